@@ -83,7 +83,9 @@ QByteArray entryFingerprint(const QString& path)
         const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
         print += " -> " + target.left(n < 0 ? 0 : n);
     } else if (S_ISDIR(st.st_mode)) {
-        print += " [" + QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' ').toUtf8() + ']';
+        print += " ["
+            + QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' ').toUtf8()
+            + ']';
     } else if (S_ISREG(st.st_mode) && st.st_size <= kFingerprintBytes) {
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         QByteArray bytes(kFingerprintBytes, '\0');

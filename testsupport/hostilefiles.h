@@ -8,9 +8,9 @@ namespace testsupport {
 // What an attacker with write access to a program's folder, or an unlucky user,
 // can leave where the program expects a file of its own.
 enum class HostileFile { LinkOutside, LinkToDevice, Fifo, Device, Folder, Huge, Empty };
-inline constexpr HostileFile kHostileFiles[] = {HostileFile::LinkOutside, HostileFile::LinkToDevice, HostileFile::Fifo,
-                                                HostileFile::Device,      HostileFile::Folder,       HostileFile::Huge,
-                                                HostileFile::Empty};
+inline constexpr HostileFile kHostileFiles[]
+    = {HostileFile::LinkOutside, HostileFile::LinkToDevice, HostileFile::Fifo, HostileFile::Device,
+       HostileFile::Folder,      HostileFile::Huge,         HostileFile::Empty};
 const char* hostileFileName(HostileFile kind);
 
 // Makes path that kind of entry (its folder must exist): a link to outside, a link
