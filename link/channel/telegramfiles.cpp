@@ -179,8 +179,11 @@ void TelegramFiles::finishRawCopy(const QString& base)
 
 bool TelegramFiles::AppendToFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append) && writeAll(file, bytes);
+    // A FIFO chosen would hold the window, a link would grow a file elsewhere.
+    const platform::RegularFile file = platform::openRegularFileForWriting(path, O_APPEND, 0644);
+    QFile out;
+    return file.ok() && out.open(file.fd.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::DontCloseHandle)
+        && writeAll(out, bytes);
 }
 
 QString TelegramFiles::MakeUniqueName(const QString& path)

@@ -36,7 +36,7 @@ public:
     }
 
     // Appends the bytes unchanged, creating the file when missing; true only
-    // when every byte was written.
+    // when every byte was written, never through a link or into a FIFO.
     static bool AppendToFile(const QString& path, const QByteArray& bytes);
     // The path itself when free, else path + "." + the first free number.
     static QString MakeUniqueName(const QString& path);
