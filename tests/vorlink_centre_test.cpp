@@ -135,9 +135,9 @@ TEST(VorlinkCentreTest, OnlyRegularFilesInTheQueueReachTheCentre)
     const QString day = vorlinkrun::today();
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
     QStringList hostile;
-    for (const testsupport::HostileFile kind : {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::LinkToDevice,
-                                                testsupport::HostileFile::Fifo, testsupport::HostileFile::Device,
-                                                testsupport::HostileFile::Folder}) {
+    for (const testsupport::HostileFile kind :
+         {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::LinkToDevice, testsupport::HostileFile::Fifo,
+          testsupport::HostileFile::Device, testsupport::HostileFile::Folder}) {
         hostile << dir.filePath(QStringLiteral("out/%1q%2").arg(day).arg(int(kind) + 1, 3, 10, QChar(u'0')));
         ASSERT_TRUE(testsupport::makeHostileFile(hostile.back(), kind, outside.filePath(QStringLiteral("shadow"))));
     }
