@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/printing/outputbeside.h"
-#include "platform/printing/widgets/textpageprinter.h"
+#include "platform/printing/printtarget.h"
 
 #include <QPrinter>
 
