@@ -43,14 +43,20 @@ std::optional<QByteArray> readSettingsText(const QString& path)
     const platform::SmallFileRead read = platform::readSmallFile(path, kMaxSettingsBytes);
     if (read.ok() && !read.missing)
         return read.content;
-    if (!read.missing)
-        std::fprintf(stderr, "demo_settings: %s left as it is: %s\n", qPrintable(path), qPrintable(read.error));
     return std::nullopt;
 }
 
 bool refused(const QString& path)
 {
     return platform::entryExists(path) && !readSettingsText(path);
+}
+
+// Says once, before the edits that then pass it over, that a settings file stays as it is.
+void tellRefused(const QString& path)
+{
+    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxSettingsBytes);
+    if (!read.ok())
+        std::fprintf(stderr, "demo_settings: %s left as it is: %s\n", qPrintable(path), qPrintable(read.error));
 }
 
 bool rewrite(const QString& path, const QByteArray& text)
@@ -209,6 +215,7 @@ int main(int argc, char** argv)
             if (!writeOnce(queries.filePath(QString::fromLatin1(name)), text))
                 return 1;
         const QString store = folder.filePath(QStringLiteral("quarim.settings"));
+        tellRefused(store);
         return writeOnce(store, testsupport::quarimSettings(settings)) && useDatabasePort(store, settings.databasePort) ? 0 : 1;
     }
     if (program == QLatin1String("dovrant")) {
@@ -216,6 +223,7 @@ int main(int argc, char** argv)
         settings.useCash = true;
         settings.iccDatabaseName = QStringLiteral("winzelk_icc");
         const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
+        tellRefused(ini);
         if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini)
             || !useIccDatabase(ini, settings.iccDatabaseName) || !addPrinters(ini, folder) || !addScanner(ini, folder))
             return 1;
@@ -233,6 +241,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // The workstation starts the link program from its own folder: it finds the hub there.
+    tellRefused(folder.filePath(QStringLiteral("vorlink.ini")));
     return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings))
             && writeOnce(folder.filePath(QStringLiteral("alarm.wav")), testsupport::demoAlarmWave())
             && usePorts(folder, settings.databasePort, hubPort, centrePort)
