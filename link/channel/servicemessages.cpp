@@ -9,8 +9,6 @@
 #include "platform/uiservice.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <exception>
 #include <tuple>
@@ -254,6 +252,7 @@ void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder)
     if (!intoDayFolder)
         to = TelegramFiles::MakeUniqueName(to);
     info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + from + QStringLiteral(" -> ") + to);
+    // A rename never replaces a file.
     platform::RenameOutcome renamed = platform::renameNoReplace(from, to);
     if (!renamed && intoDayFolder) {
         QDir().mkpath(dayFolder);

@@ -1,9 +1,12 @@
 #include "platform/printing/rawprinter.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -26,6 +29,20 @@ Outcome writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenM
         return Outcome::failed(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush())
         return Outcome::failed(file.errorString());
+    return {};
+}
+
+// Only the file itself: a link is never written through, a FIFO never waited on.
+Outcome writeRegularFile(const QString& path, const QByteArray& bytes)
+{
+    const RegularFile file = openRegularFileForWriting(path, O_TRUNC, 0666);
+    if (!file.ok())
+        return Outcome::failed(path + QStringLiteral(": ") + file.refusal.text());
+    QFile out;
+    if (!out.open(file.fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        return Outcome::failed(out.errorString());
+    if (out.write(bytes) != bytes.size() || !out.flush())
+        return Outcome::failed(out.errorString());
     return {};
 }
 
@@ -129,7 +146,7 @@ Outcome RawPrinterSink::Write(const QByteArray& bytes) const
     case RawPrinterTarget::Kind::Tcp:
         return writeSocket(m_target.name, m_target.port, bytes);
     case RawPrinterTarget::Kind::File:
-        return writeFile(m_target.name, bytes, QIODevice::WriteOnly | QIODevice::Truncate);
+        return writeRegularFile(m_target.name, bytes);
     }
     return Outcome::failed(QStringLiteral("no printer"));
 }
