@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments << text(input);
     TMySQLDumpOptionList profiles;
     TMySQLDumpOptions& p = *profiles.AddProfile(text(input));
-    for (QString* value : {&p.SourceServer, &p.SourcePort, &p.SourceUserName, &p.SourceDatabase, &p.TargetServer,
-                           &p.TargetPort, &p.TargetUserName, &p.TargetDatabase, &p.DumpFile, &p.LogFileName, &p.SourceTables})
+    for (QString* value : {&p.SourceServer, &p.SourcePort, &p.SourceUserName, &p.SourceDatabase, &p.TargetServer, &p.TargetPort,
+                           &p.TargetUserName, &p.TargetDatabase, &p.DumpFile, &p.LogFileName, &p.SourceTables})
         *value = text(input);
     p.SourceOptions = SetFromText(text(input), DumpSrcOptionsType(), {});
     p.TargetOptions = SetFromText(text(input), DumpTrgOptionsType(), {});
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!request)
         return 0;
     FUZZ_CHECK(request->profile == arguments[1].section(u'=', 1, 1));
-    FUZZ_CHECK(request->showProgress == (arguments.size() > 2 && arguments[2].compare(QLatin1String("/showprog"), Qt::CaseInsensitive) == 0));
+    FUZZ_CHECK(request->showProgress
+               == (arguments.size() > 2 && arguments[2].compare(QLatin1String("/showprog"), Qt::CaseInsensitive) == 0));
     const TMySQLDumpOptions* profile = profiles.FindProfile(request->profile);
     FUZZ_CHECK((profile != nullptr) == (request->profile.toLower() == p.Name.toLower()));
     if (!profile)

@@ -9,8 +9,8 @@ using namespace quarim;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const TTypeInfo* const types[] = {&DumpSrcOptionsType(), &DumpTrgOptionsType(), &MemoOptionsType(),
-                                             &StringsOptionsType(), &InterfaceOptionsType()};
+    static const TTypeInfo* const types[]
+        = {&DumpSrcOptionsType(), &DumpTrgOptionsType(), &MemoOptionsType(), &StringsOptionsType(), &InterfaceOptionsType()};
     fuzz::Input input(data, size);
     const TTypeInfo& type = *types[input.below(int(std::size(types)))];
     const QString text = input.flag() ? fuzz::utf16(input.rest()) : QString::fromUtf8(input.rest());
