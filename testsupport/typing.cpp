@@ -317,8 +317,12 @@ void clickOn(Holder* holder, QAction* action)
     QApplication::sendEvent(&widget, &request);
     QTest::mouseRelease(&widget, Qt::RightButton, {}, point);
     pick();
-    if (!picked)
-        waitUntil([&] { return picked; });
+    if (!picked) {
+        // A menu the click asks for through the event queue has come once what was
+        // posted before it has run.
+        waitForPostedEvents();
+        pick();
+    }
     watch.stop();
     if (!picked)
         return ::testing::AssertionFailure() << "a right click on " << where.toStdString() << " opened no pop-up menu";
