@@ -1086,13 +1086,8 @@ TEST_F(HubTest, SendToAVanishedModuleIsNotReportedAsDelivered)
     linger reset{1, 0};
     ::setsockopt(link->socketHandle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     link->close();
-    bool sent = true;
-    for (int attempt = 0; attempt < 100 && sent; ++attempt) {
-        sent = router.SendClose(7);
-        if (sent)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_FALSE(sent);
+    // Sends go on until the hub thread has found the connection gone.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !router.SendClose(7); }));
     EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды 103 для ID=7 TLG  "}));
     EXPECT_TRUE(router.SendClose(3)); // other modules are not affected
 }
