@@ -7,31 +7,15 @@
 #include "admin/shell/dumpsetup.h"
 #include "common/commatext/commatext.h"
 #include "fuzz/fuzzinput.h"
+#include "fuzz/quietui.h"
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/client/mariadbclient.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/mysqldump.h"
-#include "platform/uiservice.h"
 
 using namespace quarim;
 
 namespace {
-
-class QuietUi final : public platform::UiService {
-public:
-    platform::MsgButton messageBox(const QString&, const QString&, platform::MsgIcon, platform::MsgButtons,
-                                   platform::MsgButton defaultButton) override
-    {
-        return defaultButton;
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override { return std::nullopt; }
-    std::optional<Credentials> login(const QString&, const Credentials&) override { return std::nullopt; }
-    platform::FileChoice openFileName(const platform::FileDialogRequest&) override { return {}; }
-    platform::FileChoice saveFileName(const platform::FileDialogRequest&) override { return {}; }
-    QString folderName(const QString&, const QString&) override { return {}; }
-    void showMessage(const QString&, const QString&) override {}
-    bool nameValueList(const QString&, const QString&, const QStringList&) override { return false; }
-};
 
 QString text(fuzz::Input& input)
 {
@@ -42,7 +26,7 @@ QString text(fuzz::Input& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QuietUi ui;
+    static fuzz::QuietUi ui;
     static const std::unique_ptr<mysqlaccess::MySqlClient> client = mysqlaccess::makeMariaDbClient();
     static const mysqlaccess::AccessServices access(*client, ui);
 

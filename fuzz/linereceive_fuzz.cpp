@@ -2,6 +2,7 @@
 // any size and with the line dropping anywhere, is filed only as received files
 // of the day's folder, the buffer stays bounded and the counter a channel number.
 #include "fuzz/fuzzinput.h"
+#include "fuzz/quietui.h"
 #include "fuzz/scratchfile.h"
 #include "link/channel/exchangejournal.h"
 #include "link/channel/lineprotocol.h"
@@ -19,26 +20,6 @@
 using namespace vorlink;
 
 namespace {
-
-// Answers every box with its default, as a program without a display does.
-class QuietUi final : public platform::UiService {
-public:
-    platform::MsgButton messageBox(const QString&, const QString&, platform::MsgIcon, platform::MsgButtons,
-                                   platform::MsgButton defaultButton) override
-    {
-        return defaultButton;
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString& defaultValue, bool) override
-    {
-        return defaultValue;
-    }
-    std::optional<Credentials> login(const QString&, const Credentials& defaults) override { return defaults; }
-    platform::FileChoice openFileName(const platform::FileDialogRequest&) override { return {}; }
-    platform::FileChoice saveFileName(const platform::FileDialogRequest&) override { return {}; }
-    QString folderName(const QString&, const QString&) override { return {}; }
-    void showMessage(const QString&, const QString&) override {}
-    bool nameValueList(const QString&, const QString&, const QStringList&) override { return true; }
-};
 
 // A line that keeps nothing to send; its connection as the input says.
 class Channel final : public ChannelThread {
@@ -119,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status.foldersFound = true;
     status.NumberInput = input.below(1000);
 
-    QuietUi ui;
+    fuzz::QuietUi ui;
     TProtocol journal;
     journal.SetFolder(config.pathPrt, ui);
     const SettingsFile settingsFile(folder + QStringLiteral("/vorlink.ini"));
