@@ -84,7 +84,6 @@ TfrmWizMain::TfrmWizMain(mysqlaccess::TMySQLServer& server, QWidget* parent)
     : QDialog(parent)
     , Server(&server)
     , m_ui(server.services().ui)
-    , m_engine(server.client())
 {
     // FormCreate
     setObjectName(QStringLiteral("frmWizMain"));
