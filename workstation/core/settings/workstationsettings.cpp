@@ -160,9 +160,14 @@ bool IsValidUpdateTime(int hour, int minute)
 
 IniReadResult ReadIni(const QString& path, platform::UiService& ui)
 {
+    TExtIniFile ini(path);
+    return ReadIni(ini, ui);
+}
+
+IniReadResult ReadIni(TExtIniFile& ini, platform::UiService& ui)
+{
     IniReadResult result;
     WorkstationSettings& s = result.values;
-    TExtIniFile ini(path);
     ini.setPrivate(true); // it holds the database password
     ini.ClearErrors();
 
