@@ -18,14 +18,22 @@ constexpr mode_t kNewFileMode = 0644;
 // Far above any settings file; a larger one is no settings file.
 constexpr qint64 kMaxFileBytes = qint64(4) << 20;
 constexpr mode_t kOwnerOnlyMask = 0700;
-// A file changed this recently may change again within the same tick of the file
-// system's clock, its stamp staying the same: its lines are not kept. (Two seconds:
-// the coarsest file times, FAT's.)
-constexpr qint64 kSettledNs = qint64(2'000'000'000) + 1;
+constexpr qint64 kNsPerSecond = 1'000'000'000;
 
 qint64 nanoseconds(const timespec& t)
 {
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    return qint64(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+}
+
+// A file changed this recently may change again within the same tick of the file
+// system's clock, its stamp staying the same: its lines are not kept. A tick of
+// the kernel's coarse clock is at most 10 ms; file times in whole seconds (FAT's
+// are in two) may stand for anything within them.
+bool settled(qint64 modifiedNs, qint64 nowNs)
+{
+    constexpr qint64 kFineTimes = 50'000'000;
+    constexpr qint64 kWholeSeconds = 2 * kNsPerSecond + 1;
+    return nowNs - modifiedNs >= (modifiedNs % kNsPerSecond == 0 ? kWholeSeconds : kFineTimes);
 }
 
 QByteArray trimmed(const QByteArray& bytes)
@@ -268,7 +276,7 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
     // split() leaves one empty piece after a final line break
     if (!lines.empty() && lines.back().isEmpty() && all.endsWith('\n'))
         lines.pop_back();
-    if (stamp && nanoseconds(now) - stamp->modifiedNs >= kSettledNs)
+    if (stamp && settled(stamp->modifiedNs, nanoseconds(now)))
         m_snapshot = Snapshot{*stamp, lines, nullptr};
     return lines;
 }

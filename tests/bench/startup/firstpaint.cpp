@@ -96,15 +96,14 @@ extern "C" {
 struct xcb_image_t;
 using xcb_shm_seg_t = uint32_t;
 
-__attribute__((visibility("default"))) xcb_void_cookie_t xcb_shm_put_image(
-    xcb_connection_t* c, xcb_drawable_t drawable, xcb_gcontext_t gc, uint16_t total_width, uint16_t total_height,
-    uint16_t src_x, uint16_t src_y, uint16_t src_width, uint16_t src_height, int16_t dst_x, int16_t dst_y, uint8_t depth,
-    uint8_t format, uint8_t send_event, xcb_shm_seg_t shmseg, uint32_t offset)
+__attribute__((visibility("default"))) xcb_void_cookie_t
+xcb_shm_put_image(xcb_connection_t* c, xcb_drawable_t drawable, xcb_gcontext_t gc, uint16_t total_width, uint16_t total_height,
+                  uint16_t src_x, uint16_t src_y, uint16_t src_width, uint16_t src_height, int16_t dst_x, int16_t dst_y,
+                  uint8_t depth, uint8_t format, uint8_t send_event, xcb_shm_seg_t shmseg, uint32_t offset)
 {
     tell();
-    using Real = xcb_void_cookie_t (*)(xcb_connection_t*, xcb_drawable_t, xcb_gcontext_t, uint16_t, uint16_t, uint16_t,
-                                       uint16_t, uint16_t, uint16_t, int16_t, int16_t, uint8_t, uint8_t, uint8_t,
-                                       xcb_shm_seg_t, uint32_t);
+    using Real = xcb_void_cookie_t (*)(xcb_connection_t*, xcb_drawable_t, xcb_gcontext_t, uint16_t, uint16_t, uint16_t, uint16_t,
+                                       uint16_t, uint16_t, int16_t, int16_t, uint8_t, uint8_t, uint8_t, xcb_shm_seg_t, uint32_t);
     static const auto real = next<Real>("libxcb-shm.so.0", "xcb_shm_put_image");
     return real(c, drawable, gc, total_width, total_height, src_x, src_y, src_width, src_height, dst_x, dst_y, depth, format,
                 send_event, shmseg, offset);
@@ -115,16 +114,16 @@ __attribute__((visibility("default"))) xcb_void_cookie_t xcb_image_put(xcb_conne
                                                                        int16_t y, uint8_t left_pad)
 {
     tell();
-    using Real = xcb_void_cookie_t (*)(xcb_connection_t*, xcb_drawable_t, xcb_gcontext_t, xcb_image_t*, int16_t, int16_t,
-                                       uint8_t);
+    using Real
+        = xcb_void_cookie_t (*)(xcb_connection_t*, xcb_drawable_t, xcb_gcontext_t, xcb_image_t*, int16_t, int16_t, uint8_t);
     static const auto real = next<Real>("libxcb-image.so.0", "xcb_image_put");
     return real(conn, draw, gc, image, x, y, left_pad);
 }
 
 __attribute__((visibility("default"))) xcb_void_cookie_t xcb_copy_area(xcb_connection_t* c, xcb_drawable_t src_drawable,
                                                                        xcb_drawable_t dst_drawable, xcb_gcontext_t gc,
-                                                                       int16_t src_x, int16_t src_y, int16_t dst_x,
-                                                                       int16_t dst_y, uint16_t width, uint16_t height)
+                                                                       int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y,
+                                                                       uint16_t width, uint16_t height)
 {
     tell();
     static const auto real = next<decltype(&xcb_copy_area)>("libxcb.so.1", "xcb_copy_area");
