@@ -118,8 +118,10 @@ double untilPainted(const std::function<QTableView*()>& click)
 ShiftSelection otherShift()
 {
     const QDate day = QDate::currentDate().addDays(-kOtherDayBack);
-    return {kFirstYearShift + kYearDays - kOtherDayBack, day.toString(QStringLiteral("yyyyMMdd")),
-            day.toString(QStringLiteral("dd.MM.yyyy")), {}};
+    return {kFirstYearShift + kYearDays - kOtherDayBack,
+            day.toString(QStringLiteral("yyyyMMdd")),
+            day.toString(QStringLiteral("dd.MM.yyyy")),
+            {}};
 }
 
 // «Платежи»: the list of the current shift opened; closed again afterwards.
