@@ -107,13 +107,18 @@ SmallFileRead readSmallFile(const QString& path, qint64 maxBytes)
 {
     SmallFileRead result;
     const QByteArray name = QFile::encodeName(path);
-    // Opened without waiting, so a FIFO with no writer cannot block; the kind is
-    // checked on the open descriptor, which cannot change under the check.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Opened without waiting, so a FIFO with no writer cannot block, and never
+    // through a link; the kind is checked on the open descriptor, which cannot
+    // change under the check.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
-        result.missing = errno == ENOENT;
-        if (!result.missing)
-            result.error = systemErrorText(errno);
+        const int error = errno;
+        result.missing = error == ENOENT;
+        struct stat named = {};
+        if (error == ELOOP && ::lstat(name.constData(), &named) == 0 && S_ISLNK(named.st_mode))
+            result.error = QStringLiteral("it is a symbolic link, not a file");
+        else if (!result.missing)
+            result.error = systemErrorText(error);
         return result;
     }
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });

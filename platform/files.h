@@ -34,9 +34,9 @@ int createHeldFile(QByteArray& pattern);
 // form) that no live run holds. The number removed.
 int sweepUnheldFiles(const QString& folder, const QString& prefix);
 
-// A whole file read only when it is a regular file of at most maxBytes: a FIFO,
-// a device such as /dev/zero, a folder or a larger file is refused with its
-// reason before a byte is read, so a hostile name can neither hang nor exhaust
+// A whole file read only when it is a regular file of at most maxBytes: a link,
+// a FIFO, a device such as /dev/zero, a folder or a larger file is refused with
+// its reason before a byte is read, so a hostile name can neither hang nor exhaust
 // the program. A missing file is no error: missing is set and content empty.
 struct SmallFileRead {
     QByteArray content;

@@ -26,6 +26,8 @@ public:
     OwnedFd& operator=(const OwnedFd&) = delete;
     OwnedFd& operator=(OwnedFd&&) = delete;
     int get() const { return m_fd; }
+    // Hands the descriptor to another owner (a QFile that closes it).
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
