@@ -53,9 +53,8 @@ QByteArray UntrustedFile::deviceTarget()
     // only root could replace, and root can make the node).
     if (m_deviceTarget.isEmpty()) {
         const QByteArray own = QFile::encodeName(m_outside.filePath(QStringLiteral("zero")));
-        m_deviceTarget = canMakeDevices() && ::mknod(own.constData(), S_IFCHR | 0600, ::makedev(1, 5)) == 0
-            ? own
-            : QByteArray("/dev/zero");
+        m_deviceTarget
+            = canMakeDevices() && ::mknod(own.constData(), S_IFCHR | 0600, ::makedev(1, 5)) == 0 ? own : QByteArray("/dev/zero");
     }
     return m_deviceTarget;
 }
@@ -153,8 +152,8 @@ QString UntrustedFile::changes() const
         if (m_kind == UntrustedKind::LinkToFileOutside && readFile(m_path) != kOutsideSecret)
             return QStringLiteral("the file outside that \"%1\" links to changed").arg(m_path);
     }
-    if (m_kind == UntrustedKind::Folder && QDir(m_path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-                                               != QStringList{kInsideFolder})
+    if (m_kind == UntrustedKind::Folder
+        && QDir(m_path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) != QStringList{kInsideFolder})
         return QStringLiteral("the folder \"%1\" holds other entries now").arg(m_path);
     return {};
 }

@@ -44,8 +44,11 @@ QStringList readLines(const QString& fileName)
     // A saved query is a text; a pipe or a device under its name is not read.
     constexpr qint64 kMaxQueryFile = qint64(256) << 20;
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxQueryFile);
-    if (!read.ok() || read.missing)
+    if (read.missing)
         return {};
+    // Not shown as an empty query: a save would then write over what was never read.
+    if (!read.ok())
+        throw Exception(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, read.error));
     QString text = QString::fromUtf8(read.content);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -99,8 +102,7 @@ void CopyServerSettings(TMySQLServer& from, TMySQLServer& to)
 
 const QStringList& TAdmQuery::GetSQL()
 {
-    if (SQL.isEmpty() && QFile::exists(FileName) && Database && Database->AdmServer()
-        && insideFolder(FileName, Database->AdmServer()->QuerySavePath))
+    if (SQL.isEmpty() && Database && Database->AdmServer() && insideFolder(FileName, Database->AdmServer()->QuerySavePath))
         SQL = readLines(FileName);
     return SQL;
 }

@@ -70,7 +70,7 @@ TEST(SqlView, HistoryHeightsEditabilityAndFiles)
     const QString file = folder.filePath(QStringLiteral("q.sql"));
     ASSERT_TRUE(sqlview::WriteLines(file, {QStringLiteral("select 1"), QStringLiteral("from dual")}));
     EXPECT_EQ(folder.read(QStringLiteral("q.sql")), QByteArray("select 1\r\nfrom dual\r\n"));
-    EXPECT_EQ(sqlview::ReadLines(file), (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
+    EXPECT_EQ(sqlview::ReadLines(file).lines, (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
 }
 
 TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
