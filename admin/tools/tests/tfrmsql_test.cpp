@@ -10,8 +10,10 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "testsupport/files.h"
+#include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
+#include "testsupport/untrustedfile.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -168,6 +171,49 @@ TEST_F(TfrmSQLTest, SaveAsCancelledStillAsksAtCloseAndSaveWritesTheFile)
     m_ui.files.push_back(file);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(m_folder.read(QStringLiteral("saved.sql")), QByteArray("select 2\r\n"));
+}
+
+// File > Open and File > Save As on a name that holds no file of its own (a link
+// to a file outside or to a device, a pipe, a device, a folder, or a script larger
+// than an SQL text can be): each is refused in a box naming the file and why, the
+// window keeps its text and file, and the name, with what it leads to, stays as it
+// was. An empty file opens as an empty script.
+TEST_F(TfrmSQLTest, OpenAndSaveAsRefuseWhatIsNoFileAndLeaveItAsItWas)
+{
+    QPointer<TfrmSQL> window = open();
+    const QString name = m_folder.filePath(QStringLiteral("script.sql"));
+    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases()) {
+        SCOPED_TRACE(c.name);
+        const testsupport::UntrustedFile file(name, c.kind);
+        ASSERT_EQ(file.setupError(), QString());
+        window->mmoSQL()->setPlainText(QStringLiteral("select 1"));
+        window->mmoSQL()->SetModified(false);
+        m_ui.lines.clear();
+        m_ui.files.push_back(name);
+        ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpen")));
+        const QString reason
+            = c.kind == testsupport::UntrustedKind::Huge ? testsupport::largerThanText(qint64(256) << 20) : c.reason;
+        const auto boxes = [&] { return m_ui.lines.filter(QRegularExpression(QStringLiteral("^error\t"))).join(u'\n'); };
+        if (reason.isEmpty()) {
+            EXPECT_EQ(boxes(), QString());
+            EXPECT_EQ(window->mmoSQL()->toPlainText(), QString());
+            EXPECT_EQ(window->FileName(), name);
+            continue;
+        }
+        EXPECT_EQ(boxes(), QStringLiteral("error\tQuarim\tCannot open file \"%1\": %2").arg(name, reason));
+        EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select 1"));
+        EXPECT_NE(window->FileName(), name);
+
+        if (!c.reason.isEmpty()) { // a large file the user chose to replace is replaced
+            m_ui.lines.clear();
+            m_ui.files.push_back(name);
+            ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveAs")));
+            EXPECT_EQ(boxes(), QStringLiteral("error\tQuarim\tCannot create file \"%1\": %2").arg(name, c.reason));
+        }
+        EXPECT_EQ(file.changes(), QString());
+    }
+    window->mmoSQL()->SetModified(false);
+    window->close();
 }
 
 TEST_F(TfrmSQLTest, NewKeepsTheFileCaptionAndTheEditorExpandsTemplates)
