@@ -75,8 +75,8 @@ TEST(QuarimFiles, FilesThatAreNoFilesOfTheirOwnAreRefusedToldAndLeftAsTheyWere)
                 expected << QStringLiteral("Cannot read the settings file \"%1\": %2").arg(store, reason);
             else
                 expected << QStringLiteral("%1 is not a Quarim settings store").arg(store);
-            const QString schemeReason = c.kind == UntrustedKind::Empty ? QStringLiteral("it holds no syntax scheme")
-                                                                        : refusal(c, kSchemeCap);
+            const QString schemeReason
+                = c.kind == UntrustedKind::Empty ? QStringLiteral("it holds no syntax scheme") : refusal(c, kSchemeCap);
             expected << QStringLiteral("Cannot read the syntax scheme file \"%1\": %2. The built-in scheme is used, and the "
                                        "file is left as it is.")
                             .arg(scheme, schemeReason);

@@ -299,9 +299,10 @@ TEST(AdminSettings, TemplatesRefusedAtStartAreNeverWrittenAndTheEndSaysWhatIsLos
     EXPECT_TRUE(settings.Finish());
     settings.CodeTemplates.Items.push_back({QStringLiteral("selall"), QString(), QStringLiteral("select * from |")});
     const platform::Outcome finished = settings.Finish();
-    EXPECT_EQ(finished.reason(), QStringLiteral("The code templates changed in this run are not saved: the file \"%1\" was "
-                                                "not read at start (it is a pipe, not a file).")
-                                     .arg(templates));
+    EXPECT_EQ(finished.reason(),
+              QStringLiteral("The code templates changed in this run are not saved: the file \"%1\" was "
+                             "not read at start (it is a pipe, not a file).")
+                  .arg(templates));
     EXPECT_EQ(fifo.changes(), QString());
     EXPECT_TRUE(QFile::exists(f.store.filePath()));
 
