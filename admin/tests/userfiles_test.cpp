@@ -79,14 +79,16 @@ TEST_F(UserFilesTest, SavedQueriesAndReportsListOnlyFilesAndSayWhyOneIsNotRead)
     const qsizetype windows = m_window->mdiArea()->subWindowList().size();
     ASSERT_TRUE(select(window->lvQueries(), baseName(UntrustedKind::Huge)));
     ASSERT_TRUE(choose(*window, "actOpenQuery"));
-    EXPECT_EQ(boxes(), QStringLiteral("error\tQuarim\tCannot open file \"%1.sql\": %2 (Exception)")
-                           .arg(huge, testsupport::largerThanText(qint64(256) << 20)));
+    EXPECT_EQ(boxes(),
+              QStringLiteral("error\tQuarim\tCannot open file \"%1.sql\": %2 (Exception)")
+                  .arg(huge, testsupport::largerThanText(qint64(256) << 20)));
     EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), windows);
 
     ASSERT_TRUE(select(window->lvReports(), baseName(UntrustedKind::Huge)));
     ASSERT_TRUE(choose(*window, "actReportOpen"));
-    EXPECT_EQ(boxes(), QStringLiteral("error\tQuarim\tCannot open file \"%1.rtm\": %2")
-                           .arg(huge, testsupport::largerThanText(qint64(16) << 20)));
+    EXPECT_EQ(boxes(),
+              QStringLiteral("error\tQuarim\tCannot open file \"%1.rtm\": %2")
+                  .arg(huge, testsupport::largerThanText(qint64(16) << 20)));
     m_window->close();
     for (const auto& file : files)
         EXPECT_EQ(file->changes(), QString());

@@ -76,6 +76,30 @@ TEST(SqlView, HistoryHeightsEditabilityAndFiles)
     EXPECT_EQ(sqlview::ReadLines(file).lines, (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
 }
 
+// The file that keeps the SQL of windows closed unsaved by a logout is appended to
+// only when it is a regular file of its own: anything else under its name is not
+// read or written, and the reason goes to the user's box.
+TEST(SqlView, UnsavedSqlIsKeptOnlyInARegularFile)
+{
+    testsupport::TempFolder folder;
+    const QString settings = folder.filePath(QStringLiteral("quarim.settings"));
+    const QString kept = sqlview::RecoveryFilePath(settings);
+    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases()) {
+        if (c.reason.isEmpty())
+            continue;
+        SCOPED_TRACE(c.name);
+        const testsupport::UntrustedFile file(kept, c.kind);
+        ASSERT_EQ(file.setupError(), QString());
+        testsupport::ScriptedUi ui;
+        EXPECT_FALSE(sqlview::KeepRecoveredSql(ui, settings, QStringLiteral("SQL 1"), QStringLiteral("select 1")));
+        EXPECT_EQ(ui.lines,
+                  QStringList{QStringLiteral("error\tError\tThe unsaved SQL of \"SQL 1\" is lost: it cannot be kept "
+                                             "in \"%1\": %2")
+                                  .arg(kept, c.reason)});
+        EXPECT_EQ(file.changes(), QString());
+    }
+}
+
 TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
 {
     QPointer<TfrmSQL> window = open();
