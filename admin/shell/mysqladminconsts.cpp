@@ -112,11 +112,11 @@ void TAdminSettings::LoadSettings()
     m_templatesRefusal.clear();
     if (const platform::Outcome loaded = CodeTemplates.loadFromFile(templatesFile()); !loaded) {
         m_templatesRefusal = loaded.reason();
+        m_templatesAtStart = CodeTemplates.toText();
         m_loadProblems << QStringLiteral("Cannot read the code templates file \"%1\": %2. The file is left as it is, "
                                          "and code templates changed in this run are not saved.")
                               .arg(templatesFile(), m_templatesRefusal);
     }
-    m_templatesAtStart = CodeTemplates.toText();
 }
 
 void TAdminSettings::applyDisplayFormats()

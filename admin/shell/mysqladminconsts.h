@@ -89,7 +89,7 @@ private:
     QString m_programFolder;
     QStringList m_loadProblems;
     // Why "CodeTemplates.txt" was not read at start (then it is never written), and
-    // the templates as the start left them.
+    // the templates as the start left them then.
     QString m_templatesRefusal;
     QString m_templatesAtStart;
     std::unique_ptr<TExTools> m_exTools;
