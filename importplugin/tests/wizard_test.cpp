@@ -240,6 +240,8 @@ TEST_F(WizardTest, ALogNameThatHoldsNoFileIsToldAndLeftAsItWas)
             child<QPushButton>(wizard, "cmdFinish")->click();
             EXPECT_EQ(child<QLabel>(wizard, "lblOverAllProgress")->text(),
                       QStringLiteral("Finished with 1 errors (the log %1 cannot be written: %2)").arg(log, c.reason));
+            const QStringList cut = testsupport::checkWindow(*wizard, QStringLiteral("ilquent-log-refused"));
+            EXPECT_TRUE(cut.isEmpty()) << str(cut.join(QLatin1Char('\n')));
             child<QPushButton>(wizard, "cmdCancel")->click();
         });
         EXPECT_EQ(file.changes(), QString());

@@ -214,6 +214,8 @@ QWidget* TfrmWizMain::buildFinish()
     };
     m_lblOverAllProgress = titleLabel("Over All Progress", panel);
     m_lblOverAllProgress->setObjectName(QStringLiteral("lblOverAllProgress"));
+    // The end names the log, and why it could not be written: more than a line.
+    m_lblOverAllProgress->setWordWrap(true);
     m_mtrOverAll = meter("mtrOverAll");
     m_lblTableProgress = titleLabel("Table Progress", panel);
     m_lblTableProgress->setObjectName(QStringLiteral("lblTableProgress"));
