@@ -1,7 +1,6 @@
 #include "platform/replacingfile.h"
 
 #include "platform/files.h"
-#include "platform/regularfile.h"
 #include "platform/syncbatch.h"
 
 #include <QFile>
@@ -90,7 +89,7 @@ bool ReplacingFile::open()
     const bool followed = m_linkAtName == LinkAtName::Follow && S_ISLNK(named.st_mode);
     if (exists && !S_ISREG(named.st_mode) && !followed) {
         m_errorNumber = S_ISDIR(named.st_mode) ? EISDIR : S_ISLNK(named.st_mode) ? ELOOP : EINVAL;
-        m_errorText = notAFileReason(named.st_mode);
+        m_errorText = refusalOfKind(named.st_mode).text();
         return false;
     }
     const QFileInfo info(m_path);

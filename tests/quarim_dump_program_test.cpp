@@ -3,9 +3,9 @@
 #include "admin/shell/settingsstore.h"
 
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/programrun.h"
 #include "testsupport/tempdatabasetest.h"
-#include "testsupport/untrustedfile.h"
 #include "testsupport/wait.h"
 
 #include <QDeadlineTimer>
@@ -211,15 +211,16 @@ TEST_F(QuarimDumpProgram, AKilledRunKeepsLastNightsScriptAndTheNextRunSweepsItsP
 TEST_F(QuarimDumpProgram, AScriptOrLogThatIsNoFileIsRefusedAndLeftAsItWas)
 {
     const QString log = m_folder.filePath(QStringLiteral("nightly.log"));
-    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases()) {
-        if (c.reason.isEmpty())
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        if (refused.isEmpty())
             continue; // a script or a log is written anew by every run, over any file of its name
         for (const bool script : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (script ? " as the script" : " as the log"));
+            SCOPED_TRACE(std::string(testsupport::hostileFileName(kind)) + (script ? " as the script" : " as the log"));
             QFile::remove(scriptFile());
             QFile::remove(log);
-            const testsupport::UntrustedFile file(script ? scriptFile() : log, c.kind);
-            ASSERT_EQ(file.setupError(), QString());
+            const testsupport::HostileEntry file(script ? scriptFile() : log, kind);
+            ASSERT_TRUE(file.made());
             testsupport::ProgramRun run(m_folder.path());
             run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), settingsFile());
             run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
@@ -227,8 +228,8 @@ TEST_F(QuarimDumpProgram, AScriptOrLogThatIsNoFileIsRefusedAndLeftAsItWas)
             ASSERT_TRUE(run.waitEnded());
             const QString errors = QString::fromUtf8(run.errorOutput());
             EXPECT_EQ(run.exitCode(), 5) << qPrintable(errors);
-            const QString said = script ? QStringLiteral("Cannot create the dump file \"%1\": %2").arg(scriptFile(), c.reason)
-                                        : QStringLiteral("Cannot create the log file \"%1\": %2").arg(log, c.reason);
+            const QString said = script ? QStringLiteral("Cannot create the dump file \"%1\": %2").arg(scriptFile(), refused)
+                                        : QStringLiteral("Cannot create the log file \"%1\": %2").arg(log, refused);
             EXPECT_TRUE(errors.contains(said)) << qPrintable(errors);
             EXPECT_EQ(file.changes(), QString());
             if (script) {

@@ -1,7 +1,7 @@
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/programrun.h"
 #include "testsupport/qtprinters.h"
-#include "testsupport/untrustedfile.h"
 #include "testsupport/wait.h"
 
 #include <QDir>
@@ -13,8 +13,8 @@
 
 namespace {
 
-using testsupport::UntrustedFile;
-using testsupport::UntrustedKind;
+using testsupport::HostileEntry;
+using testsupport::HostileFile;
 
 constexpr qint64 kStoreCap = qint64(64) << 20;
 constexpr qint64 kSchemeCap = qint64(4) << 20;
@@ -28,9 +28,9 @@ bool placeProgram(const QString& folder)
     return ::link(QUARIM_PATH, QFile::encodeName(copy).constData()) == 0 || QFile::copy(QStringLiteral(QUARIM_PATH), copy);
 }
 
-QString refusal(const testsupport::UntrustedCase& c, qint64 cap)
+QString refusal(testsupport::HostileFile kind, qint64 cap)
 {
-    return c.kind == UntrustedKind::Huge ? testsupport::largerThanText(cap) : c.reason;
+    return kind == HostileFile::Huge ? testsupport::hostileSizeRefusal(cap) : testsupport::hostileFileRefusal(kind);
 }
 
 // No file of the folder holds what the link led to.
@@ -39,7 +39,7 @@ bool secretInFolder(const QString& folder)
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         QFile file(QDir(folder).filePath(name));
         if (file.size() < (qint64(1) << 20) && file.open(QIODevice::ReadOnly)
-            && file.readAll().contains(UntrustedFile::kOutsideSecret))
+            && file.readAll().contains(HostileEntry::kOutsideSecret))
             return true;
     }
     return false;
@@ -61,26 +61,26 @@ TEST(QuarimFiles, FilesThatAreNoFilesOfTheirOwnAreRefusedToldAndLeftAsTheyWere)
     const QString store = folder.filePath(QStringLiteral("quarim.settings"));
     const QString scheme = folder.filePath(QStringLiteral("Quarim.sch"));
     const QString templates = folder.filePath(QStringLiteral("CodeTemplates.txt"));
-    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases()) {
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
         for (const bool commandLine : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (commandLine ? ", command line" : ", window"));
+            SCOPED_TRACE(std::string(testsupport::hostileFileName(kind)) + (commandLine ? ", command line" : ", window"));
             QFile::remove(folder.filePath(QStringLiteral("ui.log")));
-            const UntrustedFile storeFile(store, c.kind);
-            const UntrustedFile schemeFile(scheme, c.kind);
-            const UntrustedFile templatesFile(templates, c.kind);
-            for (const UntrustedFile* file : {&storeFile, &schemeFile, &templatesFile})
-                ASSERT_EQ(file->setupError(), QString());
+            const HostileEntry storeFile(store, kind);
+            const HostileEntry schemeFile(scheme, kind);
+            const HostileEntry templatesFile(templates, kind);
+            for (const HostileEntry* file : {&storeFile, &schemeFile, &templatesFile})
+                ASSERT_TRUE(file->made());
             QStringList expected;
-            if (const QString reason = refusal(c, kStoreCap); !reason.isEmpty())
+            if (const QString reason = refusal(kind, kStoreCap); !reason.isEmpty())
                 expected << QStringLiteral("Cannot read the settings file \"%1\": %2").arg(store, reason);
             else
                 expected << QStringLiteral("%1 is not a Quarim settings store").arg(store);
             const QString schemeReason
-                = c.kind == UntrustedKind::Empty ? QStringLiteral("it holds no syntax scheme") : refusal(c, kSchemeCap);
+                = kind == HostileFile::Empty ? QStringLiteral("it holds no syntax scheme") : refusal(kind, kSchemeCap);
             expected << QStringLiteral("Cannot read the syntax scheme file \"%1\": %2. The built-in scheme is used, and the "
                                        "file is left as it is.")
                             .arg(scheme, schemeReason);
-            if (const QString reason = refusal(c, kTemplatesCap); !reason.isEmpty())
+            if (const QString reason = refusal(kind, kTemplatesCap); !reason.isEmpty())
                 expected << QStringLiteral("Cannot read the code templates file \"%1\": %2. The file is left as it is, and "
                                            "code templates changed in this run are not saved.")
                                 .arg(templates, reason);
@@ -108,11 +108,11 @@ TEST(QuarimFiles, FilesThatAreNoFilesOfTheirOwnAreRefusedToldAndLeftAsTheyWere)
                 told = run.boxes().front();
                 EXPECT_EQ(told, QStringLiteral("error\tQuarim\t") + expected.join(QStringLiteral("\\n\\n")));
             }
-            EXPECT_FALSE(told.contains(QLatin1String(UntrustedFile::kOutsideSecret)));
+            EXPECT_FALSE(told.contains(QLatin1String(HostileEntry::kOutsideSecret)));
             EXPECT_FALSE(secretInFolder(folder.path()));
             EXPECT_EQ(storeFile.changes(), QString());
             EXPECT_EQ(schemeFile.changes(), QString());
-            if (c.kind != UntrustedKind::Empty)
+            if (kind != HostileFile::Empty)
                 EXPECT_EQ(templatesFile.changes(), QString());
             else
                 EXPECT_TRUE(testsupport::readFile(templates).isEmpty());

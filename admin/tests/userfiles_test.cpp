@@ -6,8 +6,8 @@
 #include "admin/tools/widgets/tfrmblob.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmtblview.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
-#include "testsupport/untrustedfile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -17,8 +17,8 @@
 #include <vector>
 
 using namespace quarim;
-using testsupport::UntrustedFile;
-using testsupport::UntrustedKind;
+using testsupport::HostileEntry;
+using testsupport::HostileFile;
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
         m_ui.lines.clear();
         return said;
     }
-    static QString baseName(UntrustedKind kind) { return QStringLiteral("kind%1").arg(int(kind)); }
+    static QString baseName(HostileFile kind) { return QStringLiteral("kind%1").arg(int(kind)); }
     static QStringList captions(const QTreeWidget* list)
     {
         QStringList texts;
@@ -61,34 +61,34 @@ protected:
 TEST_F(UserFilesTest, SavedQueriesAndReportsListOnlyFilesAndSayWhyOneIsNotRead)
 {
     ASSERT_TRUE(QDir().mkpath(saveFolder()));
-    std::vector<std::unique_ptr<UntrustedFile>> files;
-    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases())
+    std::vector<std::unique_ptr<HostileEntry>> files;
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles)
         for (const char* extension : {".sql", ".rtm"}) {
-            files.push_back(std::make_unique<UntrustedFile>(
-                QDir(saveFolder()).filePath(baseName(c.kind) + QLatin1String(extension)), c.kind));
-            ASSERT_EQ(files.back()->setupError(), QString());
+            files.push_back(
+                std::make_unique<HostileEntry>(QDir(saveFolder()).filePath(baseName(kind) + QLatin1String(extension)), kind));
+            ASSERT_TRUE(files.back()->made());
         }
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr) << qPrintable(m_ui.lines.join(u'\n'));
-    const QStringList listed{baseName(UntrustedKind::Huge), baseName(UntrustedKind::Empty)};
+    const QStringList listed{baseName(HostileFile::Huge), baseName(HostileFile::Empty)};
     EXPECT_EQ(captions(window->lvQueries()), listed);
     EXPECT_EQ(captions(window->lvReports()), listed);
     EXPECT_EQ(boxes(), QString());
 
-    const QString huge = QDir(saveFolder()).filePath(baseName(UntrustedKind::Huge));
+    const QString huge = QDir(saveFolder()).filePath(baseName(HostileFile::Huge));
     const qsizetype windows = m_window->mdiArea()->subWindowList().size();
-    ASSERT_TRUE(select(window->lvQueries(), baseName(UntrustedKind::Huge)));
+    ASSERT_TRUE(select(window->lvQueries(), baseName(HostileFile::Huge)));
     ASSERT_TRUE(choose(*window, "actOpenQuery"));
     EXPECT_EQ(boxes(),
               QStringLiteral("error\tQuarim\tCannot open file \"%1.sql\": %2 (Exception)")
-                  .arg(huge, testsupport::largerThanText(qint64(256) << 20)));
+                  .arg(huge, testsupport::hostileSizeRefusal(qint64(256) << 20)));
     EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), windows);
 
-    ASSERT_TRUE(select(window->lvReports(), baseName(UntrustedKind::Huge)));
+    ASSERT_TRUE(select(window->lvReports(), baseName(HostileFile::Huge)));
     ASSERT_TRUE(choose(*window, "actReportOpen"));
     EXPECT_EQ(boxes(),
               QStringLiteral("error\tQuarim\tCannot open file \"%1.rtm\": %2")
-                  .arg(huge, testsupport::largerThanText(qint64(16) << 20)));
+                  .arg(huge, testsupport::hostileSizeRefusal(qint64(16) << 20)));
     m_window->close();
     for (const auto& file : files)
         EXPECT_EQ(file->changes(), QString());
@@ -112,22 +112,23 @@ TEST_F(UserFilesTest, TheBlobWindowLoadsAndSavesOnlyRegularFiles)
     TfrmBlob* blob = view->fraTable().FindBlobWindow(QStringLiteral("body"));
     ASSERT_NE(blob, nullptr);
     const QString name = m_folder.filePath(QStringLiteral("picture.png"));
-    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases()) {
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
         // A file of 1 GiB is as large as a value can be: the user's to load, and the
         // server's to take or refuse; loading one here would take gigabytes.
-        if (c.reason.isEmpty())
+        if (refused.isEmpty())
             continue;
-        SCOPED_TRACE(c.name);
-        const UntrustedFile file(name, c.kind);
-        ASSERT_EQ(file.setupError(), QString());
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const HostileEntry file(name, kind);
+        ASSERT_TRUE(file.made());
         boxes();
         m_ui.files.push_back(name);
         ASSERT_TRUE(choose(*blob, "acLoadFromFile"));
-        EXPECT_EQ(boxes(), QStringLiteral("error\tBLOB\tCannot open file \"%1\". %2").arg(name, c.reason));
+        EXPECT_EQ(boxes(), QStringLiteral("error\tBLOB\tCannot open file \"%1\". %2").arg(name, refused));
         EXPECT_EQ(blob->Content(), QByteArray("bytes"));
         m_ui.files.push_back(name);
         ASSERT_TRUE(choose(*blob, "acSaveToFile"));
-        EXPECT_EQ(boxes(), QStringLiteral("error\tBLOB\tCannot create file \"%1\". %2").arg(name, c.reason));
+        EXPECT_EQ(boxes(), QStringLiteral("error\tBLOB\tCannot create file \"%1\". %2").arg(name, refused));
         EXPECT_EQ(file.changes(), QString());
     }
     view->tblView().Cancel();

@@ -2,11 +2,11 @@
 
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/itemtexts.h"
 #include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/testaccess.h"
-#include "testsupport/untrustedfile.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
@@ -226,12 +226,13 @@ TEST_F(WizardTest, ALogNameThatHoldsNoFileIsToldAndLeftAsItWas)
     const QString folder = m_state.filePath(QStringLiteral("quarim"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString log = QDir(folder).filePath(QStringLiteral("odbc2mysql.log"));
-    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases()) {
-        if (c.reason.isEmpty())
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        if (refused.isEmpty())
             continue; // a log is written anew at every transfer, over any file of its name
-        SCOPED_TRACE(c.name);
-        const testsupport::UntrustedFile file(log, c.kind);
-        ASSERT_EQ(file.setupError(), QString());
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(log, kind);
+        ASSERT_TRUE(file.made());
         runImport([&](QWidget* wizard) {
             clickSource(child<QListWidget>(wizard, "DSListBox"), OdbcConfig::kSqliteDsn);
             child<QPushButton>(wizard, "cmdNext")->click();
@@ -239,7 +240,7 @@ TEST_F(WizardTest, ALogNameThatHoldsNoFileIsToldAndLeftAsItWas)
             child<QPushButton>(wizard, "cmdNext")->click();
             child<QPushButton>(wizard, "cmdFinish")->click();
             EXPECT_EQ(child<QLabel>(wizard, "lblOverAllProgress")->text(),
-                      QStringLiteral("Finished with 1 errors (the log %1 cannot be written: %2)").arg(log, c.reason));
+                      QStringLiteral("Finished with 1 errors (the log %1 cannot be written: %2)").arg(log, refused));
             const QStringList cut = testsupport::checkWindow(*wizard, QStringLiteral("ilquent-log-refused"));
             EXPECT_TRUE(cut.isEmpty()) << str(cut.join(QLatin1Char('\n')));
             child<QPushButton>(wizard, "cmdCancel")->click();

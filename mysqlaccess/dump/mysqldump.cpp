@@ -8,7 +8,7 @@
 #include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/fileutils.h"
 #include "platform/files.h"
-#include "platform/regularfile.h"
+#include "platform/inplacefile.h"
 #include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <limits>
 
 namespace mysqlaccess {
 namespace {
@@ -213,12 +214,12 @@ void TMySQLDump::openLog()
     platform::sweepUnheldFiles(info.absolutePath(), QStringLiteral(".") + info.fileName() + QStringLiteral("."));
     // Only a regular file of that name: a link is not followed (run as root, the log
     // would empty what it names), and a pipe or a device is neither waited on nor written.
-    platform::RegularFileOpen opened = platform::openRegularFileToWrite(LogFileName, platform::kOwnerOnlyFile);
+    platform::RegularFile opened = platform::openRegularFileToWrite(LogFileName, platform::kOwnerOnlyFile);
     auto log = std::make_unique<QFile>();
     if (!opened.ok()
         || !log->open(opened.fd.release(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         throw Exception(QStringLiteral("Cannot create the log file \"") + LogFileName + QStringLiteral("\": ")
-                        + (opened.error.isEmpty() ? log->errorString() : opened.error));
+                        + (opened.refusal ? opened.refusal.text() : log->errorString()));
     m_logFile = std::move(log);
 }
 
@@ -478,13 +479,11 @@ void TMySQLDump::DumpToServer()
     // The saved script, or the work file the script went to; read back only as the
     // regular file it is, whatever took its name since.
     const QString scriptName = has(toDumpToFile) ? DumpFile : m_script->temporaryPath();
-    platform::RegularFileOpen opened = platform::openRegularFile(scriptName);
     QFile script;
-    if (!opened.ok() || !script.open(opened.fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    platform::RegularFile opened;
+    if (!platform::openRegularFile(script, scriptName, std::numeric_limits<qint64>::max(), opened))
         throw Exception(QStringLiteral("Cannot read the dump script \"") + scriptName + QStringLiteral("\": ")
-                        + (opened.missing    ? platform::systemErrorText(ENOENT)
-                               : opened.ok() ? script.errorString()
-                                             : opened.error));
+                        + (opened.missing ? platform::systemErrorText(ENOENT) : opened.refusal.text()));
     const qint64 total = script.size();
     qint64 position = 0;
     const QString progressText = FormatText(ServerProgress, {m_target->Host()});

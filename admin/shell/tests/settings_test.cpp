@@ -2,8 +2,8 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/passwordcipher.h"
 #include "testsupport/fulldisk.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
-#include "testsupport/untrustedfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,8 +289,8 @@ TEST(AdminSettings, TemplatesRefusedAtStartAreNeverWrittenAndTheEndSaysWhatIsLos
 {
     Folder f;
     const QString templates = f.file("CodeTemplates.txt");
-    const testsupport::UntrustedFile fifo(templates, testsupport::UntrustedKind::Fifo);
-    ASSERT_EQ(fifo.setupError(), QString());
+    const testsupport::HostileEntry fifo(templates, testsupport::HostileFile::Fifo);
+    ASSERT_TRUE(fifo.made());
     TAdminSettings settings(f.store, f.dir.path());
     EXPECT_EQ(settings.LoadProblems(),
               QStringList{QStringLiteral("Cannot read the code templates file \"%1\": it is a pipe, not a file. The file is "

@@ -2,8 +2,8 @@
 #include "admin/tools/blobcontent.h"
 #include "mysqlaccess/databaseerror.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
-#include "testsupport/untrustedfile.h"
 #include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
@@ -77,16 +77,17 @@ TEST(BlobContentTest, UpdateFromTakesOnlyARegularFileUnderTheCopysName)
     testsupport::TempFolder folder;
     const QString copy = folder.filePath(QStringLiteral("copy.png"));
     BlobContent blob;
-    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases()) {
-        SCOPED_TRACE(c.name);
-        const testsupport::UntrustedFile file(copy, c.kind);
-        ASSERT_EQ(file.setupError(), QString());
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(copy, kind);
+        ASSERT_TRUE(file.made());
         blob.Content = "original";
         blob.ToolStarted = true;
         blob.TempFileName = copy;
-        const QString reason = c.kind == testsupport::UntrustedKind::Huge ? QString() : c.reason;
+        const QString reason = kind == testsupport::HostileFile::Huge ? QString() : refused;
         if (reason.isEmpty()) {
-            if (c.kind == testsupport::UntrustedKind::Empty) {
+            if (kind == testsupport::HostileFile::Empty) {
                 EXPECT_TRUE(blob.ReadToolResult());
                 EXPECT_EQ(blob.Content, QByteArray());
             }

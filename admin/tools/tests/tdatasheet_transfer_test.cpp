@@ -6,9 +6,9 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
-#include "testsupport/untrustedfile.h"
 
 #include <gtest/gtest.h>
 
@@ -136,28 +136,29 @@ TEST_F(DataSheetTransferTest, ImportAndExportTakeOnlyRegularFiles)
     const QString name = folder.filePath(QStringLiteral("rows.csv"));
     quarim::test::TableSheet sheet(ui, m_server, QStringLiteral("d"));
     sheet.keys(Qt::Key_Y, Qt::ControlModifier);
-    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases()) {
-        SCOPED_TRACE(c.name);
-        const testsupport::UntrustedFile file(name, c.kind);
-        ASSERT_EQ(file.setupError(), QString());
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(name, kind);
+        ASSERT_TRUE(file.made());
         ui.lines.clear();
         ui.buttons.push_back(platform::MsgYes); // append, were anything pasted
         ui.files.push_back({name, 1});
         sheet.keys(Qt::Key_I, Qt::ControlModifier);
         const QString reason
-            = c.kind == testsupport::UntrustedKind::Huge ? testsupport::largerThanText(qint64(256) << 20) : c.reason;
+            = kind == testsupport::HostileFile::Huge ? testsupport::hostileSizeRefusal(qint64(256) << 20) : refused;
         const QStringList boxes = ui.lines.filter(QRegularExpression(QStringLiteral("^error\t")));
         if (reason.isEmpty())
             EXPECT_EQ(boxes, QStringList());
         else
             EXPECT_EQ(boxes, QStringList{QStringLiteral("error\tError\tCannot open file \"%1\": %2").arg(name, reason)});
         EXPECT_EQ(value(QStringLiteral("select count(*) from d")), QStringLiteral("1"));
-        if (!c.reason.isEmpty()) { // a file the user chose to replace is replaced
+        if (!refused.isEmpty()) { // a file the user chose to replace is replaced
             ui.lines.clear();
             ui.files.push_back({name, 1});
             sheet.keys(Qt::Key_O, Qt::ControlModifier);
             EXPECT_EQ(ui.lines.filter(QRegularExpression(QStringLiteral("^error\t"))),
-                      QStringList{QStringLiteral("error\tError\tCannot write file \"%1\": %2").arg(name, c.reason)});
+                      QStringList{QStringLiteral("error\tError\tCannot write file \"%1\": %2").arg(name, refused)});
         }
         EXPECT_EQ(file.changes(), QString());
     }

@@ -10,10 +10,10 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
-#include "testsupport/untrustedfile.h"
 
 #include <gtest/gtest.h>
 
@@ -84,18 +84,19 @@ TEST(SqlView, UnsavedSqlIsKeptOnlyInARegularFile)
     testsupport::TempFolder folder;
     const QString settings = folder.filePath(QStringLiteral("quarim.settings"));
     const QString kept = sqlview::RecoveryFilePath(settings);
-    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases()) {
-        if (c.reason.isEmpty())
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        if (refused.isEmpty())
             continue;
-        SCOPED_TRACE(c.name);
-        const testsupport::UntrustedFile file(kept, c.kind);
-        ASSERT_EQ(file.setupError(), QString());
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(kept, kind);
+        ASSERT_TRUE(file.made());
         testsupport::ScriptedUi ui;
         EXPECT_FALSE(sqlview::KeepRecoveredSql(ui, settings, QStringLiteral("SQL 1"), QStringLiteral("select 1")));
         EXPECT_EQ(ui.lines,
                   QStringList{QStringLiteral("error\tError\tThe unsaved SQL of \"SQL 1\" is lost: it cannot be kept "
                                              "in \"%1\": %2")
-                                  .arg(kept, c.reason)});
+                                  .arg(kept, refused)});
         EXPECT_EQ(file.changes(), QString());
     }
 }
@@ -206,17 +207,18 @@ TEST_F(TfrmSQLTest, OpenAndSaveAsRefuseWhatIsNoFileAndLeaveItAsItWas)
 {
     QPointer<TfrmSQL> window = open();
     const QString name = m_folder.filePath(QStringLiteral("script.sql"));
-    for (const testsupport::UntrustedCase& c : testsupport::untrustedCases()) {
-        SCOPED_TRACE(c.name);
-        const testsupport::UntrustedFile file(name, c.kind);
-        ASSERT_EQ(file.setupError(), QString());
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(name, kind);
+        ASSERT_TRUE(file.made());
         window->mmoSQL()->setPlainText(QStringLiteral("select 1"));
         window->mmoSQL()->SetModified(false);
         m_ui.lines.clear();
         m_ui.files.push_back(name);
         ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpen")));
         const QString reason
-            = c.kind == testsupport::UntrustedKind::Huge ? testsupport::largerThanText(qint64(256) << 20) : c.reason;
+            = kind == testsupport::HostileFile::Huge ? testsupport::hostileSizeRefusal(qint64(256) << 20) : refused;
         const auto boxes = [&] { return m_ui.lines.filter(QRegularExpression(QStringLiteral("^error\t"))).join(u'\n'); };
         if (reason.isEmpty()) {
             EXPECT_EQ(boxes(), QString());
@@ -228,11 +230,11 @@ TEST_F(TfrmSQLTest, OpenAndSaveAsRefuseWhatIsNoFileAndLeaveItAsItWas)
         EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select 1"));
         EXPECT_NE(window->FileName(), name);
 
-        if (!c.reason.isEmpty()) { // a large file the user chose to replace is replaced
+        if (!refused.isEmpty()) { // a large file the user chose to replace is replaced
             m_ui.lines.clear();
             m_ui.files.push_back(name);
             ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveAs")));
-            EXPECT_EQ(boxes(), QStringLiteral("error\tQuarim\tCannot create file \"%1\": %2").arg(name, c.reason));
+            EXPECT_EQ(boxes(), QStringLiteral("error\tQuarim\tCannot create file \"%1\": %2").arg(name, refused));
         }
         EXPECT_EQ(file.changes(), QString());
     }
