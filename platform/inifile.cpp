@@ -298,6 +298,9 @@ std::shared_ptr<const IniFile::Index> IniFile::index() const
 
 Refusal IniFile::refusal() const
 {
+    // Lines read (or kept) are no refusal; only a read that failed is asked why.
+    if (readLines())
+        return {};
     return readSmallFile(m_path, kMaxFileBytes).refusal;
 }
 
