@@ -428,9 +428,7 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
             create();
         for (const QString& problem : std::as_const(batch.problems))
             countError(log, problem);
-        if (batches && (batch.rows.size() == 1 || runStatement(server, batch.statement, error))) {
-            if (batch.rows.size() == 1)
-                run(batch.statement);
+        if (batches && batch.rows.size() > 1 && runStatement(server, batch.statement, error)) {
             done += qint64(batch.rows.size());
             tellSent();
             continue;
