@@ -8,7 +8,6 @@
 #include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/fileutils.h"
 #include "platform/files.h"
-#include "platform/inplacefile.h"
 #include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
@@ -20,6 +19,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <fcntl.h>
 #include <limits>
 
 namespace mysqlaccess {
@@ -214,7 +214,7 @@ void TMySQLDump::openLog()
     platform::sweepUnheldFiles(info.absolutePath(), QStringLiteral(".") + info.fileName() + QStringLiteral("."));
     // Only a regular file of that name: a link is not followed (run as root, the log
     // would empty what it names), and a pipe or a device is neither waited on nor written.
-    platform::RegularFile opened = platform::openRegularFileToWrite(LogFileName, platform::kOwnerOnlyFile);
+    platform::RegularFile opened = platform::openRegularFileForWriting(LogFileName, O_TRUNC, platform::kOwnerOnlyFile);
     auto log = std::make_unique<QFile>();
     if (!opened.ok()
         || !log->open(opened.fd.release(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
