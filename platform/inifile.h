@@ -95,7 +95,8 @@ private:
     bool m_ownerOnly = false;
     // The lines last read, kept while the file keeps its stamp: a reader of many
     // keys reads the file once, and still sees every change made to it since, by
-    // this object, another one or another program.
+    // this object, another one or another program. (So even reads change the
+    // object: one thread at a time, as for its writes.)
     mutable std::optional<Snapshot> m_snapshot;
     // The lines of an update in progress; nothing when the file could not be read.
     std::optional<std::optional<std::vector<QByteArray>>> m_pending;
