@@ -354,23 +354,27 @@ TEST_F(MySQLDataset, NavigationBookmarksAndClosingOnDisconnect)
 TEST_F(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
 {
     exec(QStringLiteral("create table t (a int)"));
-    exec(QStringLiteral("insert into t values (1), (2), (3), (4), (5)"));
+    exec(QStringLiteral("insert into t select seq from seq_1_to_600"));
     TMySQLDataset ds;
     ds.SetServer(&m_server);
     ds.SetResultType(rtIncremental);
     ds.SetSQL(QStringLiteral("select a from t order by a"));
     ds.Open();
-    EXPECT_EQ(ds.StoredRowCount(), 1);
-    EXPECT_EQ(ds.RecordCount(), 2); // one more may follow
+    // A piece at a time: the first at the open, the next once the cursor reaches its end.
+    EXPECT_EQ(ds.StoredRowCount(), 256);
+    EXPECT_EQ(ds.RecordCount(), 257); // one more may follow
+    ds.MoveBy(255);
+    EXPECT_EQ(ds.StoredRowCount(), 256);
     ds.Next();
-    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.StoredRowCount(), 512);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 257);
     // The result is read on a connection of its own: the server's stays usable.
     EXPECT_NE(ds.Handle(), m_server.GetHandle());
-    EXPECT_NO_THROW(m_server.ExecSQL(QStringLiteral("insert into t values (6)")));
+    EXPECT_NO_THROW(m_server.ExecSQL(QStringLiteral("insert into t values (601)")));
     ds.Last();
     EXPECT_TRUE(ds.EndOfRows());
-    EXPECT_EQ(ds.RecordCount(), 5);
-    EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 5);
+    EXPECT_EQ(ds.RecordCount(), 600);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 600);
     EXPECT_TRUE(ds.Eof());
     ds.Close();
     EXPECT_EQ(ds.Handle(), nullptr);
@@ -504,14 +508,15 @@ TEST_F(MySQLDataset, CalculatedFieldsAndTheTableModel)
     EXPECT_EQ(model.data(model.index(2, 1)), QVariant(QStringLiteral(""))); // empty, not NULL
     plain.Close();
 
+    exec(QStringLiteral("insert into t select seq + 3, 'y' from seq_1_to_597"));
     plain.SetResultType(rtIncremental);
     plain.Open();
-    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.rowCount(), 256);
     ASSERT_TRUE(model.canFetchMore({}));
-    plain.Next(); // rows the cursor fetches are announced
-    EXPECT_EQ(model.rowCount(), 2);
+    plain.MoveBy(256); // rows the cursor fetches are announced
+    EXPECT_EQ(model.rowCount(), 512);
     model.fetchMore({});
-    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.rowCount(), 600);
     EXPECT_FALSE(model.canFetchMore({}));
 }
 
