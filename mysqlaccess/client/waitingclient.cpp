@@ -146,8 +146,8 @@ public:
     {
         WaitActivity activity;
         activity.rowsRead = 0;
-        const FetchEnd end
-            = waited(handle, [&] { return m_inner.fetchRows(handle, result, rows, limit, &activity.rowsRead); }, activity);
+        const FetchEnd end = waited(
+            handle, [&] { return m_inner.fetchRows(handle, result, rows, limit, &activity.rowsRead); }, activity);
         if (rowsRead)
             rowsRead->fetch_add(activity.rowsRead.load());
         return end;
@@ -196,10 +196,7 @@ public:
     }
     unsigned statementErrNo(MySqlStatement* statement) override { return m_inner.statementErrNo(statement); }
     QByteArray statementError(MySqlStatement* statement) override { return m_inner.statementError(statement); }
-    std::vector<ColumnInfo> statementFields(MySqlStatement* statement) override
-    {
-        return m_inner.statementFields(statement);
-    }
+    std::vector<ColumnInfo> statementFields(MySqlStatement* statement) override { return m_inner.statementFields(statement); }
     bool fetchStatementRow(MySqlStatement* statement, const char* const** values, const unsigned long** lengths) override
     {
         return m_inner.fetchStatementRow(statement, values, lengths);
