@@ -146,6 +146,50 @@ TEST(MySQLDatasetScripted, TableModelShowsFractionsWithAPoint)
     EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole), QVariant(QStringLiteral("2.5")));
 }
 
+// The value lists and defaults of a table's columns come with its rows; when the
+// server refuses the table's description, the read fails with the server's words
+// instead of leaving a new row without its defaults and a SET without its members.
+TEST(MySQLDatasetScripted, AColumnDescriptionTheServerRefusesFailsTheRead)
+{
+    ScriptedMySqlClient client;
+    ScriptedMySqlClient::Reply rows;
+    ColumnInfo column;
+    column.name = "e";
+    column.table = "t";
+    column.type = mysqltype::kString;
+    column.flags = mysqlflag::kEnum;
+    rows.columns = {column};
+    rows.rows = {{QByteArray("a")}};
+    client.replies["select e from t"] = rows;
+    answerOneColumn(client, "show tables from db", "Tables_in_db", mysqltype::kVarString, {"t"});
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
+    server.SetDatabaseName(QStringLiteral("db"));
+    TMySQLDataset ds;
+    prepareQuery(ds, server, QStringLiteral("select e from t"));
+
+    client.replies["show columns from t"] = {1142, "SELECT command denied to user 'u'@'h' for table 't'", {}, {}, {}};
+    EXPECT_EQ(
+        errorOf([&] { ds.Open(); }),
+        QStringLiteral("The columns of table t cannot be read: 1142 - SELECT command denied to user 'u'@'h' for table 't'"));
+    EXPECT_FALSE(ds.Active());
+
+    // Described, the members and the default come with the rows.
+    ScriptedMySqlClient::Reply described;
+    for (const char* name : {"Field", "Type", "Null", "Key", "Default", "Extra"}) {
+        ColumnInfo info;
+        info.name = name;
+        info.type = mysqltype::kVarString;
+        described.columns.push_back(info);
+    }
+    described.rows
+        = {{QByteArray("e"), QByteArray("enum('a','b')"), QByteArray("YES"), QByteArray(), QByteArray("b"), QByteArray()}};
+    client.replies["show columns from t"] = described;
+    ds.Open();
+    EXPECT_EQ(ds.FieldInfos(0)->Values, QStringLiteral("a,b"));
+    EXPECT_EQ(ds.FieldInfos(0)->DefaultValue, QByteArray("b"));
+}
+
 class MySQLDataset : public ServerTest {};
 
 TEST_F(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
@@ -409,6 +453,54 @@ TEST_F(MySQLDataset, APartlyReadStreamedResultIsStoppedNotReadToItsEnd)
     ds.Open();
     ds.Last();
     EXPECT_EQ(ds.RecordCount(), 200000);
+}
+
+// A whole read that passes its budget asks whether to read on: yes reads every
+// row; no keeps the rows read and stops the statement on the server (it reports
+// the statement interrupted), so the rest is never read, and the connection goes
+// on with the next statement.
+TEST_F(MySQLDataset, AReadPastItsBudgetAsksAndNoStopsTheStatement)
+{
+    // Rows that keep coming for seconds, a few at a time.
+    const QString slow = QStringLiteral("select seq, repeat('x', 4000) as pad, sleep(0.01) from seq_1_to_500");
+    struct Case {
+        qint64 rows;
+        qint64 bytes;
+        bool readOn;
+    };
+    for (const Case& c : {Case{100, 0, true}, Case{8, 0, false}, Case{0, 40000, false}}) {
+        TMySQLDataset ds;
+        prepareQuery(ds, m_server, c.readOn ? QStringLiteral("select seq from seq_1_to_1000") : slow);
+        ds.SetReadBudget(c.rows, c.bytes);
+        ds.SetAllFieldValues(false); // no statement after the rows: the connection's last word stays
+        QList<qint64> asked;
+        ds.OnLargeResult = [&](qint64 rowsRead) {
+            asked << rowsRead;
+            return c.readOn;
+        };
+        ds.Open();
+        ASSERT_EQ(asked.size(), 1) << c.rows;
+        if (c.rows > 0) {
+            EXPECT_EQ(asked.first(), c.rows);
+        }
+        EXPECT_TRUE(ds.EndOfRows());
+        EXPECT_EQ(ds.ResultCut(), !c.readOn);
+        if (c.readOn) {
+            EXPECT_EQ(ds.RecordCount(), 1000);
+            continue;
+        }
+        EXPECT_EQ(ds.RecordCount(), asked.first());
+        EXPECT_EQ(m_server.client().errNo(m_server.GetHandle()), 1317u); // interrupted, not read to its end
+        ds.Last();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("seq"))->AsInteger(), asked.first());
+        TMySQLDataset next;
+        prepareQuery(next, m_server, QStringLiteral("select 42"));
+        next.Open();
+        EXPECT_EQ(next.Fields(0)->AsInteger(), 42);
+        ds.Close();
+        ds.Open(); // asked again for the next result
+        EXPECT_EQ(asked.size(), 2);
+    }
 }
 
 TEST_F(MySQLDataset, DetailFollowsItsMaster)
