@@ -357,7 +357,18 @@ void TMySQLDatasetBase::CloseConnection()
 {
     if (!m_server || !m_handle)
         return;
-    DrainResult();
+    if (m_shareConnection) {
+        DrainResult();
+    } else if (m_result) {
+        // A connection of its own goes with its result: cut, it ends the statement
+        // on the server without a word more, and a stalled server keeps nobody waiting.
+        MySqlClient& client = m_server->client();
+        ++m_resultNumber;
+        client.cutConnection(m_handle);
+        client.freeResult(m_result);
+        m_result = nullptr;
+        m_endOfRows = true;
+    }
     if (!m_shareConnection)
         m_server->FreeConnection(m_handle);
     m_handle = nullptr;
@@ -428,7 +439,8 @@ void TMySQLDatasetBase::InternalOpen()
 void TMySQLDatasetBase::InternalClose()
 {
     FlushSQLQueue();
-    DrainResult();
+    if (m_shareConnection)
+        DrainResult(); // the connection stays: its result must go first
     clearResult();
     m_currentIndex = -1;
     m_oldRecord.reset();

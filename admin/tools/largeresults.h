@@ -27,8 +27,7 @@ void AskBeforeLargeResults(mysqlaccess::TMySQLDatasetBase& dataSet, platform::Ui
 // Before every row of a table is read at once: false when the table holds more
 // than the budget (as the server estimates it) and the user does not want them
 // all. A table without an estimate (a view) is read, asking on the way instead.
-bool ConfirmEveryRow(mysqlaccess::TMySQLServer& server, const QString& database, const QString& table,
-                     platform::UiService& ui);
+bool ConfirmEveryRow(mysqlaccess::TMySQLServer& server, const QString& database, const QString& table, platform::UiService& ui);
 
 // The server's estimate of a table's rows; -1 when it has none.
 qint64 EstimatedRows(mysqlaccess::TMySQLServer& server, const QString& database, const QString& table);

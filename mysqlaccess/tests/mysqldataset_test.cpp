@@ -4,6 +4,7 @@
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/testaccess.h"
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -424,8 +425,9 @@ TEST_F(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
     EXPECT_EQ(ds.Handle(), nullptr);
 }
 
-// Rows nobody will see are not read: the statement is killed from the server's
-// connection, and the dataset's own connection goes on with the next statement.
+// Rows nobody will see are not read: read again, the statement is killed from the
+// server's connection and the dataset's own connection goes on with the next
+// statement; closed, the dataset's connection is cut, which ends the statement.
 TEST_F(MySQLDataset, APartlyReadStreamedResultIsStoppedNotReadToItsEnd)
 {
     exec(QStringLiteral("create table big (a int primary key, b varchar(100))"));
@@ -443,12 +445,21 @@ TEST_F(MySQLDataset, APartlyReadStreamedResultIsStoppedNotReadToItsEnd)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 11);
     ds.Next();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 12);
+    const unsigned long thread = m_server.client().threadId(ds.Handle());
     ds.Close();
     TMySQLDataset kills;
     kills.SetServer(&m_server);
     kills.SetSQL(QStringLiteral("show session status like 'Com_kill'"));
     kills.Open();
-    EXPECT_EQ(kills.Fields(1)->AsString(), QStringLiteral("2"));
+    EXPECT_EQ(kills.Fields(1)->AsString(), QStringLiteral("1"));
+    TMySQLDataset running;
+    running.SetServer(&m_server);
+    running.SetSQL(QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(thread));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        running.Close();
+        running.Open();
+        return running.Fields(0)->AsInteger() == 0;
+    }));
     // The same statement read to its end on its own connection still gives every row.
     ds.Open();
     ds.Last();
