@@ -158,3 +158,40 @@ TEST_F(StatementWaitTest, RowsThatStopComingAreSaidAndStopEndsTheRead)
 }
 
 } // namespace
+
+// A server killed while it sends rows: the read ends at once with the lost
+// connection, no wait window left behind, and once the server is back the same
+// connection reads again.
+TEST_F(StatementWaitTest, AServerKilledWhileRowsComeEndsTheReadWithItsReason)
+{
+    testsupport::SecondServer second(db());
+    ASSERT_TRUE(second.started());
+    TMySQLServer server(m_waitAccess);
+    test::configure(server, second.db());
+    server.SetDatabaseName(QStringLiteral("mysql"));
+    server.Open();
+    TMySQLDataset ds;
+    ds.SetServer(&server);
+    ds.SetSQL(QStringLiteral("select seq, repeat('x', 4000) as pad, sleep(0.002) from seq_1_to_5000"));
+
+    bool killed = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (killed || !dialog || dialog->objectName() != QLatin1String("frmStatementWait"))
+            return;
+        if (dialog->findChild<QLabel*>(QStringLiteral("lblWaitingFor"))->text().startsWith(QLatin1String("Reading rows")))
+            killed = second.kill();
+    });
+    ticker.start(50);
+    const QString error = test::errorOf([&] { ds.Open(); });
+    ticker.stop();
+    ASSERT_TRUE(killed);
+    EXPECT_TRUE(error.startsWith(QLatin1String("2013 - ")) || error.startsWith(QLatin1String("2026 - "))) << qPrintable(error);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    ASSERT_TRUE(second.start());
+    ds.SetSQL(QStringLiteral("select seq from seq_1_to_3"));
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
