@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace mysqlaccess {
 namespace {
 
 constexpr quint32 kStringMemoLimit = 2048;
+// A KILL sent for a closing result gives up after this on a server that does not answer.
+constexpr unsigned kKillTimeoutSeconds = 3;
 
 // The result columns' field types; BIT and GEOMETRY carry bytes.
 TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)
@@ -360,10 +363,18 @@ void TMySQLDatasetBase::CloseConnection()
     if (m_shareConnection) {
         DrainResult();
     } else if (m_result) {
-        // A connection of its own goes with its result: cut, it ends the statement
-        // on the server without a word more, and a stalled server keeps nobody waiting.
+        // A connection of its own goes with its result, cut: nothing of the rest is
+        // read, and a stalled server keeps nobody waiting. The statement is stopped
+        // on the server all the same, by a KILL nobody waits for either (a cut
+        // socket may leave the server writing into it until its write timeout).
         MySqlClient& client = m_server->client();
         ++m_resultNumber;
+        if (const unsigned long thread = client.threadId(m_handle); thread != 0) {
+            ConnectOptions options = m_server->ConnectionOptions();
+            options.timeoutSeconds = kKillTimeoutSeconds;
+            if (std::function<void()> kill = client.queryKiller(options, thread))
+                std::thread(std::move(kill)).detach();
+        }
         client.cutConnection(m_handle);
         client.freeResult(m_result);
         m_result = nullptr;
