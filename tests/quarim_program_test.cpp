@@ -11,7 +11,6 @@
 #include "testsupport/wait.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -101,12 +100,18 @@ protected:
 };
 
 // Idle with its connection open, the program ends cleanly on each signal a session
-// or a terminal sends, and on Ctrl+C followed by the terminal's own SIGTERM at any
-// gap: exit code 0, nothing left on stderr but what it says, the settings written.
+// or a terminal sends, and on Ctrl+C followed by the terminal's own SIGTERM at gaps
+// from none to past the end of the session: exit code 0, the settings written.
 TEST_F(QuarimSignals, EverySignalThatEndsASessionEndsTheProgramCleanly)
 {
-    const std::vector<std::vector<int>> cases = {{SIGINT}, {SIGTERM}, {SIGHUP}, {SIGINT, SIGTERM}, {SIGINT, SIGTERM}};
-    for (const std::vector<int>& sent : cases) {
+    struct Case {
+        std::vector<int> sent;
+        int gapMs;
+    };
+    const std::vector<Case> cases
+        = {{{SIGINT}, 0},          {{SIGTERM}, 0},          {{SIGHUP}, 0},           {{SIGINT, SIGTERM}, 0},
+           {{SIGINT, SIGTERM}, 5}, {{SIGINT, SIGTERM}, 20}, {{SIGINT, SIGTERM}, 50}, {{SIGINT, SIGTERM}, 150}};
+    for (const auto& [sent, gapMs] : cases) {
         testsupport::TempFolder folder;
         ASSERT_TRUE(folder.isValid());
         const QString file = folder.filePath(QStringLiteral("quarim.settings"));
@@ -131,12 +136,12 @@ TEST_F(QuarimSignals, EverySignalThatEndsASessionEndsTheProgramCleanly)
         ASSERT_TRUE(testsupport::waitUntil([&] { return !(connectionIds() - before).isEmpty(); }));
         for (size_t i = 0; i < sent.size(); ++i) {
             if (i > 0)
-                QThread::msleep(QRandomGenerator::global()->bounded(200)); // the gap is the terminal's, not the test's verdict
+                QThread::msleep(gapMs); // where the second signal falls, not what the test waits for
             run.sendSignal(sent[i]);
         }
         ASSERT_TRUE(run.waitEnded());
-        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << sent.front();
-        EXPECT_EQ(run.exitCode(), 0) << sent.front() << run.errorOutput().constData();
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << sent.front() << " gap " << gapMs;
+        EXPECT_EQ(run.exitCode(), 0) << sent.front() << " gap " << gapMs << run.errorOutput().constData();
         quarim::SettingsStore store(file);
         ASSERT_TRUE(store.load());
         EXPECT_TRUE(store.valueExists(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("ConnectionName")));
