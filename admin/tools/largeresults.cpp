@@ -4,8 +4,6 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "platform/uiservice.h"
 
-#include <QLocale>
-
 namespace quarim {
 
 using namespace mysqlaccess;
@@ -14,7 +12,7 @@ void AskBeforeLargeResults(TMySQLDatasetBase& dataSet, platform::UiService& ui)
 {
     dataSet.SetReadBudget(kRowsBeforeAsking, kBytesBeforeAsking);
     dataSet.OnLargeResult = [&ui](qint64 rowsRead) {
-        const QString rows = QLocale().toString(rowsRead);
+        const QString rows = QString::number(rowsRead);
         const QString text = QStringLiteral("The result has more than %1 rows.\n\nRead all of it? Every row read is kept in "
                                             "memory. No shows the first %1 rows and stops the statement.")
                                  .arg(rows);
@@ -46,7 +44,7 @@ bool ConfirmEveryRow(TMySQLServer& server, const QString& database, const QStrin
         return true;
     const QString text = QStringLiteral("Table %1 holds about %2 rows.\n\nRead them all? Every row read is kept in memory: "
                                         "on a table this size that takes long and much memory.")
-                             .arg(table, QLocale().toString(rows));
+                             .arg(table, QString::number(rows));
     return ui.messageBox(QStringLiteral("Fetch all"), text, platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
                          platform::MsgNo)
         == platform::MsgYes;

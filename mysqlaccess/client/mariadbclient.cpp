@@ -432,6 +432,10 @@ public:
     }
     void cutConnection(MySqlHandle* handle) override
     {
+        // Cut for a server that did not answer: the next statement says the server has
+        // gone instead of connecting again on its own to one that may not answer that.
+        const my_bool reconnect = 0;
+        mysql_optionsv(my(handle), MYSQL_OPT_RECONNECT, &reconnect);
         if (const my_socket socket = mysql_get_socket(my(handle)); socket >= 0)
             ::shutdown(socket, SHUT_RDWR);
     }

@@ -111,7 +111,8 @@ public:
     // Null where the library has no way.
     virtual std::function<void()> queryKiller(const ConnectOptions& /*options*/, unsigned long /*threadId*/) { return {}; }
     // Ends the connection at once, from any thread, so that a call waiting on a
-    // server that does not answer ends with an error; the handle is closed as usual.
+    // server that does not answer ends with an error; the connection is not made
+    // again on its own, and the handle is closed as usual.
     virtual void cutConnection(MySqlHandle* /*handle*/) {}
 
     // A SELECT over a prepared statement (the binary protocol), its rows streamed

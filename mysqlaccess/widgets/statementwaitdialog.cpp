@@ -8,7 +8,6 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,7 +27,7 @@ const QString kCut = QStringLiteral("The server did not stop it: the connection 
 
 QString rowsText(qint64 rows, qint64 stalledMs)
 {
-    const QString count = QLocale().toString(rows);
+    const QString count = QString::number(rows);
     if (stalledMs < kRowsStalledMs)
         return QStringLiteral("Reading rows from the server: %1 so far.").arg(count);
     return QStringLiteral("The server has sent no rows for %1 s (%2 read).").arg(stalledMs / 1000).arg(count);

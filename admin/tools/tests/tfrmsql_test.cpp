@@ -206,7 +206,7 @@ TEST_F(TfrmSQLTest, ALargeResultAsksBeforeItIsReadWhole)
         run(window, QStringLiteral("select seq, 'some text' as t from seq_1_to_150000"));
         ASSERT_EQ(m_ui.lines.size(), 1) << qPrintable(m_ui.lines.join(u'\n'));
         EXPECT_TRUE(m_ui.lines.first().startsWith(
-            QLatin1String("question\tLarge result\tThe result has more than 100,000 rows.\\n\\nRead all of it?")))
+            QLatin1String("question\tLarge result\tThe result has more than 100000 rows.\\n\\nRead all of it?")))
             << qPrintable(m_ui.lines.first());
         EXPECT_EQ(window->fraData().Grid()->model()->rowCount(), readOn ? 150000 : 100000);
         EXPECT_EQ(window->fraData().RecordsLabel()->text(),
