@@ -650,6 +650,7 @@ FetchEnd TMySQLDatasetBase::readRows(const FetchLimit& limit)
 
 void TMySQLDatasetBase::endOfRows()
 {
+    m_records.rowsComplete();
     if (m_allFieldValues && !m_tableNames.isEmpty())
         loadValueLists();
 }
