@@ -66,7 +66,8 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
     ASSERT_TRUE(second.waitEnded(kPatienceMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(second.boxes(), QStringList{QStringLiteral("warning\tВнимание\tVumo/COM уже запущена")});
+    // Named with its instance, as the running copy's window is.
+    EXPECT_EQ(second.boxes(), QStringList{QStringLiteral("warning\tВнимание\tVumo/COM [%1] уже запущена").arg(m_suffix)});
     EXPECT_TRUE(first.isRunning());
 
     QFile::remove(path("vorlink.ini"));

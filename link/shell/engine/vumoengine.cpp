@@ -148,7 +148,7 @@ void VumoEngine::FormCreate()
     m_journal.SetFolder(m_config.pathPrt, m_services.ui);
     m_journal.SetWrapWidth(m_config.protocolWidth != 0 ? TProtocol::kWrapWidth : 0);
     if (!m_values.title.isEmpty())
-        m_window.setTitle(m_values.title + captionSuffix(), m_values.title);
+        m_window.setTitle(m_values.instanceTitle() + captionSuffix(), m_values.instanceTitle());
     m_window.showDate(officeNow().date());
     m_window.showJournalPage();
 }
