@@ -14,8 +14,6 @@ namespace mysqlaccess {
 namespace {
 
 constexpr quint32 kStringMemoLimit = 2048;
-// A KILL sent for a closing result gives up after this on a server that does not answer.
-constexpr unsigned kKillTimeoutSeconds = 3;
 
 // The result columns' field types; BIT and GEOMETRY carry bytes.
 TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)

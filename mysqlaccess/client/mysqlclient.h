@@ -59,6 +59,10 @@ struct FetchLimit {
     qint64 bytes = 0;
 };
 
+// A connection that only sends KILL QUERY gives up after this: what it stops is cut
+// meanwhile anyway when the server does not answer.
+inline constexpr unsigned kKillTimeoutSeconds = 3;
+
 enum class FetchEnd {
     Limit,   // more rows may follow
     LastRow, // the result is read to its end

@@ -14,9 +14,6 @@
 namespace mysqlaccess {
 namespace {
 
-// The kill connection gives up after this: the stopped call is cut meanwhile anyway.
-constexpr unsigned kKillTimeoutSeconds = 3;
-
 // One call of the client on the worker thread, and its end.
 struct Call {
     std::function<void()> work;

@@ -41,12 +41,12 @@ TEST(RowStore, EveryValueComesBackAsItWasStored)
         {std::nullopt},
         {QByteArray()},
         {QByteArray(), std::nullopt, withNul},
-        {QByteArray(255, 'x'), QByteArray("y")},               // values within 255 bytes: offsets of one byte
-        {QByteArray(200, 'x'), QByteArray(56, 'y')},           // 256 bytes: two
-        {QByteArray(70000, 'x'), std::nullopt, QByteArray()},  // past 64 KiB: four
-        {QByteArray(65535, 'x'), QByteArray("1")},             // 65,536 bytes: four
-        Values(9, QByteArray("n")),                            // a bitmap of two bytes
-        Values(4096, std::nullopt),                            // as many columns as a table has
+        {QByteArray(255, 'x'), QByteArray("y")},              // values within 255 bytes: offsets of one byte
+        {QByteArray(200, 'x'), QByteArray(56, 'y')},          // 256 bytes: two
+        {QByteArray(70000, 'x'), std::nullopt, QByteArray()}, // past 64 KiB: four
+        {QByteArray(65535, 'x'), QByteArray("1")},            // 65,536 bytes: four
+        Values(9, QByteArray("n")),                           // a bitmap of two bytes
+        Values(4096, std::nullopt),                           // as many columns as a table has
     };
     RowStore store;
     for (const Values& values : cases)
