@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include <mysql.h>
 #include <sys/socket.h>
@@ -357,13 +359,22 @@ public:
         return connectAsAsked(my(handle), o);
     }
 
-    void close(MySqlHandle* handle) override { mysql_close(my(handle)); }
+    void close(MySqlHandle* handle) override
+    {
+        {
+            std::lock_guard lock(m_cutMutex);
+            m_cut.erase(handle);
+        }
+        mysql_close(my(handle));
+    }
     int selectDb(MySqlHandle* handle, const QByteArray& database) override
     {
+        noReconnectWhenCut(handle);
         return mysql_select_db(my(handle), database.constData());
     }
     int realQuery(MySqlHandle* handle, QByteArrayView statement) override
     {
+        noReconnectWhenCut(handle);
         return mysql_real_query(my(handle), statement.data(), static_cast<unsigned long>(statement.size()));
     }
     MySqlResult* useResult(MySqlHandle* handle) override { return reinterpret_cast<MySqlResult*>(mysql_use_result(my(handle))); }
@@ -407,7 +418,11 @@ public:
         out.truncate(static_cast<qsizetype>(written));
         return out;
     }
-    int refresh(MySqlHandle* handle, unsigned options) override { return mysql_refresh(my(handle), options); }
+    int refresh(MySqlHandle* handle, unsigned options) override
+    {
+        noReconnectWhenCut(handle);
+        return mysql_refresh(my(handle), options);
+    }
     QByteArray serverInfo(MySqlHandle* handle) override { return QByteArray(mysql_get_server_info(my(handle))); }
     QByteArray clientInfo() override { return QByteArray(mysql_get_client_info()); }
     QByteArray hostInfo(MySqlHandle* handle) override { return QByteArray(mysql_get_host_info(my(handle))); }
@@ -432,10 +447,12 @@ public:
     }
     void cutConnection(MySqlHandle* handle) override
     {
-        // Cut for a server that did not answer: the next statement says the server has
-        // gone instead of connecting again on its own to one that may not answer that.
-        const my_bool reconnect = 0;
-        mysql_optionsv(my(handle), MYSQL_OPT_RECONNECT, &reconnect);
+        {
+            std::lock_guard lock(m_cutMutex);
+            m_cut.insert(handle);
+        }
+        // A call may wait on the socket on another thread: only the socket is
+        // touched here, the handle not.
         if (const my_socket socket = mysql_get_socket(my(handle)); socket >= 0)
             ::shutdown(socket, SHUT_RDWR);
     }
@@ -465,6 +482,21 @@ public:
         return rows(statement)->fetch(values, lengths);
     }
     void closeStatement(MySqlStatement* statement) override { delete rows(statement); }
+
+private:
+    // Cut for a server that did not answer: the next statement says the server has
+    // gone instead of connecting again on its own to one that may not answer that.
+    void noReconnectWhenCut(MySqlHandle* handle)
+    {
+        std::lock_guard lock(m_cutMutex);
+        if (m_cut.count(handle) == 0)
+            return;
+        const my_bool reconnect = 0;
+        mysql_optionsv(my(handle), MYSQL_OPT_RECONNECT, &reconnect);
+    }
+
+    std::mutex m_cutMutex;
+    std::set<MySqlHandle*> m_cut;
 };
 
 } // namespace

@@ -155,6 +155,10 @@ TEST_F(StatementWaitTest, RowsThatStopComingAreSaidAndStopEndsTheRead)
     const qsizetype stopping = said.indexOf(QStringLiteral("Waiting for the server to stop the statement."));
     ASSERT_GT(stopping, 0) << qPrintable(said.join(u'\n'));
     EXPECT_TRUE(said.at(stopping - 1).startsWith(QLatin1String("The server has sent no rows for")));
+    // The cut connection is not made again behind the user's back (to a server that
+    // might not answer that either): the next statement says the server has gone.
+    ds.SetSQL(QStringLiteral("select 1"));
+    EXPECT_TRUE(test::errorOf([&] { ds.Open(); }).startsWith(QLatin1String("2006 - ")));
 }
 
 } // namespace
