@@ -648,7 +648,6 @@ FetchEnd TMySQLDatasetBase::readRows(const FetchLimit& limit)
 
 void TMySQLDatasetBase::endOfRows()
 {
-    m_records.rowsComplete();
     if (m_allFieldValues && !m_tableNames.isEmpty())
         loadValueLists();
 }

@@ -163,34 +163,6 @@ RowStore::Chunk RowStore::newChunk(size_t bytes)
     throw std::bad_alloc();
 }
 
-RowStore::Chunk RowStore::readyChunk()
-{
-    constexpr size_t kPage = 4096;
-    Chunk chunk = newChunk(kChunkSize);
-    for (size_t at = 0; at < kChunkSize; at += kPage)
-        chunk.get()[at] = 0;
-    return chunk;
-}
-
-RowStore::Chunk RowStore::nextChunk()
-{
-    Chunk chunk = m_next.valid() ? m_next.get() : newChunk(kChunkSize);
-    if (!m_chunks.empty())
-        m_next = std::async(std::launch::async, &RowStore::readyChunk);
-    return chunk;
-}
-
-void RowStore::rowsComplete()
-{
-    if (m_next.valid())
-        m_next.get();
-}
-
-RowStore::~RowStore()
-{
-    rowsComplete();
-}
-
 char* RowStore::allocate(size_t bytes)
 {
     m_bytes += bytes;
@@ -200,8 +172,7 @@ char* RowStore::allocate(size_t bytes)
         return m_large.back().get();
     }
     if (m_used + bytes > kChunkSize) {
-        Chunk chunk = nextChunk();
-        m_chunks.push_back(std::move(chunk));
+        m_chunks.push_back(newChunk(kChunkSize));
         m_used = 0;
     }
     char* out = m_chunks.back().get() + m_used;
@@ -246,7 +217,6 @@ void RowStore::remove(size_t index)
 
 void RowStore::clear()
 {
-    rowsComplete();
     m_rows.clear();
     m_chunks.clear();
     m_large.clear();
@@ -264,15 +234,11 @@ RowStore RowStore::continuation()
         next.m_used = m_used;
     }
     m_used = kChunkSize;
-    next.m_next = std::move(m_next);
     return next;
 }
 
 void RowStore::takeRowsOf(RowStore&& continued)
 {
-    if (!m_next.valid())
-        m_next = std::move(continued.m_next);
-    continued.rowsComplete();
     m_rows.insert(m_rows.end(), continued.m_rows.begin(), continued.m_rows.end());
     for (Chunk& chunk : continued.m_chunks)
         m_chunks.push_back(std::move(chunk));

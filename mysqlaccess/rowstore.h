@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <deque>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,7 +93,6 @@ private:
 class RowStore {
 public:
     RowStore() = default;
-    ~RowStore();
     RowStore(RowStore&&) noexcept = default;
     RowStore& operator=(RowStore&&) noexcept = default;
 
@@ -116,8 +114,6 @@ public:
     // and the chunks back with takeRowsOf.
     RowStore continuation();
     void takeRowsOf(RowStore&& continued);
-    // The rows are all there: no chunk is made ready for more.
-    void rowsComplete();
 
 private:
     // Large chunks on huge pages: a million rows then cost a few dozen page faults
@@ -128,12 +124,6 @@ private:
     };
     using Chunk = std::unique_ptr<char[], FreeChunk>;
     static Chunk newChunk(size_t bytes);
-    // A chunk whose pages the kernel has already given and cleared: a growing store
-    // gets its next chunk made ready on another thread while it fills this one, so
-    // the clearing of fresh memory (a quarter of reading a large result) stays off
-    // the reading thread.
-    static Chunk readyChunk();
-    Chunk nextChunk();
     char* allocate(size_t bytes);
     const char* copy(RowView row);
 
@@ -143,7 +133,6 @@ private:
     size_t m_used = kChunkSize; // of the last chunk
     size_t m_oversize = 0;
     size_t m_bytes = 0;
-    std::future<Chunk> m_next; // only for a store past its first chunk, so small results take no more
 };
 
 } // namespace mysqlaccess

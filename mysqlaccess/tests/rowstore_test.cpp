@@ -87,7 +87,6 @@ TEST(RowStore, AContinuationJoinsInOrderAndKeepsEarlierViewsValid)
         EXPECT_EQ(more.size(), 0u);
     }
     append(store, {QByteArray("last")});
-    store.rowsComplete();
     ASSERT_EQ(store.size(), 12002u);
     EXPECT_EQ(store.at(0).block(), first.block());
     for (size_t i = 1; i <= 12000; ++i)
