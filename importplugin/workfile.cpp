@@ -107,7 +107,10 @@ ErrorLog::ErrorLog(const QString& path)
         m_folderError = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
-    auto file = std::make_unique<platform::ReplacingFile>(path, platform::kOwnerOnlyFile);
+    // A link under the log's name is refused, not written through: run as root, the
+    // log would otherwise replace whatever file the link names.
+    auto file = std::make_unique<platform::ReplacingFile>(path, platform::kOwnerOnlyFile, platform::PartialName::Hidden,
+                                                          platform::ReadBack::Later, platform::LinkAtName::Refuse);
     if (!file->open()) {
         m_folderError = file->errorText();
         return;
