@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -174,5 +175,12 @@ int main(int argc, char** argv)
         ui->endInteraction();
         window.EndSession([] { QCoreApplication::exit(0); });
     });
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // The session has ended, its work kept: a signal that follows (the terminal's
+    // SIGTERM after Ctrl+C) finds nothing more to end, and must not turn the exit
+    // that is under way into a death by signal.
+    endRequests.reset();
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, SIG_IGN);
+    return exitCode;
 }
