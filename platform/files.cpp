@@ -230,8 +230,11 @@ RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mod
     result.fd = OwnedFd(::open(name.constData(), openFlags, mode));
     const bool opened = result.ok() && ::fstat(result.fd.get(), &info) == 0;
     if (opened && !(result.refusal = refusalOfKind(info.st_mode))) {
-        // Cut only once it is known to be the file itself.
-        if ((flags & O_TRUNC) && ::ftruncate(result.fd.get(), 0) != 0) {
+        // Cut only once it is known to be the file itself; from here on it blocks
+        // as any file does.
+        const int statusFlags = ::fcntl(result.fd.get(), F_GETFL);
+        if (statusFlags < 0 || ::fcntl(result.fd.get(), F_SETFL, statusFlags & ~O_NONBLOCK) != 0
+            || ((flags & O_TRUNC) && ::ftruncate(result.fd.get(), 0) != 0)) {
             result.refusal = {FileRefusal::SystemError, errno};
         } else {
             result.size = info.st_size;
