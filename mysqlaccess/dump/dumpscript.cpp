@@ -666,10 +666,10 @@ void TMySQLDump::DumpRecords(const QString& table)
         return size;
     };
     // Rows with large values are read ahead on other connections once the first comes.
-    const TTableReadAhead::Columns ahead = source.partial || !keyOrder || m_source->DatabaseName().isEmpty()
-        ? TTableReadAhead::Columns()
-        : TTableReadAhead::Choose(columns);
-    std::unique_ptr<TTableReadAhead> readAhead;
+    const TableReadAhead::Columns ahead = source.partial || !keyOrder || m_source->DatabaseName().isEmpty()
+        ? TableReadAhead::Columns()
+        : TableReadAhead::Choose(columns);
+    std::unique_ptr<TableReadAhead> readAhead;
     qint64 rowsRead = 0;
     const auto passRow = [&] {
         ++rowsRead;
@@ -682,15 +682,15 @@ void TMySQLDump::DumpRecords(const QString& table)
             readAhead->Passed(rowsRead, bytes);
             return;
         }
-        if (bytes < TTableReadAhead::kLargeRowBytes)
+        if (bytes < TableReadAhead::kLargeRowBytes)
             return;
         const QByteArray key = reader.Raw(ahead.key).toByteArray();
-        if (!TTableReadAhead::IsIntegerText(key))
+        if (!TableReadAhead::IsIntegerText(key))
             return;
         QByteArrayList values;
         for (const int i : ahead.values)
             values << m_source->encode(sourceQuoted(source.names[i]));
-        readAhead = std::make_unique<TTableReadAhead>(
+        readAhead = std::make_unique<TableReadAhead>(
             *m_source, m_source->encode(sourceQuoted(m_source->DatabaseName()) + QLatin1Char('.') + sourceQuoted(table)),
             m_source->encode(sourceQuoted(source.names[ahead.key])), values, rowsRead, key);
         readAhead->Passed(rowsRead, bytes);

@@ -479,7 +479,7 @@ void TMySQLDump::DumpToServer()
     qint64 position = 0;
     const QString progressText = FormatText(ServerProgress, {m_target->Host()});
     Progress(progressText, total, position);
-    TScriptSplitter splitter([this](const QByteArray& statement) { runOnTarget(statement); });
+    ScriptSplitter splitter([this](const QByteArray& statement) { runOnTarget(statement); });
     QByteArray chunk;
     for (;;) {
         if (m_pumpMessages)
