@@ -56,6 +56,13 @@ bool SecondServer::resume()
     return resumeProcess(pid());
 }
 
+bool SecondServer::kill()
+{
+    // Its pid file stays, and the pid may linger as a zombie its parent has not
+    // reaped: start() would take that for a running server.
+    return killProcess(pid()) && QFile::remove(m_folder.path() + QStringLiteral("/mysqld.pid"));
+}
+
 bool SecondServer::tool(const QString& verb)
 {
     QProcess process;

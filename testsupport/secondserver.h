@@ -30,6 +30,8 @@ public:
     // this returns; resume() lets it go on.
     bool pause();
     bool resume();
+    // kill -9, as a crash or the operating system ends it; start() brings it back.
+    bool kill();
 
 private:
     bool tool(const QString& verb);

@@ -44,6 +44,9 @@ struct ConnectOptions {
     unsigned long clientFlags = 0;
     QByteArray characterSet;
     bool requireTls = false; // refuse a plain-text fallback
+    // A lost connection is made again by the next call, in a new session; off
+    // where the session's settings carry the work (a dump's time zone, its locks).
+    bool reconnect = true;
 };
 
 // The calls of the client library the access layer makes, and nothing else, so a
@@ -53,7 +56,7 @@ public:
     virtual ~MySqlClient() = default;
 
     virtual MySqlHandle* init() = 0;
-    // Also switches automatic reconnect on and lets close release the structure.
+    // Also switches automatic reconnect on (as the options say) and lets close release the structure.
     // False, too, when TLS was required and the connection is plain text.
     virtual bool realConnect(MySqlHandle* handle, const ConnectOptions& options) = 0;
     virtual void close(MySqlHandle* handle) = 0;

@@ -23,8 +23,11 @@ namespace mysqlaccess {
 namespace {
 
 const QString kStopQuestion = QStringLiteral("Do you want to stop the dump process.");
-// Long enough that a Stop question left open does not break the row stream.
-const QByteArray kRaiseWriteTimeout = QByteArrayLiteral("set session net_write_timeout = 86400");
+// Long enough that a Stop question left open does not break the row stream, and
+// that the target, idle while the script is written, is still there for it: the
+// dump's sessions are never made again behind its back.
+const QByteArray kRaiseSourceTimeouts = QByteArrayLiteral("set session net_write_timeout = 86400, wait_timeout = 31536000");
+const QByteArray kRaiseTargetTimeout = QByteArrayLiteral("set session wait_timeout = 31536000");
 // A copy to a server alone writes its script here, in the temporary folder.
 const QString kCopyWorkFile = QStringLiteral("quarim-copy.sql");
 const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
@@ -62,6 +65,9 @@ TMySQLDump::TMySQLDump(const AccessServices& services)
     for (TMySQLServer* server : {m_source.get(), m_target.get()}) {
         server->SetLoginPrompt(false);
         server->SetCharacterSet(QStringLiteral("utf8mb4"));
+        // A session made again would go on without the time zone, locks and
+        // settings the script was read and is loaded with.
+        server->SetReconnect(false);
         if (interactive)
             server->SetOptions(server->Options() | coInteractive);
     }
@@ -328,6 +334,15 @@ void TMySQLDump::openServer(TMySQLServer& server, const QString& logText)
     }
 }
 
+void TMySQLDump::raiseTimeouts(TMySQLServer& server, const QByteArray& statement)
+{
+    try {
+        server.ExecSQL(statement);
+    } catch (const EDatabaseError&) {
+        // Older servers without the variables go on with their own timeouts.
+    }
+}
+
 void TMySQLDump::BeginDump()
 {
     Stop = false;
@@ -336,11 +351,7 @@ void TMySQLDump::BeginDump()
     if (m_script && !has(toDumpToFile))
         Log(QStringLiteral("Work file: ") + m_script->temporaryPath(), true);
     openServer(*m_source, QStringLiteral("Connect to Source Server "));
-    try {
-        m_source->ExecSQL(kRaiseWriteTimeout);
-    } catch (const EDatabaseError&) {
-        // Older servers without the variable stream on with their own timeout.
-    }
+    raiseTimeouts(*m_source, kRaiseSourceTimeouts);
     if (m_source->IntVer() >= kFirstWithTimeZones)
         // TIMESTAMP values as UTC text, whatever zone this session or the reader's has.
         m_source->ExecSQL(QStringLiteral("set time_zone = '+00:00'"));
@@ -353,6 +364,7 @@ void TMySQLDump::BeginDump()
         if (has(toCreateDatabase))
             m_target->SetDatabaseName(QString());
         openServer(*m_target, QStringLiteral("Connect to Target Server "));
+        raiseTimeouts(*m_target, kRaiseTargetTimeout);
         m_namingServer = m_target.get();
     }
     m_delayedWord = has(toDelayedInsert) ? QStringLiteral("delayed") : QString();

@@ -188,6 +188,7 @@ private:
     void DumpFinished();
 
     void openServer(TMySQLServer& server, const QString& logText);
+    static void raiseTimeouts(TMySQLServer& server, const QByteArray& statement);
     void openLog();
     void openScript();
     void WriteHeader();
