@@ -207,6 +207,8 @@ public:
             case Kind::Year:
                 b.buffer_type = MYSQL_TYPE_LONGLONG;
                 b.buffer = &cell.integer;
+                // YEAR(2) comes as 0..99: written with four digits, 2000 would read as the zero year.
+                cell.yearDigits = fields[i].length == 2 ? 2 : 4;
                 break;
             case Kind::Single:
                 b.buffer_type = MYSQL_TYPE_FLOAT;
@@ -320,6 +322,7 @@ private:
     struct Cell {
         Kind kind = Kind::Bytes;
         unsigned decimals = 0;
+        int yearDigits = 4;
         bool isUnsigned = false;
         my_bool isNull = 0;
         my_bool truncated = 0;
@@ -346,7 +349,7 @@ private:
                                : std::to_chars(p, end, integer).ptr;
                 break;
             case Kind::Year:
-                p = digits(p, static_cast<unsigned>(integer), 4);
+                p = digits(p, static_cast<unsigned>(integer), yearDigits);
                 break;
             case Kind::Single: {
                 const QByteArray shortest = ShortestFloatText(single);

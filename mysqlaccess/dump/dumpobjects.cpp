@@ -48,6 +48,14 @@ bool callsName(const QString& text, const QString& name)
     return bare.match(text).hasMatch();
 }
 
+// A character set's or collation's name as the server gives it, written into the
+// script unquoted: nothing else passes.
+bool isPlainName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    return plain.match(name).hasMatch();
+}
+
 } // namespace
 
 void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
@@ -86,9 +94,9 @@ void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
 bool TMySQLDump::wholeDatabase()
 {
     const DatabaseFacts& facts = databaseFacts();
-    return !facts.allTables.isEmpty() && std::all_of(facts.allTables.cbegin(), facts.allTables.cend(), [&](const QString& table) {
-        return Tables.contains(table);
-    });
+    // A database without tables is whole with none named: its routines and events go.
+    return std::all_of(facts.allTables.cbegin(), facts.allTables.cend(),
+                       [&](const QString& table) { return Tables.contains(table); });
 }
 
 QString TMySQLDump::storedDefinition(const QString& kind, const QString& name)
@@ -115,12 +123,52 @@ void TMySQLDump::readStoredDefinition(const QString& kind, const QString& name)
         definition.create = reader.Text(what.createColumn);
         definition.sqlMode = reader.Text("sql_mode");
         definition.timeZone = reader.Text("time_zone");
+        definition.characterSetClient = reader.Text("character_set_client");
+        definition.collationConnection = reader.Text("collation_connection");
     }
     while (reader.Next()) {}
     // The definer is left out, as for views: the target's user may not name another one.
     static const QRegularExpression definer(QStringLiteral(" DEFINER=`(?:[^`]|``)*`@`(?:[^`]|``)*`"));
     definition.create.replace(definer, QString());
     m_facts.definitions.insert(key, definition);
+}
+
+TMySQLDump::ClientText TMySQLDump::clientText(const StoredDefinition& definition)
+{
+    const QByteArray utf8 = definition.create.toUtf8();
+    const QString& characterSet = definition.characterSetClient;
+    const bool ascii = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii || characterSet.isEmpty() || characterSet.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive)
+        || !isPlainName(characterSet))
+        return {utf8, characterSet};
+    // Read again in another character set, the text must come in its bytes, as it
+    // was first sent; the server converts it, and says whether every character made it.
+    const QString literal = QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(utf8.toHex()) + QLatin1Char('\'');
+    const QString converted = QStringLiteral("convert(") + literal + QStringLiteral(" using ") + characterSet + QLatin1Char(')');
+    TMySQLRowReader reader(*m_source);
+    reader.Open(QStringLiteral("select cast(") + converted + QStringLiteral(" as binary), cast(convert(") + converted
+                + QStringLiteral(" using utf8mb4) as binary) = X'") + QString::fromLatin1(utf8.toHex()) + QLatin1Char('\''));
+    ClientText text{utf8, QStringLiteral("utf8mb4")};
+    if (reader.Next() && reader.Raw(1) == QByteArrayView("1"))
+        text = {reader.Raw(0).toByteArray(), characterSet};
+    while (reader.Next()) {}
+    return text;
+}
+
+void TMySQLDump::addOwnSession(const StoredDefinition& definition, const QString& characterSet)
+{
+    if (!isPlainName(characterSet) || !isPlainName(definition.collationConnection))
+        return;
+    add(QStringLiteral("set @saved_cs_client = @@character_set_client, @saved_col_connection = @@collation_connection, "
+                       "character_set_client = ")
+        + characterSet + QStringLiteral(", collation_connection = ") + definition.collationConnection + QStringLiteral(" ;"));
+}
+
+void TMySQLDump::addScriptSession(const StoredDefinition& definition)
+{
+    if (!isPlainName(definition.characterSetClient) || !isPlainName(definition.collationConnection))
+        return;
+    add(QStringLiteral("set character_set_client = @saved_cs_client, collation_connection = @saved_col_connection ;"));
 }
 
 void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
@@ -144,9 +192,12 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
     if (!definition.timeZone.isEmpty())
         add(QStringLiteral("set @saved_time_zone = @@time_zone, time_zone = '") + escaped(definition.timeZone)
             + QStringLiteral("' ;"));
+    const ClientText text = clientText(definition);
+    addOwnSession(definition, text.characterSet);
     add(QStringLiteral("delimiter ") + kProgramDelimiter);
-    add(definition.create + QLatin1Char(' ') + kProgramDelimiter);
+    add(text.bytes + ' ' + kProgramDelimiter.toLatin1());
     add(QStringLiteral("delimiter ;"));
+    addScriptSession(definition);
     if (!definition.timeZone.isEmpty())
         add(QStringLiteral("set time_zone = @saved_time_zone ;"));
     add(QStringLiteral("set sql_mode = @saved_sql_mode ;"));
@@ -183,7 +234,7 @@ void TMySQLDump::DumpRoutines(bool whole)
     // out is named in the log, so a failing load can be told from the log.
     QStringList callers;
     for (const QString& table : Tables) {
-        callers << m_viewDefinitions.value(table);
+        callers << m_viewDefinitions.value(table).create;
         for (const QString& trigger : facts.triggers.value(table)) {
             readStoredDefinition(QStringLiteral("trigger"), trigger);
             callers << storedDefinition(QStringLiteral("trigger"), trigger);

@@ -26,7 +26,8 @@ const QString kStopQuestion = QStringLiteral("Do you want to stop the dump proce
 // Long enough that a Stop question left open does not break the row stream, and
 // that the target, idle while the script is written, is still there for it: the
 // dump's sessions are never made again behind its back.
-const QByteArray kRaiseSourceTimeouts = QByteArrayLiteral("set session net_write_timeout = 86400, wait_timeout = 31536000");
+const QByteArray kRaiseSourceTimeouts
+    = QByteArrayLiteral("set session net_write_timeout = 86400, wait_timeout = 31536000, sql_quote_show_create = 1");
 const QByteArray kRaiseTargetTimeout = QByteArrayLiteral("set session wait_timeout = 31536000");
 // A copy to a server alone writes its script here, in the temporary folder.
 const QString kCopyWorkFile = QStringLiteral("quarim-copy.sql");
@@ -352,9 +353,13 @@ void TMySQLDump::BeginDump()
         Log(QStringLiteral("Work file: ") + m_script->temporaryPath(), true);
     openServer(*m_source, QStringLiteral("Connect to Source Server "));
     raiseTimeouts(*m_source, kRaiseSourceTimeouts);
+    // TIMESTAMP values as UTC text, whatever zone this session or the reader's has;
+    // definitions as the server writes them in its default mode (names in
+    // backticks, every option shown), whatever mode this session had.
     if (m_source->IntVer() >= kFirstWithTimeZones)
-        // TIMESTAMP values as UTC text, whatever zone this session or the reader's has.
-        m_source->ExecSQL(QStringLiteral("set time_zone = '+00:00'"));
+        m_source->ExecSQL(QStringLiteral("set session time_zone = '+00:00', sql_mode = ''"));
+    else if (m_source->IntVer() >= kFirstWithCharacterSets)
+        m_source->ExecSQL(QStringLiteral("set session sql_mode = ''"));
     const QString charset = m_source->CharacterSet().toLower();
     m_plainEscape = (charset == QLatin1String("utf8mb4") || charset == QLatin1String("utf8"))
         && m_source->EscapeBytes("'\\") == QByteArrayLiteral("\\'\\\\");
@@ -418,12 +423,16 @@ void TMySQLDump::UnlockTables()
 
 void TMySQLDump::DumpTables()
 {
-    // Views come after the tables, since they read from them.
+    // Sequences before the tables whose defaults take their values, views after
+    // the tables they read.
     const QStringList views = databaseFacts().views;
+    const QStringList sequences = databaseFacts().sequences;
     QStringList ordered;
+    QStringList tables;
     QStringList dumpedViews;
     for (const QString& table : Tables)
-        (views.contains(table) ? dumpedViews : ordered) << table;
+        (views.contains(table) ? dumpedViews : sequences.contains(table) ? ordered : tables) << table;
+    ordered << tables;
     // Functions and procedures before the views that call them; events last.
     const bool whole = wholeDatabase();
     const qsizetype firstView = ordered.size();
@@ -448,7 +457,7 @@ void TMySQLDump::DumpTables()
         }
         try {
             if (has(toCreateRecords) && !view)
-                DumpRecords(table);
+                sequences.contains(table) ? DumpSequencePosition(table) : DumpRecords(table);
             if (Stop)
                 return;
             Log(QStringLiteral("Get table data for: ") + table, true);

@@ -69,7 +69,8 @@ public:
     static constexpr qsizetype kSpillBytes = 1 << 19;
     static constexpr qsizetype kMaxStatementBytes = 1 << 20;
     static constexpr qsizetype kSmallStatementBytes = 1 << 16;
-    static constexpr quint32 kFirstWithTimeZones = 40103; // 4.1.3
+    static constexpr quint32 kFirstWithCharacterSets = 40100; // 4.1.0
+    static constexpr quint32 kFirstWithTimeZones = 40103;     // 4.1.3
 
     // Both connections are made with the program's services.
     explicit TMySQLDump(const AccessServices& services);
@@ -138,6 +139,12 @@ private:
     struct ColumnRow {
         QString field, type, collation, defaultValue, extra, comment;
         bool notNull = false, hasDefault = false;
+        // Computed by the server, which refuses values for it: "VIRTUAL GENERATED",
+        // "STORED GENERATED" (a system-versioned table's own row start and end too;
+        // older servers: "VIRTUAL", "PERSISTENT").
+        bool generated() const;
+        // Left out of "select *".
+        bool invisible() const { return extra.contains(QLatin1String("invisible")); }
     };
 
     struct StoredObject {
@@ -147,6 +154,14 @@ private:
     };
     struct StoredDefinition {
         QString create, sqlMode, timeZone;
+        // The session it was made in, which it keeps (the collation of its text's
+        // literals, the character set its body is read in again).
+        QString characterSetClient, collationConnection;
+    };
+    // A definition's text in the character set its session is given for it.
+    struct ClientText {
+        QByteArray bytes;
+        QString characterSet;
     };
 
     // What the structure blocks need beyond "show columns" and "show index", read
@@ -162,20 +177,16 @@ private:
 
     struct DatabaseFacts {
         bool read = false;
-        // Tables and views alike.
+        // Tables, sequences and views alike.
         QStringList allTables;
         QStringList views;
+        QStringList sequences;
         // Each table's options, all but its counter (which opens the table).
         QHash<QString, TableStatus> status;
         std::vector<StoredObject> routines;
         QHash<QString, QStringList> triggers; // by table, in firing order
         std::vector<StoredObject> events;
         QHash<QString, StoredDefinition> definitions; // kind + NUL + name
-        QHash<QString, QStringList> foreignKeys;
-        QHash<QString, QStringList> checks;
-        QHash<QString, QHash<QString, QString>> columnChecks;
-        bool expressionsRead = false;
-        QHash<QString, QHash<QString, QString>> expressions;
     };
 
     void BeginDump();
@@ -193,8 +204,16 @@ private:
     void openScript();
     void WriteHeader();
     void DumpStructure(const QString& table);
+    // The lines of a table's or sequence's create statement, without its ";".
+    QStringList shownDefinition(const QString& table);
+    QStringList rebuiltDefinition(const QString& table);
+    void DumpSequencePosition(const QString& sequence);
     void DumpView(const QString& view);
-    QString viewDefinition(const QString& view);
+    StoredDefinition viewDefinition(const QString& view);
+    ClientText clientText(const StoredDefinition& definition);
+    // Around a definition: its own client character set and collation, then the script's again.
+    void addOwnSession(const StoredDefinition& definition, const QString& characterSet);
+    void addScriptSession(const StoredDefinition& definition);
     // The one column of interest of a SHOW CREATE statement's row.
     QString showCreateText(const QString& statement, const char* column);
     QStringList viewsInReadingOrder(const QStringList& views);
@@ -207,12 +226,8 @@ private:
     void DumpTriggers(const QString& table);
     void DumpRoutines(bool whole);
     void DumpEvents();
-    QString partitionClause(const QString& table);
     const std::vector<ColumnRow>& columnRows(const QString& table);
     const DatabaseFacts& databaseFacts();
-    void readForeignKeys(DatabaseFacts& facts);
-    void readChecks(DatabaseFacts& facts);
-    const QHash<QString, QString>& generationExpressions(const QString& table);
     QString schemaCondition(const char* column);
     RowSource rowSource(const QString& table);
     void runOnTarget(const QByteArray& statement);
@@ -265,7 +280,7 @@ private:
     std::unique_ptr<platform::ReplacingFile> m_script;
     std::unique_ptr<QFile> m_logFile;
     DatabaseFacts m_facts;
-    QHash<QString, QString> m_viewDefinitions;
+    QHash<QString, StoredDefinition> m_viewDefinitions;
     QString m_columnsTable;
     std::vector<ColumnRow> m_columns;
 };

@@ -33,11 +33,10 @@ protected:
     {
         const QByteArray name = database.toUtf8();
         ASSERT_TRUE(server.exec("create database if not exists " + name));
-        for (const QByteArray& sql :
-             {QByteArray("create table small (id int primary key, ts timestamp null)"),
-              QByteArray("insert into small values (1, '2026-01-02 03:04:05'), (2, null)"),
-              QByteArray("create table big (id int primary key, b longblob) engine=InnoDB"),
-              QByteArray("insert into big select seq, repeat(unhex(md5(seq)), 65536) from seq_1_to_32")})
+        for (const QByteArray& sql : {QByteArray("create table small (id int primary key, ts timestamp null)"),
+                                      QByteArray("insert into small values (1, '2026-01-02 03:04:05'), (2, null)"),
+                                      QByteArray("create table big (id int primary key, b longblob) engine=InnoDB"),
+                                      QByteArray("insert into big select seq, repeat(unhex(md5(seq)), 65536) from seq_1_to_32")})
             ASSERT_TRUE(server.exec(sql, name));
     }
 
