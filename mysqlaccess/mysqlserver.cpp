@@ -336,6 +336,9 @@ void TMySQLServer::ExecSQL(const QByteArray& sql)
         const unsigned long* lengths = nullptr;
         while (client().fetchRow(result, &values, &lengths)) {}
         client().freeResult(result);
+        // A connection lost while the rows came ends them early: a failure, not their end.
+        if (client().errNo(m_handle) != 0)
+            RaiseMySQLError(client(), m_handle, {}, m_intVer);
     } else if (client().errNo(m_handle) != 0) {
         RaiseMySQLError(client(), m_handle, {}, m_intVer);
     }

@@ -87,9 +87,9 @@ void TMySQLDump::DumpStructure(const QString& table)
 QStringList TMySQLDump::shownDefinition(const QString& table)
 {
     const bool sequence = databaseFacts().sequences.contains(table);
-    const QString text = showCreateText((sequence ? QStringLiteral("show create sequence ") : QStringLiteral("show create table "))
-                                            + sourceQuoted(table),
-                                        "Create Table");
+    const QString text = showCreateText(
+        (sequence ? QStringLiteral("show create sequence ") : QStringLiteral("show create table ")) + sourceQuoted(table),
+        "Create Table");
     const std::optional<ShownCreate> shown = SplitShownCreate(text);
     if (!shown)
         throw Exception(QStringLiteral("The server gave no definition of ") + BackslashEscaped(table) + QStringLiteral(": ")
@@ -261,7 +261,6 @@ QString TMySQLDump::optionLine(const TableStatus& status)
         line += QStringLiteral(" comment='") + escaped(status.comment) + QLatin1Char('\'');
     return line;
 }
-
 
 void TMySQLDump::DumpSequencePosition(const QString& sequence)
 {

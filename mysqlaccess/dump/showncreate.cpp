@@ -158,7 +158,8 @@ std::optional<ShownCreate> SplitShownCreate(const QString& text)
             shown.partitioning = text.mid(token.start).trimmed();
             break;
         }
-        if (word(i) == QLatin1String("WITH") && word(i + 1) == QLatin1String("SYSTEM") && word(i + 2) == QLatin1String("VERSIONING")) {
+        if (word(i) == QLatin1String("WITH") && word(i + 1) == QLatin1String("SYSTEM")
+            && word(i + 2) == QLatin1String("VERSIONING")) {
             shown.options << piece(i, i + 2);
             i += 3;
             continue;

@@ -109,8 +109,9 @@ protected:
         for (const QString& row : query(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES "
                                                        "where ROUTINE_SCHEMA = database() order by 2"),
                                         database))
-            add(row, QStringLiteral("show create ") + row.section(QLatin1Char('\t'), 0, 0) + QStringLiteral(" `")
-                         + row.section(QLatin1Char('\t'), 1) + QLatin1Char('`'));
+            add(row,
+                QStringLiteral("show create ") + row.section(QLatin1Char('\t'), 0, 0) + QStringLiteral(" `")
+                    + row.section(QLatin1Char('\t'), 1) + QLatin1Char('`'));
         for (const QString& trigger :
              query(QStringLiteral("select TRIGGER_NAME from information_schema.TRIGGERS where TRIGGER_SCHEMA = database()"),
                    database))

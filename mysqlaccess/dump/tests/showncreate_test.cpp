@@ -50,7 +50,8 @@ TEST(ShownCreate, SplitsColumnsOptionsAndPartitioning)
         EXPECT_EQ(joined(shown->options), c.options);
         EXPECT_EQ(shown->partitioning.toStdString(), c.partitioning);
     }
-    for (const char* other : {"", "Table", "CREATE TABLE", "CREATE ALGORITHM=UNDEFINED VIEW `v` AS select 1", "SELECT `a` FROM t"})
+    for (const char* other :
+         {"", "Table", "CREATE TABLE", "CREATE ALGORITHM=UNDEFINED VIEW `v` AS select 1", "SELECT `a` FROM t"})
         EXPECT_FALSE(SplitShownCreate(QString::fromUtf8(other))) << other;
 }
 
@@ -59,8 +60,8 @@ TEST(ShownCreate, OnlyWhatChangesTheDataGoesWithoutTheCreateOptions)
     for (const char* kept : {"AUTO_INCREMENT=7", "DEFAULT CHARSET=latin1", "CHARSET=utf8", "DEFAULT CHARACTER SET = utf8",
                              "COLLATE=latin1_bin", "default collate=x", "SEQUENCE=1", "WITH SYSTEM VERSIONING", "nocycle"})
         EXPECT_TRUE(CarriesMeaning(QString::fromUtf8(kept))) << kept;
-    for (const char* dropped : {"ENGINE=InnoDB", "ROW_FORMAT=DYNAMIC", "COMMENT='AUTO_INCREMENT=1'", "CHECKSUM=1",
-                                "`charset`=1", "DATA DIRECTORY='/x'", "PAGE_COMPRESSED=1"})
+    for (const char* dropped : {"ENGINE=InnoDB", "ROW_FORMAT=DYNAMIC", "COMMENT='AUTO_INCREMENT=1'", "CHECKSUM=1", "`charset`=1",
+                                "DATA DIRECTORY='/x'", "PAGE_COMPRESSED=1"})
         EXPECT_FALSE(CarriesMeaning(QString::fromUtf8(dropped))) << dropped;
 }
 
