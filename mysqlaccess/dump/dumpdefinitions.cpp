@@ -28,27 +28,18 @@ QString TMySQLDump::showCreateText(const QString& statement, const char* column)
     return text;
 }
 
-TMySQLDump::StoredDefinition TMySQLDump::viewDefinition(const QString& view)
-{
-    TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("show create view ") + sourceQuoted(view));
-    StoredDefinition definition;
-    if (reader.Next()) {
-        definition.create = reader.Text("Create View");
-        definition.characterSetClient = reader.Text("character_set_client");
-        definition.collationConnection = reader.Text("collation_connection");
-    }
-    while (reader.Next()) {}
-    return definition;
-}
-
 QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)
 {
     m_viewDefinitions.clear();
-    if (!has(toCreateTables))
+    if (!has(toCreateTables) || views.isEmpty())
         return views;
-    for (const QString& view : views)
-        m_viewDefinitions.insert(view, viewDefinition(view));
+    readAsStored([&] {
+        for (const QString& view : views) {
+            TMySQLRowReader reader(*m_source);
+            reader.Open(QStringLiteral("show create view ") + sourceQuoted(view));
+            m_viewDefinitions.insert(view, storedDefinitionRow(reader, "Create View"));
+        }
+    });
     // Each view after the views of the dump it names; the server writes every name
     // it reads in backticks. Names that only look alike move a view later, never
     // out of the script; a cycle keeps the order given.
@@ -128,15 +119,14 @@ void TMySQLDump::DumpView(const QString& view)
     if (Stop && CheckStop())
         return;
     Progress(FormatText(StructureProgress, {BackslashEscaped(view)}), 0, 0);
-    StoredDefinition definition = m_viewDefinitions.value(view);
-    // The definer is left out, since the target's user may not name another one.
-    static const QRegularExpression definer(QStringLiteral(" DEFINER=`(?:[^`]|``)*`@`(?:[^`]|``)*`"));
-    definition.create.replace(definer, QString());
-    definition.create.replace(QRegularExpression(QStringLiteral("^CREATE ")), QStringLiteral("create "));
-    const ClientText text = clientText(definition);
+    const StoredDefinition definition = m_viewDefinitions.value(view);
+    // The bytes as the server keeps them, each a character of its own here.
+    QByteArray text = withOwnSequencesAlone(QString::fromLatin1(definition.bytes), true).toLatin1();
+    if (text.startsWith("CREATE "))
+        text.replace(0, 6, "create");
     beginUpdate();
-    addOwnSession(definition, text.characterSet);
-    add(text.bytes + " ;");
+    addOwnSession(definition);
+    add(text + " ;");
     addScriptSession(definition);
     add(QString());
     endUpdate();

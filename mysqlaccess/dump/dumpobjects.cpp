@@ -107,61 +107,74 @@ QString TMySQLDump::storedDefinition(const QString& kind, const QString& name)
     return {};
 }
 
-void TMySQLDump::readStoredDefinition(const QString& kind, const QString& name)
+void TMySQLDump::readAsStored(const std::function<void()>& reads)
 {
-    const QString key = kind + QChar(0) + name;
-    if (m_facts.definitions.contains(key))
-        return;
-    const ObjectKind& what = kindOf(kind);
-    TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("show create ") + QLatin1String(what.word) + QLatin1Char(' ') + sourceQuoted(name));
+    // As mariadb-dump reads them: converted, a literal's bytes of another character
+    // set than the definition's would come back as question marks.
+    m_source->ExecSQL(QStringLiteral("set character_set_results = binary"));
+    try {
+        reads();
+    } catch (const std::exception&) {
+        try {
+            m_source->ExecSQL(QStringLiteral("set character_set_results = ") + m_source->CharacterSet());
+        } catch (const std::exception&) {
+            // The read's own failure is the one to tell.
+        }
+        throw;
+    }
+    m_source->ExecSQL(QStringLiteral("set character_set_results = ") + m_source->CharacterSet());
+}
+
+TMySQLDump::StoredDefinition TMySQLDump::storedDefinitionRow(TMySQLRowReader& reader, const char* createColumn)
+{
     StoredDefinition definition;
     if (reader.Next()) {
-        if (reader.IsNull(what.createColumn))
-            throw Exception(QStringLiteral("No rights to read the definition of ") + QLatin1String(what.word) + QLatin1Char(' ')
-                            + BackslashEscaped(name));
-        definition.create = reader.Text(what.createColumn);
-        definition.sqlMode = reader.Text("sql_mode");
-        definition.timeZone = reader.Text("time_zone");
-        definition.characterSetClient = reader.Text("character_set_client");
-        definition.collationConnection = reader.Text("collation_connection");
+        const int create = reader.IndexOf(createColumn);
+        if (create < 0 || reader.IsNull(create))
+            throw Exception(QStringLiteral("No rights to read the definition of ") + QString::fromLatin1(reader.Raw(0)));
+        // The definer is left out: the target's user may not name another one.
+        static const QRegularExpression definer(QStringLiteral(" DEFINER=`(?:[^`]|``)*`@`(?:[^`]|``)*`"));
+        definition.bytes = QString::fromLatin1(reader.Raw(create)).remove(definer).toLatin1();
+        definition.create = QString::fromUtf8(definition.bytes);
+        const auto text = [&](const char* column) {
+            const int i = reader.IndexOf(column);
+            return i < 0 || reader.IsNull(i) ? QString() : QString::fromLatin1(reader.Raw(i));
+        };
+        definition.sqlMode = text("sql_mode");
+        definition.timeZone = text("time_zone");
+        definition.characterSetClient = text("character_set_client");
+        definition.collationConnection = text("collation_connection");
     }
     while (reader.Next()) {}
-    // The definer is left out, as for views: the target's user may not name another one.
-    static const QRegularExpression definer(QStringLiteral(" DEFINER=`(?:[^`]|``)*`@`(?:[^`]|``)*`"));
-    definition.create.replace(definer, QString());
-    m_facts.definitions.insert(key, definition);
+    return definition;
 }
 
-TMySQLDump::ClientText TMySQLDump::clientText(const StoredDefinition& definition)
+void TMySQLDump::readStoredDefinitions(const QString& kind, const QStringList& names)
 {
-    const QByteArray utf8 = definition.create.toUtf8();
-    const QString& characterSet = definition.characterSetClient;
-    const bool ascii = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii || characterSet.isEmpty() || characterSet.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive)
-        || !isPlainName(characterSet))
-        return {utf8, characterSet};
-    // Read again in another character set, the text must come in its bytes, as it
-    // was first sent; the server converts it, and says whether every character made it.
-    const QString literal = QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(utf8.toHex()) + QLatin1Char('\'');
-    const QString converted = QStringLiteral("convert(") + literal + QStringLiteral(" using ") + characterSet + QLatin1Char(')');
-    TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("select cast(") + converted + QStringLiteral(" as binary), cast(convert(") + converted
-                + QStringLiteral(" using utf8mb4) as binary) = X'") + QString::fromLatin1(utf8.toHex()) + QLatin1Char('\''));
-    ClientText text{utf8, QStringLiteral("utf8mb4")};
-    if (reader.Next() && reader.Raw(1) == QByteArrayView("1"))
-        text = {reader.Raw(0).toByteArray(), characterSet};
-    while (reader.Next()) {}
-    return text;
+    QStringList missing;
+    for (const QString& name : names)
+        if (!m_facts.definitions.contains(kind + QChar(0) + name))
+            missing << name;
+    if (missing.isEmpty())
+        return;
+    const ObjectKind& what = kindOf(kind);
+    readAsStored([&] {
+        for (const QString& name : std::as_const(missing)) {
+            TMySQLRowReader reader(*m_source);
+            reader.Open(QStringLiteral("show create ") + QLatin1String(what.word) + QLatin1Char(' ') + sourceQuoted(name));
+            m_facts.definitions.insert(kind + QChar(0) + name, storedDefinitionRow(reader, what.createColumn));
+        }
+    });
 }
 
-void TMySQLDump::addOwnSession(const StoredDefinition& definition, const QString& characterSet)
+void TMySQLDump::addOwnSession(const StoredDefinition& definition)
 {
-    if (!isPlainName(characterSet) || !isPlainName(definition.collationConnection))
+    if (!isPlainName(definition.characterSetClient) || !isPlainName(definition.collationConnection))
         return;
     add(QStringLiteral("set @saved_cs_client = @@character_set_client, @saved_col_connection = @@collation_connection, "
                        "character_set_client = ")
-        + characterSet + QStringLiteral(", collation_connection = ") + definition.collationConnection + QStringLiteral(" ;"));
+        + definition.characterSetClient + QStringLiteral(", collation_connection = ") + definition.collationConnection
+        + QStringLiteral(" ;"));
 }
 
 void TMySQLDump::addScriptSession(const StoredDefinition& definition)
@@ -177,7 +190,7 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
         pump();
     if (Stop && CheckStop())
         return;
-    readStoredDefinition(kind, name);
+    readStoredDefinitions(kind, {name});
     const StoredDefinition definition = m_facts.definitions.value(kind + QChar(0) + name);
     const ObjectKind& what = kindOf(kind);
     beginUpdate();
@@ -192,10 +205,9 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
     if (!definition.timeZone.isEmpty())
         add(QStringLiteral("set @saved_time_zone = @@time_zone, time_zone = '") + escaped(definition.timeZone)
             + QStringLiteral("' ;"));
-    const ClientText text = clientText(definition);
-    addOwnSession(definition, text.characterSet);
+    addOwnSession(definition);
     add(QStringLiteral("delimiter ") + kProgramDelimiter);
-    add(text.bytes + ' ' + kProgramDelimiter.toLatin1());
+    add(definition.bytes + ' ' + kProgramDelimiter.toLatin1());
     add(QStringLiteral("delimiter ;"));
     addScriptSession(definition);
     if (!definition.timeZone.isEmpty())
@@ -210,6 +222,7 @@ void TMySQLDump::DumpTriggers(const QString& table)
 {
     if (!has(toCreateTables))
         return;
+    readStoredDefinitions(QStringLiteral("trigger"), databaseFacts().triggers.value(table));
     for (const QString& trigger : databaseFacts().triggers.value(table)) {
         DumpStoredObject(QStringLiteral("trigger"), trigger);
         if (Stop)
@@ -223,6 +236,13 @@ void TMySQLDump::DumpRoutines(bool whole)
         return;
     const DatabaseFacts& facts = databaseFacts();
     if (whole) {
+        for (const QString& kind : {QStringLiteral("function"), QStringLiteral("procedure")}) {
+            QStringList names;
+            for (const StoredObject& routine : facts.routines)
+                if (routine.kind == kind)
+                    names << routine.name;
+            readStoredDefinitions(kind, names);
+        }
         for (const StoredObject& routine : facts.routines) {
             DumpStoredObject(routine.kind, routine.name);
             if (Stop)
@@ -235,10 +255,9 @@ void TMySQLDump::DumpRoutines(bool whole)
     QStringList callers;
     for (const QString& table : Tables) {
         callers << m_viewDefinitions.value(table).create;
-        for (const QString& trigger : facts.triggers.value(table)) {
-            readStoredDefinition(QStringLiteral("trigger"), trigger);
+        readStoredDefinitions(QStringLiteral("trigger"), facts.triggers.value(table));
+        for (const QString& trigger : facts.triggers.value(table))
             callers << storedDefinition(QStringLiteral("trigger"), trigger);
-        }
     }
     for (const StoredObject& routine : facts.routines)
         if (std::any_of(callers.cbegin(), callers.cend(), [&](const QString& text) { return callsName(text, routine.name); }))
@@ -251,6 +270,10 @@ void TMySQLDump::DumpEvents()
 {
     if (!has(toCreateTables))
         return;
+    QStringList names;
+    for (const StoredObject& event : databaseFacts().events)
+        names << event.name;
+    readStoredDefinitions(QStringLiteral("event"), names);
     for (const StoredObject& event : databaseFacts().events) {
         DumpStoredObject(event.kind, event.name);
         if (Stop)

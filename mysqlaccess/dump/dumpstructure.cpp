@@ -101,19 +101,28 @@ QStringList TMySQLDump::shownDefinition(const QString& table)
     const QString optionText = options.isEmpty() ? QString() : QLatin1Char(' ') + options.join(QLatin1Char(' '));
     if (sequence)
         return {QStringLiteral("create sequence ") + quoted(table) + optionText};
-    // A sequence of the dumped database is named alone in a default, so the table
-    // takes the copied sequence.
-    QString columns = shown->columns;
-    const QString ownDatabase = QRegularExpression::escape(BacktickedName(m_source->DatabaseName()) + QLatin1Char('.'));
-    columns.replace(QRegularExpression(QStringLiteral("\\b(nextval|lastval|setval)\\(") + ownDatabase,
-                                       QRegularExpression::CaseInsensitiveOption),
-                    QStringLiteral("\\1("));
-    QStringList lines = CodeLines(columns);
+    QStringList lines = CodeLines(withOwnSequencesAlone(shown->columns, false));
     lines.first().prepend(QStringLiteral("create table ") + quoted(table) + QLatin1Char(' '));
     lines.last() += optionText;
     if (!shown->partitioning.isEmpty())
         lines << CodeLines(shown->partitioning);
     return lines;
+}
+
+QString TMySQLDump::withOwnSequencesAlone(QString text, bool bytes) const
+{
+    // The server names a sequence with its database where a default or a view takes
+    // its values; one of the dumped database is named alone, so the copy takes the
+    // copied sequence, not the source's.
+    if (!text.contains(QLatin1String("val("), Qt::CaseInsensitive))
+        return text;
+    QString name = BacktickedName(m_source->DatabaseName()) + QLatin1Char('.');
+    if (bytes) // the text's characters are the bytes of its UTF-8
+        name = QString::fromLatin1(name.toUtf8());
+    const QString ownDatabase = QRegularExpression::escape(name);
+    return text.replace(QRegularExpression(QStringLiteral("\\b(nextval|lastval|setval)\\(") + ownDatabase,
+                                           QRegularExpression::CaseInsensitiveOption),
+                        QStringLiteral("\\1("));
 }
 
 QStringList TMySQLDump::rebuiltDefinition(const QString& table)

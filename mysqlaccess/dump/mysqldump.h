@@ -153,15 +153,14 @@ private:
         QString table;
     };
     struct StoredDefinition {
-        QString create, sqlMode, timeZone;
+        // As the server keeps it, in the client character set it was made in (a
+        // literal may hold bytes of any other); and as text, for finding names in it.
+        QByteArray bytes;
+        QString create;
+        QString sqlMode, timeZone;
         // The session it was made in, which it keeps (the collation of its text's
         // literals, the character set its body is read in again).
         QString characterSetClient, collationConnection;
-    };
-    // A definition's text in the character set its session is given for it.
-    struct ClientText {
-        QByteArray bytes;
-        QString characterSet;
     };
 
     // What the structure blocks need beyond "show columns" and "show index", read
@@ -207,12 +206,16 @@ private:
     // The lines of a table's or sequence's create statement, without its ";".
     QStringList shownDefinition(const QString& table);
     QStringList rebuiltDefinition(const QString& table);
+    // bytes: the text is a definition's bytes, one character each.
+    QString withOwnSequencesAlone(QString text, bool bytes) const;
     void DumpSequencePosition(const QString& sequence);
     void DumpView(const QString& view);
-    StoredDefinition viewDefinition(const QString& view);
-    ClientText clientText(const StoredDefinition& definition);
+    // Reads done with the definitions' bytes as the server keeps them, not converted.
+    void readAsStored(const std::function<void()>& reads);
+    // "show create …" of a view or stored object as the server keeps it.
+    StoredDefinition storedDefinitionRow(TMySQLRowReader& reader, const char* createColumn);
     // Around a definition: its own client character set and collation, then the script's again.
-    void addOwnSession(const StoredDefinition& definition, const QString& characterSet);
+    void addOwnSession(const StoredDefinition& definition);
     void addScriptSession(const StoredDefinition& definition);
     // The one column of interest of a SHOW CREATE statement's row.
     QString showCreateText(const QString& statement, const char* column);
@@ -220,7 +223,7 @@ private:
     void WriteFooter();
     void readStoredObjects(DatabaseFacts& facts);
     bool wholeDatabase();
-    void readStoredDefinition(const QString& kind, const QString& name);
+    void readStoredDefinitions(const QString& kind, const QStringList& names);
     QString storedDefinition(const QString& kind, const QString& name);
     void DumpStoredObject(const QString& kind, const QString& name);
     void DumpTriggers(const QString& table);

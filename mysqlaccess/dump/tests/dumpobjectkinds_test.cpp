@@ -31,7 +31,7 @@ protected:
              QStringLiteral("do nextval(s_cycle), nextval(s_cycle), nextval(s_cycle), nextval(s_cycle)"),
              QStringLiteral("create table uses_seq (id int default (next value for s1) primary key, v varchar(5))"),
              QStringLiteral("insert into uses_seq (v) values ('a'), ('b')"),
-             QStringLiteral("create view v_seq as select id, v from uses_seq"),
+             QStringLiteral("create view v_seq as select id, v, nextval(s1) as next_id from uses_seq"),
              QStringLiteral("create trigger uses_seq_upper before insert on uses_seq for each row set new.v = upper(new.v)"),
              // System versioning, with the table's own row start and end, and partitioned by it.
              QStringLiteral("create table versioned (x int) with system versioning"),
