@@ -242,6 +242,7 @@ MySqlHandle* TMySQLServer::NewConnection()
     options.characterSet = m_characterSet.toLatin1();
     options.requireTls = (m_options & coSSL) != 0;
     options.reconnect = m_reconnect;
+    options.connectTimeoutSeconds = m_connectTimeoutSeconds;
     if (!client().realConnect(handle, options)) {
         client().close(handle);
         throw EDatabaseError(QStringLiteral("Could not connect using: ") + m_userName + QLatin1Char('@') + m_host);

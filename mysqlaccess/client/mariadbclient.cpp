@@ -525,6 +525,8 @@ public:
             const my_bool on = 1;
             mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
         }
+        if (o.connectTimeoutSeconds > 0)
+            mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &o.connectTimeoutSeconds);
         // A silent reconnect would not be checked for TLS again.
         const my_bool reconnect = o.requireTls || !o.reconnect ? 0 : 1;
         mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);

@@ -47,6 +47,10 @@ struct ConnectOptions {
     // A lost connection is made again by the next call, in a new session; off
     // where the session's settings carry the work (a dump's time zone, its locks).
     bool reconnect = true;
+    // How long the connect and the server's greeting may take: a server gone while
+    // it took the connection (still in its queue, never greeted) is waited for no
+    // longer, instead of for ever.
+    unsigned connectTimeoutSeconds = 60;
 };
 
 // The calls of the client library the access layer makes, and nothing else, so a

@@ -52,11 +52,10 @@ protected:
 
     // The run fails with the reason in the exception, the log's last line and the
     // progress, and last night's script stays.
-    void expectFailedRun(TMySQLDump& dump)
+    // By default what the client library says of a server gone mid-read or mid-statement.
+    void expectFailedRun(TMySQLDump& dump, const QString& why = QStringLiteral("Lost connection|server has gone away"))
     {
-        // What the client library says of a server gone mid-read or mid-statement.
-        static const QRegularExpression reason(QStringLiteral("Lost connection|server has gone away"),
-                                               QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression reason(why, QRegularExpression::CaseInsensitiveOption);
         ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), kLastNight));
         QStringList progress;
         auto reported = dump.OnProgress;
@@ -137,4 +136,16 @@ TEST_F(DumpLostServer, TargetKilledWhileTheCopyRunsFailsIt)
     };
     expectFailedRun(*dump);
     EXPECT_TRUE(killed);
+}
+
+// A server that takes the connection and never greets it (gone while it was still
+// in its queue, here paused) ends the run once the connect's time is up, instead
+// of holding a scheduler's run for ever.
+TEST_F(DumpLostServer, AServerThatNeverAnswersTheConnectFailsTheDump)
+{
+    auto dump = fromSecond(optionBit(toDumpToFile));
+    dump->Source().SetConnectTimeout(1);
+    ASSERT_TRUE(m_second->pause());
+    expectFailedRun(*dump, QStringLiteral("Could not connect"));
+    EXPECT_TRUE(m_second->resume());
 }
