@@ -228,6 +228,7 @@ def snapshot(server, database):
                 queries.append((key, 'rows', 'select %s from %s' % (', '.join(quoted(c[0]) for c in columns) or '1', table), 0))
             else:
                 queries.append((key, 'checksum', 'checksum table ' + table, 0))
+                queries.append((key, 'rows', 'select * from ' + table, 0))
     for kind, name in routines:
         queries.append((kind.lower() + ' ' + name, 'definition', 'show create %s %s' % (kind, quoted(name)), 0))
     for (name,) in triggers:
@@ -268,8 +269,12 @@ def differences(source, copy):
             out.append((key, 'missing'))
             continue
         for aspect, text in aspects.items():
-            if copy[key].get(aspect) != text:
-                out.append((key, aspect))
+            if copy[key].get(aspect) == text or (aspect == 'rows' and 'checksum' in aspects):
+                continue
+            # A MyISAM table's checksum takes in a virtual column's stale bytes.
+            if aspect == 'checksum' and copy[key].get('rows') == aspects.get('rows'):
+                aspect = 'checksum (rows equal)'
+            out.append((key, aspect))
     return out
 
 

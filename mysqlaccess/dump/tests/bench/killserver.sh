@@ -18,11 +18,11 @@ client=(mariadb --no-defaults -h 127.0.0.1 -P "$port" -u winzelk --batch --skip-
 stop() { "$root/tools/db" stop >/dev/null 2>&1 || true; rm -rf "$work"; }
 trap stop EXIT
 "$root/tools/db" start >/dev/null
-"${client[@]}" -e "create database killsource;
-  create table killsource.small (id int primary key, ts timestamp null, name varchar(20));
-  insert into killsource.small select seq, '2026-01-01' + interval seq hour, concat('row ', seq) from seq_1_to_500;
-  create table killsource.big (id int primary key, b longblob) engine=InnoDB;
-  insert into killsource.big select seq, repeat(unhex(md5(seq)), 65536) from seq_1_to_32;"
+"${client[@]}" -e "create database killsource"
+"${client[@]}" killsource -e "create table small (id int primary key, ts timestamp null, name varchar(20));
+  insert into small select seq, '2026-01-01' + interval seq hour, concat('row ', seq) from seq_1_to_500;
+  create table big (id int primary key, b longblob) engine=InnoDB;
+  insert into big select seq, repeat(unhex(md5(seq)), 65536) from seq_1_to_32;"
 
 settings=$work/quarim.settings
 profile() { # NAME OPTIONS
