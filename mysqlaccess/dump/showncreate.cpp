@@ -1,5 +1,7 @@
 #include "mysqlaccess/dump/showncreate.h"
 
+#include "mysqlaccess/model/createtabletext.h"
+
 #include <QRegularExpression>
 
 #include <vector>
@@ -15,33 +17,9 @@ struct Token {
     qsizetype end;
 };
 
-bool isQuote(QChar c)
-{
-    return c == u'\'' || c == u'"' || c == u'`';
-}
-
 bool startsComment(const QString& text, qsizetype i)
 {
     return text.at(i) == u'/' && i + 1 < text.size() && text.at(i + 1) == u'*';
-}
-
-// After the quoted text whose quote character is at i: a doubled quote stays
-// inside, and so does a backslash's next character, except in backticks.
-qsizetype afterQuoted(const QString& text, qsizetype i)
-{
-    const QChar quote = text.at(i);
-    for (++i; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\\' && quote != u'`') {
-            ++i;
-        } else if (c == quote) {
-            if (i + 1 < text.size() && text.at(i + 1) == quote)
-                ++i;
-            else
-                return i + 1;
-        }
-    }
-    return text.size();
 }
 
 qsizetype afterComment(const QString& text, qsizetype i)
@@ -56,8 +34,8 @@ qsizetype afterGroup(const QString& text, qsizetype i)
     int depth = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
-        if (isQuote(c)) {
-            i = afterQuoted(text, i);
+        if (IsQuote(c)) {
+            i = SkipQuoted(text, i);
             continue;
         }
         if (startsComment(text, i)) {
@@ -91,9 +69,9 @@ std::vector<Token> tokens(const QString& text)
             continue;
         }
         Kind kind = Kind::Other;
-        if (isQuote(c)) {
+        if (IsQuote(c)) {
             kind = Kind::Quoted;
-            i = afterQuoted(text, i);
+            i = SkipQuoted(text, i);
         } else if (c == u'(') {
             kind = Kind::Group;
             i = afterGroup(text, i);
@@ -204,8 +182,8 @@ QStringList CodeLines(const QString& text)
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
-        if (isQuote(c)) {
-            i = afterQuoted(text, i);
+        if (IsQuote(c)) {
+            i = SkipQuoted(text, i);
         } else if (startsComment(text, i)) {
             i = afterComment(text, i);
         } else {

@@ -61,13 +61,17 @@ run() { # PROFILE -> exit code, stderr in $work/err
   echo "$status"
 }
 
-# Last night's script: a whole run, and how long one takes.
-start=$(date +%s%N)
-[ "$(run Dump)" = 1 ] || { echo "the first dump failed: $(cat "$work/err")"; exit 1; }
-span_ms=$((($(date +%s%N) - start) / 1000000))
+# Last night's script: a whole run; and how long a dump and a copy take.
+declare -A span_ms
+for kind in Copy Dump; do
+  start=$(date +%s%N)
+  [ "$(run $kind)" = 1 ] || { echo "the first $kind failed: $(cat "$work/err")"; exit 1; }
+  span_ms[$kind]=$((($(date +%s%N) - start) / 1000000))
+done
 cp "$work/nightly.sql" "$work/lastnight.sql"
 whole_rows=$(rows_in_script "$work/lastnight.sql")
-echo "a whole dump: $span_ms ms, $whole_rows rows; $trials trials each, the server killed 0..$span_ms ms into the run"
+echo "a whole dump: ${span_ms[Dump]} ms, $whole_rows rows; a whole copy: ${span_ms[Copy]} ms;" \
+  "$trials trials each, the server killed at a random moment within that span"
 
 faults=0 done_dump=0 failed_dump=0 done_copy=0 failed_copy=0
 for kind in Dump Copy; do
@@ -77,7 +81,7 @@ for kind in Dump Copy; do
     cp "$work/lastnight.sql" "$work/nightly.sql"
     "$build/bin/quarim" /dump "dumpname=$kind" 2>"$work/err" &
     dump=$!
-    sleep "$(awk -v r=$RANDOM -v s="$span_ms" 'BEGIN { printf "%.3f", r / 32767 * s / 1000 }')"
+    sleep "$(awk -v r=$RANDOM -v s="${span_ms[$kind]}" 'BEGIN { printf "%.3f", r / 32767 * s / 1000 }')"
     kill -9 "$(cat "$WINZELK_DB_DIR/mysqld.pid")" 2>/dev/null || true
     status=0
     wait "$dump" || status=$?
