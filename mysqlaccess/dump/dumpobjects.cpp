@@ -58,37 +58,58 @@ bool isPlainName(const QString& name)
 
 } // namespace
 
-void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
+void TMySQLDump::readObjectRows(const QString& sql, const std::function<void(TMySQLRowReader&)>& each)
 {
     if (m_source->IntVer() < kFirstWithStoredPrograms)
         return;
-    const auto read = [&](const QString& sql, const std::function<void(TMySQLRowReader&)>& each) {
-        TMySQLRowReader reader(*m_source);
-        try {
-            reader.Open(sql);
-        } catch (const EDatabaseError&) {
-            return; // a server without that kind of object
-        }
-        while (reader.Next())
-            each(reader);
-    };
-    read(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
-             + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
-         [&](TMySQLRowReader& reader) {
-             const QString type = reader.Text("ROUTINE_TYPE").toLower();
-             if (type == QLatin1String("function") || type == QLatin1String("procedure"))
-                 facts.routines.push_back({type, reader.Text("ROUTINE_NAME"), QString()});
-         });
+    TMySQLRowReader reader(*m_source);
+    try {
+        reader.Open(sql);
+    } catch (const EDatabaseError&) {
+        return; // a server without that kind of object
+    }
+    while (reader.Next())
+        each(reader);
+}
+
+void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
+{
     // In the order they fire: created in that order they keep it.
-    read(QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where ")
-             + schemaCondition("TRIGGER_SCHEMA")
-             + QStringLiteral(" order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
-         [&](TMySQLRowReader& reader) { facts.triggers[reader.Text("EVENT_OBJECT_TABLE")] << reader.Text("TRIGGER_NAME"); });
-    read(QStringLiteral("select EVENT_NAME from information_schema.EVENTS where ") + schemaCondition("EVENT_SCHEMA")
-             + QStringLiteral(" order by EVENT_NAME"),
-         [&](TMySQLRowReader& reader) {
-             facts.events.push_back({QStringLiteral("event"), reader.Text("EVENT_NAME"), {}});
-         });
+    readObjectRows(
+        QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where ")
+            + schemaCondition("TRIGGER_SCHEMA")
+            + QStringLiteral(" order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
+        [&](TMySQLRowReader& reader) { facts.triggers[reader.Text("EVENT_OBJECT_TABLE")] << reader.Text("TRIGGER_NAME"); });
+}
+
+// Routines and events are read only where the dump needs them: a whole database,
+// or views and triggers of a part that may call them.
+const std::vector<TMySQLDump::StoredObject>& TMySQLDump::routines()
+{
+    if (!m_facts.routinesRead) {
+        m_facts.routinesRead = true;
+        readObjectRows(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
+                           + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
+                       [&](TMySQLRowReader& reader) {
+                           const QString type = reader.Text("ROUTINE_TYPE").toLower();
+                           if (type == QLatin1String("function") || type == QLatin1String("procedure"))
+                               m_facts.routines.push_back({type, reader.Text("ROUTINE_NAME"), QString()});
+                       });
+    }
+    return m_facts.routines;
+}
+
+const std::vector<TMySQLDump::StoredObject>& TMySQLDump::events()
+{
+    if (!m_facts.eventsRead) {
+        m_facts.eventsRead = true;
+        readObjectRows(QStringLiteral("select EVENT_NAME from information_schema.EVENTS where ") + schemaCondition("EVENT_SCHEMA")
+                           + QStringLiteral(" order by EVENT_NAME"),
+                       [&](TMySQLRowReader& reader) {
+                           m_facts.events.push_back({QStringLiteral("event"), reader.Text("EVENT_NAME"), {}});
+                       });
+    }
+    return m_facts.events;
 }
 
 bool TMySQLDump::wholeDatabase()
@@ -238,12 +259,12 @@ void TMySQLDump::DumpRoutines(bool whole)
     if (whole) {
         for (const QString& kind : {QStringLiteral("function"), QStringLiteral("procedure")}) {
             QStringList names;
-            for (const StoredObject& routine : facts.routines)
+            for (const StoredObject& routine : routines())
                 if (routine.kind == kind)
                     names << routine.name;
             readStoredDefinitions(kind, names);
         }
-        for (const StoredObject& routine : facts.routines) {
+        for (const StoredObject& routine : routines()) {
             DumpStoredObject(routine.kind, routine.name);
             if (Stop)
                 return;
@@ -254,12 +275,15 @@ void TMySQLDump::DumpRoutines(bool whole)
     // out is named in the log, so a failing load can be told from the log.
     QStringList callers;
     for (const QString& table : Tables) {
-        callers << m_viewDefinitions.value(table).create;
+        if (const auto view = m_viewDefinitions.constFind(table); view != m_viewDefinitions.cend())
+            callers << view->create;
         readStoredDefinitions(QStringLiteral("trigger"), facts.triggers.value(table));
         for (const QString& trigger : facts.triggers.value(table))
             callers << storedDefinition(QStringLiteral("trigger"), trigger);
     }
-    for (const StoredObject& routine : facts.routines)
+    if (callers.isEmpty())
+        return;
+    for (const StoredObject& routine : routines())
         if (std::any_of(callers.cbegin(), callers.cend(), [&](const QString& text) { return callsName(text, routine.name); }))
             Log(QStringLiteral("Not in the dump: ") + routine.kind + QLatin1Char(' ') + routine.name
                     + QStringLiteral(", which its views or triggers call"),
@@ -271,10 +295,10 @@ void TMySQLDump::DumpEvents()
     if (!has(toCreateTables))
         return;
     QStringList names;
-    for (const StoredObject& event : databaseFacts().events)
+    for (const StoredObject& event : events())
         names << event.name;
     readStoredDefinitions(QStringLiteral("event"), names);
-    for (const StoredObject& event : databaseFacts().events) {
+    for (const StoredObject& event : events()) {
         DumpStoredObject(event.kind, event.name);
         if (Stop)
             return;

@@ -182,8 +182,10 @@ private:
         QStringList sequences;
         // Each table's options, all but its counter (which opens the table).
         QHash<QString, TableStatus> status;
+        bool routinesRead = false;
         std::vector<StoredObject> routines;
         QHash<QString, QStringList> triggers; // by table, in firing order
+        bool eventsRead = false;
         std::vector<StoredObject> events;
         QHash<QString, StoredDefinition> definitions; // kind + NUL + name
     };
@@ -222,6 +224,9 @@ private:
     QStringList viewsInReadingOrder(const QStringList& views);
     void WriteFooter();
     void readStoredObjects(DatabaseFacts& facts);
+    void readObjectRows(const QString& sql, const std::function<void(TMySQLRowReader&)>& each);
+    const std::vector<StoredObject>& routines();
+    const std::vector<StoredObject>& events();
     bool wholeDatabase();
     void readStoredDefinitions(const QString& kind, const QStringList& names);
     QString storedDefinition(const QString& kind, const QString& name);
