@@ -103,7 +103,8 @@ void TAdminSettings::LoadSettings()
     m_store.createKey(RegKeyDumpOptions);
     ReadDumpProfile(DefaultDumpProfile, m_store, RegKeyDumpOptions);
 
-    CodeTemplates.loadFromFile(m_programFolder + QLatin1Char('/') + kTemplatesFile);
+    if (CodeTemplates.loadFromFile(m_programFolder + QLatin1Char('/') + kTemplatesFile))
+        m_templatesOnDisk = CodeTemplates.toText();
 }
 
 void TAdminSettings::applyDisplayFormats()
@@ -144,8 +145,11 @@ platform::Outcome TAdminSettings::SaveSettings()
     WriteDumpProfile(DefaultDumpProfile, m_store, RegKeyDumpOptions);
 
     const QString templatesFile = m_programFolder + QLatin1Char('/') + kTemplatesFile;
+    if (m_templatesOnDisk == CodeTemplates.toText())
+        return {};
     if (const platform::Outcome saved = CodeTemplates.saveToFile(templatesFile); !saved)
         return platform::Outcome::failed(saved.text(QStringLiteral("Cannot write the code templates file"), templatesFile));
+    m_templatesOnDisk = CodeTemplates.toText();
     return {};
 }
 

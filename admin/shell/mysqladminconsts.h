@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace quarim {
 
@@ -81,6 +82,9 @@ private:
 
     SettingsStore& m_store;
     QString m_programFolder;
+    // The templates as the file holds them (none: no such file), so an exit that
+    // changed none writes nothing.
+    std::optional<QString> m_templatesOnDisk;
     std::unique_ptr<TExTools> m_exTools;
 };
 
