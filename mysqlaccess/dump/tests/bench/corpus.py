@@ -220,15 +220,17 @@ def snapshot(server, database):
         else:
             queries.append((key, 'definition', 'show create table ' + table, 0))
             queries.append((key, 'row count', 'select count(*) from ' + table, 0))
-            if kind == 'SYSTEM VERSIONED':
-                # Without the row start and end, which are the load's times.
-                columns = server.rows("select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = database() "
-                                      "and TABLE_NAME = '%s' and EXTRA not like '%%GENERATED%%' order by ORDINAL_POSITION"
-                                      % name.replace('\\', '\\\\').replace("'", "''"), database)
-                queries.append((key, 'rows', 'select %s from %s' % (', '.join(quoted(c[0]) for c in columns) or '1', table), 0))
-            else:
+            # Every value's stored bytes (hex), visible or not; a system-versioned
+            # table's without its row start and end, which are the load's times.
+            columns = server.rows("select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = database() "
+                                  "and TABLE_NAME = '%s'%s order by ORDINAL_POSITION"
+                                  % (name.replace('\\', '\\\\').replace("'", "''"),
+                                     " and EXTRA not like '%GENERATED%'" if kind == 'SYSTEM VERSIONED' else ''),
+                                  database)
+            values = ', '.join("ifnull(hex(%s), 'N')" % quoted(c[0]) for c in columns) or "''"
+            queries.append((key, 'rows', 'select concat_ws(\',\', %s) from %s' % (values, table), 0))
+            if kind != 'SYSTEM VERSIONED':
                 queries.append((key, 'checksum', 'checksum table ' + table, 0))
-                queries.append((key, 'rows', 'select * from ' + table, 0))
     for kind, name in routines:
         queries.append((kind.lower() + ' ' + name, 'definition', 'show create %s %s' % (kind, quoted(name)), 0))
     for (name,) in triggers:

@@ -142,8 +142,21 @@ TargetDatabase=sz:$db
 TargetOptions=sz:[toCreateTables,toTableCreateOptions,toDropTables,toCreateRecords,toExtendedInsert,toDumpToFile,toLogToFile]
 TargetPort=sz:3306
 EOF
-    pair cmdline1 "QUARIM_SETTINGS=$out/quarim.settings exec $build/bin/quarim /dump dumpname=One" \
-      "exec ${their_dump[*]} --result-file=$out/theirs.sql $db one100"
+    # Runs of some 10 ms: timed here to the microsecond, each program started straight
+    # from this shell (a shell and time(1) around each would be most of what is timed).
+    ours() { QUARIM_SETTINGS=$out/quarim.settings "$build/bin/quarim" /dump dumpname=One || [ $? = 1 ]; }
+    theirs() { "${their_dump[@]}" --result-file="$out/theirs.sql" $db one100; }
+    rm -f "$out/a" "$out/b"
+    for i in $(seq 1 "$runs"); do
+      for who in $([ $((i % 2)) = 1 ] && echo "ours theirs" || echo "theirs ours"); do
+        start=$EPOCHREALTIME
+        $who
+        echo "$EPOCHREALTIME - $start" | bc -l >>"$out/$([ $who = ours ] && echo a || echo b)"
+      done
+    done
+    spread() { sort -g "$1" | sed -n '1p;$p' | tr '\n' ' '; }
+    printf 'cmdline1    engine %.4f s (%s) | yardstick %.4f s (%s) | ratio %.2f\n' "$(median <"$out/a")" \
+      "$(spread "$out/a")" "$(median <"$out/b")" "$(spread "$out/b")" "$(echo "$(median <"$out/a") / $(median <"$out/b")" | bc -l)"
     ;;
   beside2000)
     # The same 50 tables on both servers; only the first holds 2,000 more elsewhere.
