@@ -331,6 +331,12 @@ void TMySQLDump::DumpRecords(const QString& table)
     const auto progressText = [&] { return FormatText(RecordsProgress, {shown(table), groupSize, QString::number(batch)}); };
     // Asked before the rows stream, since the connection is busy while they do.
     const bool delayed = !m_delayedWord.isEmpty() && !has(toLockTables) && acceptsDelayed(table);
+    // The sequences its defaults take are locked with it: the server refuses the
+    // rows otherwise.
+    QString locks = name + QStringLiteral(" write");
+    if (has(toLockTables))
+        for (const QString& sequence : sequencesTaken(table))
+            locks += QStringLiteral(", ") + sequence + QStringLiteral(" write");
     // Large rows are read ahead only where "select *" reads in key order, as InnoDB
     // does (other engines read in the order of their data file).
     const bool keyOrder = databaseFacts().status.value(table).engine.compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) == 0;
@@ -356,7 +362,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     add(CommentLine);
     add(QString());
     if (has(toLockTables))
-        add(QStringLiteral("lock tables ") + name + QStringLiteral(" write ;"));
+        add(QStringLiteral("lock tables ") + locks + QStringLiteral(" ;"));
     add(QString());
     endUpdate();
     Progress(progressText(), kGroupRows, 0);

@@ -101,12 +101,44 @@ QStringList TMySQLDump::shownDefinition(const QString& table)
     const QString optionText = options.isEmpty() ? QString() : QLatin1Char(' ') + options.join(QLatin1Char(' '));
     if (sequence)
         return {QStringLiteral("create sequence ") + quoted(table) + optionText};
-    QStringList lines = CodeLines(withOwnSequencesAlone(shown->columns, false));
+    const QString columns = withOwnSequencesAlone(shown->columns, false);
+    m_sequencesTaken.insert(table, sequencesNamed(columns));
+    QStringList lines = CodeLines(columns);
     lines.first().prepend(QStringLiteral("create table ") + quoted(table) + QLatin1Char(' '));
     lines.last() += optionText;
     if (!shown->partitioning.isEmpty())
         lines << CodeLines(shown->partitioning);
     return lines;
+}
+
+QStringList TMySQLDump::sequencesNamed(const QString& columns)
+{
+    static const QRegularExpression call(QStringLiteral("\\b(?:nextval|lastval|setval)\\((`(?:[^`]|``)+`(?:\\.`(?:[^`]|``)+`)?)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (QRegularExpressionMatchIterator it = call.globalMatch(columns); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+QStringList TMySQLDump::sequencesTaken(const QString& table)
+{
+    // A table whose defaults take a sequence's values is written to under a lock only
+    // with that sequence locked too; read for it when the structure was not written.
+    if (const auto known = m_sequencesTaken.constFind(table); known != m_sequencesTaken.cend())
+        return *known;
+    QStringList names;
+    if (m_source->IntVer() >= kFirstWithShowCreateTable && !databaseFacts().sequences.contains(table)) {
+        const std::optional<ShownCreate> shown
+            = SplitShownCreate(showCreateText(QStringLiteral("show create table ") + sourceQuoted(table), "Create Table"));
+        if (shown)
+            names = sequencesNamed(withOwnSequencesAlone(shown->columns, false));
+    }
+    m_sequencesTaken.insert(table, names);
+    return names;
 }
 
 QString TMySQLDump::withOwnSequencesAlone(QString text, bool bytes) const

@@ -260,6 +260,7 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     m_facts = DatabaseFacts();
     m_columnsTable.clear();
     m_columns.clear();
+    m_sequencesTaken.clear();
     if (has(toLogToFile))
         openLog();
     m_statements.clear();

@@ -208,6 +208,9 @@ private:
     // The lines of a table's or sequence's create statement, without its ";".
     QStringList shownDefinition(const QString& table);
     QStringList rebuiltDefinition(const QString& table);
+    // The sequences whose values a table's defaults take, as its definition names them.
+    static QStringList sequencesNamed(const QString& columns);
+    QStringList sequencesTaken(const QString& table);
     // bytes: the text is a definition's bytes, one character each.
     QString withOwnSequencesAlone(QString text, bool bytes) const;
     void DumpSequencePosition(const QString& sequence);
@@ -289,6 +292,7 @@ private:
     std::unique_ptr<QFile> m_logFile;
     DatabaseFacts m_facts;
     QHash<QString, StoredDefinition> m_viewDefinitions;
+    QHash<QString, QStringList> m_sequencesTaken;
     QString m_columnsTable;
     std::vector<ColumnRow> m_columns;
 };

@@ -152,11 +152,14 @@ TEST_F(DumpObjectKinds, ScriptReloadedWithTheClientKeepsEveryKind)
     expectSameAsSource(fresh.name(), source);
 }
 
+// With the script's table locks too: a table whose default takes a sequence's values
+// is written to with that sequence locked beside it.
 TEST_F(DumpObjectKinds, CopyToAnotherDatabaseKeepsEveryKind)
 {
     const QStringList source = snapshot(databaseName());
     testsupport::TempDatabase fresh(db(), QStringLiteral("dumpkindscopy"));
-    auto dump = makeDump(allOptions() | optionBit(toDumpToServer) | optionBit(toLogToFile), tablesOf(databaseName()));
+    auto dump = makeDump(allOptions() | optionBit(toDumpToServer) | optionBit(toLogToFile) | optionBit(toLockTables),
+                         tablesOf(databaseName()));
     dump->Target().SetDatabaseName(fresh.name());
     dump->TargetDatabase = fresh.name();
     ASSERT_TRUE(dump->Execute(false));
