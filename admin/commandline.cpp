@@ -50,6 +50,8 @@ int runCommandLine(int argc, char** argv)
         std::fprintf(stderr, "quarim: %s\n", qPrintable(store.errorText()));
     const quarim::SettingsWrittenAtEnd settings{
         std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
+    for (const QString& problem : settings.settings->LoadProblems())
+        std::fprintf(stderr, "quarim: %s\n", qPrintable(problem));
     const std::unique_ptr<mysqlaccess::MySqlClient> client = mysqlaccess::makeMariaDbClient();
     mysqlaccess::AccessServices access(*client, ui);
     access.modelSettings = settings.settings;

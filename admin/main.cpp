@@ -19,6 +19,7 @@
 #include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
+#include <QStringList>
 
 #include <cstdio>
 #include <memory>
@@ -79,11 +80,16 @@ extern "C" Q_DECL_EXPORT int quarimWindowsMain(int argc, char** argv)
         endRequests.emplace();
 
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());
-    const bool storeRead = store.load();
-    if (!storeRead && !commandLine)
-        ui->messageBox(QStringLiteral("Quarim"), store.errorText(), platform::MsgIcon::Error);
+    QStringList notRead;
+    if (!store.load())
+        notRead << store.errorText();
     const quarim::SettingsWrittenAtEnd settings{
         std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
+    notRead << settings.settings->LoadProblems();
+    // Files that were refused or not understood stay as they are; the user hears of
+    // them once, before the first window.
+    if (!notRead.isEmpty() && !commandLine)
+        ui->messageBox(QStringLiteral("Quarim"), notRead.join(QStringLiteral("\n\n")), platform::MsgIcon::Error);
     const std::unique_ptr<mysqlaccess::MySqlClient> client = programClient();
     const mysqlaccess::AccessServices access = accessServices(*client, *ui, settings.settings);
     quarim::ShellServices services = shellServices(*ui, *settings.settings, access);
@@ -105,8 +111,8 @@ extern "C" Q_DECL_EXPORT int quarimWindowsMain(int argc, char** argv)
     services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, access, services.childWindows);
 
     if (commandLine) {
-        if (!storeRead)
-            std::fprintf(stderr, "quarim: %s\n", qPrintable(store.errorText()));
+        for (const QString& problem : std::as_const(notRead))
+            std::fprintf(stderr, "quarim: %s\n", qPrintable(problem));
         const int exitCode = services.commandLine->RunCommandLine(QCoreApplication::arguments().mid(1));
         progress.reset();
         return exitCode;

@@ -10,6 +10,8 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
+#include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
 
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -70,7 +73,32 @@ TEST(SqlView, HistoryHeightsEditabilityAndFiles)
     const QString file = folder.filePath(QStringLiteral("q.sql"));
     ASSERT_TRUE(sqlview::WriteLines(file, {QStringLiteral("select 1"), QStringLiteral("from dual")}));
     EXPECT_EQ(folder.read(QStringLiteral("q.sql")), QByteArray("select 1\r\nfrom dual\r\n"));
-    EXPECT_EQ(sqlview::ReadLines(file), (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
+    EXPECT_EQ(sqlview::ReadLines(file).lines, (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
+}
+
+// The file that keeps the SQL of windows closed unsaved by a logout is appended to
+// only when it is a regular file of its own: anything else under its name is not
+// read or written, and the reason goes to the user's box.
+TEST(SqlView, UnsavedSqlIsKeptOnlyInARegularFile)
+{
+    testsupport::TempFolder folder;
+    const QString settings = folder.filePath(QStringLiteral("quarim.settings"));
+    const QString kept = sqlview::RecoveryFilePath(settings);
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        if (refused.isEmpty())
+            continue;
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(kept, kind);
+        ASSERT_TRUE(file.made());
+        testsupport::ScriptedUi ui;
+        EXPECT_FALSE(sqlview::KeepRecoveredSql(ui, settings, QStringLiteral("SQL 1"), QStringLiteral("select 1")));
+        EXPECT_EQ(ui.lines,
+                  QStringList{QStringLiteral("error\tError\tThe unsaved SQL of \"SQL 1\" is lost: it cannot be kept "
+                                             "in \"%1\": %2")
+                                  .arg(kept, refused)});
+        EXPECT_EQ(file.changes(), QString());
+    }
 }
 
 TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
@@ -168,6 +196,50 @@ TEST_F(TfrmSQLTest, SaveAsCancelledStillAsksAtCloseAndSaveWritesTheFile)
     m_ui.files.push_back(file);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(m_folder.read(QStringLiteral("saved.sql")), QByteArray("select 2\r\n"));
+}
+
+// File > Open and File > Save As on a name that holds no file of its own (a link
+// to a file outside or to a device, a pipe, a device, a folder, or a script larger
+// than an SQL text can be): each is refused in a box naming the file and why, the
+// window keeps its text and file, and the name, with what it leads to, stays as it
+// was. An empty file opens as an empty script.
+TEST_F(TfrmSQLTest, OpenAndSaveAsRefuseWhatIsNoFileAndLeaveItAsItWas)
+{
+    QPointer<TfrmSQL> window = open();
+    const QString name = m_folder.filePath(QStringLiteral("script.sql"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(name, kind);
+        ASSERT_TRUE(file.made());
+        window->mmoSQL()->setPlainText(QStringLiteral("select 1"));
+        window->mmoSQL()->SetModified(false);
+        m_ui.lines.clear();
+        m_ui.files.push_back(name);
+        ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpen")));
+        const QString reason
+            = kind == testsupport::HostileFile::Huge ? testsupport::hostileSizeRefusal(qint64(256) << 20) : refused;
+        const auto boxes = [&] { return m_ui.lines.filter(QRegularExpression(QStringLiteral("^error\t"))).join(u'\n'); };
+        if (reason.isEmpty()) {
+            EXPECT_EQ(boxes(), QString());
+            EXPECT_EQ(window->mmoSQL()->toPlainText(), QString());
+            EXPECT_EQ(window->FileName(), name);
+            continue;
+        }
+        EXPECT_EQ(boxes(), QStringLiteral("error\tQuarim\tCannot open file \"%1\": %2").arg(name, reason));
+        EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select 1"));
+        EXPECT_NE(window->FileName(), name);
+
+        if (!refused.isEmpty()) { // a large file the user chose to replace is replaced
+            m_ui.lines.clear();
+            m_ui.files.push_back(name);
+            ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveAs")));
+            EXPECT_EQ(boxes(), QStringLiteral("error\tQuarim\tCannot create file \"%1\": %2").arg(name, refused));
+        }
+        EXPECT_EQ(file.changes(), QString());
+    }
+    window->mmoSQL()->SetModified(false);
+    window->close();
 }
 
 TEST_F(TfrmSQLTest, NewKeepsTheFileCaptionAndTheEditorExpandsTemplates)
