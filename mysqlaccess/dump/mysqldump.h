@@ -163,8 +163,9 @@ private:
         QString characterSetClient, collationConnection;
     };
 
-    // What the structure blocks need beyond "show columns" and "show index", read
-    // once per run for the whole source database, each table's lines by its name.
+    // A table's engine and options: for the rows (which engines take "insert
+    // delayed", which read in key order) and for the structure put together on
+    // servers before "show create table".
     struct TableStatus {
         bool found = false;
         QString engine;
