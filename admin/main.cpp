@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -132,5 +133,12 @@ extern "C" Q_DECL_EXPORT int quarimWindowsMain(int argc, char** argv)
         ui->endInteraction();
         window.EndSession([] { QCoreApplication::exit(0); });
     });
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // The session has ended, its work kept: a signal that follows (the terminal's
+    // SIGTERM after Ctrl+C) finds nothing more to end, and must not turn the exit
+    // that is under way into a death by signal.
+    endRequests.reset();
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, SIG_IGN);
+    return exitCode;
 }

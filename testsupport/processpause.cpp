@@ -40,13 +40,6 @@ bool signalAndSettle(pid_t pid, int number, bool stopped)
     return pid > 0 && ::kill(pid, number) == 0 && waitUntil([&] { return everyThread(pid, stopped); });
 }
 
-// Gone, or a zombie waiting for its parent: either way its files are closed.
-bool ended(pid_t pid)
-{
-    const char state = threadState(QStringLiteral("/proc/%1/stat").arg(pid));
-    return state == 0 || state == 'Z' || state == 'X';
-}
-
 } // namespace
 
 bool pauseProcess(pid_t pid)
@@ -57,11 +50,6 @@ bool pauseProcess(pid_t pid)
 bool resumeProcess(pid_t pid)
 {
     return signalAndSettle(pid, SIGCONT, false);
-}
-
-bool killProcess(pid_t pid)
-{
-    return pid > 0 && ::kill(pid, SIGKILL) == 0 && waitUntil([&] { return ended(pid); });
 }
 
 } // namespace testsupport

@@ -10,7 +10,5 @@ namespace testsupport {
 bool pauseProcess(pid_t pid);
 // Lets it go on (SIGCONT) and returns once no thread of it is stopped.
 bool resumeProcess(pid_t pid);
-// Kills it (SIGKILL) and returns once it has ended: its sockets are closed then.
-bool killProcess(pid_t pid);
 
 } // namespace testsupport

@@ -26,12 +26,12 @@ public:
     const PrivateDb& db() const { return m_db; }
     bool stop();
     bool start();
+    // Ends the server at once, as kill -9 does (start() brings it back on the same data).
+    bool kill();
     // The server hangs, taking connections and statements without answering, once
     // this returns; resume() lets it go on.
     bool pause();
     bool resume();
-    // kill -9, as a crash or the operating system ends it; start() brings it back.
-    bool kill();
 
 private:
     bool tool(const QString& verb);

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTableView>
@@ -263,5 +264,30 @@ TEST_F(TfrmSQLTest, NewKeepsTheFileCaptionAndTheEditorExpandsTemplates)
     EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actNew")));
     EXPECT_TRUE(window->FileName().isEmpty());
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" File: one.sql")));
+    window->close();
+}
+
+// A select of more rows than the window keeps in memory asks before it reads on:
+// No shows the first rows and says that they are the first, Yes reads them all.
+TEST_F(TfrmSQLTest, ALargeResultAsksBeforeItIsReadWhole)
+{
+    QPointer<TfrmSQL> window = open();
+    for (const bool readOn : {false, true}) {
+        m_ui.lines.clear();
+        m_ui.buttons.push_back(readOn ? platform::MsgYes : platform::MsgNo);
+        run(window, QStringLiteral("select seq, 'some text' as t from seq_1_to_150000"));
+        ASSERT_EQ(m_ui.lines.size(), 1) << qPrintable(m_ui.lines.join(u'\n'));
+        EXPECT_TRUE(m_ui.lines.first().startsWith(
+            QLatin1String("question\tLarge result\tThe result has more than 100000 rows.\\n\\nRead all of it?")))
+            << qPrintable(m_ui.lines.first());
+        EXPECT_EQ(window->fraData().Grid()->model()->rowCount(), readOn ? 150000 : 100000);
+        EXPECT_EQ(window->fraData().RecordsLabel()->text(),
+                  readOn ? QStringLiteral("Record 1 of 150000") : QStringLiteral("Record 1 of the first 100000"));
+    }
+    // A result within the budget asks nothing.
+    m_ui.lines.clear();
+    run(window, QStringLiteral("select seq from seq_1_to_1000"));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_EQ(window->fraData().Grid()->model()->rowCount(), 1000);
     window->close();
 }
