@@ -1,5 +1,7 @@
 #include "mysqlaccess/model/createtabletext.h"
 
+#include "mysqlaccess/names/mysqlnames.h"
+
 #include <QStringList>
 
 namespace mysqlaccess {
@@ -68,6 +70,57 @@ QStringList bodyElements(const QString& text)
 
 } // namespace
 
+namespace {
+
+// The expression of the first CHECK outside parentheses and quotes from `from` on,
+// without its parentheses; a null text when there is none.
+QString checkExpression(const QString& element, qsizetype from)
+{
+    int depth = 0;
+    for (qsizetype i = from; i < element.size();) {
+        const QChar c = element[i];
+        if (IsQuote(c)) {
+            i = SkipQuoted(element, i);
+            continue;
+        }
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (depth == 0 && element.mid(i, 6).compare(QLatin1String("CHECK "), Qt::CaseInsensitive) == 0
+                 && (i == 0 || element[i - 1].isSpace())) {
+            qsizetype open = i + 5;
+            while (open < element.size() && element[open].isSpace())
+                ++open;
+            if (open >= element.size() || element[open] != u'(')
+                return {};
+            int inner = 0;
+            for (qsizetype j = open; j < element.size();) {
+                if (IsQuote(element[j])) {
+                    j = SkipQuoted(element, j);
+                    continue;
+                }
+                if (element[j] == u'(')
+                    ++inner;
+                else if (element[j] == u')' && --inner == 0)
+                    return element.mid(open + 1, j - open - 1);
+                ++j;
+            }
+            return {};
+        }
+        ++i;
+    }
+    return {};
+}
+
+// The name between the backticks at `from` (a doubled backtick inside is one).
+QString backtickedName(const QString& text, qsizetype from, qsizetype end)
+{
+    return text.mid(from + 1, end - from - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+}
+
+} // namespace
+
 QHash<QString, QString> ColumnChecks(const QString& createTable)
 {
     QHash<QString, QString> checks;
@@ -75,45 +128,75 @@ QHash<QString, QString> ColumnChecks(const QString& createTable)
         if (!element.startsWith(u'`'))
             continue; // a key or a table's constraint
         const qsizetype nameEnd = SkipQuoted(element, 0);
-        const QString name = element.mid(1, nameEnd - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
-        int depth = 0;
-        for (qsizetype i = nameEnd; i < element.size();) {
-            const QChar c = element[i];
-            if (IsQuote(c)) {
-                i = SkipQuoted(element, i);
-                continue;
-            }
-            if (c == u'(')
-                ++depth;
-            else if (c == u')')
-                --depth;
-            else if (depth == 0 && element.mid(i, 6).compare(QLatin1String("CHECK "), Qt::CaseInsensitive) == 0
-                     && element[i - 1].isSpace()) {
-                qsizetype open = i + 5;
-                while (open < element.size() && element[open].isSpace())
-                    ++open;
-                if (open >= element.size() || element[open] != u'(')
-                    break;
-                int inner = 0;
-                for (qsizetype j = open; j < element.size();) {
-                    if (IsQuote(element[j])) {
-                        j = SkipQuoted(element, j);
-                        continue;
-                    }
-                    if (element[j] == u'(')
-                        ++inner;
-                    else if (element[j] == u')' && --inner == 0) {
-                        checks.insert(name, element.mid(open + 1, j - open - 1));
-                        break;
-                    }
-                    ++j;
-                }
-                break;
-            }
-            ++i;
-        }
+        const QString expression = checkExpression(element, nameEnd);
+        if (!expression.isNull())
+            checks.insert(backtickedName(element, 0, nameEnd), expression);
     }
     return checks;
+}
+
+QList<TableCheck> TableChecks(const QString& createTable)
+{
+    static const QLatin1String constraint("CONSTRAINT ");
+    QList<TableCheck> checks;
+    for (const QString& element : bodyElements(createTable)) {
+        if (!element.startsWith(constraint, Qt::CaseInsensitive))
+            continue;
+        qsizetype nameStart = constraint.size();
+        while (nameStart < element.size() && element[nameStart].isSpace())
+            ++nameStart;
+        if (nameStart >= element.size() || element[nameStart] != u'`')
+            continue;
+        const qsizetype nameEnd = SkipQuoted(element, nameStart);
+        // A foreign key names no CHECK outside its quotes.
+        const QString expression = checkExpression(element, nameEnd);
+        if (!expression.isNull())
+            checks << TableCheck{backtickedName(element, nameStart, nameEnd), expression};
+    }
+    return checks;
+}
+
+QString ColumnKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+QStringList ExpressionColumns(const QString& expression)
+{
+    QStringList columns;
+    for (qsizetype i = 0; i < expression.size();) {
+        if (!IsQuote(expression[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype end = SkipQuoted(expression, i);
+        if (expression[i] == u'`')
+            columns << backtickedName(expression, i, end);
+        i = end;
+    }
+    return columns;
+}
+
+QString RenameExpressionColumns(const QString& expression, const QHash<QString, QString>& renames)
+{
+    QString renamed;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < expression.size();) {
+        if (!IsQuote(expression[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype end = SkipQuoted(expression, i);
+        if (expression[i] == u'`') {
+            const auto found = renames.constFind(ColumnKey(backtickedName(expression, i, end)));
+            if (found != renames.constEnd()) {
+                renamed += expression.mid(copied, i - copied) + BacktickedName(*found);
+                copied = end;
+            }
+        }
+        i = end;
+    }
+    return renamed + expression.mid(copied);
 }
 
 } // namespace mysqlaccess
