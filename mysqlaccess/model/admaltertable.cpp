@@ -1,10 +1,14 @@
 #include "mysqlaccess/model/admaltertable.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "platform/uiservice.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 namespace mysqlaccess {
 
@@ -128,7 +132,7 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
         text += QStringLiteral(" comment '") + escape(field.Comment) + QLatin1Char('\'');
     // As the server wrote it: an expression, not a value typed by the user.
     if (!field.Check.isEmpty())
-        text += QStringLiteral(" check (") + field.Check + QLatin1Char(')');
+        text += QStringLiteral(" check (") + RenameExpressionColumns(field.Check, m_renames) + QLatin1Char(')');
     return text;
 }
 
@@ -199,9 +203,91 @@ QStringList TAdmAlterTable::optionLines() const
     return lines;
 }
 
+QHash<QString, QString> TAdmAlterTable::renamedColumns() const
+{
+    QHash<QString, QString> renames;
+    for (const TAdmFields* fields : {&ChangeFields, &AddFields})
+        for (int i = 0; i < fields->Count(); ++i) {
+            const TAdmField* field = fields->GetItem(i);
+            if (!field->OldName.isEmpty() && field->OldName != field->Name)
+                renames.insert(ColumnKey(field->OldName), field->Name);
+        }
+    return renames;
+}
+
+namespace {
+
+QString droppedNamedText(const QString& column, const QString& owner)
+{
+    return QStringLiteral("Column \"%1\" cannot be dropped: %2 names it.").arg(column, owner);
+}
+
+QString columnCheckText(const QString& column)
+{
+    return QStringLiteral("the CHECK of column \"%1\"").arg(column);
+}
+
+} // namespace
+
+// The server refuses to drop a column that a CHECK of a column it keeps names, or a
+// table's CHECK that also names a column it keeps ("Unknown column ... in 'CHECK'").
+void TAdmAlterTable::refuseDroppingNamedColumns() const
+{
+    QSet<QString> dropped;
+    for (int i = 0; i < DropFields.Count(); ++i)
+        dropped.insert(ColumnKey(DropFields.GetItem(i)->OldName));
+    // A name the statement gives a column again is there for the CHECK to name.
+    for (const TAdmFields* fields : {&ChangeFields, &AddFields})
+        for (int i = 0; i < fields->Count(); ++i)
+            dropped.remove(ColumnKey(fields->GetItem(i)->Name));
+    if (dropped.isEmpty())
+        return;
+    const auto checkColumnsOf = [&](const TAdmField& field) {
+        const QString owner = field.OldName.isEmpty() ? field.Name : field.OldName;
+        if (dropped.contains(ColumnKey(owner)))
+            return;
+        for (const QString& column : ExpressionColumns(field.Check))
+            if (dropped.contains(ColumnKey(column)))
+                throw Exception(droppedNamedText(column, columnCheckText(field.Name)));
+    };
+    for (int i = 0; i < ChangeFields.Count(); ++i)
+        checkColumnsOf(*ChangeFields.GetItem(i));
+    if (!Table)
+        return;
+    for (int i = 0; i < Table->Fields.Count(); ++i)
+        checkColumnsOf(*Table->Fields.GetItem(i));
+    for (const TableCheck& check : Table->Checks) {
+        const QStringList columns = ExpressionColumns(check.Expression);
+        const auto isDropped = [&](const QString& column) { return dropped.contains(ColumnKey(column)); };
+        const auto gone = std::find_if(columns.begin(), columns.end(), isDropped);
+        // A CHECK on dropped columns alone goes with them.
+        if (gone != columns.end() && !std::all_of(columns.begin(), columns.end(), isDropped))
+            throw Exception(droppedNamedText(*gone, QStringLiteral("the CHECK \"%1\"").arg(check.Name)));
+    }
+}
+
+// A table made from another's columns keeps their CHECKs, which may name a column
+// the new table leaves out.
+void TAdmAlterTable::refuseChecksNamingAbsentColumns() const
+{
+    QSet<QString> columns;
+    for (int i = 0; i < AddFields.Count(); ++i) {
+        const TAdmField* field = AddFields.GetItem(i);
+        columns.insert(ColumnKey(field->OldName.isEmpty() ? field->Name : field->OldName));
+    }
+    for (int i = 0; i < AddFields.Count(); ++i) {
+        const TAdmField* field = AddFields.GetItem(i);
+        for (const QString& column : ExpressionColumns(field->Check))
+            if (!columns.contains(ColumnKey(column)))
+                throw Exception(droppedNamedText(column, columnCheckText(field->Name)));
+    }
+}
+
 QStringList TAdmAlterTable::BuildCreate()
 {
     SQL.clear();
+    refuseChecksNamingAbsentColumns();
+    m_renames = renamedColumns();
     for (int i = 0; i < AddFields.Count(); ++i)
         SQL << (SQL.isEmpty() ? QString() : QStringLiteral(",")) + columnText(*AddFields.GetItem(i), QString());
     for (int i = 0; i < AddIndexes.Count(); ++i)
@@ -218,6 +304,8 @@ QStringList TAdmAlterTable::BuildCreate()
 QStringList TAdmAlterTable::BuildAlter()
 {
     SQL.clear();
+    refuseDroppingNamedColumns();
+    m_renames = renamedColumns();
     const auto separated = [this](const QString& text) { return (SQL.isEmpty() ? QString() : QStringLiteral(", ")) + text; };
     for (int i = 0; i < DropFields.Count(); ++i)
         SQL << separated(QStringLiteral("drop column ") + quote(DropFields.GetItem(i)->OldName));

@@ -311,10 +311,46 @@ TEST(AdmAlterTable, ColumnChecksAreReadFromTheTablesStatement)
                                              "  `plain` int(11) DEFAULT NULL COMMENT 'CHECK (x)',\n"
                                              "  `g` int(11) GENERATED ALWAYS AS (`c` + 1) VIRTUAL,\n"
                                              "  PRIMARY KEY (`c`),\n"
-                                             "  CONSTRAINT `tc` CHECK (`c` < 100)\n"
+                                             "  CONSTRAINT `tc` CHECK (`c` < 100),\n"
+                                             "  CONSTRAINT `CHECK (x)` FOREIGN KEY (`c`) REFERENCES `p` (`id`),\n"
+                                             "  CONSTRAINT `odd ``CHECK`` (y)` CHECK (`plain` <> ')')\n"
                                              ") ENGINE=InnoDB");
     const QHash<QString, QString> checks = ColumnChecks(statement);
     EXPECT_EQ(checks.size(), 2);
     EXPECT_EQ(checks.value(QStringLiteral("c")), QStringLiteral("`c` <> 13"));
     EXPECT_EQ(checks.value(QStringLiteral("evil\ncol, CHECK (1)")), QStringLiteral("`evil\ncol, CHECK (1)` in ('(', ')')"));
+    const QList<TableCheck> tableChecks = TableChecks(statement);
+    ASSERT_EQ(tableChecks.size(), 2);
+    EXPECT_EQ(tableChecks[0].Name, QStringLiteral("tc"));
+    EXPECT_EQ(tableChecks[0].Expression, QStringLiteral("`c` < 100"));
+    EXPECT_EQ(tableChecks[1].Name, QStringLiteral("odd `CHECK` (y)"));
+    EXPECT_EQ(tableChecks[1].Expression, QStringLiteral("`plain` <> ')'"));
+}
+
+// A kept CHECK is written back under the columns' new names: only the names
+// between backticks, never a word or a string literal that spells the same.
+TEST(AdmAlterTable, ExpressionsNameColumnsBetweenBackticksOnly)
+{
+    const QHash<QString, QString> renames{{ColumnKey(QStringLiteral("c")), QStringLiteral("d")},
+                                          {ColumnKey(QStringLiteral("a")), QStringLiteral("c")},
+                                          {ColumnKey(QStringLiteral("abs")), QStringLiteral("it's `x`")},
+                                          {ColumnKey(QStringLiteral("q`r")), QStringLiteral("a")}};
+    const struct {
+        const char* expression;
+        const char* renamed;
+        const char* columns; // as ExpressionColumns finds them, joined by "|"
+    } cases[] = {
+        {"`c` > 0", "`d` > 0", "c"},
+        {"`a` > `c`", "`c` > `d`", "a|c"}, // all at once, not one after another
+        {"`C` <> 'c' and `c` <> '`c`' and `c` <> \"`c`\"", "`d` <> 'c' and `d` <> '`c`' and `d` <> \"`c`\"", "C|c|c"},
+        {"`c` <> 'it\\'s `c`' and `c` <> 'x''`c`'", "`d` <> 'it\\'s `c`' and `d` <> 'x''`c`'", "c|c"},
+        {"abs(`abs`) < 9 and `abs` <> 'abs'", "abs(`it's ``x```) < 9 and `it's ``x``` <> 'abs'", "abs|abs"},
+        {"`q``r` + `other`", "`a` + `other`", "q`r|other"},
+        {"`cc` + `c c` + c", "`cc` + `c c` + c", "cc|c c"},
+    };
+    for (const auto& c : cases) {
+        const QString expression = QString::fromUtf8(c.expression);
+        EXPECT_EQ(RenameExpressionColumns(expression, renames).toStdString(), c.renamed) << c.expression;
+        EXPECT_EQ(ExpressionColumns(expression).join(u'|').toStdString(), c.columns) << c.expression;
+    }
 }
