@@ -94,8 +94,8 @@ TEST_F(QuarimScreenFit, EveryKindOfChildWindowOpensWholeInTheFirstStartWindow)
         const QRect area = m_window->mdiArea()->viewport()->rect();
         // Placed once shown, after the window's own placement.
         EXPECT_TRUE(testsupport::waitUntil([&] { return area.contains(frame->geometry()); }))
-            << frame->x() << ',' << frame->y() << ' ' << frame->width() << 'x' << frame->height() << " in " << area.width()
-            << 'x' << area.height();
+            << frame->x() << ',' << frame->y() << ' ' << frame->width() << 'x' << frame->height() << " in " << area.width() << 'x'
+            << area.height();
         const QSize least = frame->minimumSize().expandedTo(frame->minimumSizeHint());
         EXPECT_LE(least.width(), area.width());
         EXPECT_LE(least.height(), area.height());

@@ -102,7 +102,6 @@ void showNonModal(QWidget& window)
 
 GuiProgram::GuiProgram(const QString& applicationName, ProgramLanguage language)
     : m_previousName(QCoreApplication::applicationName())
-    , m_previousDisplayName(QGuiApplication::applicationDisplayName())
 {
     QCoreApplication::setApplicationName(applicationName);
     // An explicitly empty display name: with none set, some platforms append the
@@ -134,7 +133,6 @@ GuiProgram::~GuiProgram()
 {
     QLocale::setDefault(m_previousLocale);
     QCoreApplication::setApplicationName(m_previousName);
-    QGuiApplication::setApplicationDisplayName(m_previousDisplayName);
     if (m_translator)
         QCoreApplication::removeTranslator(m_translator.get());
     if (m_centring && qApp)

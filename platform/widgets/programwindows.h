@@ -37,10 +37,9 @@ public:
 
 private:
     // Put back when it goes: a test's program leaves the next test's locale and
-    // names (temporary folders are named after the application) as they were.
+    // application name (temporary folders are named after it) as they were.
     const QLocale m_previousLocale;
     const QString m_previousName;
-    const QString m_previousDisplayName;
     std::unique_ptr<QTranslator> m_translator;
     std::unique_ptr<QObject> m_centring;
     TitleFitting m_titles;

@@ -34,7 +34,12 @@ TEST(ScreenFit, NamesEachWayTheSmallestScreenCutsAWindow)
          },
          "shrinks to"},
         {"opens too tall", [&](QDialog& d) { d.resize(400, screen.height() - frame.height() + 1); }, "opens at"},
-        {"maximised", [&](QDialog& d) { d.setMinimumSize(screen * 2); d.setWindowState(Qt::WindowMaximized); }, ""},
+        {"maximised",
+         [&](QDialog& d) {
+             d.setMinimumSize(screen * 2);
+             d.setWindowState(Qt::WindowMaximized);
+         },
+         ""},
         {"placed off the right edge",
          [&](QDialog& d) {
              d.setGeometry(screen.width() - 100, 100, 400, 300);
