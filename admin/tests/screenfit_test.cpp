@@ -99,6 +99,9 @@ TEST_F(QuarimScreenFit, EveryKindOfChildWindowOpensWholeInTheFirstStartWindow)
         const QSize least = frame->minimumSize().expandedTo(frame->minimumSizeHint());
         EXPECT_LE(least.width(), area.width());
         EXPECT_LE(least.height(), area.height());
+        // And inside it, every caption whole.
+        const QStringList cut = testsupport::checkWindow(*frame->widget(), QStringLiteral("quarim-first-start-") + kind);
+        EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join(u'\n'));
     }
 }
 
