@@ -39,10 +39,10 @@ protected:
     }
 };
 
-// The screen's height for the main window's default, and a child window opened in it
-// with the navigator beside it: each kind, as a user opens it, lies whole inside the
-// area and can be made no larger than it (the BLOB window was wider than the area of a
-// first start's program window, its right edge out of sight).
+// The program window of a first start, and a child window opened in it with the
+// navigator beside it: each kind, as a user opens it, lies whole inside the area and
+// can be made no larger than it (the BLOB window was wider than the area of a first
+// start's program window, its right edge out of sight).
 TEST_F(QuarimScreenFit, EveryKindOfChildWindowOpensWholeInTheFirstStartWindow)
 {
     TfrmDB* database = openDatabaseWindow();
@@ -50,6 +50,14 @@ TEST_F(QuarimScreenFit, EveryKindOfChildWindowOpensWholeInTheFirstStartWindow)
     ASSERT_EQ(m_window->screen()->availableGeometry().size(), testsupport::kSmallestScreen);
     EXPECT_EQ(testsupport::screenFitFaults(*m_window), QStringList());
     EXPECT_GE(m_window->width() + testsupport::kWindowFrame.width(), testsupport::kSmallestScreen.width() * 3 / 4);
+    // The area of the program window of 800 pixels that earlier first starts made, kept
+    // in their settings: every kind of child window can be made as narrow as that too.
+    const QSize firstStart = m_window->size();
+    m_window->resize(800, firstStart.height());
+    QCoreApplication::processEvents();
+    const int earlierArea = m_window->mdiArea()->viewport()->width();
+    m_window->resize(firstStart);
+    QCoreApplication::processEvents();
 
     const std::pair<const char*, std::function<void()>> opens[] = {
         {"database", [] {}},
@@ -99,6 +107,7 @@ TEST_F(QuarimScreenFit, EveryKindOfChildWindowOpensWholeInTheFirstStartWindow)
         const QSize least = frame->minimumSize().expandedTo(frame->minimumSizeHint());
         EXPECT_LE(least.width(), area.width());
         EXPECT_LE(least.height(), area.height());
+        EXPECT_LE(least.width(), earlierArea);
         // And inside it, every caption whole.
         const QStringList cut = testsupport::checkWindow(*frame->widget(), QStringLiteral("quarim-first-start-") + kind);
         EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join(u'\n'));
