@@ -19,7 +19,9 @@
 #include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
+#include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -122,10 +124,15 @@ int main(int argc, char** argv)
         endRequests.emplace();
 
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());
-    const bool storeRead = store.load();
-    if (!storeRead && !commandLine)
-        ui->messageBox(QStringLiteral("Quarim"), store.errorText(), platform::MsgIcon::Error);
+    QStringList notRead;
+    if (!store.load())
+        notRead << store.errorText();
     SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
+    notRead << settings.settings->LoadProblems();
+    // Files that were refused or not understood stay as they are; the user hears of
+    // them once, before the first window.
+    if (!notRead.isEmpty() && !commandLine)
+        ui->messageBox(QStringLiteral("Quarim"), notRead.join(QStringLiteral("\n\n")), platform::MsgIcon::Error);
     const std::unique_ptr<mysqlaccess::MySqlClient> client = programClient();
     const mysqlaccess::AccessServices access = accessServices(*client, *ui, settings.settings);
     quarim::ShellServices services = shellServices(*ui, *settings.settings, access);
@@ -147,8 +154,8 @@ int main(int argc, char** argv)
     services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, access, services.childWindows);
 
     if (commandLine) {
-        if (!storeRead)
-            std::fprintf(stderr, "quarim: %s\n", qPrintable(store.errorText()));
+        for (const QString& problem : std::as_const(notRead))
+            std::fprintf(stderr, "quarim: %s\n", qPrintable(problem));
         const int exitCode = services.commandLine->RunCommandLine(QCoreApplication::arguments().mid(1));
         progress.reset();
         return exitCode;
@@ -168,5 +175,12 @@ int main(int argc, char** argv)
         ui->endInteraction();
         window.EndSession([] { QCoreApplication::exit(0); });
     });
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // The session has ended, its work kept: a signal that follows (the terminal's
+    // SIGTERM after Ctrl+C) finds nothing more to end, and must not turn the exit
+    // that is under way into a death by signal.
+    endRequests.reset();
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, SIG_IGN);
+    return exitCode;
 }

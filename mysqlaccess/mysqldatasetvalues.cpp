@@ -24,12 +24,16 @@ QDate dateOf(const TTimeStamp& stamp)
 }
 
 // Column values carry no time zone; UTC keeps them as they are (no daylight-saving
-// gaps) and spares a zone lookup per value.
+// gaps) and spares a zone lookup per value. Made from its milliseconds, the same
+// moment as from its date and time, without working the calendar out again.
 QDateTime dateTimeOf(const TTimeStamp& stamp)
 {
+    constexpr qint64 kJulianDayOfEpoch = 2440588; // 1970-01-01
+    constexpr qint64 kMSecsPerDay = 86400000;
     if (stamp.Date <= 0)
         return {};
-    return QDateTime(dateOf(stamp), QTime::fromMSecsSinceStartOfDay(stamp.Time), Qt::UTC);
+    const qint64 julianDay = kJulianDayOfDayOne + stamp.Date - 1;
+    return QDateTime::fromMSecsSinceEpoch((julianDay - kJulianDayOfEpoch) * kMSecsPerDay + stamp.Time, Qt::UTC);
 }
 
 [[noreturn]] void notA(const char* what, const QString& text)
@@ -106,8 +110,47 @@ TTimeStamp parseDateTime(QByteArrayView text, bool timestamp)
     return timestamp ? MySQLTimestampToTimeStamp(asText) : MySQLDateTimeToTimeStamp(asText);
 }
 
+// A plain decimal of at most 15 digits ("-1234.50") is its digits as a whole number
+// divided by a power of ten: both are exact doubles, so the one rounding of the
+// division gives the nearest double, as the general parser does.
+bool shortDecimal(QByteArrayView text, double& value)
+{
+    static constexpr double kPowersOfTen[]
+        = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int kMostDigits = 15;
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == '-';
+    if (negative)
+        ++i;
+    qint64 digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > kMostDigits)
+                return false;
+            digits = digits * 10 + (c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    value = double(digits) / kPowersOfTen[std::max(fraction, 0)];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 double parseFloat(QByteArrayView text)
 {
+    if (double value = 0; shortDecimal(text, value))
+        return value;
     const char* first = text.data();
     const char* const last = first + text.size();
     bool plain = first != last;
@@ -125,6 +168,20 @@ double parseFloat(QByteArrayView text)
 // An unsigned BIGINT reaches past the signed range.
 bool decodeLargeint(const TFieldInfo& info, QByteArrayView text, QVariant* out, bool& ok)
 {
+    const char* const last = text.data() + text.size();
+    if (info.Flags & mysqlflag::kUnsigned) {
+        qulonglong value = 0;
+        if (const auto [end, error] = std::from_chars(text.data(), last, value); error == std::errc() && end == last) {
+            *out = value;
+            return true;
+        }
+    } else {
+        qlonglong value = 0;
+        if (const auto [end, error] = std::from_chars(text.data(), last, value); error == std::errc() && end == last) {
+            *out = value;
+            return true;
+        }
+    }
     if (info.Flags & mysqlflag::kUnsigned)
         *out = text.toULongLong(&ok);
     else
@@ -231,11 +288,18 @@ bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info,
         [[fallthrough]];
     case ftSmallint:
     case ftInteger:
-    case ftWord:
-        *out = trimmed.toInt(&ok);
+    case ftWord: {
+        int value = 0;
+        const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+        if (error == std::errc() && end == trimmed.data() + trimmed.size()) {
+            *out = value;
+            break;
+        }
+        *out = trimmed.toInt(&ok); // a '+' in front, say
         if (!ok)
             notA("integer value", asText());
         break;
+    }
     case ftLargeint:
         return decodeLargeint(info, trimmed, out, ok);
     case ftFloat:

@@ -233,6 +233,15 @@ MySqlHandle* TMySQLServer::NewConnection()
     MySqlHandle* handle = client().init();
     if (!handle)
         throw EDatabaseError(QStringLiteral("Could not initialize LibMySQL.dll"));
+    if (!client().realConnect(handle, ConnectionOptions())) {
+        client().close(handle);
+        throw EDatabaseError(QStringLiteral("Could not connect using: ") + m_userName + QLatin1Char('@') + m_host);
+    }
+    return handle;
+}
+
+ConnectOptions TMySQLServer::ConnectionOptions() const
+{
     ConnectOptions options;
     options.host = m_host.toUtf8();
     options.user = m_userName.toUtf8();
@@ -241,11 +250,7 @@ MySqlHandle* TMySQLServer::NewConnection()
     options.clientFlags = ClientFlags(m_options);
     options.characterSet = m_characterSet.toLatin1();
     options.requireTls = (m_options & coSSL) != 0;
-    if (!client().realConnect(handle, options)) {
-        client().close(handle);
-        throw EDatabaseError(QStringLiteral("Could not connect using: ") + m_userName + QLatin1Char('@') + m_host);
-    }
-    return handle;
+    return options;
 }
 
 void TMySQLServer::FreeConnection(MySqlHandle*& handle)

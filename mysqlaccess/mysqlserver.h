@@ -70,6 +70,9 @@ public:
     // on servers before backtick names.
     QString QuoteName(const QString& name) const;
     MySqlHandle* NewConnection();
+    // What every connection of the server is made with: address, login, flags,
+    // character set and TLS rule.
+    ConnectOptions ConnectionOptions() const;
     void FreeConnection(MySqlHandle*& handle);
     bool Login();
 

@@ -208,6 +208,41 @@ RegularFile openRegularFile(const QString& path, qint64 maxBytes, Oversize overs
     return openRegularFileAt(AT_FDCWD, QFile::encodeName(path), maxBytes, oversize);
 }
 
+RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mode)
+{
+    RegularFile result;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    const bool missing = ::lstat(name.constData(), &info) != 0;
+    if (!missing) {
+        if ((result.refusal = refusalOfKind(info.st_mode)))
+            return result;
+    } else if (errno != ENOENT) {
+        result.refusal = {FileRefusal::SystemError, errno};
+        return result;
+    }
+    const int openFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (flags & ~O_TRUNC);
+    result.fd = OwnedFd(::open(name.constData(), openFlags, mode));
+    const bool opened = result.ok() && ::fstat(result.fd.get(), &info) == 0;
+    if (opened && !(result.refusal = refusalOfKind(info.st_mode))) {
+        // Cut only once it is known to be the file itself; from here on it blocks
+        // as any file does.
+        const int statusFlags = ::fcntl(result.fd.get(), F_GETFL);
+        if (statusFlags < 0 || ::fcntl(result.fd.get(), F_SETFL, statusFlags & ~O_NONBLOCK) != 0
+            || ((flags & O_TRUNC) && ::ftruncate(result.fd.get(), 0) != 0)) {
+            result.refusal = {FileRefusal::SystemError, errno};
+        } else {
+            result.size = info.st_size;
+            result.missing = missing;
+            return result;
+        }
+    } else if (!opened) {
+        result.refusal = {errno == ELOOP ? FileRefusal::Link : FileRefusal::SystemError, errno};
+    }
+    result.fd = OwnedFd(-1);
+    return result;
+}
+
 bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, RegularFile& opened, Oversize oversize)
 {
     opened = openRegularFile(path, maxBytes, oversize);
@@ -335,6 +370,12 @@ int sweepUnheldFiles(const QString& folder, const QString& prefix)
         ::close(fd);
     }
     return removed;
+}
+
+bool entryExists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 QString systemErrorText(int error)

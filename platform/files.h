@@ -80,6 +80,11 @@ enum class Oversize { Refuse, ReadHead };
 // The same for a name within the folder open as dirFd.
 [[nodiscard]] RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes,
                                             Oversize oversize = Oversize::Refuse);
+// Opens path for writing (O_WRONLY with extra flags such as O_APPEND or O_TRUNC),
+// made with mode when missing, only when it is a regular file: a link, FIFO,
+// device or folder in its place is refused and never written through, opened or
+// cut. size is the size it had (0 when it was made; missing then tells that it was).
+[[nodiscard]] RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mode);
 // A regular file opened that way handed to a QFile (which then owns it) for a
 // reader that streams; false, with the refusal, when it was not opened.
 [[nodiscard]] bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, RegularFile& opened,
@@ -117,6 +122,10 @@ public:
 private:
     QList<PassedOver> m_told;
 };
+
+// Whether there is an entry of that name, of any kind, a dangling link included:
+// a name that is taken, where QFileInfo::exists() follows the link.
+bool entryExists(const QString& path);
 
 // The system's text for an errno value.
 QString systemErrorText(int error);

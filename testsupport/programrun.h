@@ -27,6 +27,8 @@ public:
     bool start(const QString& program, const QStringList& arguments = {});
     // Asks the program to end the way the desktop session does (SIGTERM).
     void terminate();
+    // Sends it a signal (SIGINT as a terminal's Ctrl+C, SIGHUP as a closed terminal).
+    void sendSignal(int signal);
     // Until the program catches SIGTERM (before, the signal would kill it outright);
     // false when it ends or does not within the time.
     bool waitCatchesTerminate(int timeoutMs = kStartWaitMs);

@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
+#include <limits>
 
 namespace mysqlaccess {
 namespace {
@@ -209,11 +212,14 @@ void TMySQLDump::openLog()
     // this was once written are swept.
     const QFileInfo info(LogFileName);
     platform::sweepUnheldFiles(info.absolutePath(), QStringLiteral(".") + info.fileName() + QStringLiteral("."));
-    auto log = std::make_unique<QFile>(LogFileName);
-    if (!log->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // Only a regular file of that name: a link is not followed (run as root, the log
+    // would empty what it names), and a pipe or a device is neither waited on nor written.
+    platform::RegularFile opened = platform::openRegularFileForWriting(LogFileName, O_TRUNC, platform::kOwnerOnlyFile);
+    auto log = std::make_unique<QFile>();
+    if (!opened.ok()
+        || !log->open(opened.fd.release(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         throw Exception(QStringLiteral("Cannot create the log file \"") + LogFileName + QStringLiteral("\": ")
-                        + log->errorString());
+                        + (opened.refusal ? opened.refusal.text() : log->errorString()));
     m_logFile = std::move(log);
 }
 
@@ -227,7 +233,7 @@ void TMySQLDump::openScript()
     auto script = std::make_unique<platform::ReplacingFile>(
         path, platform::kOwnerOnlyFile, copyOnly ? platform::PartialName::Visible : platform::PartialName::Hidden,
         // The copy replays the script as soon as it is written.
-        has(toDumpToServer) ? platform::ReadBack::AtOnce : platform::ReadBack::Later);
+        has(toDumpToServer) ? platform::ReadBack::AtOnce : platform::ReadBack::Later, platform::LinkAtName::Refuse);
     if (script->open()) {
         m_script = std::move(script);
         return;
@@ -470,11 +476,14 @@ void TMySQLDump::SaveScript()
 void TMySQLDump::DumpToServer()
 {
     Log(QStringLiteral("Start dump to Target Server"), true);
-    // The saved script, or the work file the script went to.
-    QFile script(has(toDumpToFile) ? DumpFile : m_script->temporaryPath());
-    if (!script.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot read the dump script \"") + script.fileName() + QStringLiteral("\": ")
-                        + script.errorString());
+    // The saved script, or the work file the script went to; read back only as the
+    // regular file it is, whatever took its name since.
+    const QString scriptName = has(toDumpToFile) ? DumpFile : m_script->temporaryPath();
+    QFile script;
+    platform::RegularFile opened;
+    if (!platform::openRegularFile(script, scriptName, std::numeric_limits<qint64>::max(), opened))
+        throw Exception(QStringLiteral("Cannot read the dump script \"") + scriptName + QStringLiteral("\": ")
+                        + (opened.missing ? platform::systemErrorText(ENOENT) : opened.refusal.text()));
     const qint64 total = script.size();
     qint64 position = 0;
     const QString progressText = FormatText(ServerProgress, {m_target->Host()});
@@ -489,7 +498,7 @@ void TMySQLDump::DumpToServer()
         chunk.resize(kReplayChunk);
         const qint64 got = script.read(chunk.data(), kReplayChunk);
         if (got < 0)
-            throw Exception(QStringLiteral("Cannot read the dump script \"") + script.fileName() + QStringLiteral("\": ")
+            throw Exception(QStringLiteral("Cannot read the dump script \"") + scriptName + QStringLiteral("\": ")
                             + script.errorString());
         if (got == 0)
             break;

@@ -99,7 +99,7 @@ TEST(MySQLServerScripted, OldServersGetStatementsWithoutTheSemicolonAndNoErrorNu
         TMySQLServer server(access);
         EXPECT_NO_THROW(server.ExecSQL(QStringLiteral("delete from t;")));
         EXPECT_EQ(client.sent.last(), QByteArray(c.sent)) << c.version;
-        client.replies[c.sent] = {1146, "Table 't' doesn't exist", {}, {}};
+        client.replies[c.sent] = {1146, "Table 't' doesn't exist", {}, {}, {}};
         EXPECT_EQ(errorOf([&] { server.ExecSQL(QStringLiteral("delete from t;")); }), QString::fromLatin1(c.error)) << c.version;
     }
 }

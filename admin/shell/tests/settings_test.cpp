@@ -2,6 +2,8 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/passwordcipher.h"
 #include "testsupport/fulldisk.h"
+#include "testsupport/hostilefiles.h"
+#include "testsupport/qtprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -278,6 +280,35 @@ TEST(AdminSettings, AFileBesideTheProgramThatCannotBeWrittenIsNamedWithItsCause)
                   .arg(disk.path()));
     EXPECT_EQ(finished.reason(), saved.reason());
     EXPECT_TRUE(QFile::exists(f.store.filePath()));
+}
+
+// A templates file refused at start (here a pipe) is never written: templates the
+// user adds in that run are lost, and the end says so, naming the file and why.
+// The scheme written beside it at the first start is the owner's alone.
+TEST(AdminSettings, TemplatesRefusedAtStartAreNeverWrittenAndTheEndSaysWhatIsLost)
+{
+    Folder f;
+    const QString templates = f.file("CodeTemplates.txt");
+    const testsupport::HostileEntry fifo(templates, testsupport::HostileFile::Fifo);
+    ASSERT_TRUE(fifo.made());
+    TAdminSettings settings(f.store, f.dir.path());
+    EXPECT_EQ(settings.LoadProblems(),
+              QStringList{QStringLiteral("Cannot read the code templates file \"%1\": it is a pipe, not a file. The file is "
+                                         "left as it is, and code templates changed in this run are not saved.")
+                              .arg(templates)});
+    EXPECT_TRUE(settings.Finish());
+    settings.CodeTemplates.Items.push_back({QStringLiteral("selall"), QString(), QStringLiteral("select * from |")});
+    const platform::Outcome finished = settings.Finish();
+    EXPECT_EQ(finished.reason(),
+              QStringLiteral("The code templates changed in this run are not saved: the file \"%1\" was "
+                             "not read at start (it is a pipe, not a file).")
+                  .arg(templates));
+    EXPECT_EQ(fifo.changes(), QString());
+    EXPECT_TRUE(QFile::exists(f.store.filePath()));
+
+    struct stat scheme {};
+    ASSERT_EQ(::stat(QFile::encodeName(f.file("Quarim.sch")).constData(), &scheme), 0);
+    EXPECT_EQ(scheme.st_mode & 0777, 0600u);
 }
 
 TEST(AdminSettings, StoredFormatsChangeHowDatesAndTimesShow)

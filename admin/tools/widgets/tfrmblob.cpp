@@ -479,15 +479,7 @@ void TfrmBlob::WriteToField()
 
 void TfrmBlob::LoadFile(const QString& fileName)
 {
-    // The largest value a LONGBLOB statement can carry in practice; a pipe or a device is refused.
-    constexpr qint64 kMaxBlobFile = qint64(1) << 30;
-    platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxBlobFile);
-    if (read.missing)
-        throw mysqlaccess::Exception(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, platform::systemErrorText(ENOENT)));
-    if (!read.ok())
-        throw mysqlaccess::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, read.error));
-    m_blob.Content = std::move(read.content);
+    m_blob.LoadFromFile(fileName);
     WriteToField();
     ShowContent();
 }
@@ -504,7 +496,7 @@ void TfrmBlob::saveToFile()
     const QString name = m_ui.saveFileName({.caption = QStringLiteral("Save to file"), .filter = kAllFiles}).path;
     if (name.isEmpty())
         return;
-    if (const platform::Outcome saved = platform::replaceFile(name, m_blob.Content); !saved)
+    if (const platform::Outcome saved = platform::replaceRegularFile(name, m_blob.Content); !saved)
         throw mysqlaccess::Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(name, saved.reason()));
 }
 

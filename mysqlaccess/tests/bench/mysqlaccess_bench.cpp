@@ -60,6 +60,27 @@ void ensureTable()
                        .arg(kRows));
 }
 
+// Opens the table and reads every value as its typed field value; the rows read.
+qint64 readEveryValue(TMySQLServer& server, TMySQLResultOptions resultType, qint64& values)
+{
+    TMySQLDataset ds;
+    ds.SetServer(&server);
+    ds.SetResultType(resultType);
+    ds.SetSQL(QStringLiteral("select * from t"));
+    ds.Open();
+    qint64 rows = 0;
+    const int fields = ds.FieldCount();
+    while (!ds.Eof()) {
+        for (int i = 0; i < fields; ++i) {
+            benchmark::DoNotOptimize(ds.Fields(i)->Value());
+            ++values;
+        }
+        ++rows;
+        ds.Next();
+    }
+    return rows;
+}
+
 void BM_DatasetOpenAndReadEveryValue(benchmark::State& state)
 {
     testsupport::TestAccess access;
@@ -69,22 +90,7 @@ void BM_DatasetOpenAndReadEveryValue(benchmark::State& state)
     server.Open();
     qint64 values = 0;
     for (auto _ : state) {
-        TMySQLDataset ds;
-        ds.SetServer(&server);
-        ds.SetResultType(state.range(0) ? rtIncremental : rtLocal);
-        ds.SetSQL(QStringLiteral("select * from t"));
-        ds.Open();
-        qint64 rows = 0;
-        const int fields = ds.FieldCount();
-        while (!ds.Eof()) {
-            for (int i = 0; i < fields; ++i) {
-                benchmark::DoNotOptimize(ds.Fields(i)->Value());
-                ++values;
-            }
-            ++rows;
-            ds.Next();
-        }
-        if (rows != kRows)
+        if (readEveryValue(server, state.range(0) ? rtIncremental : rtLocal, values) != kRows)
             state.SkipWithError("wrong row count");
     }
     state.counters["values"] = benchmark::Counter(double(values), benchmark::Counter::kAvgIterations);
@@ -158,6 +164,24 @@ BENCHMARK(BM_CommandLineClient)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
+// "--once local|incremental": one open and read of every value as a whole process,
+// to be timed beside the command-line client (see run.sh).
+int readOnce(const QString& mode)
+{
+    testsupport::TestAccess access;
+    TMySQLServer server(access);
+    configure(server);
+    server.SetDatabaseName(kDatabase);
+    server.Open();
+    qint64 values = 0;
+    const qint64 rows = readEveryValue(server, mode == QLatin1String("incremental") ? rtIncremental : rtLocal, values);
+    if (rows != kRows) {
+        std::fprintf(stderr, "read %lld rows, not %d\n", static_cast<long long>(rows), kRows);
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -167,6 +191,8 @@ int main(int argc, char** argv)
         return 1;
     }
     g_db = *db;
+    if (argc == 3 && QByteArray(argv[1]) == "--once")
+        return readOnce(QString::fromLatin1(argv[2]));
     ensureTable();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

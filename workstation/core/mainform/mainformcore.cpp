@@ -13,6 +13,7 @@
 #include "workstation/core/forms/formservices.h"
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/settings/extinifile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -203,20 +204,25 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         m_view.EndProgram();
         return false;
     }
+    // One reader of the file for all of start-up, which reads it once.
+    TExtIniFile settings(m_settingsPath);
+    const IniReadResult read = ReadIni(settings, m_forms.ui);
+    if (read.refused) {
+        m_view.EndProgram();
+        return false;
+    }
     m_started = true;
 
-    const IniReadResult read = ReadIni(m_settingsPath, m_forms.ui);
     m_settings = read.values;
     m_settingsValid = read.valid;
     if (!read.valid)
         m_view.EndProgram(); // the box has said why
     m_checkTimer.SetCheckPeriod(m_settings.checkTlgInDirPeriod);
 
-    m_ports.telegrams->ReadSettings(m_settingsPath);
+    m_ports.telegrams->ReadSettings(settings);
 
     {
-        const platform::IniFile ini(m_settingsPath);
-        m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, ini,
+        m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, settings,
                                                 m_settings.logPath, *m_clock, m_forms.ui);
         // A journal file that cannot be written is said once where the operator
         // looks; its lines wait in memory meanwhile.
@@ -227,6 +233,12 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         if (!m_journal->Settings().valid)
             m_view.EndProgram(); // the box has said why
         m_journal->Message(QStringLiteral("Программа запущена."));
+    }
+    if (const platform::Refusal& refused = m_forms.settings.Refusal()) {
+        const QString text = QStringLiteral("Файл настроек окон ") + m_forms.settings.Path() + QStringLiteral(" не прочитан: ")
+            + refused.russianText() + QStringLiteral("; положение окон не сохраняется.");
+        journal(kRecordError, text);
+        status(text);
     }
     m_logger.setJournal(m_journal.get());
     for (DbConnection* c : {&m_main, &m_tlg})
