@@ -84,10 +84,12 @@ TEST(TProgressForm, ItsExchangeEndsTheModalWaitWithCancel)
     form->SetExchange(&exchange);
     // The answer arrives while the modal loop runs, as the cash module's would.
     QTimer::singleShot(0, form, [form] { form->FinishExchange(); });
+    const QPointer<TProgressForm> alive(form);
     EXPECT_EQ(form->exec(), QDialog::Rejected);
     EXPECT_EQ(exchange.timedOut, 0);
     EXPECT_TRUE(ui.lines.isEmpty());
-    EXPECT_FALSE(form->IsOpen());
+    // Closed, it freed itself (exec deletes a dialog that deletes on close).
+    EXPECT_TRUE(alive.isNull());
 }
 
 } // namespace
