@@ -195,6 +195,7 @@ private:
     bool m_changedWhileDisabled = false;
     int m_calcFieldCount = 0;
     std::unique_ptr<TRecordBuffer> m_active;
+    std::unique_ptr<TRecordBuffer> m_spare; // for the next record read
     std::unique_ptr<TRecordBuffer> m_saved; // the record shown before an insert
     TRecordBuffer* m_calcBuffer = nullptr;
     std::vector<TFieldDef> m_fieldDefs;

@@ -19,9 +19,10 @@ bool TField::IsNull() const
 
 QVariant TField::Value() const
 {
+    // One variant, returned as it is made.
     QVariant value;
-    if (!m_store || !m_store->GetFieldData(const_cast<TField*>(this), &value))
-        return {};
+    if (m_store && !m_store->GetFieldData(const_cast<TField*>(this), &value))
+        value.clear();
     return value;
 }
 
