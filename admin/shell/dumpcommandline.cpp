@@ -47,6 +47,16 @@ TDumpCommandLine::TDumpCommandLine(const TMySQLDumpOptionList& profiles, const D
 {
 }
 
+bool TDumpCommandLine::ShowsProgressWindow(int argc, char** argv)
+{
+    if (argc < 4 || QByteArray(argv[3]).toLower() != "/showprog")
+        return false;
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    if (!platformName.isEmpty())
+        return platformName == "xcb" || platformName == "wayland" || platformName == "offscreen";
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 int TDumpCommandLine::RunCommandLine(const QStringList& arguments)
 {
     if (argument(arguments, 0).toLower() == QLatin1String("/dump"))

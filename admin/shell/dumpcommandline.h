@@ -38,6 +38,10 @@ public:
     TDumpCommandLine(const TMySQLDumpOptionList& profiles, const DisplayFormats& formats,
                      const mysqlaccess::AccessServices& access);
 
+    // Whether a command line shows its progress in a window: "/showprog" where a
+    // display can show one; without one the progress is printed.
+    static bool ShowsProgressWindow(int argc, char** argv);
+
     int RunCommandLine(const QStringList& arguments) override;
     int RunDumpCommand(const QStringList& arguments);
 
