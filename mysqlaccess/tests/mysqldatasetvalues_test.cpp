@@ -305,4 +305,57 @@ TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
     EXPECT_EQ(ds.Fields(2)->Value().toDate(), QDate(2001, 2, 3)); // slashes read like dashes
 }
 
+// Integer texts a server (or anything posing as one) may send, around the short
+// form read without the general parser: each reads as the general parser reads it,
+// or is refused.
+TEST(DatasetValuesScripted, IntegerTextsAroundTheShortFormReadAsTheGeneralParserReadsThem)
+{
+    struct Case {
+        const char* text;
+        std::optional<int> value; // none: refused
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"-0", 0},
+        {"0007", 7},
+        {"+5", 5},
+        {" 42\t", 42},
+        {"123456789", 123456789},
+        {"-123456789", -123456789},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<int>::min()},
+        {"2147483648", std::nullopt},
+        {"-", std::nullopt},
+        {"--1", std::nullopt},
+        {"1-2", std::nullopt},
+        {"1e3", std::nullopt},
+        {"12345678901", std::nullopt},
+    };
+    ScriptedMySqlClient client;
+    ScriptedMySqlClient::Reply reply;
+    ColumnInfo n;
+    n.name = "n";
+    n.table = "t";
+    n.type = mysqltype::kLong;
+    n.length = 11;
+    reply.columns = {n};
+    for (const Case& c : cases)
+        reply.rows.push_back({QByteArray(c.text)});
+    client.replies["select n from t"] = reply;
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
+    TMySQLDataset ds;
+    ds.SetServer(&server);
+    ds.SetAllFieldValues(false);
+    ds.SetSQL(QStringLiteral("select n from t"));
+    ds.Open();
+    for (const Case& c : cases) {
+        if (c.value)
+            EXPECT_EQ(ds.Fields(0)->Value(), QVariant(*c.value)) << c.text;
+        else
+            EXPECT_THROW(ds.Fields(0)->Value(), EConvertError) << c.text;
+        ds.Next();
+    }
+}
+
 } // namespace
