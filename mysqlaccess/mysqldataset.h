@@ -206,6 +206,7 @@ public:
     QString DecodeValue(const TFieldInfo& info, QByteArrayView bytes) const;
 
     bool GetFieldData(TField* field, QVariant* buffer) override;
+    QVariant GetFieldValue(TField* field) override;
     // Numbers, dates and times as the server wrote them (DECIMAL to its last digit,
     // zero dates, fractions of seconds, TIME past 24 hours), never through a double or
     // a date type; texts decoded; bytes one to one.

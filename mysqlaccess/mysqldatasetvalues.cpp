@@ -184,17 +184,6 @@ double parseFloat(QByteArrayView text)
     return StrToFloatDot(QString::fromLatin1(text));
 }
 
-// A value into the variant a caller passes, which is empty as a rule: then it is
-// made in place, without a second variant to move from and destroy.
-template<class T>
-void put(QVariant* out, T&& value)
-{
-    if (out->isValid())
-        *out = QVariant::fromValue(std::forward<T>(value));
-    else
-        std::construct_at(out, std::forward<T>(value));
-}
-
 bool isAsciiSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -209,32 +198,24 @@ QByteArrayView trimmedAscii(QByteArrayView text)
 }
 
 // An unsigned BIGINT reaches past the signed range.
-Q_NEVER_INLINE void decodeLargeint(const TFieldInfo& info, QByteArrayView text, QVariant* out)
+Q_NEVER_INLINE QVariant largeintValue(const TFieldInfo& info, QByteArrayView text)
 {
     bool ok = true;
     const char* const last = text.data() + text.size();
     if (info.Flags & mysqlflag::kUnsigned) {
         qulonglong value = 0;
-        if (const auto [end, error] = std::from_chars(text.data(), last, value); error == std::errc() && end == last) {
-            put(out, value);
-            return;
-        }
+        if (const auto [end, error] = std::from_chars(text.data(), last, value); error == std::errc() && end == last)
+            return value;
         value = text.toULongLong(&ok);
-        if (ok) {
-            put(out, value);
-            return;
-        }
+        if (ok)
+            return value;
     } else {
         qlonglong value = 0;
-        if (const auto [end, error] = std::from_chars(text.data(), last, value); error == std::errc() && end == last) {
-            put(out, value);
-            return;
-        }
+        if (const auto [end, error] = std::from_chars(text.data(), last, value); error == std::errc() && end == last)
+            return value;
         value = text.toLongLong(&ok);
-        if (ok) {
-            put(out, value);
-            return;
-        }
+        if (ok)
+            return value;
     }
     notA("integer value", QString::fromLatin1(text));
 }
@@ -259,35 +240,41 @@ bool isLargeCounter(const TFieldInfo& info)
     return info.FieldType == mysqltype::kLongLong || (info.FieldType == mysqltype::kLong && (info.Flags & mysqlflag::kUnsigned));
 }
 
-// A stored value as the typed value of its field's kind; false for a blank number
-// or moment, which reads as NULL. With no `out`, only that is told.
-bool decodeStored(const TMySQLDatasetBase& dataset, TFieldType type, const TFieldInfo& info, QByteArrayView text, QVariant* out)
+// A number or a moment cannot be blank: such a text reads as NULL.
+bool readsAsNull(TFieldType type, QByteArrayView text)
 {
     switch (type) {
     case ftBlob:
-        if (out)
-            put(out, text.toByteArray());
-        return true;
     case ftString:
     case ftMemo:
     case ftVariant:
-        if (out)
-            put(out, dataset.DecodeValue(info, text));
-        return true;
+        return false;
+    default:
+        return trimmedAscii(text).isEmpty();
+    }
+}
+
+// A stored value as the typed value of its field's kind, made where the caller
+// keeps it (every return makes it in place); invalid for a blank number or moment.
+QVariant typedValue(const TMySQLDatasetBase& dataset, TFieldType type, const TFieldInfo& info, QByteArrayView text)
+{
+    switch (type) {
+    case ftBlob:
+        return text.toByteArray();
+    case ftString:
+    case ftMemo:
+    case ftVariant:
+        return dataset.DecodeValue(info, text);
     default:
         break;
     }
     const QByteArrayView trimmed = trimmedAscii(text);
     if (trimmed.isEmpty())
-        return false;
-    if (!out)
-        return true;
+        return {};
     switch (type) {
     case ftAutoInc:
-        if (isLargeCounter(info)) {
-            decodeLargeint(info, trimmed, out);
-            break;
-        }
+        if (isLargeCounter(info))
+            return largeintValue(info, trimmed);
         [[fallthrough]];
     case ftSmallint:
     case ftInteger:
@@ -295,28 +282,22 @@ bool decodeStored(const TMySQLDatasetBase& dataset, TFieldType type, const TFiel
         int value = 0;
         if (!shortInteger(trimmed, value))
             value = parseInteger(trimmed);
-        put(out, value);
-        break;
+        return value;
     }
     case ftLargeint:
-        decodeLargeint(info, trimmed, out);
-        break;
+        return largeintValue(info, trimmed);
     case ftFloat:
-        put(out, parseFloat(trimmed));
-        break;
+        return parseFloat(trimmed);
     case ftDate:
-        put(out, dateOf(parseDate(trimmed)));
-        break;
+        return dateOf(parseDate(trimmed));
     case ftTime:
-        put(out, QTime::fromMSecsSinceStartOfDay(parseTime(trimmed).Time));
-        break;
+        return QTime::fromMSecsSinceStartOfDay(parseTime(trimmed).Time);
     case ftDateTime:
-        put(out, dateTimeOf(parseDateTime(trimmed, info.FieldType == mysqltype::kTimestamp)));
-        break;
+        return dateTimeOf(parseDateTime(trimmed, info.FieldType == mysqltype::kTimestamp));
     default:
-        break;
+        // A kind with no typed form: its value is there, none is given.
+        return {};
     }
-    return true;
 }
 
 const QRegularExpression& integerPattern()
@@ -410,7 +391,7 @@ bool TMySQLDatasetBase::GetFieldText(TField* field, QString* text)
     const RowView row = record->row();
     const int column = field->FieldNo() - 1;
     // A blank number or moment reads as NULL, as its typed value does.
-    if (!info || row.isNull(column) || !decodeStored(*this, field->DataType(), *info, row.value(column), nullptr))
+    if (!info || row.isNull(column) || readsAsNull(field->DataType(), row.value(column)))
         return false;
     if (text)
         *text = exactText(field, *info, row.value(column));
@@ -422,8 +403,7 @@ QVariant TMySQLDatasetBase::RowText(qint64 index, const TField* field) const
     const TFieldInfo* info = FieldInfoOf(field);
     const RowView row = GetRow(index);
     const int column = field->FieldNo() - 1;
-    if (!info || !row.isValid() || row.isNull(column)
-        || !decodeStored(*this, field->DataType(), *info, row.value(column), nullptr))
+    if (!info || !row.isValid() || row.isNull(column) || readsAsNull(field->DataType(), row.value(column)))
         return {};
     return exactText(field, *info, row.value(column));
 }
@@ -468,9 +448,27 @@ bool TMySQLDatasetBase::GetFieldData(TField* field, QVariant* buffer)
     }
     const int column = field->FieldNo() - 1;
     QByteArrayView bytes;
-    if (column < 0 || column >= FieldInfoCount() || !record->row().read(column, bytes))
+    if (column < 0 || column >= FieldInfoCount() || !record->row().read(column, bytes) || readsAsNull(field->DataType(), bytes))
         return false;
-    return decodeStored(*this, field->DataType(), *m_fieldInfos[size_t(column)], bytes, buffer);
+    if (buffer)
+        *buffer = typedValue(*this, field->DataType(), *m_fieldInfos[size_t(column)], bytes);
+    return true;
+}
+
+QVariant TMySQLDatasetBase::GetFieldValue(TField* field)
+{
+    TRecInfo* record = nullptr;
+    if (!GetActiveRecBuf(record))
+        return {};
+    if (field->IsCalculated()) {
+        const size_t slot = size_t(field->Offset());
+        return slot < record->calcValues.size() ? record->calcValues[slot] : QVariant();
+    }
+    const int column = field->FieldNo() - 1;
+    QByteArrayView bytes;
+    if (column < 0 || column >= FieldInfoCount() || !record->row().read(column, bytes))
+        return {};
+    return typedValue(*this, field->DataType(), *m_fieldInfos[size_t(column)], bytes);
 }
 
 bool TMySQLDatasetBase::GetRawFieldData(TField* field, QByteArray* buffer)
@@ -493,11 +491,10 @@ QVariant TMySQLDatasetBase::RowValue(qint64 index, const TField* field) const
     const TFieldInfo* info = FieldInfoOf(field);
     const RowView row = GetRow(index);
     const int column = field->FieldNo() - 1;
-    QVariant value;
-    if (!info || !row.isValid() || row.isNull(column)
-        || !decodeStored(*this, field->DataType(), *info, row.value(column), &value))
+    QByteArrayView bytes;
+    if (!info || !row.read(column, bytes))
         return {};
-    return value;
+    return typedValue(*this, field->DataType(), *info, bytes);
 }
 
 QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const

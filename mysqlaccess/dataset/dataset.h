@@ -107,6 +107,7 @@ public:
 
     // Field values of the current record; a null buffer only asks for NULL-ness.
     bool GetFieldData(TField* field, QVariant* buffer) override = 0;
+    QVariant GetFieldValue(TField* field) override = 0;
     // The current record's value as text that writes back to the same value; false
     // for NULL. The default formats the typed value.
     bool GetFieldText(TField* field, QString* text) override;

@@ -19,11 +19,7 @@ bool TField::IsNull() const
 
 QVariant TField::Value() const
 {
-    // One variant, returned as it is made.
-    QVariant value;
-    if (m_store && !m_store->GetFieldData(const_cast<TField*>(this), &value))
-        value.clear();
-    return value;
+    return m_store ? m_store->GetFieldValue(const_cast<TField*>(this)) : QVariant();
 }
 
 void TField::SetValue(const QVariant& value)
