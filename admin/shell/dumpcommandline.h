@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace quarim {
 
@@ -23,6 +24,15 @@ enum DumpExitCode {
 };
 
 extern const QString kDumpUsageText;
+
+// What "/dump dumpname=<profile> [/showprog]" asks for: the profile named after the
+// first "=" of the second argument (the word before it is not checked), and the
+// progress on stdout. Nothing without a second argument: the usage is shown.
+struct DumpRequest {
+    QString profile;
+    bool showProgress = false;
+};
+std::optional<DumpRequest> ParseDumpCommand(const QStringList& arguments);
 
 // Runs "quarim /dump dumpname=<profile> [/showprog]" with a stored dump profile.
 // There is no display on a command-line run: the texts of the usage, a missing

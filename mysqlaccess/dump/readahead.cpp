@@ -13,7 +13,8 @@ TableReadAhead::TableReadAhead(TMySQLServer& server, const QByteArray& table, co
     : m_server(server)
     , m_listHead("select " + key + " from " + table + " where " + key + " > ")
     , m_rowHead("select length(" + values.join("), length(") + ") from " + table + " where " + key + " = ")
-    , m_listedAfter(lastKey)
+    // A copy of its own: the readers never share a buffer with the caller's text.
+    , m_listedAfter(lastKey.constData(), lastKey.size())
     , m_nextOrdinal(rowsRead + 1)
     , m_dumpRows(rowsRead)
 {

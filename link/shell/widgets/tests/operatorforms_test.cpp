@@ -382,20 +382,20 @@ TEST_F(OperatorCommandsTest, PopUpsWaitWhileAnotherProgramsModalDialogIsActive)
     form.ShowCategoryAlert();
     // The pop-ups have looked again (each at least once more) and still wait.
     const int atShow = asked;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return asked >= atShow + 4; }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked >= atShow + 4; }));
     EXPECT_FALSE(form.raketaForm().isVisible());
     EXPECT_FALSE(form.infoForm().isVisible());
 
     otherModal = false;
-    EXPECT_TRUE(testsupport::waitUntil([&] { return form.raketaForm().isVisible() && form.infoForm().isVisible(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return form.raketaForm().isVisible() && form.infoForm().isVisible(); }));
     // Shown when such a dialog comes: off the top, behind it, and back on top after.
     const auto onTop = [&] { return form.infoForm().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
     EXPECT_TRUE(onTop());
     otherModal = true;
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !onTop(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !onTop(); }));
     EXPECT_TRUE(form.infoForm().isVisible()); // the alert goes on, out of the way
     otherModal = false;
-    EXPECT_TRUE(testsupport::waitUntil(onTop, 5000));
+    EXPECT_TRUE(testsupport::waitUntil(onTop));
     form.raketaForm().close();
     form.CloseCategoryAlert();
 }
