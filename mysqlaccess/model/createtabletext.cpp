@@ -119,6 +119,44 @@ QString backtickedName(const QString& text, qsizetype from, qsizetype end)
     return text.mid(from + 1, end - from - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
 }
 
+// Past the backtick that closes the name at `from`; -1 when the text ends inside it.
+qsizetype closedNameEnd(const QString& text, qsizetype from)
+{
+    for (qsizetype i = from + 1; i < text.size(); ++i) {
+        if (text[i] != u'`')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == u'`') {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return -1;
+}
+
+// Calls `found` with the place and the name of each column the expression names,
+// in order: what stands between backticks outside string literals.
+template<typename Found>
+void walkColumns(const QString& expression, Found found)
+{
+    for (qsizetype i = 0; i < expression.size();) {
+        const QChar c = expression[i];
+        if (!IsQuote(c)) {
+            ++i;
+            continue;
+        }
+        if (c != u'`') {
+            i = SkipQuoted(expression, i);
+            continue;
+        }
+        const qsizetype end = closedNameEnd(expression, i);
+        if (end < 0)
+            return; // a name cut short is none
+        found(i, end, backtickedName(expression, i, end));
+        i = end;
+    }
+}
+
 } // namespace
 
 QHash<QString, QString> ColumnChecks(const QString& createTable)
@@ -164,16 +202,7 @@ QString ColumnKey(const QString& name)
 QStringList ExpressionColumns(const QString& expression)
 {
     QStringList columns;
-    for (qsizetype i = 0; i < expression.size();) {
-        if (!IsQuote(expression[i])) {
-            ++i;
-            continue;
-        }
-        const qsizetype end = SkipQuoted(expression, i);
-        if (expression[i] == u'`')
-            columns << backtickedName(expression, i, end);
-        i = end;
-    }
+    walkColumns(expression, [&](qsizetype, qsizetype, const QString& name) { columns << name; });
     return columns;
 }
 
@@ -181,21 +210,13 @@ QString RenameExpressionColumns(const QString& expression, const QHash<QString, 
 {
     QString renamed;
     qsizetype copied = 0;
-    for (qsizetype i = 0; i < expression.size();) {
-        if (!IsQuote(expression[i])) {
-            ++i;
-            continue;
-        }
-        const qsizetype end = SkipQuoted(expression, i);
-        if (expression[i] == u'`') {
-            const auto found = renames.constFind(ColumnKey(backtickedName(expression, i, end)));
-            if (found != renames.constEnd()) {
-                renamed += expression.mid(copied, i - copied) + BacktickedName(*found);
-                copied = end;
-            }
-        }
-        i = end;
-    }
+    walkColumns(expression, [&](qsizetype from, qsizetype end, const QString& name) {
+        const auto found = renames.constFind(ColumnKey(name));
+        if (found == renames.constEnd())
+            return;
+        renamed += expression.mid(copied, from - copied) + BacktickedName(*found);
+        copied = end;
+    });
     return renamed + expression.mid(copied);
 }
 

@@ -347,6 +347,7 @@ TEST(AdmAlterTable, ExpressionsNameColumnsBetweenBackticksOnly)
         {"abs(`abs`) < 9 and `abs` <> 'abs'", "abs(`it's ``x```) < 9 and `it's ``x``` <> 'abs'", "abs|abs"},
         {"`q``r` + `other`", "`a` + `other`", "q`r|other"},
         {"`cc` + `c c` + c", "`cc` + `c c` + c", "cc|c c"},
+        {"`c` + `c", "`d` + `c", "c"}, // a name cut short is none
     };
     for (const auto& c : cases) {
         const QString expression = QString::fromUtf8(c.expression);
