@@ -71,6 +71,14 @@ QString TAdmAlterTable::escape(const QString& text) const
     return s ? s->EscapeString(text) : text;
 }
 
+// The session's sql_mode has NO_BACKSLASH_ESCAPES: the connection's own escaping
+// then leaves a backslash alone.
+bool TAdmAlterTable::noBackslashEscapes() const
+{
+    TMySQLServer* s = server();
+    return s && s->Connected() && s->EscapeString(QStringLiteral("\\")) == QLatin1String("\\");
+}
+
 QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
 {
     QString text = field.TypeName;
@@ -130,9 +138,12 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
         text += QStringLiteral(" invisible");
     if (!field.Comment.isEmpty())
         text += QStringLiteral(" comment '") + escape(field.Comment) + QLatin1Char('\'');
-    // As the server wrote it: an expression, not a value typed by the user.
-    if (!field.Check.isEmpty())
-        text += QStringLiteral(" check (") + RenameExpressionColumns(field.Check, m_renames) + QLatin1Char(')');
+    // As the server wrote it: an expression, not a value typed by the user. Its texts
+    // come with backslash escapes, which a session without them would misread.
+    if (!field.Check.isEmpty()) {
+        const QString check = RenameExpressionColumns(field.Check, m_renames);
+        text += QStringLiteral(" check (") + (noBackslashEscapes() ? WithoutBackslashEscapes(check) : check) + QLatin1Char(')');
+    }
     return text;
 }
 

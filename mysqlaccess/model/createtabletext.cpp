@@ -220,4 +220,68 @@ QString RenameExpressionColumns(const QString& expression, const QHash<QString, 
     return renamed + expression.mid(copied);
 }
 
+namespace {
+
+// What a backslash and `c` stand for inside a literal quoted by `quote`, written
+// without the backslash; \% and \_ keep it, as the server does.
+QString unescaped(QChar c, QChar quote)
+{
+    switch (c.unicode()) {
+    case u'0':
+        return QString(QChar(u'\0'));
+    case u'n':
+        return QStringLiteral("\n");
+    case u'r':
+        return QStringLiteral("\r");
+    case u't':
+        return QStringLiteral("\t");
+    case u'b':
+        return QStringLiteral("\b");
+    case u'Z':
+        return QString(QChar(0x1A));
+    case u'%':
+    case u'_':
+        return QString(u'\\') + c;
+    default:
+        return c == quote ? QString(2, quote) : QString(c);
+    }
+}
+
+} // namespace
+
+QString WithoutBackslashEscapes(const QString& expression)
+{
+    QString out;
+    out.reserve(expression.size());
+    for (qsizetype i = 0; i < expression.size();) {
+        const QChar quote = expression[i];
+        if (quote == u'`') {
+            const qsizetype end = SkipQuoted(expression, i);
+            out += expression.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        out += quote;
+        ++i;
+        if (quote != u'\'' && quote != u'"')
+            continue;
+        for (; i < expression.size(); ++i) {
+            const QChar c = expression[i];
+            if (c == quote && i + 1 < expression.size() && expression[i + 1] == quote) {
+                out += QString(2, quote);
+                ++i;
+            } else if (c == quote) {
+                out += quote;
+                ++i;
+                break;
+            } else if (c == u'\\' && i + 1 < expression.size()) {
+                out += unescaped(expression[++i], quote);
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace mysqlaccess

@@ -31,6 +31,11 @@ QStringList ExpressionColumns(const QString& expression);
 // swapped. String literals and everything else stay as they are.
 QString RenameExpressionColumns(const QString& expression, const QHash<QString, QString>& renames);
 
+// The expression with its string literals written for a session whose sql_mode has
+// NO_BACKSLASH_ESCAPES (a quote doubled, the other escapes as the characters they
+// stand for): the server writes them with backslash escapes whatever its mode.
+QString WithoutBackslashEscapes(const QString& expression);
+
 // Whether a character opens a quoted text: ', " or `.
 bool IsQuote(QChar c);
 // Past the quoted text whose quote character is at `from`, past its closing quote:

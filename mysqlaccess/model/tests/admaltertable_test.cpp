@@ -355,3 +355,41 @@ TEST(AdmAlterTable, ExpressionsNameColumnsBetweenBackticksOnly)
         EXPECT_EQ(ExpressionColumns(expression).join(u'|').toStdString(), c.columns) << c.expression;
     }
 }
+
+// The server writes a CHECK's texts with backslash escapes whatever the session's
+// sql_mode; a session with NO_BACKSLASH_ESCAPES gets them written its own way, so a
+// renamed column keeps its CHECK, texts and all.
+TEST(AdmAlterTable, ChecksWithTextsFollowARenameInEverySqlMode)
+{
+    EXPECT_EQ(WithoutBackslashEscapes(QStringLiteral(R"(`a\'` <> 'x\'y\\z\n' and 'p' like 'a\%' and "q\"r" <> 'it''s')")),
+              QStringLiteral("`a\\'` <> 'x''y\\z\n' and 'p' like 'a\\%' and \"q\"\"r\" <> 'it''s'"));
+    REQUIRE_PRIVATE_DB(db);
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        testsupport::TempDatabase temp(db);
+        testsupport::TestAccess access;
+        TAdmServer server(access);
+        configure(server.Server(), db);
+        server.AddDbProps(temp.name());
+        server.SetActive(true);
+        TAdmDatabase* database = server.Databases.GetItem(0);
+        database->Server().SetDatabaseName(temp.name());
+        database->SetActive(true);
+        TAdmTable* table = database->Tables.AddItem(database);
+        table->Name = QStringLiteral("t");
+        table->Server->ExecSQL(
+            QStringLiteral(R"(create table t (a varchar(20) check (a <> 'x\'y\\z'' */' and a <> 'n\nl'), b int))"));
+        table->Server->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(QLatin1String(mode)));
+        ASSERT_TRUE(table->LoadFields());
+        const QString check = table->Fields.GetItem(0)->Check;
+        ASSERT_TRUE(check.contains(QLatin1String(R"('x\'y\\z\' */')"))) << qPrintable(check);
+
+        TAdmAlterTable alter(table);
+        TAdmField* renamed = alter.ChangeFields.AddItem(table);
+        *renamed = *table->Fields.GetItem(0);
+        renamed->Name = QStringLiteral("c");
+        ASSERT_TRUE(alter.AlterTable()) << mode << ": " << qPrintable(alter.SQL.join('\n'));
+        ASSERT_TRUE(table->LoadFields());
+        EXPECT_EQ(table->Fields.GetItem(0)->Name, QStringLiteral("c"));
+        EXPECT_EQ(table->Fields.GetItem(0)->Check, QString(check).replace(QStringLiteral("`a`"), QStringLiteral("`c`"))) << mode;
+    }
+}
