@@ -1,6 +1,8 @@
 // The reading of a table's statement as the server gives it ("show create table")
 // for the CHECKs the table designer keeps: each CHECK found is a piece of the text,
 // and renaming the columns an expression names changes those names and nothing else.
+// Its texts rewritten for a session without backslash escapes change only where a
+// backslash stands.
 #include "fuzz/fuzzinput.h"
 #include "mysqlaccess/model/createtabletext.h"
 
@@ -34,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (oneSpellingEach)
         FUZZ_CHECK(RenameExpressionColumns(text, toItself) == text);
     FUZZ_CHECK(ExpressionColumns(RenameExpressionColumns(text, toOne)) == QStringList(names.size(), QStringLiteral("n`'\")")));
+    // Only a backslash changes what a session without backslash escapes is sent.
+    FUZZ_CHECK(text.contains(u'\\') || WithoutBackslashEscapes(text) == text);
     return 0;
 }
