@@ -74,10 +74,11 @@ void TMySQLDump::readObjectRows(const QString& sql, const std::function<void(TMy
 
 void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
 {
-    // In the order they fire: created in that order they keep it.
+    // In the order they fire: created in that order they keep it. A trigger lives in
+    // its table's database; by that column the server reads this database's alone.
     readObjectRows(
         QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where ")
-            + schemaCondition("TRIGGER_SCHEMA")
+            + schemaCondition("EVENT_OBJECT_SCHEMA")
             + QStringLiteral(" order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
         [&](TMySQLRowReader& reader) { facts.triggers[reader.Text("EVENT_OBJECT_TABLE")] << reader.Text("TRIGGER_NAME"); });
 }
@@ -88,13 +89,21 @@ const std::vector<TMySQLDump::StoredObject>& TMySQLDump::routines()
 {
     if (!m_facts.routinesRead) {
         m_facts.routinesRead = true;
+        // Sorted here: sorted by the server, the rows go through a work table on its
+        // disk with their definitions, which costs more than the rest of a small dump's reads.
         readObjectRows(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
-                           + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
+                           + schemaCondition("ROUTINE_SCHEMA"),
                        [&](TMySQLRowReader& reader) {
                            const QString type = reader.Text("ROUTINE_TYPE").toLower();
                            if (type == QLatin1String("function") || type == QLatin1String("procedure"))
                                m_facts.routines.push_back({type, reader.Text("ROUTINE_NAME"), QString()});
                        });
+        // Functions before procedures, each kind by name; names differ in more than case.
+        std::sort(m_facts.routines.begin(), m_facts.routines.end(), [](const StoredObject& a, const StoredObject& b) {
+            if (a.kind != b.kind)
+                return a.kind < b.kind;
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
     }
     return m_facts.routines;
 }
