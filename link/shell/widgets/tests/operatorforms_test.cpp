@@ -9,6 +9,7 @@
 #include "link/shell/widgets/tform_vumo.h"
 #include "link/shell/widgets/windowports.h"
 #include "platform/codepage.h"
+#include "platform/widgets/programwindows.h"
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
@@ -347,6 +348,8 @@ TEST_F(OperatorCommandsTest, DialStopSoundAndTheJournalMenu)
 // comes: Escape answers the box, not the window behind.
 TEST_F(OperatorCommandsTest, PopUpsTakeTheKeyboardAndShowWhoAsksSideBySide)
 {
+    // As in the program, whose dialogs are centred over their window once shown.
+    const platform::GuiProgram program(QStringLiteral("Vumo/COM"));
     TForm_Vumo& form = open({}, QStringLiteral("demo"));
     EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Vumo/COM [demo] "))) << form.windowTitle().toStdString();
     form.ShowReceiptConfirm(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 005"));
