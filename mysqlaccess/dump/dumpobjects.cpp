@@ -89,21 +89,15 @@ const std::vector<TMySQLDump::StoredObject>& TMySQLDump::routines()
 {
     if (!m_facts.routinesRead) {
         m_facts.routinesRead = true;
-        // Sorted here: sorted by the server, the rows go through a work table on its
-        // disk with their definitions, which costs more than the rest of a small dump's reads.
+        // In the server's order, by its collation: a sort here by letters would
+        // order names with "_" or beyond ASCII otherwise, and change the script.
         readObjectRows(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
-                           + schemaCondition("ROUTINE_SCHEMA"),
+                           + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
                        [&](TMySQLRowReader& reader) {
                            const QString type = reader.Text("ROUTINE_TYPE").toLower();
                            if (type == QLatin1String("function") || type == QLatin1String("procedure"))
                                m_facts.routines.push_back({type, reader.Text("ROUTINE_NAME"), QString()});
                        });
-        // Functions before procedures, each kind by name; names differ in more than case.
-        std::sort(m_facts.routines.begin(), m_facts.routines.end(), [](const StoredObject& a, const StoredObject& b) {
-            if (a.kind != b.kind)
-                return a.kind < b.kind;
-            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-        });
     }
     return m_facts.routines;
 }
