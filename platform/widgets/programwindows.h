@@ -60,6 +60,11 @@ void showNonModal(QWidget& window);
 // Shows a main window as its placement says: maximised, or at its normal geometry.
 void showPlaced(QWidget& window, bool maximised);
 
+// Paints a window that was just shown as it is now, for work that keeps the event
+// loop away right after: once the display has mapped it (waited for a short while
+// at most, without taking the user's input meanwhile), else later by the event loop.
+void paintShown(QWidget& window);
+
 // A field that cannot be typed into looks so: the window's background instead of
 // the white of an entry field. False makes it an entry field again.
 void setReadOnlyField(QLineEdit& field, bool readOnly = true);
