@@ -64,12 +64,10 @@ EngineServices buildServices(const QString& settingsPath, TProtocol& journal, pl
     auto lists = std::make_unique<TelegramLists>();
     late.lists = lists.get();
     services.lists = std::move(lists);
-    services.channel
-        = std::make_unique<CTlgClient>([] { return std::make_unique<NmVpnControl>(makeDBusNmBus()); }, ChannelTiming(),
-                                       [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
+    services.channel = std::make_unique<CTlgClient>([] { return std::make_unique<NmVpnControl>(makeDBusNmBus()); },
+                                                    ChannelTiming(), ComPortResolver(settingsPath));
     services.hub = std::make_unique<CPacketClient>();
-    services.perforator = std::make_unique<CPrfClient>(
-        PerforatorTiming(), [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
+    services.perforator = std::make_unique<CPrfClient>(PerforatorTiming(), ComPortResolver(settingsPath));
     services.sound = std::make_unique<WaveSoundPlayer>();
     services.clockSetter = std::make_unique<TimedatedClockSetter>();
     auto editor = std::make_unique<WindowTelegramEditor>();

@@ -42,8 +42,8 @@ Function resolve(const char* name)
 } // namespace
 
 // Resolved once, at its first call.
-#define WINZELK_CLIENT_CALL(name, arguments)                                                                                   \
-    static const auto real = resolve<decltype(&name)>(#name);                                                                  \
+#define WINZELK_CLIENT_CALL(name, arguments)                                                                                     \
+    static const auto real = resolve<decltype(&name)>(#name);                                                                    \
     return real arguments
 
 extern "C" {
