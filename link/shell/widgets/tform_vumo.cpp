@@ -113,8 +113,6 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    platform::UiService& ui = services.ui;
-    m_confirm = new TForm_ConfirmSendTlg(ui, this);
     m_second = values.second;
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer_1sec"));
@@ -137,14 +135,15 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     // The list pages read the running settings, so they follow the engine. Each
     // page is made in the tab widget, so its texts are laid out once, in the
     // window's font, not again when it is added.
-    m_sentPage = new TelegramListPage(TelegramListPage::Kind::Sent, *m_engine, *m_confirm, m_pages);
-    m_receivedPage = new TelegramListPage(TelegramListPage::Kind::Received, *m_engine, *m_confirm, m_pages);
+    const ConfirmFormSource confirmSource = [this]() -> TForm_ConfirmSendTlg& { return confirmForm(); };
+    m_sentPage = new TelegramListPage(TelegramListPage::Kind::Sent, *m_engine, confirmSource, m_pages);
+    m_receivedPage = new TelegramListPage(TelegramListPage::Kind::Received, *m_engine, confirmSource, m_pages);
     m_pages->insertTab(kSentPageIndex, m_sentPage, QStringLiteral("Исходящие"));
     m_pages->insertTab(kSentPageIndex + 1, m_receivedPage, QStringLiteral("Входящие"));
     m_searchPage = new SearchPage(
         *m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); }, m_pages);
     m_pages->insertTab(kSentPageIndex + 2, m_searchPage, QStringLiteral("Поиск"));
-    m_editorPage = new EditorPage(*m_engine, *m_confirm, m_pages);
+    m_editorPage = new EditorPage(*m_engine, confirmSource, m_pages);
     m_pages->addTab(m_editorPage, QStringLiteral("Редактор"));
     m_queuePage = new QueuePage(
         *m_engine,
@@ -612,6 +611,13 @@ TForm_Options& TForm_Vumo::optionsForm()
             m_engine->services().ui, *m_engine->services().sound, [&channel] { return channel.DialUpEntries(); }, {}, this);
     }
     return *m_options;
+}
+
+TForm_ConfirmSendTlg& TForm_Vumo::confirmForm()
+{
+    if (!m_confirm)
+        m_confirm = new TForm_ConfirmSendTlg(m_engine->services().ui, this);
+    return *m_confirm;
 }
 
 TForm_About& TForm_Vumo::aboutForm()

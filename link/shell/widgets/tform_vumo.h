@@ -54,7 +54,7 @@ public:
     ~TForm_Vumo() override;
 
     VumoEngine& engine() { return *m_engine; }
-    TForm_ConfirmSendTlg& confirmForm() { return *m_confirm; }
+    TForm_ConfirmSendTlg& confirmForm();
     // The dialogs and pop-ups, each made at its first use: start-up shows none.
     TForm_Access& accessForm();
     TForm_PrtWindowMessage& errorWindow();

@@ -71,7 +71,7 @@ void TForm_Vumo::PrepareJournalMenu()
 void TForm_Vumo::Menu_PasteProtocolSendClick()
 {
     const QString text = GetClipboardText();
-    if (m_confirm->Confirm(QStringLiteral("Отправка содержимого буфера обмена"), text))
+    if (confirmForm().Confirm(QStringLiteral("Отправка содержимого буфера обмена"), text))
         m_engine->services().channel->Send(AnsiToOem(platform::fromUnicode(text, platform::CodePage::Cp1251)));
 }
 
