@@ -206,6 +206,7 @@ public:
     QString DecodeValue(const TFieldInfo& info, QByteArrayView bytes) const;
 
     bool GetFieldData(TField* field, QVariant* buffer) override;
+    QVariant GetFieldValue(TField* field) override;
     // Numbers, dates and times as the server wrote them (DECIMAL to its last digit,
     // zero dates, fractions of seconds, TIME past 24 hours), never through a double or
     // a date type; texts decoded; bytes one to one.
@@ -213,7 +214,28 @@ public:
     void SetFieldData(TField* field, const QVariant* buffer) override;
     bool GetRawFieldData(TField* field, QByteArray* buffer) override;
     std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
-    virtual bool GetActiveRecBuf(TRecInfo*& buffer);
+    // The record the fields read and write now; inline, as every value read asks.
+    bool GetActiveRecBuf(TRecInfo*& buffer)
+    {
+        buffer = nullptr;
+        switch (State()) {
+        case dsBrowse:
+            if (!IsEmpty())
+                buffer = static_cast<TRecInfo*>(ActiveBuffer());
+            break;
+        case dsEdit:
+        case dsInsert:
+        case dsFilter:
+            buffer = static_cast<TRecInfo*>(ActiveBuffer());
+            break;
+        case dsCalcFields:
+            buffer = static_cast<TRecInfo*>(CalcBuffer());
+            break;
+        default:
+            break;
+        }
+        return buffer != nullptr;
+    }
     QByteArray GetBlobData(TField* field, TRecInfo* buffer);
     // A stream writing in pieces leaves the stored row alone until it is done (see
     // StoreEditedValue), so an edit does not copy the row at every piece.
@@ -331,7 +353,6 @@ private:
     void loadValueLists();
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
-    bool decodeField(const TField* field, const TFieldInfo& info, QByteArrayView text, QVariant* out) const;
     QString exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const;
     void onSqlChanged(bool closes);
     void setTemplate(QStringList& target, const QStringList& sql);

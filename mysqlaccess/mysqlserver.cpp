@@ -250,6 +250,8 @@ ConnectOptions TMySQLServer::ConnectionOptions() const
     options.clientFlags = ClientFlags(m_options);
     options.characterSet = m_characterSet.toLatin1();
     options.requireTls = (m_options & coSSL) != 0;
+    options.reconnect = m_reconnect;
+    options.connectTimeoutSeconds = m_connectTimeoutSeconds;
     return options;
 }
 
@@ -340,6 +342,9 @@ void TMySQLServer::ExecSQL(const QByteArray& sql)
         const unsigned long* lengths = nullptr;
         while (client().fetchRow(result, &values, &lengths)) {}
         client().freeResult(result);
+        // A connection lost while the rows came ends them early: a failure, not their end.
+        if (client().errNo(m_handle) != 0)
+            RaiseMySQLError(client(), m_handle, {}, m_intVer);
     } else if (client().errNo(m_handle) != 0) {
         RaiseMySQLError(client(), m_handle, {}, m_intVer);
     }

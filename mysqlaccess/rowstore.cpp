@@ -1,7 +1,5 @@
 #include "mysqlaccess/rowstore.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -49,14 +47,6 @@ quint32 RowView::end(int column) const
     }
 }
 
-QByteArrayView RowView::value(int column) const
-{
-    if (isNull(column))
-        return {};
-    const quint32 begin = column == 0 ? 0 : end(column - 1);
-    return QByteArrayView(m_block + dataAt() + begin, qsizetype(end(column) - begin));
-}
-
 size_t RowView::blockSize() const
 {
     const int columns = count();
@@ -65,25 +55,26 @@ size_t RowView::blockSize() const
 
 size_t RowBuilder::size(int columns, const unsigned long* lengths, const char* const* values)
 {
-    const size_t data = dataBytes(columns, lengths, values);
+    return sizeFor(columns, dataBytes(columns, lengths, values));
+}
+
+size_t RowBuilder::sizeFor(int columns, size_t data)
+{
     return 2 + size_t(columns + 7) / 8 + (size_t(1) << widthCode(data)) * size_t(columns) + data;
 }
 
 void RowBuilder::write(char* out, int columns, const char* const* values, const unsigned long* lengths)
 {
-    if (columns < 0 || columns > RowView::kMaxColumns)
-        throw std::length_error("a row of more columns than a row block takes");
-    const size_t data = dataBytes(columns, lengths, values);
-    const unsigned code = widthCode(data);
-    const unsigned head = unsigned(columns) | code << RowView::kWidthShift;
-    auto* p = reinterpret_cast<unsigned char*>(out);
-    p[0] = static_cast<unsigned char>(head);
-    p[1] = static_cast<unsigned char>(head >> 8);
-    unsigned char* bitmap = p + 2;
-    std::memset(bitmap, 0, size_t(columns + 7) / 8);
-    unsigned char* offsets = bitmap + size_t(columns + 7) / 8;
-    const size_t width = size_t(1) << code;
-    char* target = reinterpret_cast<char*>(offsets + width * size_t(columns));
+    write(out, columns, values, lengths, dataBytes(columns, lengths, values));
+}
+
+namespace {
+
+template<int Width>
+void writeValues(unsigned char* bitmap, unsigned char* offsets, int columns, const char* const* values,
+                 const unsigned long* lengths)
+{
+    char* target = reinterpret_cast<char*>(offsets + Width * size_t(columns));
     quint32 end = 0;
     for (int i = 0; i < columns; ++i) {
         if (values[i]) {
@@ -92,16 +83,38 @@ void RowBuilder::write(char* out, int columns, const char* const* values, const 
         } else {
             bitmap[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
         }
-        unsigned char* slot = offsets + width * size_t(i);
-        if (code == kOneByte) {
+        unsigned char* slot = offsets + Width * size_t(i);
+        if constexpr (Width == 1) {
             *slot = static_cast<unsigned char>(end);
-        } else if (code == kTwoBytes) {
+        } else if constexpr (Width == 2) {
             slot[0] = static_cast<unsigned char>(end);
             slot[1] = static_cast<unsigned char>(end >> 8);
         } else {
             std::memcpy(slot, &end, 4);
         }
     }
+}
+
+} // namespace
+
+void RowBuilder::write(char* out, int columns, const char* const* values, const unsigned long* lengths, size_t data)
+{
+    if (columns < 0 || columns > RowView::kMaxColumns)
+        throw std::length_error("a row of more columns than a row block takes");
+    const unsigned code = widthCode(data);
+    const unsigned head = unsigned(columns) | code << RowView::kWidthShift;
+    auto* p = reinterpret_cast<unsigned char*>(out);
+    p[0] = static_cast<unsigned char>(head);
+    p[1] = static_cast<unsigned char>(head >> 8);
+    unsigned char* bitmap = p + 2;
+    std::memset(bitmap, 0, size_t(columns + 7) / 8);
+    unsigned char* offsets = bitmap + size_t(columns + 7) / 8;
+    if (code == kOneByte)
+        writeValues<1>(bitmap, offsets, columns, values, lengths);
+    else if (code == kTwoBytes)
+        writeValues<2>(bitmap, offsets, columns, values, lengths);
+    else
+        writeValues<4>(bitmap, offsets, columns, values, lengths);
 }
 
 RowBlock::RowBlock(RowView view)
@@ -151,15 +164,10 @@ void RowStore::FreeChunk::operator()(char* chunk) const
 
 RowStore::Chunk RowStore::newChunk(size_t bytes)
 {
-    constexpr size_t kHugePage = 2 << 20;
-    if (bytes % kHugePage == 0) {
-        if (void* memory = std::aligned_alloc(kHugePage, bytes)) {
-            madvise(memory, bytes, MADV_HUGEPAGE);
-            return Chunk(static_cast<char*>(memory));
-        }
-    } else if (void* memory = std::malloc(bytes)) {
+    // Plain pages, touched as rows fill them: measured side by side, huge pages cost
+    // the open of a million rows some 150 ms more in the kernel clearing them.
+    if (void* memory = std::malloc(bytes))
         return Chunk(static_cast<char*>(memory));
-    }
     throw std::bad_alloc();
 }
 
@@ -182,8 +190,9 @@ char* RowStore::allocate(size_t bytes)
 
 void RowStore::append(int columns, const char* const* values, const unsigned long* lengths)
 {
-    char* out = allocate(RowBuilder::size(columns, lengths, values));
-    RowBuilder::write(out, columns, values, lengths);
+    const size_t data = dataBytes(columns, lengths, values);
+    char* out = allocate(RowBuilder::sizeFor(columns, data));
+    RowBuilder::write(out, columns, values, lengths, data);
     m_rows.push_back(out);
 }
 
@@ -239,7 +248,10 @@ RowStore RowStore::continuation()
 
 void RowStore::takeRowsOf(RowStore&& continued)
 {
-    m_rows.insert(m_rows.end(), continued.m_rows.begin(), continued.m_rows.end());
+    if (m_rows.empty())
+        m_rows.swap(continued.m_rows); // the whole result read in one piece: nothing to copy
+    else
+        m_rows.insert(m_rows.end(), continued.m_rows.begin(), continued.m_rows.end());
     for (Chunk& chunk : continued.m_chunks)
         m_chunks.push_back(std::move(chunk));
     for (Chunk& chunk : continued.m_large)

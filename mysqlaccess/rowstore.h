@@ -32,12 +32,53 @@ public:
     {
         return column < 0 || column >= count() || (bitmap()[column / 8] & (1u << (column % 8))) != 0;
     }
-    QByteArrayView value(int column) const;
+    // Empty for NULL.
+    QByteArrayView value(int column) const
+    {
+        QByteArrayView bytes;
+        read(column, bytes);
+        return bytes;
+    }
     std::optional<QByteArrayView> valueOrNull(int column) const
     {
-        if (isNull(column))
+        QByteArrayView bytes;
+        if (!read(column, bytes))
             return std::nullopt;
-        return value(column);
+        return bytes;
+    }
+    // The value into `bytes`; false for NULL (and a column the row lacks). Inline
+    // and with the head read once: every value read goes through here.
+    Q_ALWAYS_INLINE bool read(int column, QByteArrayView& bytes) const
+    {
+        if (!m_block)
+            return false;
+        const auto* b = reinterpret_cast<const unsigned char*>(m_block);
+        const unsigned head = unsigned(b[0]) | unsigned(b[1]) << 8;
+        const unsigned columns = head & kCountMask;
+        const unsigned at = unsigned(column);
+        if (at >= columns || (b[2 + at / 8] & (1u << (at % 8))) != 0)
+            return false;
+        const unsigned char* offsets = b + 2 + (columns + 7) / 8;
+        quint32 begin = 0, end = 0;
+        switch (head >> kWidthShift) {
+        case 0:
+            begin = at ? offsets[at - 1] : 0;
+            end = offsets[at];
+            offsets += columns;
+            break;
+        case 1:
+            begin = at ? readEnd<2>(offsets, at - 1) : 0;
+            end = readEnd<2>(offsets, at);
+            offsets += 2 * columns;
+            break;
+        default:
+            begin = at ? readEnd<4>(offsets, at - 1) : 0;
+            end = readEnd<4>(offsets, at);
+            offsets += 4 * size_t(columns);
+            break;
+        }
+        bytes = QByteArrayView(reinterpret_cast<const char*>(offsets) + begin, qsizetype(end - begin));
+        return true;
     }
     size_t blockSize() const;
 
@@ -59,6 +100,18 @@ private:
     size_t offsetsAt() const { return 2 + size_t(count() + 7) / 8; }
     size_t dataAt() const { return offsetsAt() + size_t(count()) * size_t(width()); }
     quint32 end(int column) const;
+    template<int Width>
+    static quint32 readEnd(const unsigned char* offsets, unsigned column)
+    {
+        const unsigned char* p = offsets + Width * size_t(column);
+        if constexpr (Width == 2) {
+            return quint32(p[0]) | quint32(p[1]) << 8;
+        } else {
+            quint32 v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+    }
 
     const char* m_block = nullptr;
 };
@@ -69,6 +122,9 @@ public:
     // values[i] null means SQL NULL.
     static size_t size(int columns, const unsigned long* lengths, const char* const* values);
     static void write(char* out, int columns, const char* const* values, const unsigned long* lengths);
+    // The same with the values' total length known.
+    static size_t sizeFor(int columns, size_t dataBytes);
+    static void write(char* out, int columns, const char* const* values, const unsigned long* lengths, size_t dataBytes);
 };
 
 // A row held on its own: the record buffer's copy, and new rows before they are stored.
@@ -116,8 +172,8 @@ public:
     void takeRowsOf(RowStore&& continued);
 
 private:
-    // Large chunks on huge pages: a million rows then cost a few dozen page faults
-    // instead of tens of thousands.
+    // Large chunks, so a row rarely straddles the end of one; their pages are
+    // touched only as rows fill them.
     static constexpr size_t kChunkSize = 8 << 20;
     struct FreeChunk {
         void operator()(char* chunk) const;

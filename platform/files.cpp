@@ -96,19 +96,24 @@ QStringList listFolder(const QString& folder, const QString& mask, EntryKind kin
     return names;
 }
 
-bool renameNoReplace(const QString& from, const QString& to)
+QString RenameOutcome::reason() const
+{
+    return systemErrorText(error);
+}
+
+RenameOutcome renameNoReplace(const QString& from, const QString& to)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+        return {};
     if (errno != EINVAL && errno != ENOSYS)
-        return false;
+        return {errno};
     // File systems without RENAME_NOREPLACE: a hard link fails on an existing target.
     if (::link(src.constData(), dst.constData()) != 0)
-        return false;
+        return {errno};
     ::unlink(src.constData());
-    return true;
+    return {};
 }
 
 QString Refusal::text() const

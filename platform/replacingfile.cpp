@@ -189,7 +189,7 @@ bool ReplacingFile::commit(FileReplace replace, SyncBatch* later)
     if (ok) {
         const bool renamed = replace == FileReplace::Replace
             ? ::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_path).constData()) == 0
-            : renameNoReplace(m_temporaryPath, m_path);
+            : renameNoReplace(m_temporaryPath, m_path).ok();
         if (renamed)
             m_temporaryPath.clear();
         else

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,18 @@ constexpr qint64 kSchemeCap = qint64(4) << 20;
 constexpr qint64 kTemplatesCap = qint64(64) << 20;
 
 // The program in a folder of the test's own, where it looks for "Quarim.sch" and
-// "CodeTemplates.txt" beside itself.
+// "CodeTemplates.txt" beside itself; its window program comes beside it, as an
+// installation puts it.
 bool placeProgram(const QString& folder)
 {
-    const QString copy = QDir(folder).filePath(QStringLiteral("quarim"));
-    return ::link(QUARIM_PATH, QFile::encodeName(copy).constData()) == 0 || QFile::copy(QStringLiteral(QUARIM_PATH), copy);
+    const QString built = QFileInfo(QStringLiteral(QUARIM_PATH)).absolutePath();
+    for (const QString& name : {QStringLiteral("quarim"), QStringLiteral("quarim_windows.so")}) {
+        const QString from = QDir(built).filePath(name);
+        const QString copy = QDir(folder).filePath(name);
+        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(copy).constData()) != 0 && !QFile::copy(from, copy))
+            return false;
+    }
+    return true;
 }
 
 QString refusal(testsupport::HostileFile kind, qint64 cap)

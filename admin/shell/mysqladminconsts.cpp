@@ -2,6 +2,8 @@
 
 #include "admin/shell/displayformats.h"
 
+#include <QFile>
+
 #include <tuple>
 
 namespace quarim {
@@ -110,12 +112,15 @@ void TAdminSettings::LoadSettings()
     ReadDumpProfile(DefaultDumpProfile, m_store, RegKeyDumpOptions);
 
     m_templatesRefusal.clear();
+    m_templatesOnDisk.reset();
     if (const platform::Outcome loaded = CodeTemplates.loadFromFile(templatesFile()); !loaded) {
         m_templatesRefusal = loaded.reason();
         m_templatesAtStart = CodeTemplates.toText();
         m_loadProblems << QStringLiteral("Cannot read the code templates file \"%1\": %2. The file is left as it is, "
                                          "and code templates changed in this run are not saved.")
                               .arg(templatesFile(), m_templatesRefusal);
+    } else if (QFile::exists(templatesFile())) {
+        m_templatesOnDisk = CodeTemplates.toText();
     }
 }
 
@@ -164,8 +169,12 @@ platform::Outcome TAdminSettings::SaveSettings()
             QStringLiteral("The code templates changed in this run are not saved: the file \"%1\" was not read at start (%2).")
                 .arg(templatesFile(), m_templatesRefusal));
     }
+    // An end that changed none (a scheduler's dump, say) writes nothing.
+    if (m_templatesOnDisk == CodeTemplates.toText())
+        return {};
     if (const platform::Outcome saved = CodeTemplates.saveToFile(templatesFile()); !saved)
         return platform::Outcome::failed(saved.text(QStringLiteral("Cannot write the code templates file"), templatesFile()));
+    m_templatesOnDisk = CodeTemplates.toText();
     return {};
 }
 

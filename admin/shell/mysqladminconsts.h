@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace quarim {
 
@@ -92,6 +93,9 @@ private:
     // the templates as the start left them then.
     QString m_templatesRefusal;
     QString m_templatesAtStart;
+    // The templates as the file holds them (none: no such file), so an exit that
+    // changed none writes nothing.
+    std::optional<QString> m_templatesOnDisk;
     std::unique_ptr<TExTools> m_exTools;
 };
 

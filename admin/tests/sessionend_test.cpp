@@ -16,6 +16,7 @@
 #include "platform/termination.h"
 #include "platform/widgets/qtuiservice.h"
 #include "testsupport/secondserver.h"
+#include "testsupport/wait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,7 +125,7 @@ protected:
     void waitEnded()
     {
         // Events processed without a loop of its own: the test stands for the main loop.
-        (void)QTest::qWaitFor([this] { return m_ended; }, 10000);
+        (void)QTest::qWaitFor([this] { return m_ended; }, testsupport::kDefaultWaitMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Read on a connection of the test's own, which the session's end does not close.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include <errmsg.h>
 #include <mysql.h>
 #include <sys/socket.h>
 
@@ -30,9 +31,11 @@ void applyOptions(MYSQL* m, const ConnectOptions& o)
         mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
         mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
         mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    } else if (o.connectTimeoutSeconds != 0) {
+        mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &o.connectTimeoutSeconds);
     }
     // A silent reconnect would not be checked for TLS again.
-    const my_bool reconnect = o.requireTls ? 0 : 1;
+    const my_bool reconnect = o.requireTls || !o.reconnect ? 0 : 1;
     mysql_options(m, MYSQL_OPT_RECONNECT, &reconnect);
 }
 
@@ -78,7 +81,8 @@ ColumnInfo columnInfo(const MYSQL_FIELD& f)
 class BinaryRows {
 public:
     explicit BinaryRows(MYSQL* connection)
-        : m_statement(mysql_stmt_init(connection))
+        : m_connection(connection)
+        , m_statement(mysql_stmt_init(connection))
     {
     }
     ~BinaryRows()
@@ -91,6 +95,14 @@ public:
 
     MYSQL_STMT* statement() const { return m_statement; }
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
+
+    // The failure that ended the rows, 0 at their end. A connection lost mid-read
+    // is the connection's error, not the statement's, which reads 0 then.
+    unsigned errorNumber() const { return mysql_stmt_errno(m_statement) != 0 ? mysql_stmt_errno(m_statement) : m_failure; }
+    QByteArray errorText() const
+    {
+        return mysql_stmt_errno(m_statement) != 0 ? QByteArray(mysql_stmt_error(m_statement)) : m_failureText;
+    }
 
     // After a successful execute: the columns and their buffers.
     bool bind()
@@ -125,6 +137,8 @@ public:
             case Kind::Year:
                 b.buffer_type = MYSQL_TYPE_LONGLONG;
                 b.buffer = &cell.integer;
+                // YEAR(2) comes as 0..99: written with four digits, 2000 would read as the zero year.
+                cell.yearDigits = fields[i].length == 2 ? 2 : 4;
                 break;
             case Kind::Single:
                 b.buffer_type = MYSQL_TYPE_FLOAT;
@@ -156,8 +170,10 @@ public:
     bool fetch(const char* const** values, const unsigned long** lengths)
     {
         int result = mysql_stmt_fetch(m_statement);
-        if (result == 1 || result == MYSQL_NO_DATA)
+        if (result == MYSQL_NO_DATA)
             return false;
+        if (result == 1)
+            return failed();
         bool rebind = false;
         for (size_t i = 0; i < m_cells.size(); ++i) {
             Cell& cell = m_cells[i];
@@ -173,13 +189,13 @@ public:
                 b.buffer = cell.bytes.data();
                 b.buffer_length = static_cast<unsigned long>(cell.bytes.size());
                 if (mysql_stmt_fetch_column(m_statement, &b, static_cast<unsigned>(i), 0) != 0)
-                    return false;
+                    return failed();
                 rebind = true;
             }
             m_lengths[i] = cell.text(m_values[i]);
         }
         if (rebind && mysql_stmt_bind_result(m_statement, m_binds.data()) != 0)
-            return false;
+            return failed();
         *values = m_values.data();
         *lengths = m_lengths.data();
         return true;
@@ -187,6 +203,20 @@ public:
 
 private:
     static constexpr size_t kFirstBufferBytes = 256;
+
+    // Keeps why the rows ended early: never taken for their end.
+    bool failed()
+    {
+        if (mysql_stmt_errno(m_statement) == 0) {
+            m_failure = mysql_errno(m_connection);
+            m_failureText = mysql_error(m_connection);
+            if (m_failure == 0) {
+                m_failure = CR_UNKNOWN_ERROR;
+                m_failureText = "Reading the rows failed";
+            }
+        }
+        return false;
+    }
     static constexpr unsigned kMaxSecondDigits = 6;
 
     enum class Kind { Integer, Year, Single, Double, Date, DateTime, Time, Bytes };
@@ -222,6 +252,7 @@ private:
     struct Cell {
         Kind kind = Kind::Bytes;
         unsigned decimals = 0;
+        int yearDigits = 4;
         bool isUnsigned = false;
         my_bool isNull = 0;
         my_bool truncated = 0;
@@ -248,7 +279,7 @@ private:
                                : std::to_chars(p, end, integer).ptr;
                 break;
             case Kind::Year:
-                p = digits(p, static_cast<unsigned>(integer), 4);
+                p = digits(p, static_cast<unsigned>(integer), yearDigits);
                 break;
             case Kind::Single: {
                 const QByteArray shortest = ShortestFloatText(single);
@@ -336,7 +367,10 @@ private:
         }
     };
 
+    MYSQL* m_connection;
     MYSQL_STMT* m_statement;
+    unsigned m_failure = 0;
+    QByteArray m_failureText;
     std::vector<ColumnInfo> m_columns;
     std::vector<Cell> m_cells;
     std::vector<MYSQL_BIND> m_binds;
@@ -471,11 +505,8 @@ public:
             statement->bind();
         return reinterpret_cast<MySqlStatement*>(statement.release());
     }
-    unsigned statementErrNo(MySqlStatement* statement) override { return mysql_stmt_errno(rows(statement)->statement()); }
-    QByteArray statementError(MySqlStatement* statement) override
-    {
-        return QByteArray(mysql_stmt_error(rows(statement)->statement()));
-    }
+    unsigned statementErrNo(MySqlStatement* statement) override { return rows(statement)->errorNumber(); }
+    QByteArray statementError(MySqlStatement* statement) override { return rows(statement)->errorText(); }
     std::vector<ColumnInfo> statementFields(MySqlStatement* statement) override { return rows(statement)->columns(); }
     bool fetchStatementRow(MySqlStatement* statement, const char* const** values, const unsigned long** lengths) override
     {

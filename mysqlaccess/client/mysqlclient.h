@@ -50,6 +50,13 @@ struct ConnectOptions {
     bool requireTls = false; // refuse a plain-text fallback
     // Connecting, and each read and write, give up after this long; 0: the library's own.
     unsigned timeoutSeconds = 0;
+    // Without timeoutSeconds, how long the connect and the server's greeting may
+    // take: a server gone while it took the connection (still in its queue, never
+    // greeted) is waited for no longer, instead of for ever.
+    unsigned connectTimeoutSeconds = 60;
+    // A lost connection is made again by the next call, in a new session; off
+    // where the session's settings carry the work (a dump's time zone, its locks).
+    bool reconnect = true;
 };
 
 // How far one fetchRows call reads: it returns once this many rows, or rows of this
@@ -76,7 +83,7 @@ public:
     virtual ~MySqlClient() = default;
 
     virtual MySqlHandle* init() = 0;
-    // Also switches automatic reconnect on and lets close release the structure.
+    // Also switches automatic reconnect on (as the options say) and lets close release the structure.
     // False, too, when TLS was required and the connection is plain text.
     virtual bool realConnect(MySqlHandle* handle, const ConnectOptions& options) = 0;
     virtual void close(MySqlHandle* handle) = 0;

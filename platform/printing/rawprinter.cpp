@@ -22,44 +22,37 @@ namespace {
 constexpr int kNetworkTimeoutMs = 10000;
 constexpr int kSpoolerTimeoutMs = 30000;
 
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 bool isCharacterDevice(const QString& path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode, QString* error)
+Outcome writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
 {
     QFile file(path);
     if (!file.open(mode))
-        return fail(error, file.errorString());
+        return Outcome::failed(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return fail(error, file.errorString());
-    return true;
+        return Outcome::failed(file.errorString());
+    return {};
 }
 
 // Only the file itself: a link is never written through, a FIFO never waited on.
-bool writeRegularFile(const QString& path, const QByteArray& bytes, QString* error)
+Outcome writeRegularFile(const QString& path, const QByteArray& bytes)
 {
     const RegularFile file = openRegularFileForWriting(path, O_TRUNC, 0666);
     if (!file.ok())
-        return fail(error, path + QStringLiteral(": ") + file.refusal.text());
+        return Outcome::failed(path + QStringLiteral(": ") + file.refusal.text());
     QFile out;
     if (!out.open(file.fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-        return fail(error, out.errorString());
+        return Outcome::failed(out.errorString());
     if (out.write(bytes) != bytes.size() || !out.flush())
-        return fail(error, out.errorString());
-    return true;
+        return Outcome::failed(out.errorString());
+    return {};
 }
 
-bool writeSpooler(const QString& queue, const QByteArray& bytes, QString* error)
+Outcome writeSpooler(const QString& queue, const QByteArray& bytes)
 {
     QProcess lp;
     // An argument vector: the queue name never reaches a shell.
@@ -68,17 +61,19 @@ bool writeSpooler(const QString& queue, const QByteArray& bytes, QString* error)
         arguments = QStringList{QStringLiteral("-d"), queue} + arguments;
     lp.start(QStringLiteral("lp"), arguments);
     if (!lp.waitForStarted(kSpoolerTimeoutMs))
-        return fail(error, lp.errorString());
+        return Outcome::failed(lp.errorString());
     lp.write(bytes);
     lp.closeWriteChannel();
     if (!lp.waitForFinished(kSpoolerTimeoutMs)) {
         lp.kill();
         lp.waitForFinished();
-        return fail(error, QStringLiteral("lp: timeout"));
+        return Outcome::failed(QStringLiteral("lp: timeout"));
     }
-    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
-        return fail(error, QString::fromLocal8Bit(lp.readAllStandardError()).trimmed());
-    return true;
+    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
+        return Outcome::failed(said.isEmpty() ? QStringLiteral("lp: exit code %1").arg(lp.exitCode()) : said);
+    }
+    return {};
 }
 
 // Waits up to the network timeout for the socket to become ready for events.
@@ -133,7 +128,7 @@ bool sendAll(int socket, const QByteArray& bytes)
 // Plain sockets rather than the network module: printing is the programs' only use
 // of the network, and that module's libraries would be loaded at every start. The
 // name lookup is the resolver's, bounded by its own timeouts.
-bool writeSocket(const QString& host, quint16 port, const QByteArray& bytes, QString* error)
+Outcome writeSocket(const QString& host, quint16 port, const QByteArray& bytes)
 {
     const QString place = host + QLatin1Char(':') + QString::number(port);
     QByteArray name = QUrl::toAce(host);
@@ -144,9 +139,8 @@ bool writeSocket(const QString& host, quint16 port, const QByteArray& bytes, QSt
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int lookup = ::getaddrinfo(name.constData(), QByteArray::number(port).constData(), &hints, &found); lookup != 0)
-        return fail(error,
-                    place + QStringLiteral(": ")
-                        + (lookup == EAI_SYSTEM ? systemErrorText(errno) : QString::fromLocal8Bit(::gai_strerror(lookup))));
+        return Outcome::failed(place + QStringLiteral(": ")
+                               + (lookup == EAI_SYSTEM ? systemErrorText(errno) : QString::fromLocal8Bit(::gai_strerror(lookup))));
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
     int lastError = EHOSTUNREACH;
     for (const addrinfo* address = found; address; address = address->ai_next) {
@@ -156,12 +150,12 @@ bool writeSocket(const QString& host, quint16 port, const QByteArray& bytes, QSt
             continue;
         }
         if (!sendAll(socket.get(), bytes))
-            return fail(error, place + QStringLiteral(": ") + systemErrorText(errno));
+            return Outcome::failed(place + QStringLiteral(": ") + systemErrorText(errno));
         // What is still in the system's buffer goes out after the close.
         ::shutdown(socket.get(), SHUT_WR);
-        return true;
+        return {};
     }
-    return fail(error, place + QStringLiteral(": ") + systemErrorText(lastError));
+    return Outcome::failed(place + QStringLiteral(": ") + systemErrorText(lastError));
 }
 
 } // namespace
@@ -202,24 +196,24 @@ RawPrinterSink::RawPrinterSink(const QString& setting)
 {
 }
 
-bool RawPrinterSink::Write(const QByteArray& bytes, QString* error) const
+Outcome RawPrinterSink::Write(const QByteArray& bytes) const
 {
     switch (m_target.kind) {
     case RawPrinterTarget::Kind::None:
-        return fail(error, QStringLiteral("no printer"));
+        return Outcome::failed(QStringLiteral("no printer"));
     case RawPrinterTarget::Kind::Device:
         // A regular file given as a device would be overwritten by every job.
         if (!isCharacterDevice(m_target.name))
-            return fail(error, m_target.name + QStringLiteral(": not a printer device"));
-        return writeFile(m_target.name, bytes, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, error);
+            return Outcome::failed(m_target.name + QStringLiteral(": not a printer device"));
+        return writeFile(m_target.name, bytes, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     case RawPrinterTarget::Kind::Cups:
-        return writeSpooler(m_target.name, bytes, error);
+        return writeSpooler(m_target.name, bytes);
     case RawPrinterTarget::Kind::Tcp:
-        return writeSocket(m_target.name, m_target.port, bytes, error);
+        return writeSocket(m_target.name, m_target.port, bytes);
     case RawPrinterTarget::Kind::File:
-        return writeRegularFile(m_target.name, bytes, error);
+        return writeRegularFile(m_target.name, bytes);
     }
-    return false;
+    return Outcome::failed(QStringLiteral("no printer"));
 }
 
 } // namespace platform

@@ -93,13 +93,14 @@ TEST(Files, RenameNeverReplaces)
     const QString to = dir.filePath(QStringLiteral("to"));
     writeFile(from, "new");
     writeFile(to, "old");
-    EXPECT_FALSE(renameNoReplace(from, to));
-    EXPECT_EQ(errno, EEXIST);
+    const RenameOutcome refused = renameNoReplace(from, to);
+    EXPECT_TRUE(refused.targetExists());
+    EXPECT_EQ(refused.reason(), QStringLiteral("File exists"));
     EXPECT_EQ(readFile(from), "new");
     EXPECT_EQ(readFile(to), "old");
 
     ASSERT_TRUE(QFile::remove(to));
-    EXPECT_TRUE(renameNoReplace(from, to));
+    EXPECT_TRUE(renameNoReplace(from, to).ok());
     EXPECT_FALSE(QFile::exists(from));
     EXPECT_EQ(readFile(to), "new");
 }

@@ -260,6 +260,37 @@ TEST(AdminSettings, ExternalToolsAndCodeTemplatesComeBackAsWritten)
     EXPECT_EQ(again.CodeTemplates.Items[0].Code, QStringLiteral("select *\n[from] |\n\\x"));
 }
 
+// A run that changed no template (a scheduler's dump, say) leaves their file as it
+// found it, instead of writing and flushing a new one in its place at every end.
+TEST(AdminSettings, TemplatesAreWrittenBackOnlyWhenChanged)
+{
+    Folder f;
+    const QByteArray file = f.file("CodeTemplates.txt").toLocal8Bit();
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(file.constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    {
+        TAdminSettings settings(f.store, f.dir.path());
+        settings.CodeTemplates.Items.push_back({QStringLiteral("sel"), QString(), QStringLiteral("select *")});
+        ASSERT_TRUE(settings.Finish());
+    }
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+    {
+        TAdminSettings settings(f.store, f.dir.path());
+        ASSERT_TRUE(settings.Finish());
+    }
+    EXPECT_EQ(inode(), written);
+    {
+        TAdminSettings settings(f.store, f.dir.path());
+        settings.CodeTemplates.Items[0].Code = QStringLiteral("select 1");
+        ASSERT_TRUE(settings.Finish());
+    }
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(TAdminSettings(f.store, f.dir.path()).CodeTemplates.Items.at(0).Code, QStringLiteral("select 1"));
+}
+
 // A program folder that takes no file (a full disk here; a system-wide install for
 // an ordinary user alike): the end says which file was not written and why, and
 // the store beside it is still written.

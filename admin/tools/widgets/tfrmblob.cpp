@@ -100,12 +100,19 @@ TfrmBlob::TfrmBlob(platform::UiService& ui, std::shared_ptr<TableViewHost> host,
     // Room for the longest type the window names, so "Image (…)" reads whole.
     m_typeText->setMinimumWidth(m_typeText->fontMetrics().horizontalAdvance(
         BlobContent::TypeText(false, BlobContent::ImageDescription(QByteArrayLiteral("png")))));
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_dbNav);
-    bottom->addWidget(new QLabel(QStringLiteral("Size"), this));
-    bottom->addWidget(m_sizeText);
-    bottom->addWidget(new QLabel(QStringLiteral("Type"), this));
-    bottom->addWidget(m_typeText, 1);
+    // The navigator above the size and type: side by side they made the window wider
+    // than the area beside the navigator tree of a program window of 800 pixels.
+    auto* navigation = new QHBoxLayout;
+    navigation->addWidget(m_dbNav);
+    navigation->addStretch(1);
+    auto* facts = new QHBoxLayout;
+    facts->addWidget(new QLabel(QStringLiteral("Size"), this));
+    facts->addWidget(m_sizeText);
+    facts->addWidget(new QLabel(QStringLiteral("Type"), this));
+    facts->addWidget(m_typeText, 1);
+    auto* bottom = new QVBoxLayout;
+    bottom->addLayout(navigation);
+    bottom->addLayout(facts);
 
     m_popExTools = new QMenu(this);
     m_popExTools->setObjectName(QStringLiteral("popExTools"));

@@ -21,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/programlocale.h"
 #include "platform/uiservice.h"
+#include "platform/widgets/programwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -467,6 +468,7 @@ void TForm_Vumo::applySettings(const SettingsControls& controls)
     if (controls.restoreBounds) {
         const WindowBounds& b = controls.bounds;
         setGeometry(b.left, b.top, b.width, b.height);
+        platform::keepOnScreen(*this);
     }
     m_editorPage->ApplySettings(controls);
 }

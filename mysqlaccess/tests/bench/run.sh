@@ -1,8 +1,9 @@
 #!/bin/bash
 # Opening a 1,000,000-row table and reading every value through the dataset, beside
 # "mariadb --batch --quick" on the same table: whole processes in alternated turns,
-# medians with their spread, the ratio pair by pair, and peak memory; then the
-# in-process timings of the benchmark library.
+# medians with their spread, the ratio pair by pair, and peak memory; also the open
+# as the SQL window does it (what its user waits for); first the in-process timings
+# of the benchmark library.
 # Usage: mysqlaccess/tests/bench/run.sh <build folder> [pairs]   (the private server must be running)
 set -euo pipefail
 build=${1:?build folder}
@@ -13,7 +14,7 @@ bench=$build/bin/mysqlaccess_bench
 cmake --build "$build" --target mysqlaccess_bench >/dev/null
 
 # Creates the table winzelk_bench.t on first use, and the in-process timings.
-"$bench" --benchmark_filter='OpenOnly|CloseAPartly'
+"$bench" --benchmark_filter='OpenOnly|OfAnOpen|VariantsAlone|CloseAPartly'
 
 times=$(mktemp)
 trap 'rm -f "$times"' EXIT
@@ -29,6 +30,8 @@ for _ in $(seq 1 "$pairs"); do
   MYSQL_PWD=$WINZELK_DB_PASSWORD run client "${client[@]}"
   run incremental "$bench" --once incremental
   MYSQL_PWD=$WINZELK_DB_PASSWORD run client2 "${client[@]}"
+  run window "$bench" --once window
+  MYSQL_PWD=$WINZELK_DB_PASSWORD run client3 "${client[@]}"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$times" <<'PY'
@@ -39,7 +42,7 @@ for line in open(sys.argv[1]):
     runs.setdefault(name, []).append((float(seconds), int(kib)))
 def show(label, xs, unit, fmt):
     print(f"{label}: median {fmt(statistics.median(xs))}{unit} ({fmt(min(xs))}-{fmt(max(xs))})")
-for name, yard in (("local", "client"), ("incremental", "client2")):
+for name, yard in (("local", "client"), ("incremental", "client2"), ("window", "client3")):
     mine, theirs = runs[name], runs[yard]
     show(f"dataset {name:12} wall", [s for s, _ in mine], " s", lambda v: f"{v:.2f}")
     show(f"mariadb --quick   wall", [s for s, _ in theirs], " s", lambda v: f"{v:.2f}")
