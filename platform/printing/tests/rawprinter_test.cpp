@@ -116,9 +116,9 @@ TEST(RawPrinter, NetworkTargetReceivesTheJobWholeOrSaysWhy)
 {
     const int port = testsupport::freePort();
     const QString setting = QStringLiteral("tcp:127.0.0.1:%1").arg(port);
-    QString error;
-    EXPECT_FALSE(RawPrinterSink(setting).Write("job", &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("127.0.0.1:%1: ").arg(port))) << error.toStdString();
+    const Outcome refused = RawPrinterSink(setting).Write("job");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.reason().startsWith(QStringLiteral("127.0.0.1:%1: ").arg(port))) << refused.reason().toStdString();
 
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
@@ -140,10 +140,10 @@ TEST(RawPrinter, NetworkTargetReceivesTheJobWholeOrSaysWhy)
     QByteArray job(16 << 20, '\0'); // more than the socket buffers hold
     for (qsizetype i = 0; i < job.size(); ++i)
         job[i] = char(i * 7 % 251);
-    const bool written = RawPrinterSink(setting).Write(job, &error);
+    const Outcome written = RawPrinterSink(setting).Write(job);
     printer.join();
     ::close(listener);
-    EXPECT_TRUE(written) << error.toStdString();
+    EXPECT_TRUE(written.ok()) << written.reason().toStdString();
     EXPECT_EQ(received, job); // read to the end: the connection was closed
 }
 

@@ -254,12 +254,12 @@ TEST_F(SettingsFileTest, AKeptFileReadsWhatWasWrittenSince)
     kept.ReadSettings(l.config, l.status, l.controls, l.copies);
     EXPECT_EQ(l.status.NumberOutput, 0);
     l.status.NumberOutput = 7;
-    ASSERT_EQ(kept.SaveCounters(l.status), QString());
+    ASSERT_TRUE(kept.SaveCounters(l.status).ok());
     Loaded again;
     kept.ReadSettings(again.config, again.status, again.controls, again.copies);
     EXPECT_EQ(again.status.NumberOutput, 7);
     l.status.NumberOutput = 8;
-    ASSERT_EQ(SettingsFile(path()).SaveCounters(l.status), QString());
+    ASSERT_TRUE(SettingsFile(path()).SaveCounters(l.status).ok());
     kept.ReadSettings(again.config, again.status, again.controls, again.copies);
     EXPECT_EQ(again.status.NumberOutput, 8);
 }
