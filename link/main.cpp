@@ -15,7 +15,6 @@
 #include "link/shell/widgets/windowports.h"
 #include "platform/files.h"
 #include "platform/singleinstance.h"
-#include "platform/sound/waveplayer.h"
 #include "platform/termination.h"
 #include "platform/uiservice.h"
 #include "platform/widgets/programwindows.h"
@@ -94,7 +93,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const platform::GuiProgram program(QString::fromLatin1(vorlink::kDefaultTitle));
     platform::ProgramUi ui(platform::makeProgramUiService());
-    platform::quietSoundLibrary();
     vorlink::ProgramValues values = vorlink::ParseCommandLine(app.arguments().mid(1), platform::executableFolder());
     values.osVersion = QSysInfo::prettyProductName();
     // Relative settings, folders and "startup.prt" are all taken from the program folder.
