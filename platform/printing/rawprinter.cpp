@@ -139,8 +139,9 @@ Outcome writeSocket(const QString& host, quint16 port, const QByteArray& bytes)
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int lookup = ::getaddrinfo(name.constData(), QByteArray::number(port).constData(), &hints, &found); lookup != 0)
-        return Outcome::failed(place + QStringLiteral(": ")
-                               + (lookup == EAI_SYSTEM ? systemErrorText(errno) : QString::fromLocal8Bit(::gai_strerror(lookup))));
+        return Outcome::failed(
+            place + QStringLiteral(": ")
+            + (lookup == EAI_SYSTEM ? systemErrorText(errno) : QString::fromLocal8Bit(::gai_strerror(lookup))));
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
     int lastError = EHOSTUNREACH;
     for (const addrinfo* address = found; address; address = address->ai_next) {
