@@ -137,7 +137,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs)
     if (dialogs) {
         // A server that stops answering shows what is waited for, and after a while
         // lets the operator give the statement up.
-        auto wait = std::make_shared<DbWaitDialog>();
+        auto wait = std::make_shared<DbWaitDialogOnDemand>();
         core.connections.Main().setStatementWait(wait);
         core.connections.Tlg().setStatementWait(wait);
     }

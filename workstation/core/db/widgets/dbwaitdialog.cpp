@@ -63,6 +63,19 @@ void DbWaitDialog::Done()
     m_givenUp = false;
 }
 
+bool DbWaitDialogOnDemand::Waiting(const QString& what, int seconds, bool offerGiveUp)
+{
+    if (!m_dialog)
+        m_dialog = std::make_unique<DbWaitDialog>();
+    return m_dialog->Waiting(what, seconds, offerGiveUp);
+}
+
+void DbWaitDialogOnDemand::Done()
+{
+    if (m_dialog)
+        m_dialog->Done();
+}
+
 void DbWaitDialog::closeEvent(QCloseEvent* event)
 {
     // The close box gives up once that is offered; before, the wait goes on.

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 
@@ -32,6 +34,20 @@ private:
     QPushButton* m_giveUp = nullptr;
     bool m_offered = false;
     bool m_givenUp = false;
+};
+
+// The same wait, its window made when a statement first waits long enough to show
+// it: most starts never need one.
+class DbWaitDialogOnDemand : public StatementWait {
+public:
+    bool Waiting(const QString& what, int seconds, bool offerGiveUp) override;
+    void Done() override;
+
+    // Nothing before the first wait.
+    DbWaitDialog* Dialog() const { return m_dialog.get(); }
+
+private:
+    std::unique_ptr<DbWaitDialog> m_dialog;
 };
 
 } // namespace workstation
