@@ -2,10 +2,12 @@
 // that record what happens to them, over the demo data on the private server.
 #include "workstation/core/mainform/tests/demoinstallation.h"
 
+#include "testsupport/demoschema.h"
 #include "testsupport/files.h"
 #include "testsupport/hubtestclient.h"
 #include "testsupport/network.h"
 #include "testsupport/programrun.h"
+#include "testsupport/secondserver.h"
 #include "testsupport/wait.h"
 
 #include <QFile>
@@ -34,6 +36,9 @@ public:
 
     void writeSettings(const QByteArray& text) { ASSERT_TRUE(m_dir.write("winzelk.ini", text)); }
 
+    // With its real boxes and waits (offscreen), as on the desktop, not UI_LOG's.
+    void withWindows() { m_run.setEnvironment("UI_LOG", QString()); }
+
     void start(int hubPort)
     {
         m_run.setEnvironment("WINZELK_FAKE_MODULE_LOG", path("modules.log"));
@@ -43,6 +48,7 @@ public:
 
     bool ended() { return m_run.waitEnded(); }
     void terminate() { m_run.terminate(); }
+    void signal(int number) { ::kill(pid_t(m_run.processId()), number); }
     int exitCode() const { return m_run.exitCode(); }
     QByteArray errorOutput() { return m_run.errorOutput(); }
     QStringList ui() const { return m_run.boxes(); }
@@ -137,6 +143,38 @@ TEST_F(DovrantEndToEnd, StartUpEndsWithItsBox)
         if (!c.journalStarted) {
             EXPECT_FALSE(QFile::exists(inst.path("log")));
         }
+    }
+}
+
+// Signals while the server hangs (stopped, its connections open): the statements
+// that wait for it, a window's and the session end's own, are given up, and the
+// program ends with its journal kept in its file for the next upload.
+TEST_F(DovrantEndToEnd, EndsOnSignalsWhileItsServerHangs)
+{
+    testsupport::SecondServer server(*m_db);
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(testsupport::loadDemoSchema(server.db()));
+    ASSERT_TRUE(setModules(server.db(), "(3, 'A', 'fakemod3', 1)"));
+    const std::vector<std::vector<int>> signalRuns{{SIGTERM}, {SIGINT, SIGTERM}, {SIGHUP}};
+    for (const std::vector<int>& sent : signalRuns) {
+        SCOPED_TRACE(sent.size() == 2 ? "SIGINT then SIGTERM" : sent.front() == SIGTERM ? "SIGTERM" : "SIGHUP");
+        Installation inst;
+        const int hubPort = freePort();
+        inst.writeSettings(settingsFile(server.db(), hubPort, int(server.db().port), QStringLiteral("log")));
+        inst.withWindows();
+        inst.start(hubPort);
+        ASSERT_TRUE(waitUntil([&] { return inst.modules().contains("fakemod3 101"); }))
+            << inst.journal().join('\n').toStdString();
+
+        ASSERT_TRUE(server.pause());
+        for (const int number : sent)
+            inst.signal(number);
+        const bool ended = inst.ended();
+        ASSERT_TRUE(server.resume());
+        ASSERT_TRUE(ended) << inst.journal().join('\n').toStdString();
+        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+        const QStringList journal = inst.journal();
+        EXPECT_EQ(1, journal.count(QStringLiteral("3 Программа остановлена"))) << journal.join('\n').toStdString();
     }
 }
 

@@ -104,6 +104,7 @@ public:
     // The window a statement the server keeps waiting shows; none: it waits on
     // without a word, as long as the server takes.
     void setStatementWait(std::shared_ptr<StatementWait> wait) { m_wait = std::move(wait); }
+    const std::shared_ptr<StatementWait>& statementWait() const { return m_wait; }
     // The cursor DbExecSQL shows while it runs a query on this connection; none: none shown.
     void setWaitCursor(std::shared_ptr<SqlWaitCursor> cursor) { m_waitCursor = std::move(cursor); }
     SqlWaitCursor* waitCursor() const { return m_waitCursor.get(); }

@@ -69,13 +69,11 @@ void killOnServer(const StatementOnServer& statement, int stopFd)
     mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     mysql_options(handle, MYSQL_OPT_NONBLOCK, nullptr);
     MYSQL* connected = nullptr;
-    int status = mysql_real_connect_start(&connected, handle,
-                                          statement.host.isEmpty() ? nullptr : statement.host.constData(),
-                                          statement.user.constData(), statement.password.constData(), nullptr,
-                                          statement.port, nullptr, 0);
-    const bool stopped = driveStep(handle, status, stopFd,
-                                   [&](int event) { return mysql_real_connect_cont(&connected, handle, event); })
-        != 0;
+    int status = mysql_real_connect_start(&connected, handle, statement.host.isEmpty() ? nullptr : statement.host.constData(),
+                                          statement.user.constData(), statement.password.constData(), nullptr, statement.port,
+                                          nullptr, 0);
+    const bool stopped
+        = driveStep(handle, status, stopFd, [&](int event) { return mysql_real_connect_cont(&connected, handle, event); }) != 0;
     if (connected && !stopped) {
         const QByteArray sql = "KILL QUERY " + QByteArray::number(qulonglong(statement.threadId));
         int result = 0;
@@ -97,8 +95,8 @@ StatementKillers::~StatementKillers()
 {
     for (const auto& killer : m_killers) {
         const std::uint64_t one = 1;
-        if (killer->stop.get() >= 0)
-            [[maybe_unused]] const ssize_t written = ::write(killer->stop.get(), &one, sizeof one);
+        if (killer->stop.get() >= 0) [[maybe_unused]]
+            const ssize_t written = ::write(killer->stop.get(), &one, sizeof one);
     }
     for (const auto& killer : m_killers)
         killer->thread.join();

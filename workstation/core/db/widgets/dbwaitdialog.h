@@ -18,6 +18,7 @@ public:
 
     bool Waiting(const QString& what, int seconds, bool offerGiveUp) override;
     void Done() override;
+    void reject() override;
 
     QLabel* L_What() const { return m_what; }
     QPushButton* btnGiveUp() const { return m_giveUp; }
@@ -32,6 +33,7 @@ private:
     QPushButton* m_giveUp = nullptr;
     bool m_offered = false;
     bool m_givenUp = false;
+    bool m_loopEnded = false;
 };
 
 } // namespace workstation
