@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -389,6 +390,75 @@ void BM_RegisterDuringConnectFlood(benchmark::State& state)
     state.counters["flood_connects"] = double(connects.load());
 }
 BENCHMARK(BM_RegisterDuringConnectFlood)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same while four threads at the module's own address keep opening
+// connections and hold them without registering, so that address's share of
+// unregistered connections is always full and each newcomer closes its oldest:
+// a module's new connection must not be closed before its registration is read.
+// Microseconds per registration, and the registrations whose connection was closed.
+void BM_RegisterBesideHeldUnregisteredConnections(benchmark::State& state)
+{
+    constexpr int kFloodThreads = 4;
+    constexpr std::size_t kHeldEach = 40;
+    constexpr int kModule = 5;
+    Hub hub;
+    if (!hub.start()) {
+        state.SkipWithError("hub did not start");
+        return;
+    }
+    hub.router.SetModuleIds({kRequester, kResponder, kModule});
+    const int port = hub.server.port();
+    std::atomic<bool> stop{false};
+    std::atomic<long> connects{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < kFloodThreads; ++t) {
+        flood.emplace_back([&] {
+            std::deque<std::unique_ptr<testsupport::HubTestClient>> held;
+            while (!stop) {
+                auto peer = std::make_unique<testsupport::HubTestClient>();
+                if (!peer->connectTo(port))
+                    continue;
+                ++connects;
+                held.push_back(std::move(peer));
+                if (held.size() > kHeldEach)
+                    held.pop_front();
+            }
+        });
+    }
+    std::vector<double> waits;
+    int closed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        testsupport::HubTestClient module;
+        bool registered = module.connectTo(port);
+        // A program's registration follows its connect after a moment (the link
+        // program's goes through its window's thread).
+        std::this_thread::sleep_for(std::chrono::microseconds(state.range(0)));
+        registered = registered && module.registerAs(kModule) && module.receiveCommand(common::hubcommand::kMinimise, 10000);
+        const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        closed += registered ? 0 : 1;
+        waits.push_back(micros);
+        state.SetIterationTime(micros / 1e6);
+        module.close();
+        while (hub.router.IsModuleConnected(kModule))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the flood goes on meanwhile
+    }
+    stop = true;
+    for (std::thread& thread : flood)
+        thread.join();
+    state.counters["register_median_us"] = median(waits);
+    state.counters["register_max_us"] = *std::max_element(waits.begin(), waits.end());
+    state.counters["closed_before_registered"] = closed;
+    state.counters["flood_connects"] = double(connects.load());
+}
+BENCHMARK(BM_RegisterBesideHeldUnregisteredConnections)
+    ->ArgName("delay_us")
+    ->Arg(0)
+    ->Arg(1000)
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,4 @@
-#include "workstation/core/hub/cpacketserver.h"
-#include "workstation/core/hub/modulerouter.h"
+#include "workstation/core/hub/tests/hubtest.h"
 #include "workstation/core/ports/cashhubport.h"
 #include "workstation/core/ports/modulecommandport.h"
 #include "workstation/core/ports/paymentlistport.h"
@@ -35,200 +34,9 @@
 
 using namespace workstation;
 
-using Bytes = std::vector<unsigned char>;
-using testsupport::HubTestClient;
+using namespace hubtest;
 
 namespace {
-
-constexpr int kWaitMs = 3000;
-// Every module id but 6 has a row in `modules`.
-const std::vector<int> kInstalledModules{1, 2, 3, 4, 5, 7, 8, 9, 10};
-
-struct Line {
-    int type;
-    QString text;
-    bool operator==(const Line&) const = default;
-};
-
-[[maybe_unused]] void PrintTo(const Line& line, std::ostream* out)
-{
-    *out << line.type << " " << line.text.toStdString();
-}
-
-class RecordingJournal : public HubJournal {
-public:
-    void record(int type, const QString& text) override
-    {
-        std::lock_guard lock(m_lock);
-        m_lines.push_back({type, text});
-    }
-    std::vector<Line> lines() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_lines;
-    }
-    bool contains(const Line& line) const
-    {
-        const auto all = lines();
-        return std::find(all.begin(), all.end(), line) != all.end();
-    }
-    int count(const Line& line) const
-    {
-        const auto all = lines();
-        return static_cast<int>(std::count(all.begin(), all.end(), line));
-    }
-    // Waits (bounded) until the line has been written `times` times.
-    bool waitFor(const Line& line, int times = 1) const
-    {
-        return testsupport::waitUntil([&] { return count(line) >= times; }, kWaitMs);
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<Line> m_lines;
-};
-
-// The hub thread asks for names and the mode while the test changes them.
-struct Window : RouterHost {
-    std::atomic<int> modulesChanges{0};
-    void ModulesChanged() override { ++modulesChanges; }
-    std::int32_t MainWindowHandle() override { return 0x12345678; }
-    std::int32_t ModulePanelHandle() override { return 0x0A0B0C0D; }
-    QString CommandName(int command) const override
-    {
-        std::lock_guard lock(namesLock);
-        return names ? names(command) : QString();
-    }
-    bool AdminModeActive() const override { return adminMode; }
-    void setNames(std::function<QString(int)> given)
-    {
-        std::lock_guard lock(namesLock);
-        names = std::move(given);
-    }
-    mutable std::mutex namesLock;
-    std::function<QString(int)> names;
-    std::atomic<bool> adminMode{false};
-};
-
-struct Lists : PaymentListPort {
-    int syncChanges = 0;
-    int paymentRefreshes = 0;
-    void SyncStateChanged() override { ++syncChanges; }
-    void RefreshPayments() override { ++paymentRefreshes; }
-};
-
-struct Telegrams : TelegramPort {
-    int telegramRefreshes = 0;
-    void RefreshTlgList(int) override { ++telegramRefreshes; }
-};
-
-struct Cash : CashHubPort {
-    bool queueExists = false;
-    std::vector<int> queued;
-    std::vector<std::pair<int, QString>> answers;
-    std::vector<std::pair<int, int>> offers; // command, registered id
-    bool OfferToRequestBuffer(const unsigned char* packet, int, int registeredId) override
-    {
-        offers.emplace_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset), registeredId);
-        return false;
-    }
-    bool PushToCashQueue(const unsigned char* packet, int, int) override
-    {
-        if (queueExists)
-            queued.push_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
-        return queueExists;
-    }
-    void CashAnswer(int code, const QString& text) override { answers.emplace_back(code, text); }
-};
-
-struct ModuleAnswers : ModuleCommandPort {
-    std::vector<int> commands;
-    void OnModuleAnswer(const unsigned char* packet, int) override
-    {
-        commands.push_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
-    }
-};
-
-// A router's subsystems when a test needs none of them.
-struct NoPorts {
-    CashHubPort cash;
-    PaymentListPort payments;
-    TelegramPort telegrams;
-    ModuleCommandPort moduleCommands;
-    RouterPorts ports() { return RouterPorts{cash, payments, telegrams, moduleCommands}; }
-};
-
-Bytes header(std::int32_t source, std::int32_t target, std::int32_t command)
-{
-    return common::ModulePacket(source, target, command).bytes;
-}
-
-Bytes withWord(Bytes bytes, std::int32_t word)
-{
-    bytes.resize(bytes.size() + 4);
-    common::hubpacket::writeInt32(bytes.data(), static_cast<int>(bytes.size()) - 4, word);
-    return bytes;
-}
-
-// The hub on loopback with its router. What the router hands to the UI thread
-// runs at once on the hub thread, under the lock the test's own calls into the
-// router take, so the two never overlap.
-class HubTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_server = std::make_unique<CPacketServer>();
-        router.attach(*m_server);
-        router.SetModuleIds(kInstalledModules);
-        ASSERT_TRUE(m_server->Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
-    }
-    void TearDown() override { m_server->Stop(); }
-
-    template<typename F>
-    auto inUi(F&& call)
-    {
-        std::lock_guard lock(m_ui);
-        return call();
-    }
-
-    // A module connected and registered under `id`, its 101 answer taken.
-    std::unique_ptr<HubTestClient> module(int id)
-    {
-        auto client = std::make_unique<HubTestClient>();
-        EXPECT_TRUE(client->connectTo(m_server->port()));
-        EXPECT_TRUE(client->registerAs(id));
-        EXPECT_TRUE(client->receiveCommand(common::hubcommand::kMinimise));
-        return client;
-    }
-
-    // Round trip through the hub on this connection: everything the client sent
-    // before has been handled when the 105 answer is back.
-    static void sync(HubTestClient& client, int id)
-    {
-        ASSERT_TRUE(client.send(common::ModulePacket(id, common::hubmodule::kHub, common::hubcommand::kAskAdminMode)));
-        ASSERT_TRUE(client.receiveCommand(common::hubcommand::kAdminMode));
-    }
-
-    int connections()
-    {
-        const auto table = router.ModuleSlots();
-        return int(std::count_if(table.begin(), table.end(), [](const ModuleSlot& entry) { return entry.connection; }));
-    }
-
-    std::mutex m_ui;
-    RecordingJournal journal;
-    Window window;
-    Lists lists;
-    Telegrams telegrams;
-    Cash cash;
-    ModuleAnswers moduleAnswers;
-    ModuleRouter router{journal, window, RouterPorts{cash, lists, telegrams, moduleAnswers},
-                        [this](const std::function<void()>& work) {
-                            std::lock_guard lock(m_ui);
-                            work();
-                        }};
-    std::unique_ptr<CPacketServer> m_server;
-};
 
 TEST_F(HubTest, RegistrationIsAnsweredWith101)
 {
@@ -470,15 +278,18 @@ TEST_F(HubTest, ALiveModuleKeepsItsId)
 // outside the module range and ids without a row in `modules` are refused.
 TEST_F(HubTest, OnlyTheInstallationsModulesRegister)
 {
+    // Each from an address of its own: one address's refusals share one line a minute.
+    int host = 10;
     for (const int id : {1, 6, 11, 0, -1}) {
         SCOPED_TRACE(id);
+        const QString from = QStringLiteral("127.0.0.%1").arg(++host);
         HubTestClient stranger;
-        ASSERT_TRUE(stranger.connectTo(m_server->port()));
+        ASSERT_TRUE(stranger.connectTo(m_server->port(), from.toLatin1().constData()));
         ASSERT_TRUE(stranger.registerAs(id));
         EXPECT_TRUE(stranger.waitClosed());
         EXPECT_TRUE(journal.waitFor({kRecordError,
-                                     "Регистрация с ID=" + QString::number(id)
-                                         + " с адреса 127.0.0.1 отклонена: нет такого модуля, соединение закрыто"}));
+                                     "Регистрация с ID=" + QString::number(id) + " с адреса " + from
+                                         + " отклонена: нет такого модуля, соединение закрыто"}));
         if (id != common::hubmodule::kNone) {
             EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(id); }));
         }
@@ -1180,6 +991,26 @@ protected:
     ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
     CTcpIpServer listener;
 };
+
+// A module that restarts beside a peer holding more than its address's share of
+// unregistered connections: its registration, come after the hub's reads, is read
+// before its connection could be closed as the oldest, and it registers.
+TEST_F(DrivenRouter, ARegistrationThatCameIsReadBeforeItsConnectionIsClosedForANewcomer)
+{
+    auto restarted = connect();
+    ASSERT_TRUE(restarted->module.registerAs(7)); // sent; the hub has not read it yet
+    pollfd readable{restarted->slot.socketHandle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, kWaitMs), 1);
+    std::vector<std::unique_ptr<Peer>> flood;
+    for (int i = 0; i < ModuleRouter::kUnregisteredPerAddress + 1; ++i)
+        flood.push_back(connect());
+    EXPECT_TRUE(router.IsModuleConnected(7));
+    EXPECT_TRUE(restarted->module.receiveCommand(common::hubcommand::kMinimise));
+    // The oldest of the flood made room instead, the one past the address's share.
+    EXPECT_TRUE(flood.front()->module.waitClosed());
+    EXPECT_EQ(journal.count({kRecordError, "С адреса 127.0.0.1 больше 16 незарегистрированных соединений: самое старое закрыто"}),
+              1);
+}
 
 // A connection whose registration was refused is being closed: a registration
 // that came with it in the same segment registers nothing.
