@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace hubtest;
 
 namespace {
@@ -65,7 +64,8 @@ TEST_F(HubFloods, UnknownIdsVaried)
     const QStringList lines = since(before);
     EXPECT_LE(lines.size(), 2 * kLinesPerAddress) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("с адреса 127.0.0.3 отклонена: нет такого модуля")).size(), 1);
-    EXPECT_TRUE(lines.contains(QStringLiteral("Регистрация с ID=5000 с адреса 127.0.0.4 отклонена: нет такого модуля, соединение закрыто")));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("Регистрация с ID=5000 с адреса 127.0.0.4 отклонена: нет такого модуля, соединение закрыто")));
 
     const QStringList counted = aMinuteOn();
     EXPECT_LE(counted.size(), kLinesPerAddress) << counted.join('\n').toStdString();
@@ -98,15 +98,15 @@ TEST_F(HubFloods, RegisterUnregisterLoop)
     settle();
     const QStringList lines = since(before);
     EXPECT_LE(lines.size(), 2 * kLinesPerAddress) << lines.join('\n').toStdString();
-    for (const QString& once : {QStringLiteral("Подключился клиент с ID=3 ICC   с адреса 127.0.0.5"),
-                                QStringLiteral("Успешная передача команды 101 для ID=3 ICC  "),
-                                QStringLiteral("Отключился клиент с ID=3")})
+    for (const QString& once :
+         {QStringLiteral("Подключился клиент с ID=3 ICC   с адреса 127.0.0.5"),
+          QStringLiteral("Успешная передача команды 101 для ID=3 ICC  "), QStringLiteral("Отключился клиент с ID=3")})
         EXPECT_EQ(lines.count(once), 1) << once.toStdString();
 
     const QStringList counted = aMinuteOn();
     EXPECT_LE(counted.size(), kLinesPerAddress) << counted.join('\n').toStdString();
-    EXPECT_TRUE(counted.contains(
-        RefusalThrottle::withCount(QStringLiteral("Успешная передача команды 101 для ID=3 ICC  "), kTries - 1)))
+    EXPECT_TRUE(
+        counted.contains(RefusalThrottle::withCount(QStringLiteral("Успешная передача команды 101 для ID=3 ICC  "), kTries - 1)))
         << counted.join('\n').toStdString();
 }
 
@@ -139,7 +139,8 @@ TEST_F(HubFloods, RefusedConnectsFromManyAddresses)
     const QStringList counted = aMinuteOn();
     EXPECT_EQ(counted.size(), kAddresses);
     EXPECT_TRUE(counted.contains(RefusalThrottle::withCount(
-        QStringLiteral("Соединение с адреса %1 отклонено: адрес не из разрешённых").arg(address(kAddresses)), kConnectsEach - 1)));
+        QStringLiteral("Соединение с адреса %1 отклонено: адрес не из разрешённых").arg(address(kAddresses)),
+        kConnectsEach - 1)));
 }
 
 } // namespace
