@@ -91,6 +91,8 @@ struct StatementKillers::Killer {
     std::thread thread;
 };
 
+StatementKillers::StatementKillers() = default;
+
 StatementKillers::~StatementKillers()
 {
     for (const auto& killer : m_killers) {

@@ -26,7 +26,7 @@ struct StatementOnServer {
 // waiting for the server when this goes are told to stop and joined at once.
 class StatementKillers {
 public:
-    StatementKillers() = default;
+    StatementKillers();
     ~StatementKillers();
     StatementKillers(const StatementKillers&) = delete;
     StatementKillers& operator=(const StatementKillers&) = delete;
