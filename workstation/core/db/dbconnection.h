@@ -108,9 +108,9 @@ public:
     // The cursor DbExecSQL shows while it runs a query on this connection; none: none shown.
     void setWaitCursor(std::shared_ptr<SqlWaitCursor> cursor) { m_waitCursor = std::move(cursor); }
     SqlWaitCursor* waitCursor() const { return m_waitCursor.get(); }
-    // The server is still being asked to kill statements given up (each from a
-    // connection and thread of its own); the finished ones are joined first.
-    std::size_t statementKillsUnderWay() { return m_killers.running(); }
+    // The threads still asking the server to kill statements given up (each from a
+    // connection of its own); each is joined from the event loop once it is done.
+    std::size_t statementKillsUnderWay() const { return m_killers.running(); }
     // Seconds before giving up is offered; 0: never (the wait is still shown).
     void setPatienceSeconds(int seconds) { m_patienceSeconds = seconds; }
     int patienceSeconds() const { return m_patienceSeconds; }

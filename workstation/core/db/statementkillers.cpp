@@ -1,6 +1,7 @@
 #include "workstation/core/db/statementkillers.h"
 
 #include "platform/ownedfd.h"
+#include "platform/uithread.h"
 
 #include <mysql.h>
 
@@ -9,8 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace workstation {
 namespace {
@@ -91,45 +94,57 @@ struct StatementKillers::Killer {
     std::thread thread;
 };
 
-StatementKillers::StatementKillers() = default;
+// The UI thread's: started, joined and counted there only.
+struct StatementKillers::Threads {
+    std::vector<std::unique_ptr<Killer>> killers;
+
+    void joinFinished()
+    {
+        std::erase_if(killers, [](const std::unique_ptr<Killer>& killer) {
+            if (!killer->finished)
+                return false;
+            killer->thread.join();
+            return true;
+        });
+    }
+};
+
+StatementKillers::StatementKillers()
+    : m_threads(std::make_shared<Threads>())
+{
+}
 
 StatementKillers::~StatementKillers()
 {
-    for (const auto& killer : m_killers) {
+    for (const auto& killer : m_threads->killers) {
         const std::uint64_t one = 1;
         if (killer->stop.get() >= 0) [[maybe_unused]]
             const ssize_t written = ::write(killer->stop.get(), &one, sizeof one);
     }
-    for (const auto& killer : m_killers)
+    for (const auto& killer : m_threads->killers)
         killer->thread.join();
-}
-
-void StatementKillers::joinFinished()
-{
-    std::erase_if(m_killers, [](const std::unique_ptr<Killer>& killer) {
-        if (!killer->finished)
-            return false;
-        killer->thread.join();
-        return true;
-    });
 }
 
 void StatementKillers::start(const StatementOnServer& statement)
 {
-    joinFinished();
+    m_threads->joinFinished();
     auto killer = std::make_unique<Killer>();
     Killer& started = *killer;
-    started.thread = std::thread([statement, &started] {
+    started.thread = std::thread([statement, &started, threads = std::weak_ptr<Threads>(m_threads)] {
         killOnServer(statement, started.stop.get());
         started.finished = true;
+        // Its last act: the UI thread joins it (what is left of it ends at once).
+        platform::postToUiThread([threads] {
+            if (const auto alive = threads.lock())
+                alive->joinFinished();
+        });
     });
-    m_killers.push_back(std::move(killer));
+    m_threads->killers.push_back(std::move(killer));
 }
 
-std::size_t StatementKillers::running()
+std::size_t StatementKillers::running() const
 {
-    joinFinished();
-    return m_killers.size();
+    return m_threads->killers.size();
 }
 
 } // namespace workstation

@@ -2,10 +2,8 @@
 
 #include <QByteArray>
 
-#include <atomic>
+#include <cstddef>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace workstation {
 
@@ -22,8 +20,9 @@ struct StatementOnServer {
 // Asks the server, each time from a connection of its own on a thread of its own,
 // to kill a statement the operator gave up: the stalled connection cannot carry
 // it, and the window must not wait for a server that may never answer. A thread
-// is joined once it has finished (at the next start or count); those still
-// waiting for the server when this goes are told to stop and joined at once.
+// that has finished is joined from the UI thread's event loop at once (and at the
+// next start); those still waiting for the server when this goes are told to stop
+// and joined then.
 class StatementKillers {
 public:
     StatementKillers();
@@ -32,14 +31,13 @@ public:
     StatementKillers& operator=(const StatementKillers&) = delete;
 
     void start(const StatementOnServer& statement);
-    // The kills still under way; the finished ones are joined first.
-    std::size_t running();
+    // The threads not joined yet.
+    std::size_t running() const;
 
 private:
     struct Killer;
-    void joinFinished();
-
-    std::vector<std::unique_ptr<Killer>> m_killers;
+    struct Threads;
+    std::shared_ptr<Threads> m_threads;
 };
 
 } // namespace workstation

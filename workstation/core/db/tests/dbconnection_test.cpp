@@ -62,7 +62,8 @@ TEST(DbConnectionWaits, AConnectToAStalledServerSaysWhatItWaitsForAndCanBeGivenU
 }
 
 // Each statement given up is killed on the server from a thread of its own; those
-// threads are joined as they finish, not kept until the program ends.
+// threads are joined from the event loop as they finish, not kept until the
+// program ends (nor until the next statement is given up).
 TEST(DbConnectionWaits, GivenUpStatementsAreKilledOnTheServerAndTheirThreadsJoined)
 {
     REQUIRE_PRIVATE_DB(db);
