@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(cut.size() <= loaded.text.size());
     (void)ReceivedTextForEditor(loaded.text);
 
-    const std::optional<QByteArray> block = ReadCipherFile(file.path());
+    QString refusal;
+    const std::optional<QByteArray> block = ReadCipherFile(file.path(), refusal);
     FUZZ_CHECK(block.has_value());
     FUZZ_CHECK(block->size() < kMaxCipherFile);
     FUZZ_CHECK(block->isEmpty() || *block == bytes);

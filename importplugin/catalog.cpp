@@ -23,6 +23,9 @@ enum ColumnsColumn {
     ccDefault = 13
 };
 enum StatisticsColumn { scNonUnique = 4, scIndexName = 6, scType = 7, scOrdinal = 8, scColumnName = 9 };
+// Result columns of SQLPrimaryKeys.
+enum PrimaryKeyColumn { pkColumnName = 4, pkOrdinal = 5 };
+constexpr char kPrimaryIndexName[] = "PRIMARY";
 
 } // namespace
 
@@ -112,12 +115,46 @@ void Catalog::readIndexes(const CatalogTable& table, TocTable& target)
     for (const auto& entry : found)
         inOrder.emplace_back(entry.second.order, &entry);
     std::sort(inOrder.begin(), inOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QStringList key = primaryKey(table);
+    bool keyFound = key.isEmpty();
+    for (const auto& entry : found)
+        keyFound = keyFound || entry.first.compare(QLatin1String(kPrimaryIndexName), Qt::CaseInsensitive) == 0;
     for (const auto& [position, entry] : inOrder) {
         TocIndex& index = target.Indexes.Add();
         index.Name = entry->first;
         index.Unique = entry->second.unique;
         for (const auto& column : entry->second.columns)
             index.Columns.append(column.second);
+        // The unique index that holds the primary key is that key (SQLite's rowid
+        // alias shows only as an index of its driver's own naming).
+        if (!keyFound && index.Unique && index.Columns == key) {
+            index.Name = QLatin1String(kPrimaryIndexName);
+            keyFound = true;
+        }
+    }
+    if (!keyFound) {
+        TocIndex& index = target.Indexes.Add();
+        index.Name = QLatin1String(kPrimaryIndexName);
+        index.Unique = true;
+        index.Columns = key;
+    }
+}
+
+QStringList Catalog::primaryKey(const CatalogTable& table)
+{
+    // A driver that cannot tell gives no key; the indexes stand as they are.
+    try {
+        odbc::Statement statement(m_connection);
+        statement.primaryKeys(table.catalog, table.schema, table.name);
+        std::map<qint64, QString> columns;
+        while (statement.fetch())
+            columns[statement.integer(pkOrdinal)] = statement.text(pkColumnName);
+        QStringList key;
+        for (const auto& column : columns)
+            key.append(column.second);
+        return key;
+    } catch (const odbc::OdbcError&) {
+        return {};
     }
 }
 

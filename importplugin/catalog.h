@@ -39,6 +39,9 @@ public:
     odbc::Connection& connection() const { return m_connection; }
 
 private:
+    // The primary key's columns in key order; empty when the driver names none.
+    QStringList primaryKey(const CatalogTable& table);
+
     odbc::Connection& m_connection;
     QList<CatalogTable> m_tables;
     bool m_valid = false;

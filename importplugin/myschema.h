@@ -25,6 +25,9 @@ struct TmyColumn {
     bool Unsigned = false;
     // What of the source's type the target cannot hold; empty when it holds all.
     QString Narrowed;
+    // What of the source's column the target keeps otherwise, all values whole
+    // (a note in the log, not an error); empty when nothing changed.
+    QString Changed;
 };
 
 struct TmyIndexColumn {

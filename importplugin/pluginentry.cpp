@@ -1,5 +1,7 @@
 #include "importplugin/widgets/tfrmwizmain.h"
+#include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
+#include "platform/uiservice.h"
 
 #include <QApplication>
 
@@ -43,6 +45,15 @@ std::int32_t Import(void* parentWnd, TMySQLServer* server)
         ilquent::TfrmWizMain wizard(*server, static_cast<QWidget*>(parentWnd));
         wizard.exec();
     } catch (...) {
+        // The wizard's own handlers tell what fails inside it; what ends the wizard
+        // itself (it cannot be made, memory runs out) is told here, in the host's box.
+        const QString reason = ilquent::FailureText(std::current_exception());
+        try {
+            server->services().ui.messageBox(QStringLiteral("ODBC -> MySQL"),
+                                             QStringLiteral("The import wizard failed: ") + reason, platform::MsgIcon::Error);
+        } catch (...) {
+            // Nothing is left to tell it with; the host goes on.
+        }
     }
     return kEntryResult;
 }

@@ -186,6 +186,7 @@ void Toc2my::Convert()
         }
         for (const TocIndex& sourceIndex : source.Indexes)
             ConvertIndex(sourceIndex, table.Indexes.Add());
+        keyColumnsNotNull(table);
         widenForServer(table);
     }
 }
@@ -242,6 +243,11 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
             target.Decimals = kMaxFractionDigits;
         else
             SetFractionDigits(target, source.Scale);
+        // SQLite's declared types are names only; a server's timestamp is a type of its own.
+        if (source.TypeName.startsWith(QLatin1String("timestamp"), Qt::CaseInsensitive)
+            && SourceDbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+            target.Changed = QStringLiteral("timestamp is created as datetime, which keeps every value as it was read, "
+                                            "in any time zone, without updating itself");
         break;
     case SQL_CHAR:
     case SQL_VARCHAR:
@@ -266,6 +272,22 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
         target.Length = 0;
     }
     target.Nullable = source.Nullable == SQL_NULLABLE;
+}
+
+void Toc2my::keyColumnsNotNull(TmyTable& table)
+{
+    // A primary key's columns are never NULL in the source either (SQLite's catalog
+    // calls its rowid alias nullable); the server takes a key only over NOT NULL.
+    for (const TmyIndex& index : table.Indexes) {
+        if (index.Name.compare(QLatin1String(kKeywordPrimary), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const TmyIndexColumn& keyColumn : index.Columns)
+            for (TmyColumn& column : table.Columns)
+                if (column.Name == keyColumn.Name && column.Nullable) {
+                    column.Nullable = false;
+                    column.Changed = QStringLiteral("nullable in the source's catalog, created NOT NULL as the primary key");
+                }
+    }
 }
 
 void Toc2my::SetFractionDigits(TmyColumn& column, int digits)

@@ -90,6 +90,7 @@ private:
     // A table with no columns, or one with a column the target narrows: logged.
     bool noColumns(int tableIndex, ErrorLog& log);
     void logNarrowed(const TmyTable& table, ErrorLog& log);
+    void keyColumnsNotNull(TmyTable& table);
     // Some drivers (MariaDB's) give a column's digits of a second only with its rows.
     void fractionsFromReader(TmyTable& table, odbc::Statement& reader);
     void DumpRows(const TmyTable& table, odbc::Statement& reader, const std::vector<ValueKind>& tagged, WorkFile& work,
@@ -107,6 +108,8 @@ private:
 
     mysqlaccess::MySqlClient& m_client;
     int m_errorCount = 0;
+    // Lines of the log naming a changed column type, not counted as errors.
+    int m_noteCount = 0;
     // SQLite's values are read through sqliteTaggedExpression, its reals exactly
     // when it has log2 and pow.
     bool m_sqliteTagged = false;

@@ -235,6 +235,12 @@ void Toc2my::logNarrowed(const TmyTable& table, ErrorLog& log)
     for (const TmyColumn& column : table.Columns)
         if (!column.Narrowed.isEmpty())
             countError(log, QStringLiteral("Table %1, column %2: %3").arg(table.SourceName, column.SourceName, column.Narrowed));
+    for (const TmyColumn& column : table.Columns)
+        if (!column.Changed.isEmpty()) {
+            ++m_noteCount;
+            log.writeLine(
+                QStringLiteral("Note: table %1, column %2: %3").arg(table.SourceName, column.SourceName, column.Changed));
+        }
 }
 
 void Toc2my::fractionsFromReader(TmyTable& table, odbc::Statement& reader)
@@ -436,6 +442,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
 {
     Stop = false;
     m_errorCount = 0;
+    m_noteCount = 0;
     QString logFailure;
     {
         ErrorLog log(LogFilePath());
@@ -502,6 +509,9 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
         DoProgress(QStringLiteral("Finished with %1 errors (the log %2 cannot be written: %3)")
                        .arg(m_errorCount)
                        .arg(LogFilePath(), logFailure),
+                   QStringLiteral("Transfer finished"), 100, 100);
+    else if (m_errorCount == 0 && m_noteCount > 0)
+        DoProgress(QStringLiteral("Finished; changed column types are named in %1").arg(LogFilePath()),
                    QStringLiteral("Transfer finished"), 100, 100);
     else if (m_errorCount == 0)
         DoProgress(QStringLiteral("Finished"), QStringLiteral("Transfer finished"), 100, 100);

@@ -104,7 +104,8 @@ int main(int argc, char** argv)
 
     const platform::SingleInstance instance(values.singleInstanceName);
     if (!instance.isFirst()) {
-        ui.messageBox(QStringLiteral("Внимание"), values.title + QStringLiteral(" уже запущена"), platform::MsgIcon::Warning);
+        ui.messageBox(QStringLiteral("Внимание"), values.instanceTitle() + QStringLiteral(" уже запущена"),
+                      platform::MsgIcon::Warning);
         return 0;
     }
 

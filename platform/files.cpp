@@ -61,7 +61,7 @@ bool wildcardMatch(const QString& mask, const QString& name)
     return matchMask(mask, name);
 }
 
-QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind)
+QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind, QList<PassedOver>* passedOver)
 {
     QStringList names;
     const QByteArray path = QFile::encodeName(folder);
@@ -76,15 +76,23 @@ QStringList listFolder(const QString& folder, const QString& mask, EntryKind kin
         // Only a name that matches costs a look at its kind: a folder of thousands
         // of telegrams is listed for one name many times a minute.
         struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const bool isDir = S_ISDIR(st.st_mode);
-        if ((kind == EntryKind::Files && (isDir || !S_ISREG(st.st_mode))) || (kind == EntryKind::Directories && !isDir))
-            continue;
-        names << name;
+        const bool wanted = kind == EntryKind::Files ? S_ISREG(st.st_mode)
+            : kind == EntryKind::Directories         ? isDir
+                                                     : S_ISREG(st.st_mode) || isDir;
+        if (wanted) {
+            names << name;
+        } else if (passedOver && (kind != EntryKind::Directories || S_ISLNK(st.st_mode))) {
+            passedOver->append({name, refusalOfKind(st.st_mode)});
+        }
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
+    if (passedOver)
+        std::sort(passedOver->begin(), passedOver->end(),
+                  [](const PassedOver& a, const PassedOver& b) { return a.name < b.name; });
     return names;
 }
 
@@ -103,54 +111,182 @@ bool renameNoReplace(const QString& from, const QString& to)
     return true;
 }
 
-SmallFileRead readSmallFile(const QString& path, qint64 maxBytes)
+QString Refusal::text() const
+{
+    switch (kind) {
+    case FileRefusal::None:
+        return {};
+    case FileRefusal::Link:
+        return QStringLiteral("it is a symbolic link, not a file");
+    case FileRefusal::Folder:
+        return QStringLiteral("it is a folder, not a file");
+    case FileRefusal::Pipe:
+        return QStringLiteral("it is a pipe, not a file");
+    case FileRefusal::Device:
+        return QStringLiteral("it is a device, not a file");
+    case FileRefusal::OtherKind:
+        return QStringLiteral("it is not a regular file");
+    case FileRefusal::TooLarge:
+        return QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+    case FileRefusal::SystemError:
+        break;
+    }
+    return systemErrorText(errorNumber);
+}
+
+QString Refusal::russianText() const
+{
+    switch (kind) {
+    case FileRefusal::None:
+        return {};
+    case FileRefusal::Link:
+        return QStringLiteral("это символическая ссылка, а не файл");
+    case FileRefusal::Folder:
+        return QStringLiteral("это папка, а не файл");
+    case FileRefusal::Pipe:
+        return QStringLiteral("это канал (FIFO), а не файл");
+    case FileRefusal::Device:
+        return QStringLiteral("это устройство, а не файл");
+    case FileRefusal::OtherKind:
+        return QStringLiteral("это не обычный файл");
+    case FileRefusal::TooLarge:
+        return QStringLiteral("файл больше %1 байт").arg(maxBytes);
+    case FileRefusal::SystemError:
+        break;
+    }
+    return systemErrorText(errorNumber);
+}
+
+Refusal refusalOfKind(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    const FileRefusal kind = S_ISLNK(mode) ? FileRefusal::Link
+        : S_ISDIR(mode)                    ? FileRefusal::Folder
+        : S_ISFIFO(mode)                   ? FileRefusal::Pipe
+        : S_ISCHR(mode) || S_ISBLK(mode)   ? FileRefusal::Device
+                                           : FileRefusal::OtherKind;
+    return {kind};
+}
+
+RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes, Oversize oversize)
+{
+    RegularFile result;
+    const auto failed = [&result](int error) {
+        result.fd = OwnedFd(-1);
+        result.missing = error == ENOENT;
+        if (!result.missing)
+            result.refusal = {error == ELOOP ? FileRefusal::Link : FileRefusal::SystemError, error};
+    };
+    // A look first, so that a device or a FIFO is not even opened (opening some
+    // devices does something); the check that counts is on the open descriptor.
+    struct stat info = {};
+    if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        failed(errno);
+        return result;
+    }
+    if ((result.refusal = refusalOfKind(info.st_mode)))
+        return result;
+    // Never waits; a link put in its place since the look is refused (ELOOP), not followed.
+    result.fd = OwnedFd(::openat(dirFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!result.ok() || ::fstat(result.fd.get(), &info) != 0) {
+        failed(errno);
+        return result;
+    }
+    if ((result.refusal = refusalOfKind(info.st_mode)) || (info.st_size > maxBytes && oversize == Oversize::Refuse)) {
+        if (!result.refusal)
+            result.refusal = {FileRefusal::TooLarge, 0, maxBytes};
+        result.fd = OwnedFd(-1);
+        return result;
+    }
+    result.size = info.st_size;
+    return result;
+}
+
+RegularFile openRegularFile(const QString& path, qint64 maxBytes, Oversize oversize)
+{
+    return openRegularFileAt(AT_FDCWD, QFile::encodeName(path), maxBytes, oversize);
+}
+
+RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mode)
+{
+    RegularFile result;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    const bool missing = ::lstat(name.constData(), &info) != 0;
+    if (!missing) {
+        if ((result.refusal = refusalOfKind(info.st_mode)))
+            return result;
+    } else if (errno != ENOENT) {
+        result.refusal = {FileRefusal::SystemError, errno};
+        return result;
+    }
+    const int openFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (flags & ~O_TRUNC);
+    result.fd = OwnedFd(::open(name.constData(), openFlags, mode));
+    const bool opened = result.ok() && ::fstat(result.fd.get(), &info) == 0;
+    if (opened && !(result.refusal = refusalOfKind(info.st_mode))) {
+        // Cut only once it is known to be the file itself.
+        if ((flags & O_TRUNC) && ::ftruncate(result.fd.get(), 0) != 0) {
+            result.refusal = {FileRefusal::SystemError, errno};
+        } else {
+            result.size = info.st_size;
+            result.missing = missing;
+            return result;
+        }
+    } else if (!opened) {
+        result.refusal = {errno == ELOOP ? FileRefusal::Link : FileRefusal::SystemError, errno};
+    }
+    result.fd = OwnedFd(-1);
+    return result;
+}
+
+bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, RegularFile& opened, Oversize oversize)
+{
+    opened = openRegularFile(path, maxBytes, oversize);
+    if (!opened.ok())
+        return false;
+    if (!file.open(opened.fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        opened.fd = OwnedFd(-1);
+        opened.refusal = {FileRefusal::SystemError, EBADF};
+        return false;
+    }
+    // The QFile closes the descriptor from now on.
+    opened.fd.release();
+    return true;
+}
+
+SmallFileRead readSmallFile(const QString& path, qint64 maxBytes, Oversize oversize)
 {
     SmallFileRead result;
-    const QByteArray name = QFile::encodeName(path);
-    // Opened without waiting, so a FIFO with no writer cannot block; the kind is
-    // checked on the open descriptor, which cannot change under the check.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        result.missing = errno == ENOENT;
-        if (!result.missing)
-            result.error = systemErrorText(errno);
+    const RegularFile opened = openRegularFile(path, maxBytes, oversize);
+    if (!opened.ok()) {
+        result.missing = opened.missing;
+        result.refusal = opened.refusal;
+        result.error = opened.refusal.text();
         return result;
     }
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0) {
-        result.error = systemErrorText(errno);
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.error = S_ISDIR(info.st_mode)                 ? QStringLiteral("it is a folder, not a file")
-            : S_ISFIFO(info.st_mode)                         ? QStringLiteral("it is a pipe, not a file")
-            : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? QStringLiteral("it is a device, not a file")
-                                                             : QStringLiteral("it is not a regular file");
-        return result;
-    }
+    const int fd = opened.fd.get();
     const auto tooLarge = [&] {
-        result.error = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+        result.refusal = {FileRefusal::TooLarge, 0, maxBytes};
+        result.error = result.refusal.text();
         result.content.clear();
     };
-    if (info.st_size > maxBytes) {
-        tooLarge();
-        return result;
-    }
     // The file may still grow while it is read: never more than the limit.
-    result.content.resize(qsizetype(info.st_size));
+    const qint64 wanted = oversize == Oversize::ReadHead ? maxBytes : maxBytes + 1;
+    result.content.resize(qsizetype(std::min(opened.size, wanted)));
     qint64 done = 0;
     for (;;) {
         if (done == result.content.size()) {
-            if (done >= maxBytes + 1)
+            if (done >= wanted)
                 break;
-            result.content.resize(qsizetype(std::min<qint64>(maxBytes + 1, std::max<qint64>(done * 2, 4096))));
+            result.content.resize(qsizetype(std::min<qint64>(wanted, std::max<qint64>(done * 2, 4096))));
         }
         const ssize_t got = ::read(fd, result.content.data() + done, size_t(result.content.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            result.error = systemErrorText(errno);
+            result.refusal = {FileRefusal::SystemError, errno};
+            result.error = result.refusal.text();
             result.content.clear();
             return result;
         }
@@ -162,6 +298,17 @@ SmallFileRead readSmallFile(const QString& path, qint64 maxBytes)
     if (done > maxBytes)
         tooLarge();
     return result;
+}
+
+QList<PassedOver> PassedOverNotices::fresh(const QList<PassedOver>& scanned)
+{
+    QList<PassedOver> news;
+    for (const PassedOver& entry : scanned) {
+        if (!m_told.contains(entry))
+            news << entry;
+    }
+    m_told = scanned;
+    return news;
 }
 
 int createHeldFile(QByteArray& pattern)
@@ -220,6 +367,12 @@ int sweepUnheldFiles(const QString& folder, const QString& prefix)
         ::close(fd);
     }
     return removed;
+}
+
+bool entryExists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 QString systemErrorText(int error)

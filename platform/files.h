@@ -1,10 +1,15 @@
 #pragma once
 
+#include "platform/ownedfd.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <sys/types.h>
+
+class QFile;
 
 namespace platform {
 
@@ -13,10 +18,15 @@ namespace platform {
 bool wildcardMatch(const QString& mask, const QString& name);
 
 enum class EntryKind { Files, Directories, Both };
+struct PassedOver;
 // Entries of one folder whose names match the mask, sorted by name; symbolic
 // links are never followed nor listed. Hidden names (starting with '.') are
-// listed like any other, as the old platform had no such thing.
-QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind = EntryKind::Files);
+// listed like any other, as the old platform had no such thing. Given passedOver,
+// it receives the matching names left out for their kind (links, FIFOs, devices,
+// sockets; with EntryKind::Files folders too; with Directories only links), so that
+// the caller can tell them.
+QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind = EntryKind::Files,
+                       QList<PassedOver>* passedOver = nullptr);
 
 // Renames without ever replacing an existing target; false (and errno) when the
 // target exists or the rename failed.
@@ -34,17 +44,88 @@ int createHeldFile(QByteArray& pattern);
 // form) that no live run holds. The number removed.
 int sweepUnheldFiles(const QString& folder, const QString& prefix);
 
-// A whole file read only when it is a regular file of at most maxBytes: a FIFO,
-// a device such as /dev/zero, a folder or a larger file is refused with its
-// reason before a byte is read, so a hostile name can neither hang nor exhaust
-// the program. A missing file is no error: missing is set and content empty.
+// Why a file that is there was not taken.
+enum class FileRefusal { None, Link, Folder, Pipe, Device, OtherKind, TooLarge, SystemError };
+
+struct Refusal {
+    FileRefusal kind = FileRefusal::None;
+    int errorNumber = 0; // with SystemError
+    qint64 maxBytes = 0; // with TooLarge
+    explicit operator bool() const { return kind != FileRefusal::None; }
+    // "it is a pipe, not a file"; empty without a refusal.
+    QString text() const;
+    // The same for the programs that speak Russian.
+    QString russianText() const;
+};
+
+// The refusal of what lstat (or fstat) found, by its kind: none for a regular file.
+Refusal refusalOfKind(mode_t mode);
+
+// A file opened for reading only when it is the regular file expected: a symbolic
+// link as its last component, a folder, a FIFO, a device or a socket, or a file
+// larger than maxBytes, is refused before a byte is read. The open never waits
+// (a FIFO without a writer), a device or FIFO seen first is not opened at all, and
+// the kind is checked on the open descriptor, which no rename can change.
+struct RegularFile {
+    OwnedFd fd{-1};
+    qint64 size = 0;      // when opened
+    bool missing = false; // no such file, which is no refusal
+    Refusal refusal;
+    bool ok() const { return fd.get() >= 0; }
+};
+// With Oversize::ReadHead a larger file is opened all the same (for a reader that
+// takes only its head).
+enum class Oversize { Refuse, ReadHead };
+[[nodiscard]] RegularFile openRegularFile(const QString& path, qint64 maxBytes, Oversize oversize = Oversize::Refuse);
+// The same for a name within the folder open as dirFd.
+[[nodiscard]] RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes,
+                                            Oversize oversize = Oversize::Refuse);
+// Opens path for writing (O_WRONLY with extra flags such as O_APPEND or O_TRUNC),
+// made with mode when missing, only when it is a regular file: a link, FIFO,
+// device or folder in its place is refused and never written through, opened or
+// cut. size is the size it had (0 when it was made; missing then tells that it was).
+[[nodiscard]] RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mode);
+// A regular file opened that way handed to a QFile (which then owns it) for a
+// reader that streams; false, with the refusal, when it was not opened.
+[[nodiscard]] bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, RegularFile& opened,
+                                   Oversize oversize = Oversize::Refuse);
+
+// A whole file read only when it is a regular file of at most maxBytes, opened as
+// openRegularFile does, so a hostile name can neither hang nor exhaust the program.
+// With Oversize::ReadHead a larger file gives its first maxBytes. A missing file is
+// no error: missing is set and content empty.
 struct SmallFileRead {
     QByteArray content;
-    QString error;
+    QString error; // refusal.text(), or the system's reason
+    Refusal refusal;
     bool missing = false;
     bool ok() const { return error.isEmpty(); }
 };
-[[nodiscard]] SmallFileRead readSmallFile(const QString& path, qint64 maxBytes);
+[[nodiscard]] SmallFileRead readSmallFile(const QString& path, qint64 maxBytes, Oversize oversize = Oversize::Refuse);
+
+// An entry a folder scan passed over: a link, FIFO, device or socket, or (where
+// files were asked for) a folder.
+struct PassedOver {
+    QString name;
+    Refusal refusal;
+    bool operator==(const PassedOver& other) const { return name == other.name && refusal.kind == other.refusal.kind; }
+};
+
+// Tells each passed-over entry once while it stays: a queue scanned every few
+// seconds gives one journal line for a FIFO in it, not one a scan. An entry that
+// went away and came back is told again.
+class PassedOverNotices {
+public:
+    // The entries of this scan not told before.
+    QList<PassedOver> fresh(const QList<PassedOver>& scanned);
+
+private:
+    QList<PassedOver> m_told;
+};
+
+// Whether there is an entry of that name, of any kind, a dangling link included:
+// a name that is taken, where QFileInfo::exists() follows the link.
+bool entryExists(const QString& path);
 
 // The system's text for an errno value.
 QString systemErrorText(int error);

@@ -13,6 +13,8 @@ namespace platform {
 namespace {
 
 constexpr mode_t kNewFileMode = 0644;
+// Far above any settings file; a larger one is no settings file.
+constexpr qint64 kMaxFileBytes = qint64(4) << 20;
 constexpr mode_t kOwnerOnlyMask = 0700;
 
 QByteArray trimmed(const QByteArray& bytes)
@@ -184,12 +186,14 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
     if (m_pending)
         return *m_pending;
     std::vector<QByteArray> lines;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QFile::exists(m_path) ? std::nullopt : std::optional(lines);
-    const QByteArray all = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Only the regular file itself: a FIFO would hang the program, a link would
+    // be replaced by the first write.
+    const SmallFileRead read = readSmallFile(m_path, kMaxFileBytes);
+    if (read.missing)
+        return lines;
+    if (!read.ok())
         return std::nullopt;
+    const QByteArray& all = read.content;
     for (QByteArray line : all.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -206,12 +210,15 @@ std::vector<QByteArray> IniFile::loadLines() const
     return readLines().value_or(std::vector<QByteArray>());
 }
 
+Refusal IniFile::refusal() const
+{
+    return readSmallFile(m_path, kMaxFileBytes).refusal;
+}
+
 Outcome IniFile::unreadable() const
 {
-    QFile file(m_path);
-    if (file.open(QIODevice::ReadOnly))
-        file.readAll();
-    return Outcome::failed(file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("cannot be read"));
+    const Refusal why = refusal();
+    return Outcome::failed(why ? why.text() : QStringLiteral("cannot be read"));
 }
 
 Outcome IniFile::storeLines(const std::vector<QByteArray>& lines)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/outcome.h"
 
 #include <QByteArray>
@@ -25,6 +26,9 @@ public:
     const QString& fileName() const { return m_path; }
     CodePage codePage() const { return m_codePage; }
     bool exists() const;
+    // Why the file, which is there, is not read: a link, a FIFO, a device, a folder,
+    // a file too large. Its values then read as missing and no write replaces it.
+    Refusal refusal() const;
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     QByteArray readBytes(const QString& section, const QString& key, const QByteArray& defaultValue = {}) const;

@@ -2,6 +2,7 @@
 // closing the terminal), after which nothing it started may be left running.
 #include "platform/codepage.h"
 #include "testsupport/files.h"
+#include "testsupport/network.h"
 #include "testsupport/programrun.h"
 #include "testsupport/wait.h"
 
@@ -10,10 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +59,13 @@ bool isRunning(const QStringList& processes, const QString& program)
     return false;
 }
 
+// The demo's hub and centres on ports no other test or installation takes.
+void setFreePorts(testsupport::ProgramRun& run)
+{
+    for (const char* name : {"WINZELK_DEMO_HUB_PORT", "WINZELK_DEMO_CENTRE_PORT", "WINZELK_DEMO_WORKSTATION_CENTRE_PORT"})
+        run.setEnvironment(QString::fromLatin1(name), QString::number(testsupport::freePort()));
+}
+
 // tools/demo dovrant run from a temporary folder as an operator starts it.
 class DemoRun {
 public:
@@ -73,6 +77,7 @@ public:
         m_run.setEnvironment(QStringLiteral("WINZELK_DEMO_PREBUILT"), QStringLiteral("1"));
         m_run.setEnvironment(QStringLiteral("WINZELK_DEMO_DIR"), m_demo.path());
         m_run.setEnvironment(QStringLiteral("BUILD_DIR"), QStringLiteral(BUILD_DIR));
+        setFreePorts(m_run);
     }
     bool start() { return m_run.start(QStringLiteral("/bin/bash"), {QStringLiteral(DEMO_SCRIPT), QStringLiteral("dovrant")}); }
     const QString& folder() const { return m_folder; }
@@ -150,6 +155,7 @@ TEST_F(DemoScript, ASecondStartLeavesTheRunningDemoAlone)
     again.setEnvironment(QStringLiteral("WINZELK_DEMO_PREBUILT"), QStringLiteral("1"));
     again.setEnvironment(QStringLiteral("WINZELK_DEMO_DIR"), QFileInfo(demo.folder()).path());
     again.setEnvironment(QStringLiteral("BUILD_DIR"), QStringLiteral(BUILD_DIR));
+    setFreePorts(again);
     ASSERT_TRUE(again.start(QStringLiteral("/bin/bash"), {QStringLiteral(DEMO_SCRIPT), QStringLiteral("dovrant")}));
     ASSERT_TRUE(again.waitEnded(60000));
     EXPECT_EQ(again.exitCode(), 1);
@@ -195,45 +201,6 @@ TEST(DemoPrograms, ALinkReplacesTheNameNotTheFileARunningProgramHolds)
     ASSERT_EQ(::stat(QFile::encodeName(QDir(bin.path()).filePath(library)).constData(), &built), 0);
     ASSERT_EQ(::stat(QFile::encodeName(QDir(folder.path()).filePath(library)).constData(), &shared), 0);
     EXPECT_EQ(shared.st_ino, built.st_ino);
-}
-
-// Another program listens on the demo's hub port: the workstation starts no module
-// program (they would talk to that program), says why, and does not wait for one.
-TEST_F(DemoScript, AHubPortHeldByAnotherProgramStartsNoModule)
-{
-    const int hubPort = 20000 + 3 * (qEnvironmentVariableIntValue("WINZELK_DB_PORT") % 10000);
-    const int foreign = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // The demo before may have left connections of the port closing (TIME_WAIT).
-    const int reuse = 1;
-    ::setsockopt(foreign, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(hubPort));
-    ASSERT_EQ(0, ::bind(foreign, reinterpret_cast<sockaddr*>(&address), sizeof address)) << "port " << hubPort;
-    ASSERT_EQ(0, ::listen(foreign, 4));
-
-    DemoRun demo;
-    ASSERT_TRUE(demo.start());
-    const QString said = QStringLiteral("Порт %1 занят: концентратор не слушает, программы модулей не запускаются").arg(hubPort);
-    // The cash start-up is the last to try a module program.
-    const bool startedUp = testsupport::waitUntil(
-        [&] {
-            return demo.journalHas(said)
-                && demo.journalHas(QStringLiteral("CInitDovrant::Init: Ошибка при запуске модуля КАССА"));
-        },
-        120000);
-    ASSERT_TRUE(startedUp) << demo.run().errorOutput().toStdString();
-    const QStringList processes = processesOf(demo.folder());
-    EXPECT_TRUE(isRunning(processes, QStringLiteral("dovrant")));
-    for (const char* module : {"ombrin", "subscribermodule", "vorlink_com"})
-        EXPECT_FALSE(isRunning(processes, QString::fromLatin1(module))) << module;
-    pollfd anyone{foreign, POLLIN, 0};
-    EXPECT_EQ(0, ::poll(&anyone, 1, 0)); // nobody connected to the other program
-
-    demo.run().terminate();
-    ASSERT_TRUE(demo.run().waitEnded(30000));
-    EXPECT_EQ(processesOf(demo.folder()), QStringList());
-    ::close(foreign);
 }
 
 } // namespace

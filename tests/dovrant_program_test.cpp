@@ -4,6 +4,7 @@
 
 #include "testsupport/demoschema.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/hubtestclient.h"
 #include "testsupport/network.h"
 #include "testsupport/programrun.h"
@@ -176,6 +177,61 @@ TEST_F(DovrantEndToEnd, EndsOnSignalsWhileItsServerHangs)
         const QStringList journal = inst.journal();
         EXPECT_EQ(1, journal.count(QStringLiteral("3 Программа остановлена"))) << journal.join('\n').toStdString();
     }
+}
+
+// A winzelk.ini that is not the regular file expected no longer holds the program
+// before its window (a FIFO did): it ends with the box that says why, and leaves
+// the entry, and what a link points at, as they were.
+TEST_F(DovrantEndToEnd, ARefusedSettingsFileEndsTheStartWithItsReason)
+{
+    testsupport::TempFolder outside;
+    ASSERT_TRUE(outside.write("winzelk.ini", "[COMMON]\r\n"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Empty)
+            continue; // a file without keys: the box lists them
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        Installation inst;
+        ASSERT_TRUE(testsupport::makeHostileFile(inst.path("winzelk.ini"), kind, outside.filePath("winzelk.ini")));
+        const QByteArray before = testsupport::entryFingerprint(inst.path("winzelk.ini"));
+        inst.start(freePort());
+        ASSERT_TRUE(inst.ended());
+        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+        const QStringList ui = inst.ui();
+        ASSERT_EQ(1, ui.size()) << ui.join('\n').toStdString();
+        EXPECT_TRUE(ui.first().contains(QStringLiteral("Ошибка ini-файла\\nФайл ") + inst.path("winzelk.ini")
+                                        + QStringLiteral(" не прочитан: ")))
+            << ui.first().toStdString();
+        EXPECT_EQ(testsupport::entryFingerprint(inst.path("winzelk.ini")), before);
+    }
+    EXPECT_EQ(outside.read("winzelk.ini"), "[COMMON]\r\n");
+}
+
+// A Dovrant.set that is not the regular file expected is said in the journal once;
+// the windows keep their places unsaved and the entry stays as it was after the end.
+TEST_F(DovrantEndToEnd, ARefusedWindowSettingsFileIsToldAndLeftAsItWas)
+{
+    testsupport::TempFolder outside;
+    ASSERT_TRUE(outside.write("Dovrant.set", "[TMainForm]\r\n"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Empty)
+            continue;
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        Installation inst;
+        const int hubPort = freePort();
+        inst.writeSettings(settingsFile(*m_db, hubPort, int(m_db->port), QStringLiteral("log")));
+        ASSERT_TRUE(testsupport::makeHostileFile(inst.path("Dovrant.set"), kind, outside.filePath("Dovrant.set")));
+        const QByteArray before = testsupport::entryFingerprint(inst.path("Dovrant.set"));
+        inst.start(hubPort);
+        const QString told
+            = QStringLiteral("4 Файл настроек окон ") + inst.path("Dovrant.set") + QStringLiteral(" не прочитан: ");
+        ASSERT_TRUE(waitUntil([&] { return !inst.journal().filter(told).isEmpty(); })) << inst.journal().join('\n').toStdString();
+        inst.terminate();
+        ASSERT_TRUE(inst.ended());
+        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+        EXPECT_EQ(1, inst.journal().filter(told).size());
+        EXPECT_EQ(testsupport::entryFingerprint(inst.path("Dovrant.set")), before);
+    }
+    EXPECT_EQ(outside.read("Dovrant.set"), "[TMainForm]\r\n");
 }
 
 } // namespace

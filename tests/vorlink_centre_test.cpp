@@ -4,6 +4,7 @@
 #include "testsupport/codepage.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/programrun.h"
 #include "testsupport/wait.h"
 
@@ -113,6 +114,56 @@ TEST(VorlinkCentreTest, HubsScanNowSendsTheQueuedTelegram)
 
     program.terminate();
     ASSERT_TRUE(program.waitEnded());
+}
+
+// The queue as an attacker with write access to it leaves it: a link to a secret
+// file, a link to a device, a FIFO, a device and a folder under telegram names,
+// before a good telegram. Only the good one reaches the centre; the secret is in
+// neither the line nor the exchange journal, nothing hangs, and every entry is as
+// it was after the program ends.
+TEST(VorlinkCentreTest, OnlyRegularFilesInTheQueueReachTheCentre)
+{
+    testsupport::FakeCentreOptions options;
+    options.automatic = true;
+    testsupport::FakeCentre centre(0, options);
+    ASSERT_TRUE(centre.isListening());
+    testsupport::TempFolder outside;
+    ASSERT_TRUE(outside.write(QStringLiteral("shadow"), "root:SECRET-HASH:19000:0:99999:7:::\n"));
+
+    vorlinkrun::Run run;
+    const testsupport::TempFolder& dir = run.dir;
+    const QString day = vorlinkrun::today();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
+    QStringList hostile;
+    for (const testsupport::HostileFile kind :
+         {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::LinkToDevice, testsupport::HostileFile::Fifo,
+          testsupport::HostileFile::Device, testsupport::HostileFile::Folder}) {
+        hostile << dir.filePath(QStringLiteral("out/%1q%2").arg(day).arg(int(kind) + 1, 3, 10, QChar(u'0')));
+        ASSERT_TRUE(testsupport::makeHostileFile(hostile.back(), kind, outside.filePath(QStringLiteral("shadow"))));
+    }
+    QList<QByteArray> before;
+    for (const QString& path : hostile)
+        before << testsupport::entryFingerprint(path);
+    ASSERT_TRUE(dir.write(QStringLiteral("out/") + day + QStringLiteral("q009"),
+                          platform::fromUnicode(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ= ИВАНОВ"), platform::CodePage::Cp1251)));
+    ASSERT_TRUE(run.start(centre.port(), QStringLiteral("[STATUS]\r\nAutomatic=1\r\n"), QStringLiteral("timeout=1\r\n")));
+
+    EXPECT_TRUE(centre.waitForText(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ= ИВАНОВ"), std::chrono::milliseconds(kCentrePatienceMs)))
+        << run.program.errorOutput().toStdString();
+    const QString journalPath = QStringLiteral("prt/") + day + QStringLiteral(".prt");
+    EXPECT_TRUE(waitUntil([&] { return dir.read(journalPath).count(cp866("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: ")) == hostile.size(); },
+                          kCentrePatienceMs));
+    run.program.terminate();
+    ASSERT_TRUE(run.program.waitEnded());
+    EXPECT_EQ(run.program.exitCode(), 0);
+
+    EXPECT_FALSE(centre.received().contains("SECRET"));
+    EXPECT_FALSE(dir.read(journalPath).contains("SECRET"));
+    // Each told once, however many scans passed.
+    EXPECT_EQ(dir.read(journalPath).count(cp866("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: ")), hostile.size());
+    for (qsizetype i = 0; i < hostile.size(); ++i)
+        EXPECT_EQ(testsupport::entryFingerprint(hostile[i]), before[i]) << hostile[i].toStdString();
+    EXPECT_EQ(outside.read(QStringLiteral("shadow")), "root:SECRET-HASH:19000:0:99999:7:::\n");
 }
 
 } // namespace

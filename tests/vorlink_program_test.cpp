@@ -1,5 +1,6 @@
 #include "testsupport/codepage.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/programrun.h"
 #include "testsupport/wait.h"
 
@@ -8,6 +9,9 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,7 +70,8 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
     ASSERT_TRUE(second.waitEnded(kPatienceMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(second.boxes(), QStringList{QStringLiteral("warning\tВнимание\tVumo/COM уже запущена")});
+    // Named with its instance, as the running copy's window is.
+    EXPECT_EQ(second.boxes(), QStringList{QStringLiteral("warning\tВнимание\tVumo/COM [%1] уже запущена").arg(m_suffix)});
     EXPECT_TRUE(first.isRunning());
 
     QFile::remove(path("vorlink.ini"));
@@ -83,6 +88,49 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
     EXPECT_TRUE(settings.startsWith("[SERVER]\r\nTCP=1\r\n"));
     EXPECT_TRUE(settings.contains("[WINDOW]\r\nRestorePosition=0\r\n"));
     EXPECT_TRUE(settings.contains("Page=Protocol\r\n"));
+}
+
+// A vorlink.ini that is not the regular file expected no longer holds the program
+// before its window (a FIFO did): it starts on the defaults, says why in a box and
+// the journal, and at its end leaves the entry, and what a link points at, as they
+// were. All kinds run at once, each in a folder of its own.
+TEST(VorlinkSettingsFileTest, ARefusedSettingsFileIsToldAndLeftAsItWas)
+{
+    testsupport::TempFolder outside;
+    ASSERT_TRUE(outside.write("vorlink.ini", "[OTHER]\r\nAskOnClose=0\r\n"));
+    struct Run {
+        testsupport::HostileFile kind;
+        testsupport::TempFolder folder;
+        std::unique_ptr<testsupport::ProgramRun> program;
+        QByteArray before;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Empty)
+            continue;
+        auto run = std::make_unique<Run>();
+        run->kind = kind;
+        const QString ini = run->folder.filePath("vorlink.ini");
+        ASSERT_TRUE(testsupport::makeHostileFile(ini, kind, outside.filePath("vorlink.ini")));
+        run->before = testsupport::entryFingerprint(ini);
+        run->program = std::make_unique<testsupport::ProgramRun>(run->folder.path());
+        ASSERT_TRUE(run->program->start(
+            QStringLiteral(VORLINK_EXE),
+            {QStringLiteral("-i"), ini, QStringLiteral("-n"), QUuid::createUuid().toString(QUuid::Id128).left(12)}));
+        runs.push_back(std::move(run));
+    }
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testsupport::hostileFileName(run->kind));
+        const QString told
+            = QStringLiteral("Файл настроек ") + run->folder.filePath("vorlink.ini") + QStringLiteral(" не прочитан: ");
+        EXPECT_TRUE(waitUntil([&] { return run->program->boxes().join(u'\n').contains(told); }, kPatienceMs))
+            << run->program->boxes().join(u'\n').toStdString();
+        run->program->terminate();
+        ASSERT_TRUE(run->program->waitEnded(kPatienceMs));
+        EXPECT_EQ(run->program->exitCode(), 0);
+        EXPECT_EQ(testsupport::entryFingerprint(run->folder.filePath("vorlink.ini")), run->before);
+    }
+    EXPECT_EQ(outside.read("vorlink.ini"), "[OTHER]\r\nAskOnClose=0\r\n");
 }
 
 } // namespace

@@ -61,7 +61,8 @@ QByteArray winzelkIni(const DemoSettings& s, const QStringList& without)
             "[MAIN]",
             "Debug=0",
             "CheckTlgInDirPeriod=4000",
-            "CalcWordsDuringEntering=0",
+            // The word count and price follow the text as it is typed, as the tour shows.
+            "CalcWordsDuringEntering=1",
             "ScanTlgFilesOnAllDirs=0",
             "LogPath=" + s.logPath,
             s.useCash ? "UseCash=1" : "UseCash=0",

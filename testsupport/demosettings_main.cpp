@@ -4,10 +4,11 @@
 // there are kept, so settings changed in a demo run survive the next one.
 #include "testsupport/demosettings.h"
 
+#include "platform/files.h"
 #include "platform/inifile.h"
+#include "platform/replacingfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -16,30 +17,60 @@
 
 namespace {
 
+// Far above any settings file of the demo.
+constexpr qint64 kMaxSettingsBytes = qint64(4) << 20;
+
 bool writeOnce(const QString& path, const QByteArray& text)
 {
-    if (QFile::exists(path))
+    // Whatever is there is kept: a link is not written through, a FIFO not opened.
+    if (platform::entryExists(path))
         return true;
-    QFile file(path);
-    // The workstation's file holds the database password: owner only before it is written.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(text) != text.size()) {
-        std::fprintf(stderr, "demo_settings: cannot write %s\n", qPrintable(path));
+    // The workstation's file holds the database password: owner only from the start.
+    if (const platform::Outcome written
+        = platform::replaceFile(path, text, platform::kOwnerOnlyFile, platform::FileReplace::Never);
+        !written) {
+        std::fprintf(stderr, "demo_settings: cannot write %s: %s\n", qPrintable(path), qPrintable(written.reason()));
         return false;
     }
     return true;
 }
 
+// The text of a settings file the demo made before; nothing for one that is no
+// regular file (a FIFO, a link) or far too large: it is left as it is, and the
+// program started on it says why.
+std::optional<QByteArray> readSettingsText(const QString& path)
+{
+    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxSettingsBytes);
+    if (read.ok() && !read.missing)
+        return read.content;
+    return std::nullopt;
+}
+
+bool refused(const QString& path)
+{
+    return platform::entryExists(path) && !readSettingsText(path);
+}
+
+// Says once, before the edits that then pass it over, that a settings file stays as it is.
+void tellRefused(const QString& path)
+{
+    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxSettingsBytes);
+    if (!read.ok())
+        std::fprintf(stderr, "demo_settings: %s left as it is: %s\n", qPrintable(path), qPrintable(read.error));
+}
+
+bool rewrite(const QString& path, const QByteArray& text)
+{
+    return platform::replaceFile(path, text).ok();
+}
+
 bool switchCashUseOn(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray text = file.readAll();
-    if (!text.contains("\nUseCash=0\r\n"))
+    std::optional<QByteArray> text = readSettingsText(path);
+    if (!text || !text->contains("\nUseCash=0\r\n"))
         return true;
-    text.replace("\nUseCash=0\r\n", "\nUseCash=1\r\n");
-    return file.resize(0) && file.write(text) == text.size();
+    text->replace("\nUseCash=0\r\n", "\nUseCash=1\r\n");
+    return rewrite(path, *text);
 }
 
 // The demo's received telegrams of today, unless there (or taken over) already.
@@ -47,7 +78,8 @@ bool writeReceivedTelegrams(const QDir& folder)
 {
     for (const auto& [path, text] : testsupport::demoReceivedTelegrams(QDate::currentDate())) {
         const QFileInfo file(folder.filePath(QStringLiteral("input/") + path));
-        if (file.exists() || QFileInfo::exists(file.dir().filePath(QStringLiteral("ARC") + file.fileName())))
+        if (platform::entryExists(file.filePath())
+            || platform::entryExists(file.dir().filePath(QStringLiteral("ARC") + file.fileName())))
             continue;
         file.dir().mkpath(QStringLiteral("."));
         if (!writeOnce(file.filePath(), text))
@@ -59,30 +91,24 @@ bool writeReceivedTelegrams(const QDir& folder)
 // The demo's Internet centre, also in a settings file made before without one.
 bool useIccDatabase(const QString& path, const QString& database)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray text = file.readAll();
+    std::optional<QByteArray> text = readSettingsText(path);
     const QByteArray without = "\n[ICC]\r\nDatabaseName=\r\n";
-    if (!text.contains(without))
+    if (!text || !text->contains(without))
         return true;
-    text.replace(without, "\n[ICC]\r\nDatabaseName=" + database.toUtf8() + "\r\n");
-    return file.resize(0) && file.write(text) == text.size();
+    text->replace(without, "\n[ICC]\r\nDatabaseName=" + database.toUtf8() + "\r\n");
+    return rewrite(path, *text);
 }
 
 // The shift documents print into files of the demo folder: raw printing and page
 // printing (PDF). Also added to a settings file made before.
 bool addPrinters(const QString& path, const QDir& folder)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    const QByteArray text = file.readAll();
-    if (text.contains("\n[PRINTER]\r\n") || text.startsWith("[PRINTER]\r\n"))
+    const std::optional<QByteArray> text = readSettingsText(path);
+    if (!text || text->contains("\n[PRINTER]\r\n") || text->startsWith("[PRINTER]\r\n"))
         return true;
     const QByteArray section = "[PRINTER]\r\nRaw=file:" + folder.absoluteFilePath(QStringLiteral("printer.prn")).toUtf8()
         + "\r\nPdfFile=" + folder.absoluteFilePath(QStringLiteral("report.pdf")).toUtf8() + "\r\n";
-    return file.seek(file.size()) && file.write(section) == section.size();
+    return rewrite(path, *text + section);
 }
 
 // The barcode scanner: the fake scanner tools/demo starts links its terminal to
@@ -92,7 +118,7 @@ bool addScanner(const QString& path, const QDir& folder)
 {
     platform::IniFile ini(path);
     const QString section = QStringLiteral("BARCODE");
-    if (ini.valueExists(section, QStringLiteral("Device")))
+    if (refused(path) || ini.valueExists(section, QStringLiteral("Device")))
         return true;
     return ini.writeInteger(section, QStringLiteral("Enabled"), 1)
         && ini.writeString(section, QStringLiteral("Device"), folder.absoluteFilePath(QStringLiteral("scanner.tty")));
@@ -109,31 +135,34 @@ std::optional<int> portFromEnvironment(const char* name)
 bool usePorts(const QDir& folder, int databasePort, std::optional<int> hubPort, std::optional<int> centrePort)
 {
     const QString winzelk = folder.filePath(QStringLiteral("winzelk.ini"));
-    if (databasePort > 0 && QFile::exists(winzelk)
+    const QString vorlinkPath = folder.filePath(QStringLiteral("vorlink.ini"));
+    const bool winzelkUsable = platform::entryExists(winzelk) && !refused(winzelk);
+    const bool vorlinkUsable = !refused(vorlinkPath);
+    if (databasePort > 0 && winzelkUsable
         && !platform::IniFile(winzelk).writeInteger(QStringLiteral("COMMON"), QStringLiteral("DatabasePort"), databasePort))
         return false;
-    platform::IniFile vorlink(folder.filePath(QStringLiteral("vorlink.ini")));
+    platform::IniFile vorlink(vorlinkPath);
     if (hubPort
-        && ((QFile::exists(winzelk)
+        && ((winzelkUsable
              && !platform::IniFile(winzelk).writeInteger(QStringLiteral("COMMON"), QStringLiteral("MessageServerPort"), *hubPort))
-            || !vorlink.writeInteger(QStringLiteral("WINZELK"), QStringLiteral("Port"), *hubPort)))
+            || (vorlinkUsable && !vorlink.writeInteger(QStringLiteral("WINZELK"), QStringLiteral("Port"), *hubPort))))
         return false;
-    return !centrePort || vorlink.writeInteger(QStringLiteral("SERVER"), QStringLiteral("port"), *centrePort);
+    return !centrePort || !vorlinkUsable || vorlink.writeInteger(QStringLiteral("SERVER"), QStringLiteral("port"), *centrePort);
 }
 
 // The demo connections' and the nightly profile's database port, also in a store
 // made before with another one (the store keeps one "key=type:value" a line).
 bool useDatabasePort(const QString& path, int port)
 {
-    QFile file(path);
-    if (port <= 0 || !file.exists())
+    if (port <= 0)
         return true;
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
+    const std::optional<QByteArray> stored = readSettingsText(path);
+    if (!stored)
+        return true;
     const QByteArray prefix = "[Software/Veltro/Quarim/";
     const QList<QByteArray> sections
         = {prefix + "Servers/Demo]", prefix + "Servers/Demo Copy]", prefix + "DumpOptions/Profiles/Nightly]"};
-    QList<QByteArray> lines = file.readAll().split('\n');
+    QList<QByteArray> lines = stored->split('\n');
     bool inDemoSection = false;
     for (QByteArray& line : lines) {
         if (line.startsWith('['))
@@ -143,8 +172,7 @@ bool useDatabasePort(const QString& path, int port)
         else if (inDemoSection && line.startsWith("SourcePort=sz:"))
             line = "SourcePort=sz:" + QByteArray::number(port);
     }
-    const QByteArray text = lines.join('\n');
-    return file.resize(0) && file.write(text) == text.size();
+    return rewrite(path, lines.join('\n'));
 }
 
 } // namespace
@@ -187,6 +215,7 @@ int main(int argc, char** argv)
             if (!writeOnce(queries.filePath(QString::fromLatin1(name)), text))
                 return 1;
         const QString store = folder.filePath(QStringLiteral("quarim.settings"));
+        tellRefused(store);
         return writeOnce(store, testsupport::quarimSettings(settings)) && useDatabasePort(store, settings.databasePort) ? 0 : 1;
     }
     if (program == QLatin1String("dovrant")) {
@@ -194,6 +223,7 @@ int main(int argc, char** argv)
         settings.useCash = true;
         settings.iccDatabaseName = QStringLiteral("winzelk_icc");
         const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
+        tellRefused(ini);
         if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini)
             || !useIccDatabase(ini, settings.iccDatabaseName) || !addPrinters(ini, folder) || !addScanner(ini, folder))
             return 1;
@@ -211,6 +241,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // The workstation starts the link program from its own folder: it finds the hub there.
+    tellRefused(folder.filePath(QStringLiteral("vorlink.ini")));
     return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings))
             && writeOnce(folder.filePath(QStringLiteral("alarm.wav")), testsupport::demoAlarmWave())
             && usePorts(folder, settings.databasePort, hubPort, centrePort)

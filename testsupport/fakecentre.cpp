@@ -76,6 +76,7 @@ struct FakeCentre::State {
     QList<QByteArray> telegrams;
     bool telegramDropped = false;
     bool countsHeld = false;
+    int eventsPlayed = 0;
     // The most the centre sends again on one "КС ВАШ".
     static constexpr int kMaxRepeat = 10;
 
@@ -269,9 +270,11 @@ struct FakeCentre::State {
                         c->lastKeepAlive = Clock::now();
                         write(*c, QByteArray(1, char(options.keepAliveByte)), MSG_OOB);
                     }
-                    if (c->socket >= 0 && c->telegramSent && options.eventsEvery.count() > 0
+                    const bool eventsLeft = options.eventCount == 0 || eventsPlayed < options.eventCount;
+                    if (c->socket >= 0 && c->telegramSent && options.eventsEvery.count() > 0 && eventsLeft
                         && Clock::now() - c->lastEvent >= options.eventsEvery) {
                         c->lastEvent = Clock::now();
+                        ++eventsPlayed;
                         if (c->askNext)
                             write(*c, framed(oem(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р ")) + number3(outCount)));
                         else
@@ -432,6 +435,16 @@ void FakeCentre::sendTelegrams(int count, qsizetype cutAt)
     std::lock_guard guard(m_state->lock);
     if (Connection* c = m_state->newest())
         m_state->sendBurst(*c, count, cutAt);
+}
+
+void FakeCentre::replayEvents()
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->eventsPlayed = 0;
+    for (const auto& c : m_state->connections) {
+        c->askNext = true;
+        c->lastEvent = Clock::now();
+    }
 }
 
 } // namespace testsupport

@@ -19,6 +19,9 @@ struct FakeCentreOptions {
     // centre asks to confirm reception ("ПОДТВЕРДИТЕ ПРИЕМ Р nnn") or sends a
     // telegram of the category alertCategory, by turns.
     std::chrono::milliseconds eventsEvery{0};
+    // How many such events the centre plays in all (0: for ever); replayEvents()
+    // plays as many again.
+    int eventCount = 0;
     QString alertCategory = QStringLiteral("ВН");
     // In automatic mode: the first numbered telegram from the program is not
     // counted, and its connection is closed at once (a drop right after sending).
@@ -91,6 +94,8 @@ public:
     // newest connection; with cutAt >= 0 the last is cut after that many bytes,
     // as a line that broke in the middle of it (it counts as sent all the same).
     void sendTelegrams(int count, qsizetype cutAt = -1);
+    // Automatic mode: the events of the options are played again from the first.
+    void replayEvents();
 
 private:
     struct State;

@@ -1,8 +1,9 @@
 // A switching centre on the loopback interface for the link program's demo:
 //   fake_centre [--port N] [--state FILE] [--events SECONDS] [--scripted] [--close-on-accept]
 //               [--burst N [--close-after-burst]] [--silent-to-zz]
-// Now and then (every 40 seconds unless told otherwise; 0 never) it asks to
-// confirm reception or sends a category telegram. With --burst it sends N
+// Once the link is open it asks to confirm reception, and later sends a category
+// telegram: each once, 40 seconds apart (--events SECONDS; 0 never); SIGUSR1 plays
+// them again. With --burst it sends N
 // numbered telegrams in one write once the link is open (and closes the
 // connection right after them with --close-after-burst).
 // With --close-on-accept it closes every connection at once instead (a peer for
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     options.automatic = true;
     constexpr int kDemoEventSeconds = 40;
     options.eventsEvery = std::chrono::seconds(kDemoEventSeconds);
+    // A demo that pops a box at the operator for ever is one nobody can work with.
+    options.eventCount = 2;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--port") && i + 1 < args.size())
             port = std::uint16_t(args[++i].toUInt());
@@ -49,9 +52,10 @@ int main(int argc, char** argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    const testsupport::FakeCentre centre(port, options);
+    testsupport::FakeCentre centre(port, options);
     if (!centre.isListening()) {
         std::fprintf(stderr, "fake_centre: cannot listen on 127.0.0.1:%u\n", unsigned(port));
         return 1;
@@ -59,7 +63,8 @@ int main(int argc, char** argv)
     std::printf("port %u\n", unsigned(centre.port()));
     std::fflush(stdout);
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1)
+        centre.replayEvents();
     if (options.closeOnAccept)
         std::printf("connections %d\n", centre.connectionCount());
     return 0;

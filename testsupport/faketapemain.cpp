@@ -8,10 +8,10 @@
 // ending with the end-of-tape message.
 #include "link/channel/mtk2.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "testsupport/fakelineadapter.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QStringList>
 
 #include <array>
@@ -19,6 +19,9 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,9 +73,13 @@ int main(int argc, char** argv)
     QByteArray tapeText
         = platform::fromUnicode(QStringLiteral("|ЗЦЗЦ ПРОБНАЯ ЛЕНТА #12345 |НННН\r\n"), platform::CodePage::Cp866);
     if (!tapeFile.isEmpty()) {
-        QFile file(tapeFile);
-        if (file.open(QIODevice::ReadOnly))
-            tapeText = file.readAll();
+        // A tape is a few kilobytes; a link, a FIFO or a huge file is refused.
+        constexpr qint64 kMaxTapeFile = 1 << 20;
+        const platform::SmallFileRead read = platform::readSmallFile(tapeFile, kMaxTapeFile);
+        if (!read.ok())
+            std::fprintf(stderr, "fake_tape: %s: %s\n", qPrintable(tapeFile), qPrintable(read.error));
+        else if (!read.missing)
+            tapeText = read.content;
     }
     testsupport::FakeLineAdapter adapter;
     if (!adapter.isOpen()) {
@@ -109,9 +116,10 @@ int main(int argc, char** argv)
             }
         }
         if (!punched.isEmpty()) {
-            QFile out(punchedFile);
-            if (out.open(QIODevice::WriteOnly | QIODevice::Append))
-                out.write(vorlink::DecodeMtk2(punched, punchRegister));
+            const QByteArray text = vorlink::DecodeMtk2(punched, punchRegister);
+            const platform::RegularFile out = platform::openRegularFileForWriting(punchedFile, O_APPEND, 0644);
+            if (!out.ok() || ::write(out.fd.get(), text.constData(), size_t(text.size())) != text.size())
+                std::fprintf(stderr, "fake_tape: %s: not written\n", qPrintable(punchedFile));
             credit = true;
         }
         if (credit) {

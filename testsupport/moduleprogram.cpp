@@ -1,9 +1,15 @@
 #include "testsupport/moduleprogram.h"
 
+#include "platform/files.h"
 #include "platform/inifile.h"
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -19,6 +25,22 @@ QString besideProgram(const char* variable, const QString& fileName)
 {
     const QByteArray value = qgetenv(variable);
     return value.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(fileName) : QString::fromLocal8Bit(value);
+}
+
+QStringList readScriptLines(const char* variable, const QString& fileName)
+{
+    constexpr qint64 kMaxScriptBytes = 1 << 20;
+    const QString path = besideProgram(variable, fileName);
+    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxScriptBytes);
+    if (!read.ok())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(read.error));
+    return QString::fromUtf8(read.content).split(u'\n');
+}
+
+bool appendBesideProgram(const char* variable, const QString& fileName, const QByteArray& bytes)
+{
+    const platform::RegularFile file = platform::openRegularFileForWriting(besideProgram(variable, fileName), O_APPEND, 0644);
+    return file.ok() && ::write(file.fd.get(), bytes.constData(), size_t(bytes.size())) == bytes.size();
 }
 
 int moduleHubPort(const char* variable)

@@ -2,7 +2,9 @@
 
 #include "testsupport/hubtestclient.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,6 +14,13 @@ namespace testsupport {
 
 // The file the environment variable names, else fileName beside the program.
 QString besideProgram(const char* variable, const QString& fileName);
+
+// The lines of a script file beside the program (read again for every request);
+// none when it is missing or no regular file (a FIFO, a link: said on stderr).
+QStringList readScriptLines(const char* variable, const QString& fileName);
+// Appends the bytes to a regular file beside the program, made when missing;
+// never through a link or into a FIFO.
+bool appendBesideProgram(const char* variable, const QString& fileName, const QByteArray& bytes);
 
 // The hub's port: the environment variable's, else [COMMON] MessageServerPort of
 // "winzelk.ini" beside the program; 0 when neither has one.

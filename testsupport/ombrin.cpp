@@ -27,10 +27,8 @@
 #include "workstation/core/money/moneytext.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMap>
 #include <QStringList>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,12 +73,8 @@ struct Script {
 Script readScript()
 {
     Script script;
-    QFile file(testsupport::besideProgram("OMBRIN_SCRIPT", QStringLiteral("ombrin.script")));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return script;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+    for (const QString& scriptLine : testsupport::readScriptLines("OMBRIN_SCRIPT", QStringLiteral("ombrin.script"))) {
+        const QString line = scriptLine.trimmed();
         const QString key = line.section(QLatin1Char(' '), 0, 0);
         const QString rest = line.section(QLatin1Char(' '), 1);
         if (key == QLatin1String("serial"))
@@ -179,10 +173,8 @@ QString printReceipt(const common::ModulePacket& request, int check)
 
 void appendReceipt(const QString& text)
 {
-    QFile file(testsupport::besideProgram("OMBRIN_RECEIPTS", QStringLiteral("ombrin.receipts")));
-    if (text.isEmpty() || !file.open(QIODevice::Append))
-        return;
-    file.write(text.toUtf8());
+    if (!text.isEmpty() && !testsupport::appendBesideProgram("OMBRIN_RECEIPTS", QStringLiteral("ombrin.receipts"), text.toUtf8()))
+        std::fprintf(stderr, "ombrin: ombrin.receipts not written\n");
 }
 
 void putText(common::ModulePacket& packet, int offset, const QString& text)

@@ -1,5 +1,6 @@
 #include "testsupport/secondserver.h"
 
+#include "testsupport/network.h"
 #include "testsupport/processpause.h"
 
 #include <QFile>
@@ -8,14 +9,15 @@
 namespace testsupport {
 
 namespace {
-constexpr unsigned kPortsApart = 10;
 constexpr int kToolWaitMs = 120000;
 } // namespace
 
 SecondServer::SecondServer(const PrivateDb& first, const QString& timeZone)
     : m_db(first)
 {
-    m_db.port = first.port + kPortsApart;
+    // A port of its own, never an offset from the first: another installation's
+    // server on this machine may sit at any such offset.
+    m_db.port = freePort();
     m_db.socket.clear();
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("WINZELK_DB_DIR"), m_folder.path());

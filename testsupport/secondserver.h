@@ -9,8 +9,8 @@
 
 namespace testsupport {
 
-// A MariaDB server of a test's own on another port (the private server's port
-// plus ten), its data in a temporary folder; stopped and removed with the object.
+// A MariaDB server of a test's own on a free port reserved for this process, its
+// data in a temporary folder; stopped and removed with the object.
 // It can be stopped and started again on the same data, as an operator's server
 // goes away and comes back. Tests that use it take LOCKS second_server.
 class SecondServer {

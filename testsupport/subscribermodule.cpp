@@ -15,9 +15,7 @@
 #include "platform/codepage.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMap>
-#include <QTextStream>
 
 #include <algorithm>
 #include <array>
@@ -96,12 +94,9 @@ const Subscriber kSubscribers[] = {
 QMap<int, QString> readScript()
 {
     QMap<int, QString> actions;
-    QFile file(testsupport::besideProgram("SUBSCRIBER_SCRIPT", QStringLiteral("subscribermodule.script")));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return actions;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().simplified();
+    for (const QString& scriptLine :
+         testsupport::readScriptLines("SUBSCRIBER_SCRIPT", QStringLiteral("subscribermodule.script"))) {
+        const QString line = scriptLine.simplified();
         bool ok = false;
         const int command = line.section(QLatin1Char(' '), 0, 0).toInt(&ok);
         if (ok)

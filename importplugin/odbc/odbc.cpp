@@ -216,6 +216,12 @@ void Statement::statistics(const QString& catalog, const QString& schema, const 
                          wide(table), nameLength(table), SQL_INDEX_ALL, SQL_ENSURE));
 }
 
+void Statement::primaryKeys(const QString& catalog, const QString& schema, const QString& table)
+{
+    check(SQLPrimaryKeysW(m_stmt, optionalWide(catalog), nameLength(catalog), optionalWide(schema), nameLength(schema),
+                          wide(table), nameLength(table)));
+}
+
 bool Statement::fetch()
 {
     const SQLRETURN rc = SQLFetch(m_stmt);

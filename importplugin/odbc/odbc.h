@@ -85,6 +85,7 @@ public:
     void tables(const QString& catalog, const QString& tableTypes);
     void columns(const QString& catalog, const QString& schema, const QString& table);
     void statistics(const QString& catalog, const QString& schema, const QString& table);
+    void primaryKeys(const QString& catalog, const QString& schema, const QString& table);
 
     bool fetch();
     int columnCount() const;

@@ -158,6 +158,25 @@ TEST_F(TransferTest, CopiesSqliteTablesValueByValue)
     EXPECT_TRUE(workFiles().isEmpty());
 }
 
+// What a column's type loses on the way is mended where the target can keep it, and
+// what changes is named in the log: SQLite's rowid alias stays a key that is never
+// NULL; a timestamp becomes a datetime, which holds all its values in any time zone.
+TEST_F(TransferTest, ATypeThatChangesOnTheWayIsMendedOrNamed)
+{
+    m_config->resetSqlite({QStringLiteral("create table rowids (id integer primary key, name text)"),
+                           QStringLiteral("insert into rowids (name) values ('a'), ('b')")});
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("rowids")});
+    const QList<Row> create = rows("show create table rowids");
+    ASSERT_EQ(create.size(), 1);
+    EXPECT_TRUE(create[0][1]->contains("`id` bigint(20) NOT NULL")) << create[0][1]->constData();
+    EXPECT_TRUE(create[0][1]->contains("PRIMARY KEY (`id`)")) << create[0][1]->constData();
+    EXPECT_EQ(dump(rows("select id, name from rowids order by id")), dump({{text("1"), text("a")}, {text("2"), text("b")}}));
+    EXPECT_EQ(m_overall, QStringLiteral("Finished; changed column types are named in ") + logPath());
+    EXPECT_EQ(log(),
+              QByteArray("Note: table rowids, column id: nullable in the source's catalog, created NOT NULL as the "
+                         "primary key\r\n"));
+}
+
 TEST_F(TransferTest, NonAsciiColumnsAndInfiniteRealsKeepTheirRows)
 {
     m_config->resetSqlite({QString::fromUtf8("create table люди (id integer not null, \"имя\" varchar(20), вес real)"),
@@ -458,7 +477,9 @@ TEST_F(TransferTest, EverySqliteValueArrivesExactlyOrIsNamed)
 
     EXPECT_EQ(m_overall, finishedWithErrors(7)) << log().constData();
     EXPECT_EQ(log(),
-              QString::fromUtf8("Table kinds, row 1, column n: the value 'abc' cannot be stored; written as NULL\r\n"
+              QString::fromUtf8("Note: table kinds, column id: nullable in the source's catalog, created NOT NULL as the "
+                                "primary key\r\n"
+                                "Table kinds, row 1, column n: the value 'abc' cannot be stored; written as NULL\r\n"
                                 "Table kinds, row 2, column n: the value 'x1' cannot be stored; written as NULL\r\n"
                                 "Table kinds, row 2, column dt: the value '1000-01-01 00:00:00.1234567' cannot be stored; "
                                 "written as NULL\r\n"
@@ -549,8 +570,10 @@ TEST_F(TransferTest, EveryMariaDbValueArrivesExactly)
         source);
     transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("kinds")});
 
-    EXPECT_EQ(m_overall.toStdString(), std::string("Finished")) << log().constData();
-    EXPECT_EQ(log(), QByteArray());
+    EXPECT_EQ(m_overall, QStringLiteral("Finished; changed column types are named in ") + logPath()) << log().constData();
+    EXPECT_EQ(log(),
+              QByteArray("Note: table kinds, column ts3: timestamp is created as datetime, which keeps every value as "
+                         "it was read, in any time zone, without updating itself\r\n"));
     const QList<Row> create = rows("show create table kinds");
     ASSERT_EQ(create.size(), 1);
     for (const char* column : {"`dt6` datetime(6)", "`tm6` time(6)", "`ts3` datetime(3)"})

@@ -130,7 +130,7 @@ TEST_F(WizardTest, ImportsTheChosenTablesThroughTheWizard)
         auto* hint = child<QLabel>(wizard, "lblHint");
         EXPECT_EQ(str(hint->text()), "Select your ODBC data source from where you would like to import data");
         EXPECT_EQ(sources->currentRow(), 0);
-        EXPECT_FALSE(next->isEnabled());
+        EXPECT_TRUE(next->isEnabled()) << "the highlighted source is chosen";
 
         // A data source without its login data fails quietly.
         clickSource(sources, OdbcConfig::kNoLoginDsn);
@@ -221,7 +221,6 @@ TEST_F(WizardTest, EachImportStartsAFreshWizard)
         runImport([&](QWidget* wizard) {
             auto* sources = child<QListWidget>(wizard, "DSListBox");
             EXPECT_TRUE(child<QPlainTextEdit>(wizard, "mmoSourceInfo")->toPlainText().isEmpty());
-            EXPECT_FALSE(child<QPushButton>(wizard, "cmdNext")->isEnabled());
             clickSource(sources, OdbcConfig::kSqliteDsn);
             EXPECT_TRUE(child<QPushButton>(wizard, "cmdNext")->isEnabled());
             m_ui.buttons.push_back(platform::MsgYes);
@@ -291,9 +290,50 @@ TEST_F(WizardTest, StopAndCancelDuringATransferAskAndCloseAfterIt)
     EXPECT_TRUE(m_ui.lines[1].contains(QLatin1String("Are you sure you want to cancel the import?")));
 }
 
-TEST_F(WizardTest, AnExceptionInsideTheTransferStaysInsideThePlugin)
+// A transfer with errors names its log, whose path is wider than the window: the
+// page shows it whole.
+TEST_F(WizardTest, TheLastPageShowsTheLogsPathWhole)
+{
+    m_config->resetSqlite(
+        {QStringLiteral("create table numbers (n integer)"), QStringLiteral("insert into numbers values ('abc')")});
+    runImport([&](QWidget* wizard) {
+        clickSource(child<QListWidget>(wizard, "DSListBox"), OdbcConfig::kSqliteDsn);
+        child<QPushButton>(wizard, "cmdNext")->click();
+        child<QPushButton>(wizard, "cmdSelAllTables")->click();
+        child<QPushButton>(wizard, "cmdNext")->click();
+        child<QPushButton>(wizard, "cmdFinish")->click();
+        auto* overall = child<QLabel>(wizard, "lblOverAllProgress");
+        ASSERT_TRUE(overall->toolTip().startsWith(QLatin1String("Finished with 1 errors (see "))) << str(overall->toolTip());
+        const QStringList cut = testsupport::checkWindow(*wizard, QStringLiteral("ilquent-wizard-finished"));
+        EXPECT_TRUE(cut.isEmpty()) << str(cut.join(QLatin1Char('\n')));
+        child<QPushButton>(wizard, "cmdCancel")->click();
+    });
+}
+
+// The first source, highlighted as the wizard opens, is the one Next takes: it is
+// connected then, and its tables are offered. Escape asks like Cancel.
+TEST_F(WizardTest, NextTakesTheHighlightedSourceAndEscapeAsksToCancel)
+{
+    runImport([&](QWidget* wizard) {
+        auto* sources = child<QListWidget>(wizard, "DSListBox");
+        ASSERT_EQ(str(sources->currentItem()->text()), OdbcConfig::kSqliteDsn);
+        EXPECT_TRUE(child<QPlainTextEdit>(wizard, "mmoSourceInfo")->toPlainText().isEmpty()) << "not connected yet";
+        child<QPushButton>(wizard, "cmdNext")->click();
+        EXPECT_EQ(texts(child<QListWidget>(wizard, "lstTables")), QStringList({"customers", "orders"}));
+        m_ui.buttons.push_back(platform::MsgYes);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(wizard, &escape);
+    });
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].contains(QLatin1String("Are you sure you want to cancel the import?")));
+}
+
+// What ends a transfer besides the errors of its rows is told once, in a box and on
+// the page, never swallowed.
+TEST_F(WizardTest, AFailureThatEndsTheTransferIsTold)
 {
     // The host's own code runs inside the transfer when the first statement connects.
+    // Not a std::exception: the statements' own handlers let it through.
     m_server.BeforeConnect = [](mysqlaccess::TCustomConnection&) { throw 42; };
     runImport([&](QWidget* wizard) {
         auto* sources = child<QListWidget>(wizard, "DSListBox");
@@ -302,11 +342,13 @@ TEST_F(WizardTest, AnExceptionInsideTheTransferStaysInsideThePlugin)
         child<QPushButton>(wizard, "cmdSelAllTables")->click();
         child<QPushButton>(wizard, "cmdNext")->click();
         child<QPushButton>(wizard, "cmdFinish")->click();
+        EXPECT_EQ(str(child<QLabel>(wizard, "lblOverAllProgress")->text()), "Transfer failed: Unexpected error");
         auto* cancel = child<QPushButton>(wizard, "cmdCancel");
         EXPECT_EQ(str(cancel->text()), "&Exit");
         cancel->click();
     });
     EXPECT_FALSE(m_server.Connected());
+    EXPECT_EQ(m_ui.lines, QStringList{QStringLiteral("error\tODBC -> MySQL\tThe transfer failed: Unexpected error")});
 }
 
 } // namespace

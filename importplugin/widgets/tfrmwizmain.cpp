@@ -214,6 +214,8 @@ QWidget* TfrmWizMain::buildFinish()
     };
     m_lblOverAllProgress = titleLabel("Over All Progress", panel);
     m_lblOverAllProgress->setObjectName(QStringLiteral("lblOverAllProgress"));
+    // "Finished with N errors (see <the log's path>)" is wider than the window.
+    m_lblOverAllProgress->setWordWrap(true);
     m_mtrOverAll = meter("mtrOverAll");
     m_lblTableProgress = titleLabel("Table Progress", panel);
     m_lblTableProgress->setObjectName(QStringLiteral("lblTableProgress"));
@@ -261,18 +263,27 @@ QWidget* TfrmWizMain::buildBottom()
     return panel;
 }
 
+QString FailureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const mysqlaccess::Exception& e) {
+        return e.message();
+    } catch (const odbc::OdbcError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unexpected error");
+    }
+}
+
 void TfrmWizMain::guarded(const std::function<void()>& handler)
 {
     try {
         handler();
-    } catch (const mysqlaccess::Exception& e) {
-        m_ui.messageBox(QString::fromLatin1(kCaption), e.message(), platform::MsgIcon::Error);
-    } catch (const odbc::OdbcError& e) {
-        m_ui.messageBox(QString::fromLatin1(kCaption), e.message(), platform::MsgIcon::Error);
-    } catch (const std::exception& e) {
-        m_ui.messageBox(QString::fromLatin1(kCaption), QString::fromLocal8Bit(e.what()), platform::MsgIcon::Error);
     } catch (...) {
-        m_ui.messageBox(QString::fromLatin1(kCaption), QStringLiteral("Unexpected error"), platform::MsgIcon::Error);
+        m_ui.messageBox(QString::fromLatin1(kCaption), FailureText(std::current_exception()), platform::MsgIcon::Error);
     }
 }
 
@@ -285,6 +296,9 @@ void TfrmWizMain::showEvent(QShowEvent* event)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     guarded([this] { FormShow(); });
+    // The keyboard comes with it: Escape and the arrow keys act on the wizard at once.
+    activateWindow();
+    m_dsListBox->setFocus();
 }
 
 void TfrmWizMain::FormShow()
@@ -296,6 +310,7 @@ void TfrmWizMain::FormShow()
         m_dsListBox->addItem(source.name);
     if (m_dsListBox->count() > 0)
         m_dsListBox->setCurrentRow(0);
+    m_cmdNext->setEnabled(m_dsListBox->currentItem() != nullptr);
 }
 
 void TfrmWizMain::GoStep(int delta)
@@ -318,7 +333,8 @@ void TfrmWizMain::GoStep(int delta)
     m_cmdBack->setEnabled(m_step > 0);
     switch (m_step) {
     case 0:
-        m_cmdNext->setEnabled(m_sourceConnected);
+        // The highlighted source is the one Next takes, connected or not yet.
+        m_cmdNext->setEnabled(m_sourceConnected || (m_dsListBox->currentItem() && m_sourceFailure.isEmpty()));
         m_lblHint->setText(QStringLiteral("Select your ODBC data source from where you would like to import data"));
         break;
     case 1:
@@ -368,6 +384,7 @@ void TfrmWizMain::DSListBoxClick()
         m_lstSelTables->clear();
         m_source.setDataSourceName(item->text());
         m_sourceConnected = false;
+        m_sourceFailure.clear();
         try {
             WaitCursor wait;
             m_source.connect(item->text());
@@ -376,6 +393,8 @@ void TfrmWizMain::DSListBoxClick()
             m_engine.QuoteChar = m_source.infoText(SQL_IDENTIFIER_QUOTE_CHAR);
             fillSourceInfo();
         } catch (const std::exception&) {
+            // Said when Next asks for this source; a click alone only fails quietly.
+            m_sourceFailure = FailureText(std::current_exception());
             m_mmoSourceInfo->clear();
         }
     }
@@ -436,6 +455,15 @@ void TfrmWizMain::afterMove()
 void TfrmWizMain::cmdNextClick()
 {
     WaitCursor wait;
+    if (m_step == 0 && !m_sourceConnected) {
+        DSListBoxClick();
+        if (!m_sourceConnected) {
+            m_ui.messageBox(QString::fromLatin1(kCaption),
+                            QStringLiteral("Cannot connect to %1: %2").arg(m_source.dataSourceName(), m_sourceFailure),
+                            platform::MsgIcon::Error);
+            return;
+        }
+    }
     GoStep(+1);
 }
 
@@ -468,7 +496,12 @@ void TfrmWizMain::cmdFinishClick()
             if (Server)
                 m_engine.Execute(m_source, *Server);
         } catch (...) {
-            // The transfer counts and logs its own errors; nothing else it raises is shown.
+            // The transfer counts and logs the errors of its rows; anything else it
+            // raises ended it, and is told here once.
+            const QString reason = FailureText(std::current_exception());
+            m_lblOverAllProgress->setText(QStringLiteral("Transfer failed: ") + reason);
+            m_ui.messageBox(QString::fromLatin1(kCaption), QStringLiteral("The transfer failed: ") + reason,
+                            platform::MsgIcon::Error);
         }
         setTransferRunning(false);
         m_cmdNext->setEnabled(false);
@@ -483,8 +516,10 @@ void TfrmWizMain::cmdFinishClick()
 
 void TfrmWizMain::EngineProgress(const QString& overall, const QString& table, int overallPercent, int tablePercent)
 {
-    if (overall != QLatin1String("*"))
+    if (overall != QLatin1String("*")) {
         m_lblOverAllProgress->setText(overall);
+        m_lblOverAllProgress->setToolTip(overall);
+    }
     if (table != QLatin1String("*"))
         m_lblTableProgress->setText(table);
     if (overallPercent > -1)

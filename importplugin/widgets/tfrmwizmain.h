@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <exception>
 #include <functional>
 
 class QLabel;
@@ -25,6 +26,10 @@ class UiService;
 }
 
 namespace ilquent {
+
+// What a failure of the wizard or its transfer says to the user: the server's or the
+// driver's text, or the exception's own.
+QString FailureText(const std::exception_ptr& failure);
 
 // The import wizard "ODBC -> MySQL": data source, tables, summary, then the transfer
 // with two meters and Stop.
@@ -87,6 +92,8 @@ private:
     Toc2my m_engine;
     int m_step = 0;
     bool m_sourceConnected = false;
+    // Why the data source last tried could not be connected.
+    QString m_sourceFailure;
     bool m_shown = false;
     bool m_running = false;
     bool m_closeAfterTransfer = false;

@@ -265,8 +265,14 @@ void TProtocol::Save(const QString& path)
 
 bool TProtocol::writeDayFile(const QString& path)
 {
+    if (path == m_refusedPath)
+        return false;
     if (!m_rewrite && path == m_savedPath && appendToDayFile(path))
         return true;
+    // Something else put in the day file's place is not replaced either.
+    const QFileInfo there(path);
+    if (there.isSymLink() || (there.exists() && !there.isFile()))
+        return false;
     const QByteArray content = JoinLines(m_currentLines);
     m_rewrite = !platform::replaceFile(path, content, 0644).ok();
     if (!m_rewrite)
@@ -294,9 +300,11 @@ bool TProtocol::appendToDayFile(const QString& path)
     }
     if (tail.isEmpty())
         return true;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
+    // Never through a link or into a FIFO put in the day file's place.
+    platform::RegularFile file = platform::openRegularFileForWriting(path, 0, 0644);
+    if (!file.ok())
         return false;
+    const int fd = file.fd.release();
     struct stat info {};
     // A file changed behind our back is written whole.
     bool ok = ::fstat(fd, &info) == 0 && info.st_size == m_savedSize;
@@ -333,15 +341,20 @@ void TProtocol::Load(const QString& path)
     m_currentLines.clear();
     forgetRunningLine();
     m_rewrite = true;
-    QFile file(path);
-    if (file.exists() && file.open(QIODevice::ReadOnly)) {
-        const QByteArray content = file.readAll();
-        m_currentLines = SplitLines(content);
+    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxDayFile);
+    if (read.ok() && !read.missing) {
+        m_currentLines = SplitLines(read.content);
         // A file in the form the journal writes is continued where it ends.
-        if (content == JoinLines(m_currentLines))
-            markSaved(path, content.size());
+        if (read.content == JoinLines(m_currentLines))
+            markSaved(path, read.content.size());
     }
     m_changed = true;
+    if (read.refusal) {
+        // The day goes on in memory; what was not read is never written over.
+        m_refusedPath = path;
+        AddText(QStringLiteral("Файл протокола ") + path + QStringLiteral(" не прочитан: ") + read.refusal.russianText() + u'\n',
+                kJournalError);
+    }
     if (m_view) {
         m_view->Refresh();
         m_view->ScrollToEnd();
@@ -385,13 +398,13 @@ void TProtocol::ShowFile(const QString& name)
             m_view->ScrollToEnd();
     } else {
         m_otherDayLines.clear();
-        QFile file(m_folder + name);
-        if (file.exists()) {
-            if (file.open(QIODevice::ReadOnly)) {
-                m_otherDayLines = SplitLines(file.readAll());
+        const platform::SmallFileRead read = platform::readSmallFile(m_folder + name, kMaxDayFile);
+        if (!read.missing) {
+            if (read.ok()) {
+                m_otherDayLines = SplitLines(read.content);
             } else {
                 QByteArray line(1, static_cast<char>(kJournalReceived));
-                line.append(toOem(QStringLiteral(" - Ошибка загрузки протокола- ")));
+                line.append(toOem(QStringLiteral(" - Ошибка загрузки протокола- ") + read.refusal.russianText()));
                 m_otherDayLines.append(line);
             }
         } else {

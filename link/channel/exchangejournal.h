@@ -37,6 +37,8 @@ class TProtocol {
 public:
     static constexpr int kWrapWidth = 69;
     static constexpr qsizetype kMaxWindowText = 2046;
+    // A busy day's journal is a few megabytes; a larger file is none of ours.
+    static constexpr qint64 kMaxDayFile = qint64(64) << 20;
     static inline const QString kStartupFile = QStringLiteral("startup.prt");
 
     TProtocol();
@@ -125,6 +127,8 @@ private:
     qsizetype m_savedLastLength = 0;
     qint64 m_savedSize = 0;
     bool m_rewrite = true;
+    // A day file that was there but not read (a link, a FIFO, too large): never written.
+    QString m_refusedPath;
 };
 
 } // namespace vorlink

@@ -4,6 +4,7 @@
 #include "link/core/ports/channelthread.h"
 #include "link/core/settings/tlgconfig.h"
 #include "link/core/settings/tlgstatus.h"
+#include "platform/files.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -165,6 +166,9 @@ private:
     void renameInFlight(const QString& extension, bool intoDayFolder);
     // A telegram the centre counted: out of the queue first, then into the day folder.
     void fileCountedTelegram(const QString& extension);
+    // One journal line for each entry of the outgoing folder that is no regular
+    // file and none of the program's own, once while it stays.
+    void tellPassedOver(const QString& folder, const QList<platform::PassedOver>& passedOver);
     // Finishes the moves of counted telegrams a failure left in the outgoing folder.
     void moveSentMarkers(const QStringList& names);
     // One pattern's scan over a listing of the outgoing folder; renamed collects
@@ -246,6 +250,7 @@ private:
     // Counted telegrams that could not even be renamed in the outgoing folder;
     // the scan passes them over for the rest of the run.
     QSet<QString> m_countedInPlace;
+    platform::PassedOverNotices m_queuePassedOver;
 };
 
 } // namespace vorlink

@@ -6,9 +6,6 @@
 #include "platform/crashpoint.h"
 #include "platform/files.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <algorithm>
 
 namespace vorlink {
@@ -38,7 +35,11 @@ bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
 bool LineProtocol::ScanOutgoingFolder(const QStringList& patterns)
 {
     const QString folder = outgoingFolder();
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // Only regular files are taken: a link would send what it points at (any file
+    // of the system), a FIFO would hold the window for good.
+    QList<platform::PassedOver> passedOver;
+    const QStringList names = platform::listFolder(folder, QStringLiteral("*"), platform::EntryKind::Files, &passedOver);
+    tellPassedOver(folder, passedOver);
     moveSentMarkers(names);
     // A file one pattern's scan renamed (taken, or refused) is out of the later ones.
     QStringList renamed;
@@ -61,7 +62,8 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
         if (taken || !m_status.SendingFile.isEmpty() || !m_status.AutomaticMode || m_status.ChannelState != 1)
             continue;
         const QString path = folder + name;
-        if (ReadQueuedTelegram(path, m_config.saveTlgAnsi, m_status.QueuedText)) {
+        platform::Refusal refused;
+        if (ReadQueuedTelegram(path, m_config.saveTlgAnsi, m_status.QueuedText, &refused)) {
             taken = true;
             // Marked before its first byte goes out, so that after a crash it is
             // never taken for a telegram still queued.
@@ -82,12 +84,15 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
             continue;
         }
         m_status.QueuedText.clear();
+        // Made something else since it was listed: the next scan tells it.
+        if (refused && refused.kind != platform::FileRefusal::TooLarge && refused.kind != platform::FileRefusal::SystemError)
+            continue;
         error(QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: ") + path);
         // A name already taken by an earlier refusal gets a number, so the file
         // never stays in the queue to fail again on every scan.
-        const QString refused = TelegramFiles::MakeUniqueName(path + QStringLiteral(".brd"));
-        info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + path + QStringLiteral(" -> ") + refused);
-        if (QFile::rename(path, refused))
+        const QString refusedName = TelegramFiles::MakeUniqueName(path + QStringLiteral(".brd"));
+        info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + path + QStringLiteral(" -> ") + refusedName);
+        if (platform::renameNoReplace(path, refusedName))
             renamed << name;
     }
     return taken;
@@ -96,13 +101,30 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
 int LineProtocol::QueuedFileCount(const QStringList& patterns) const
 {
     int count = 0;
-    for (const QString& name : QDir(outgoingFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& name : platform::listFolder(outgoingFolder(), QStringLiteral("*"))) {
         if (!m_countedInPlace.contains(name) && std::any_of(patterns.begin(), patterns.end(), [&name](const QString& pattern) {
                 return MatchesQueuePattern(pattern, name);
             }))
             ++count;
     }
     return count;
+}
+
+void LineProtocol::tellPassedOver(const QString& folder, const QList<platform::PassedOver>& passedOver)
+{
+    // Day folders and the program's own dot-names belong there.
+    const auto isDayFolder = [](const platform::PassedOver& entry) {
+        return entry.refusal.kind == platform::FileRefusal::Folder
+            && std::all_of(entry.name.begin(), entry.name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    QList<platform::PassedOver> strangers;
+    for (const platform::PassedOver& entry : passedOver) {
+        if (!entry.name.startsWith(u'.') && !isDayFolder(entry))
+            strangers << entry;
+    }
+    for (const platform::PassedOver& entry : m_queuePassedOver.fresh(strangers))
+        error(QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: ") + folder + entry.name + QStringLiteral(" - ")
+              + entry.refusal.russianText());
 }
 
 void LineProtocol::moveSentMarkers(const QStringList& names)

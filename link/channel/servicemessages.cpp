@@ -9,8 +9,6 @@
 #include "platform/uiservice.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <exception>
 #include <tuple>
@@ -255,7 +253,7 @@ void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder)
         to = TelegramFiles::MakeUniqueName(to);
     info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + from + QStringLiteral(" -> ") + to);
     // A rename never replaces a file.
-    const auto rename = [&] { return !QFileInfo::exists(to) && QFile::rename(from, to); };
+    const auto rename = [&] { return platform::renameNoReplace(from, to); };
     bool renamed = rename();
     if (!renamed && intoDayFolder) {
         QDir().mkpath(dayFolder);

@@ -1,15 +1,12 @@
 #include "link/channel/telegramfile.h"
 
-#include <QFile>
+#include "platform/files.h"
 
 namespace vorlink {
 
 QByteArray ReadTextFile(const QString& name)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray content = file.read(kMaxTextFile);
+    QByteArray content = platform::readSmallFile(name, kMaxTextFile, platform::Oversize::ReadHead).content;
     const qsizetype zero = content.indexOf('\0');
     if (zero >= 0)
         content.truncate(zero);

@@ -39,14 +39,20 @@ QString decodedText(const QByteArray& bytes)
     return platform::toUnicode(bytes, platform::CodePage::Cp1251);
 }
 
+// A received file or its copy, with the telegrams repeated into it; what is larger
+// (or no regular file: a link, a FIFO) is none of the program's files.
+constexpr qint64 kMaxReceivedFile = qint64(64) << 20;
+
 bool readBytes(const QString& path, QByteArray& bytes, QString& failure)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failure = file.errorString();
+    platform::SmallFileRead read = platform::readSmallFile(path, kMaxReceivedFile);
+    if (read.missing)
+        read.refusal = {platform::FileRefusal::SystemError, ENOENT};
+    if (read.refusal) {
+        failure = read.refusal.russianText();
         return false;
     }
-    bytes = file.readAll();
+    bytes = std::move(read.content);
     return true;
 }
 
@@ -131,14 +137,13 @@ bool TelegramFiles::moveOrAppend(const QString& from, const QString& to, bool un
 // cuts the file back to what it was, which needs no room on the disk.
 bool TelegramFiles::appendInPlace(const QString& path, const QByteArray& bytes, bool truncate, QString& failure)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    const bool existed = !truncate && ::stat(name.constData(), &st) == 0;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0644);
-    if (fd < 0) {
-        failure = platform::systemErrorText(errno);
+    // Never through a link or into a FIFO someone put in the file's place.
+    const platform::RegularFile file = platform::openRegularFileForWriting(path, truncate ? O_TRUNC : O_APPEND, 0644);
+    if (!file.ok()) {
+        failure = file.refusal.russianText();
         return false;
     }
+    const int fd = file.fd.get();
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -146,16 +151,14 @@ bool TelegramFiles::appendInPlace(const QString& path, const QByteArray& bytes, 
             continue;
         if (n <= 0) {
             failure = platform::systemErrorText(n == 0 ? ENOSPC : errno);
-            if (existed)
-                std::ignore = ::ftruncate(fd, st.st_size);
+            if (file.missing || truncate)
+                ::unlink(QFile::encodeName(path).constData());
             else
-                ::unlink(name.constData());
-            ::close(fd);
+                std::ignore = ::ftruncate(fd, file.size);
             return false;
         }
         done += n;
     }
-    ::close(fd);
     m_unsynced.addFile(path);
     return true;
 }
@@ -163,7 +166,7 @@ bool TelegramFiles::appendInPlace(const QString& path, const QByteArray& bytes, 
 void TelegramFiles::finishRawCopy(const QString& base)
 {
     const QString raw = RawCopyPath(base + kReceivingExtension);
-    if (!QFileInfo::exists(raw))
+    if (!platform::entryExists(raw))
         return;
     // Appended before a crash stopped the removal of its source: only removed.
     QByteArray rawText;
@@ -176,17 +179,20 @@ void TelegramFiles::finishRawCopy(const QString& base)
 
 bool TelegramFiles::AppendToFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append) && writeAll(file, bytes);
+    // A FIFO chosen would hold the window, a link would grow a file elsewhere.
+    const platform::RegularFile file = platform::openRegularFileForWriting(path, O_APPEND, 0644);
+    QFile out;
+    return file.ok() && out.open(file.fd.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::DontCloseHandle)
+        && writeAll(out, bytes);
 }
 
 QString TelegramFiles::MakeUniqueName(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    if (!platform::entryExists(path))
         return path;
     for (int n = 0;; ++n) {
         const QString candidate = path + u'.' + QString::number(n);
-        if (!QFileInfo::exists(candidate))
+        if (!platform::entryExists(candidate))
             return candidate;
     }
 }
@@ -269,9 +275,22 @@ QString TelegramFiles::CheckFolder(const QString& folder, const QString& purpose
 
 QString TelegramFiles::ReceivedBase(const QString& base) const
 {
-    const auto taken
-        = [](const QString& name) { return QFileInfo::exists(name) || QFileInfo::exists(name + kReceivingExtension); };
-    if (m_config.outputInAppendMode || !taken(base))
+    // A link, FIFO or folder under one of the telegram's names, or a file far
+    // larger than any of ours, is someone else's: the telegram takes another name,
+    // even where repeats are appended.
+    const auto blocked = [](const QString& name) {
+        const QString receiving = name + kReceivingExtension;
+        for (const QString& used : {name, receiving, RawCopyPath(receiving), RawCopyPath(name), name + kTlg}) {
+            const QFileInfo info(used);
+            if (info.isSymLink() || (info.exists() && !info.isFile()) || info.size() > kMaxReceivedFile)
+                return true;
+        }
+        return false;
+    };
+    const auto taken = [&blocked](const QString& name) {
+        return platform::entryExists(name) || platform::entryExists(name + kReceivingExtension) || blocked(name);
+    };
+    if ((m_config.outputInAppendMode && !blocked(base)) || !taken(base))
         return base;
     for (int n = 0;; ++n) {
         const QString candidate = base + u'.' + QString::number(n);
@@ -292,17 +311,25 @@ QByteArray TelegramFiles::withoutMarkers(const QByteArray& text) const
 bool TelegramFiles::AppendRawCopy(const QString& filePath, const QByteArray& text, qint64& sizeBefore, QString& failure)
 {
     const QString path = RawCopyPath(filePath);
-    const bool fresh = !QFileInfo::exists(filePath);
-    sizeBefore = !fresh && QFileInfo::exists(path) ? QFileInfo(path).size() : -1;
+    const bool fresh = !platform::entryExists(filePath);
+    const QFileInfo copy(path);
+    sizeBefore = !fresh && copy.isFile() && !copy.isSymLink() ? copy.size() : -1;
     return appendInPlace(path, text, fresh, failure);
 }
 
 void TelegramFiles::UndoRawAppend(const QString& path, qint64 sizeBefore)
 {
-    if (sizeBefore < 0)
+    // Only the copy itself: whatever took its place since is left alone.
+    const QFileInfo copy(path);
+    if (copy.isSymLink() || !copy.isFile())
+        return;
+    if (sizeBefore < 0) {
         QFile::remove(path);
-    else
-        QFile::resize(path, sizeBefore);
+        return;
+    }
+    const platform::RegularFile file = platform::openRegularFileForWriting(path, 0, 0644);
+    if (file.ok())
+        std::ignore = ::ftruncate(file.fd.get(), sizeBefore);
 }
 
 bool TelegramFiles::WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure)
@@ -310,7 +337,7 @@ bool TelegramFiles::WriteReceived(const QString& path, const QByteArray& text, b
     QByteArray t = kStartMarker + withoutMarkers(text);
     if (reformat && t.size() < kMaxReformatText)
         t = ReformatReceivedTelegram(t);
-    const bool append = m_config.outputInAppendMode && QFileInfo::exists(path);
+    const bool append = m_config.outputInAppendMode && platform::entryExists(path);
     QByteArray before;
     if (append && !readBytes(path, before, failure))
         return false;
@@ -347,7 +374,7 @@ bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, 
     // at the next start, a raw copy without it would never be.
     const QString raw = RawCopyPath(rcv);
     QString rawFailure;
-    if (QFileInfo::exists(raw))
+    if (platform::entryExists(raw))
         moveOrAppend(raw, base + kTlg, false, rawFailure);
     if (!moveOrAppend(rcv, base, !m_config.saveTlgAnsi, failure))
         return false;
@@ -366,7 +393,7 @@ bool TelegramFiles::FinishReceived(const QString& base, QString& failure)
     QByteArray received;
     if (!readBytes(rcv, received, failure))
         return false;
-    if (QFileInfo::exists(base) && alreadyAppended(base, received, !m_config.saveTlgAnsi)) {
+    if (platform::entryExists(base) && alreadyAppended(base, received, !m_config.saveTlgAnsi)) {
         if (!QFile::remove(rcv)) {
             failure = platform::systemErrorText(errno);
             return false;
@@ -380,14 +407,21 @@ bool TelegramFiles::FinishReceived(const QString& base, QString& failure)
     return JoinReceipt(base, QByteArray(), lines, failure);
 }
 
-bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText)
+bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused)
 {
     oemText.clear();
+    // Fewer than 5000 characters are taken, and a line list never reads shorter than
+    // its file's characters: a file of more bytes than that many UTF-16 characters
+    // is refused unread, however large.
+    constexpr qint64 kQueuedUnicodeReadLimit = 2 * kMaxQueuedText + 2;
+    const platform::SmallFileRead read = ansi ? platform::readSmallFile(path, kQueuedReadLimit, platform::Oversize::ReadHead)
+                                              : platform::readSmallFile(path, kQueuedUnicodeReadLimit);
+    if (refused)
+        *refused = read.refusal;
+    if (!read.ok() || read.missing)
+        return false;
+    const QByteArray& bytes = read.content;
     if (ansi) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray bytes = file.read(kQueuedReadLimit);
         const auto byteAt = [&bytes](qsizetype i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
         // A Unicode text (its byte-order mark) is no 8-bit telegram.
         if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText || byteAt(0) == 0xFF || byteAt(1) == 0xFE)
@@ -395,16 +429,6 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText)
         oemText = AnsiToOem(bytes);
         return true;
     }
-    // Fewer than 5000 characters are taken, and a line list never reads shorter than
-    // its file's characters: a file of more bytes than that many UTF-16 characters
-    // is refused unread, however large.
-    constexpr qint64 kQueuedUnicodeReadLimit = 2 * kMaxQueuedText + 2;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(kQueuedUnicodeReadLimit + 1);
-    if (bytes.size() > kQueuedUnicodeReadLimit)
-        return false;
     oemText = WideToOem(listText(textLines(decodedText(bytes))), false);
     if (oemText.isEmpty() || oemText.size() >= kMaxQueuedText) {
         oemText.clear();

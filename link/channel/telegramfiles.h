@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/core/settings/tlgconfig.h"
+#include "platform/files.h"
 #include "platform/syncbatch.h"
 
 #include <QByteArray>
@@ -35,7 +36,7 @@ public:
     }
 
     // Appends the bytes unchanged, creating the file when missing; true only
-    // when every byte was written.
+    // when every byte was written, never through a link or into a FIFO.
     static bool AppendToFile(const QString& path, const QByteArray& bytes);
     // The path itself when free, else path + "." + the first free number.
     static QString MakeUniqueName(const QString& path);
@@ -102,8 +103,9 @@ inline constexpr qsizetype kQueuedReadLimit = 6144;
 // Reads a queued telegram into line text (code page 866): an 8-bit file in code
 // page 1251 or, when ansi is off, a list of lines (UTF-16 or 8-bit), each line
 // ending in CR LF. False, with oemText empty, when it cannot be read or its size
-// or first bytes do not fit.
-bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText);
+// or first bytes do not fit; refused then says why a file was not even read
+// (another kind of file, a link, one far too large).
+bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused = nullptr);
 
 // A telegram the centre counted is first renamed within the outgoing folder to a
 // dot-name, "." + name + extension (".NNN" or ".SSS"), which no scan takes, and

@@ -1,9 +1,12 @@
 #include "platform/printing/rawprinter.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -33,6 +36,20 @@ bool writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode
         return fail(error, file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush())
         return fail(error, file.errorString());
+    return true;
+}
+
+// Only the file itself: a link is never written through, a FIFO never waited on.
+bool writeRegularFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const RegularFile file = openRegularFileForWriting(path, O_TRUNC, 0666);
+    if (!file.ok())
+        return fail(error, path + QStringLiteral(": ") + file.refusal.text());
+    QFile out;
+    if (!out.open(file.fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        return fail(error, out.errorString());
+    if (out.write(bytes) != bytes.size() || !out.flush())
+        return fail(error, out.errorString());
     return true;
 }
 
@@ -134,7 +151,7 @@ bool RawPrinterSink::Write(const QByteArray& bytes, QString* error) const
     case RawPrinterTarget::Kind::Tcp:
         return writeSocket(m_target.name, m_target.port, bytes, error);
     case RawPrinterTarget::Kind::File:
-        return writeFile(m_target.name, bytes, QIODevice::WriteOnly | QIODevice::Truncate, error);
+        return writeRegularFile(m_target.name, bytes, error);
     }
     return false;
 }

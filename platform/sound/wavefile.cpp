@@ -1,6 +1,8 @@
 #include "platform/sound/wavefile.h"
 
-#include <QFile>
+#include "platform/files.h"
+
+#include <cerrno>
 
 namespace platform {
 namespace {
@@ -110,13 +112,14 @@ WaveRead parseWave(QByteArrayView bytes)
 
 WaveRead readWaveFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-    if (file.size() > kMaxWaveFileBytes)
+    const SmallFileRead file = readSmallFile(path, kMaxWaveFileBytes);
+    if (file.missing)
+        return failed(QStringLiteral("cannot open %1: %2").arg(path, systemErrorText(ENOENT)));
+    if (file.refusal.kind == FileRefusal::TooLarge)
         return failed(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxWaveFileBytes));
-    const QByteArray bytes = file.read(kMaxWaveFileBytes);
-    WaveRead read = parseWave(bytes);
+    if (!file.ok())
+        return failed(QStringLiteral("cannot open %1: %2").arg(path, file.error));
+    WaveRead read = parseWave(file.content);
     if (!read.ok())
         read.error = path + QStringLiteral(": ") + read.error;
     return read;

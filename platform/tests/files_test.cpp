@@ -2,6 +2,7 @@
 #include "platform/replacingfile.h"
 
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -231,35 +232,106 @@ TEST(Files, SettingsPaths)
 }
 
 // A file read at start is refused by its kind and size before a byte is read: a
-// FIFO with no writer would block for ever, /dev/zero would fill the memory.
+// FIFO with no writer would block for ever, /dev/zero would fill the memory, a
+// link would read a file from outside the program's folder.
 TEST(Files, ASmallFileReadRefusesOtherKindsAndSizes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString fifo = dir.filePath(QStringLiteral("fifo"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(writeFile(outside, "secret"));
     const QString exact = dir.filePath(QStringLiteral("exact"));
     const QString large = dir.filePath(QStringLiteral("large"));
     ASSERT_TRUE(platform::replaceFile(exact, QByteArray(16, 'x')).ok());
     ASSERT_TRUE(platform::replaceFile(large, QByteArray(17, 'x')).ok());
+    const auto hostile = [&](testsupport::HostileFile kind) {
+        const QString path = dir.filePath(QStringLiteral("hostile%1").arg(int(kind)));
+        EXPECT_TRUE(testsupport::makeHostileFile(path, kind, outside)) << testsupport::hostileFileName(kind);
+        return path;
+    };
+    using testsupport::HostileFile;
+    const QString link = QStringLiteral("it is a symbolic link, not a file");
+    const QString device = QStringLiteral("it is a device, not a file");
+    const QString huge = hostile(HostileFile::Huge);
 
     const struct {
         QString path;
         QString error; // empty: read
         bool missing;
-        qsizetype size;
+        QByteArray content;
+        Oversize oversize = Oversize::Refuse;
     } cases[] = {
-        {exact, {}, false, 16},
-        {dir.filePath(QStringLiteral("none")), {}, true, 0},
-        {large, QStringLiteral("it is larger than 16 bytes"), false, 0},
-        {fifo, QStringLiteral("it is a pipe, not a file"), false, 0},
-        {QStringLiteral("/dev/zero"), QStringLiteral("it is a device, not a file"), false, 0},
-        {dir.path(), QStringLiteral("it is a folder, not a file"), false, 0},
+        {exact, {}, false, QByteArray(16, 'x')},
+        {dir.filePath(QStringLiteral("none")), {}, true, {}},
+        {large, QStringLiteral("it is larger than 16 bytes"), false, {}},
+        {large, {}, false, QByteArray(16, 'x'), Oversize::ReadHead},
+        {hostile(HostileFile::Fifo), QStringLiteral("it is a pipe, not a file"), false, {}},
+        {QStringLiteral("/dev/zero"), device, false, {}},
+        {dir.path(), QStringLiteral("it is a folder, not a file"), false, {}},
+        {hostile(HostileFile::LinkOutside), link, false, {}},
+        {hostile(HostileFile::LinkToDevice), link, false, {}},
+        {huge, QStringLiteral("it is larger than 16 bytes"), false, {}},
+        {huge, {}, false, QByteArray(16, '\0'), Oversize::ReadHead},
+        {hostile(HostileFile::Empty), {}, false, {}},
+        {hostile(HostileFile::Device), device, false, {}},
     };
     for (const auto& c : cases) {
-        const platform::SmallFileRead read = platform::readSmallFile(c.path, 16);
+        const platform::SmallFileRead read = platform::readSmallFile(c.path, 16, c.oversize);
         EXPECT_EQ(read.error, c.error) << qPrintable(c.path);
+        EXPECT_EQ(read.refusal.text(), c.error) << qPrintable(c.path);
         EXPECT_EQ(read.missing, c.missing) << qPrintable(c.path);
-        EXPECT_EQ(read.content.size(), c.size) << qPrintable(c.path);
+        EXPECT_EQ(read.content, c.content) << qPrintable(c.path);
     }
+}
+
+// A streaming reader gets the same refusals, and its QFile reads the file itself.
+TEST(Files, ARegularFileOpenedForAQFileIsTheFileItself)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("telegram"));
+    ASSERT_TRUE(writeFile(path, "text"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_TRUE(testsupport::makeHostileFile(fifo, testsupport::HostileFile::Fifo, {}));
+
+    QFile file;
+    RegularFile opened;
+    ASSERT_TRUE(openRegularFile(file, path, 4, opened));
+    EXPECT_EQ(opened.size, 4);
+    EXPECT_EQ(file.readAll(), "text");
+    file.close();
+
+    QFile refused;
+    EXPECT_FALSE(openRegularFile(refused, fifo, 4, opened));
+    EXPECT_EQ(opened.refusal.kind, FileRefusal::Pipe);
+    EXPECT_FALSE(refused.isOpen());
+    EXPECT_FALSE(openRegularFile(refused, path, 3, opened));
+    EXPECT_EQ(opened.refusal.russianText(), QStringLiteral("файл больше 3 байт"));
+}
+
+// A scan names what it passed over, and a caller that scans again and again is
+// given each such entry once while it stays.
+TEST(Files, AFolderScanNamesWhatItPassedOverOnce)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    ASSERT_TRUE(writeFile(d.filePath(QStringLiteral("a1")), "a"));
+    ASSERT_TRUE(d.mkdir(QStringLiteral("a2")));
+    ASSERT_TRUE(testsupport::makeHostileFile(d.filePath(QStringLiteral("a3")), testsupport::HostileFile::Fifo, {}));
+    ASSERT_TRUE(testsupport::makeHostileFile(d.filePath(QStringLiteral("a4")), testsupport::HostileFile::LinkOutside,
+                                             d.filePath(QStringLiteral("a1"))));
+    ASSERT_TRUE(writeFile(d.filePath(QStringLiteral("b1")), "b"));
+
+    QList<PassedOver> passed;
+    EXPECT_EQ(listFolder(dir.path(), QStringLiteral("a*"), EntryKind::Files, &passed), QStringList{"a1"});
+    const QList<PassedOver> expected{{"a2", {FileRefusal::Folder}}, {"a3", {FileRefusal::Pipe}}, {"a4", {FileRefusal::Link}}};
+    EXPECT_EQ(passed, expected);
+    passed.clear();
+    EXPECT_EQ(listFolder(dir.path(), QStringLiteral("a*"), EntryKind::Directories, &passed), QStringList{"a2"});
+    EXPECT_EQ(passed, QList<PassedOver>{expected[2]});
+
+    PassedOverNotices notices;
+    EXPECT_EQ(notices.fresh(expected), expected);
+    EXPECT_TRUE(notices.fresh(expected).isEmpty());
+    EXPECT_TRUE(notices.fresh({expected[0]}).isEmpty());
+    EXPECT_EQ(notices.fresh(expected), expected.mid(1));
 }

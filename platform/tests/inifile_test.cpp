@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,6 +272,39 @@ TEST_F(IniFileTest, UnreadableFileIsNeverReplaced)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_EQ(::chmod(file.constData(), 0600), 0);
     EXPECT_EQ(readRaw(), original);
+}
+
+// A settings file that is not the regular file expected is not read (a FIFO would
+// hang the program before its window), its refusal is told, and no write or
+// update replaces it or what it points at.
+TEST_F(IniFileTest, ASettingsFileOfAnotherKindIsRefusedAndLeftAsItWas)
+{
+    const QString outside = m_dir.filePath(QStringLiteral("outside.ini"));
+    ASSERT_TRUE(testsupport::writeFile(outside, "[A]\r\nx=secret\r\n"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        QFile::remove(path());
+        QDir(path()).removeRecursively();
+        ASSERT_TRUE(testsupport::makeHostileFile(path(), kind, outside));
+        const QByteArray before = testsupport::entryFingerprint(path());
+        const QByteArray outsideBefore = testsupport::entryFingerprint(outside);
+        IniFile ini(path());
+        const bool empty = kind == testsupport::HostileFile::Empty;
+        EXPECT_EQ(bool(ini.refusal()), !empty);
+        EXPECT_EQ(ini.readString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("d"));
+        const Outcome written = ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1"));
+        ini.beginUpdate();
+        std::ignore = ini.writeString(QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("1"));
+        const Outcome updated = ini.endUpdate();
+        if (empty) {
+            EXPECT_TRUE(written && updated);
+            continue;
+        }
+        EXPECT_EQ(written.reason(), ini.refusal().text());
+        EXPECT_EQ(updated.reason(), ini.refusal().text());
+        EXPECT_EQ(testsupport::entryFingerprint(path()), before);
+        EXPECT_EQ(testsupport::entryFingerprint(outside), outsideBefore);
+    }
 }
 
 TEST_F(IniFileTest, UnwritableFolderFails)

@@ -1,6 +1,8 @@
 #include "platform/widgets/programwindows.h"
+
 #include "platform/widgets/qtuiservice.h"
 #include "platform/widgets/windowtitle.h"
+#include "testsupport/wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -157,6 +159,20 @@ TEST(ProgramWindows, MaximisedPlacementOpensMaximised)
     EXPECT_TRUE(window.isMaximized());
     EXPECT_EQ(window.frameGeometry().size(), window.screen()->availableGeometry().size());
     EXPECT_EQ(window.normalGeometry(), QRect(10, 10, 300, 200));
+    window.close();
+}
+
+// A normal placement as large as the screen's free area (kept from a larger screen)
+// opens maximised, inside the area, not framed below its title and cut.
+TEST(ProgramWindows, ANormalPlacementThatFillsTheScreenOpensMaximised)
+{
+    QMainWindow window;
+    const QRect area = window.screen()->availableGeometry();
+    window.setGeometry(area.left(), area.top(), area.width(), area.height() + 20);
+    showPlaced(window, false);
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return area.contains(window.frameGeometry()); }))
+        << window.frameGeometry().height() << " in " << area.height();
     window.close();
 }
 

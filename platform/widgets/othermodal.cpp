@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -22,6 +23,9 @@ namespace {
 // How often a waiting pop-up looks at the desktop again.
 constexpr int kRecheckMs = 1000;
 constexpr char kWaitingProperty[] = "waitingForOtherModal";
+constexpr char kPopUpProperty[] = "unaskedPopUp";
+// Room left between two pop-ups for the title bar a window manager adds.
+constexpr int kPopUpGap = 32;
 
 struct ReplyFree {
     void operator()(void* reply) const { std::free(reply); }
@@ -84,7 +88,55 @@ void matchOwnModal(QWidget& popUp)
         window->setTransientParent(owner);
 }
 
+// A pop-up coming while another is up goes beside it, below or else to its right,
+// within the screen: the one underneath would hide its question.
+void placeApartFromOtherPopUps(QWidget& popUp)
+{
+    const QScreen* screen = popUp.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect place = popUp.frameGeometry();
+    for (int moved = 0; moved < 8; ++moved) {
+        const QWidget* covered = nullptr;
+        for (const QWidget* other : QApplication::topLevelWidgets()) {
+            if (other != &popUp && other->isVisible() && other->property(kPopUpProperty).toBool()
+                && other->frameGeometry().adjusted(0, -kPopUpGap, 0, kPopUpGap).intersects(place)) {
+                covered = other;
+                break;
+            }
+        }
+        if (!covered)
+            break;
+        const QRect other = covered->frameGeometry();
+        if (other.bottom() + kPopUpGap + place.height() <= area.bottom())
+            place.moveTop(other.bottom() + kPopUpGap);
+        else if (other.right() + kPopUpGap + place.width() <= area.right())
+            place.moveLeft(other.right() + kPopUpGap);
+        else
+            place.moveTop(qMax(area.top(), other.top() - kPopUpGap - place.height()));
+    }
+    popUp.move(place.topLeft());
+}
+
 } // namespace
+
+bool windowManagerRuns()
+{
+    const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    const xcb_screen_t* screen = connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
+    if (!screen)
+        return false;
+    // The manager's check window names itself too; a stale root property of one
+    // that has gone does not.
+    const auto [check] = atoms<1>(connection, {"_NET_SUPPORTING_WM_CHECK"});
+    const std::vector<uint32_t> named = property(connection, screen->root, check, XCB_ATOM_WINDOW);
+    if (named.empty() || named.front() == XCB_WINDOW_NONE)
+        return false;
+    const std::vector<uint32_t> itself = property(connection, named.front(), check, XCB_ATOM_WINDOW);
+    return !itself.empty() && itself.front() == named.front();
+}
 
 bool otherProgramModalActive()
 {
@@ -181,9 +233,15 @@ void showWhenNoOtherModal(QWidget& popUp, std::function<bool()> otherModalActive
 {
     if (!otherModalActive()) {
         popUp.setProperty(kWaitingProperty, false);
+        const bool alreadyShown = popUp.isVisible();
+        popUp.setProperty(kPopUpProperty, true);
         popUp.show();
+        if (!alreadyShown)
+            placeApartFromOtherPopUps(popUp);
         matchOwnModal(popUp);
         popUp.raise();
+        // The keyboard goes with it: Enter and Escape answer the box, not the window behind.
+        popUp.activateWindow();
         if (StepBehindOtherModal* watch = StepBehindOtherModal::of(popUp))
             watch->restart();
         else

@@ -1,6 +1,7 @@
 #include "platform/widgets/programwindows.h"
 
 #include "platform/programlocale.h"
+#include "platform/widgets/othermodal.h"
 
 #include <QApplication>
 #include <QColor>
@@ -19,7 +20,7 @@
 namespace platform {
 namespace {
 
-// How long a window manager may take to maximise a window it has just mapped.
+// How long a window manager may take to frame a window it has just mapped.
 constexpr int kWindowManagerAnswerMs = 300;
 
 // Qt places a dialog over its parent by guessing the frame of a window manager
@@ -173,23 +174,42 @@ void centreOver(QWidget& window, const QWidget* owner)
 
 void showPlaced(QWidget& window, bool maximised)
 {
+    const QScreen* screen = window.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    // A normal size that fills the free area (kept from a larger screen, or from a
+    // desktop without frames) would put the frame's lower edge, status bar and
+    // all, below the screen once the window manager adds its title.
+    if (!maximised && area.isValid() && (window.width() >= area.width() || window.height() >= area.height()))
+        maximised = true;
+    QPointer<QWidget> shown(&window);
     if (!maximised) {
         window.showNormal();
+        // Once framed, a window whose frame leaves the free area is moved into it.
+        QTimer::singleShot(kWindowManagerAnswerMs, &window, [shown, area] {
+            if (!shown || !shown->isVisible() || shown->isMaximized() || area.contains(shown->frameGeometry()))
+                return;
+            const QRect frame = shown->frameGeometry();
+            shown->move(qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())),
+                        qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
+        });
         return;
     }
     const QSize normalSize = window.frameGeometry().size();
     window.showMaximized();
-    // A window manager maximises the window in its own time. Without one (a bare X
-    // server) nothing does: when the window still has its normal size once a manager
-    // would have answered, it takes the screen's free area itself, keeping its
+    // A window manager maximises the window in its own time, however long that takes
+    // on a busy machine: a size set meanwhile would be taken as the window's own and
+    // framed below its title, cut at the screen's edge.
+    if (windowManagerRuns())
+        return;
+    // Without one (a bare X server) nothing does: when the window still has its normal
+    // size after a while, it takes the screen's free area itself, keeping its
     // maximised state and its normal geometry (for restoring and the saved placement).
-    QPointer<QWidget> shown(&window);
     QTimer::singleShot(kWindowManagerAnswerMs, &window, [shown, normalSize] {
         if (!shown || !shown->isVisible() || !(shown->windowState() & Qt::WindowMaximized))
             return;
-        const QScreen* screen = shown->screen();
+        const QScreen* shownOn = shown->screen();
         QWindow* handle = shown->windowHandle();
-        if (!screen || !handle || shown->frameGeometry().size() != normalSize)
+        if (!shownOn || !handle || shown->frameGeometry().size() != normalSize)
             return;
         const QRect frame = shown->frameGeometry();
         const QRect client = shown->geometry();
@@ -197,7 +217,7 @@ void showPlaced(QWidget& window, bool maximised)
                                frame.bottom() - client.bottom());
         // Through the native window: the widget's own setGeometry() would end the
         // maximised state.
-        handle->setGeometry(screen->availableGeometry().marginsRemoved(margins));
+        handle->setGeometry(shownOn->availableGeometry().marginsRemoved(margins));
     });
 }
 

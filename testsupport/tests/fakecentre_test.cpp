@@ -31,6 +31,9 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // The keep-alive bytes among the rest, to count them.
+        const int on = 1;
+        ::setsockopt(m_socket, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
         m_connected = ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
     ~Line() { ::close(m_socket); }
@@ -70,6 +73,34 @@ TEST(FakeCentreTest, AsksForConfirmationsAndSendsCategoryTelegramsByTurns)
     EXPECT_EQ(centre.confirmations(), QList<QByteArray>{oem(QStringLiteral("КС Р002 ПРИН ИВАНОВ"))});
     EXPECT_TRUE(testsupport::waitUntil([&] { return line.read().mid(before).contains(oem(QStringLiteral("СВЯЗЬ РБ"))); }))
         << "the line open again after the confirmation";
+}
+
+// Told to play its two events once, the centre plays them and then only keeps the
+// line alive, until asked to play them again.
+TEST(FakeCentreTest, PlaysItsEventsAsOftenAsToldAndAgainWhenAsked)
+{
+    testsupport::FakeCentreOptions options;
+    options.automatic = true;
+    options.eventsEvery = 20ms;
+    options.eventCount = 2;
+    options.keepAliveEvery = 200ms;
+    options.keepAliveByte = 0x7f;
+    testsupport::FakeCentre centre(0, options);
+    Line line(centre.port());
+    ASSERT_TRUE(line.connected());
+    line.send(oem(QStringLiteral("|ЗЦЗЦ КС ВАШ 000=000 НННН  ")));
+    const QByteArray request = oem(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ"));
+    const QByteArray alert = oem(QStringLiteral(" ВН12 "));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return line.read().contains(alert); }));
+    // Two keep-alives after the alert lie an event period and more past it.
+    const qsizetype afterAlert = line.read().indexOf(alert);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return line.read().mid(afterAlert).count(char(0x7f)) >= 2; }));
+    EXPECT_EQ(line.read().count(request), 1);
+    EXPECT_EQ(line.read().count(alert), 1);
+
+    centre.replayEvents();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return line.read().count(alert) == 2; }));
+    EXPECT_EQ(line.read().count(request), 2);
 }
 
 } // namespace

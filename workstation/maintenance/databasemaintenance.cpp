@@ -1,6 +1,7 @@
 #include "workstation/maintenance/databasemaintenance.h"
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
@@ -70,6 +71,9 @@ platform::Outcome ClearOldRows(DbQuery& query, ClearTable table)
     return {};
 }
 
+// An update script far larger than this is no update of ours.
+constexpr qint64 kMaxUpdateFile = qint64(256) << 20;
+
 QStringList FindUpdateFiles(const QString& folder)
 {
     QStringList names;
@@ -93,18 +97,24 @@ QString RunUpdateFiles(DbQuery& query, const QString& folder, const QStringList&
     if (query.connection())
         patience.emplace(*query.connection());
     for (const QString& name : names) {
-        QFile file(QDir(folder).filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
+        const QString path = QDir(folder).filePath(name);
+        // Only the file the scan saw: a FIFO or link put in its place is not read.
+        const platform::SmallFileRead read = platform::readSmallFile(path, kMaxUpdateFile);
+        if (read.missing)
             continue;
-        const QByteArray bytes = file.readAll();
-        file.close();
+        if (!read.ok()) {
+            errors << QStringLiteral("Файл обновления БД '") + name + QStringLiteral("' не прочитан: ")
+                    + read.refusal.russianText();
+            continue;
+        }
+        const QByteArray& bytes = read.content;
         if (bytes.isEmpty())
             continue;
         if (DbExecSQL(&query, platform::toUnicode(bytes, platform::CodePage::Cp1251), 0, 1) != 0) {
             errors << QStringLiteral("Ошибка выполнения запроса из файла обновления БД '") + name + QLatin1Char('\'');
             continue;
         }
-        if (!file.remove())
+        if (!QFile::remove(path))
             errors << QStringLiteral("Ошибка удаления файла обновления БД '") + name + QLatin1Char('\'');
     }
     // An update file may switch databases; the connection goes back to the main one.

@@ -351,6 +351,16 @@ TEST_F(BarcodePaymentsTest, RejectedReadingsGoNoFurther)
     scanner.OnBarcodeReading(QStringLiteral("12345X7 1226S00000"));
     EXPECT_FALSE(scanner.Pending());
     EXPECT_FALSE(scanner.BarCodeTimer().isActive());
+
+    // Garbage from the line: a megabyte without a line end is journalled by its
+    // head, control characters shown as '?', and goes no further.
+    const QByteArray garbage = QByteArray("\x1b[2J") + barcode(kTestAccount, 1) + QByteArray(1 << 20, '\x07');
+    scanner.OnBarcodeReading(QString::fromLatin1(garbage));
+    EXPECT_TRUE(journalHas(QStringLiteral("BarCode считал не штрихкод (%1 символов): ?[2J").arg(garbage.size())));
+    EXPECT_FALSE(scanner.Pending());
+    EXPECT_FALSE(scanner.BarCodeTimer().isActive());
+    scanner.OnBarcodeReading(QStringLiteral("\x1b") + QString::fromLatin1(barcode(QStringLiteral("12A4567"), 1)));
+    EXPECT_TRUE(journalHas(QStringLiteral("BarCode считал : ?12A4567")));
 }
 
 TEST_F(BarcodePaymentsTest, TheReaderRunsOnlyWhenEnabledAndReportsAMissingPort)

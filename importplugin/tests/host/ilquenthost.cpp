@@ -80,6 +80,8 @@ int main(int argc, char** argv)
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("ilquent host - %1").arg(server.DatabaseName()));
+    // Room for the whole title.
+    window.resize(480, 200);
     window.show();
     const QString autorunSource = qEnvironmentVariable("ILQUENT_HOST_AUTORUN");
     QTimer::singleShot(0, [&] {

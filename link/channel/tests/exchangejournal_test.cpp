@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "testsupport/codepage.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
 
@@ -230,6 +231,45 @@ TEST_F(ProtocolTest, FailingWriteReportsOnceAndRecovers)
     };
     EXPECT_EQ(journal.CurrentLines(), expected);
     EXPECT_EQ(readFile(path("prt/1213.prt")), TProtocol::JoinLines(expected));
+}
+
+// A day file that is no regular file (or far too large) is not read, the refusal
+// is in the journal and the error window, and neither it nor what a link points
+// at is written, during the run or at its end. Another day's is shown refused.
+TEST_F(ProtocolTest, ADayFileOfAnotherKindIsToldAndNeverWritten)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("prt")));
+    ASSERT_TRUE(writeFile(path("outside"), "outside"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Empty)
+            continue; // an empty journal is continued
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const QString day = path("prt/1213.prt");
+        QFile::remove(day);
+        QDir(day).removeRecursively();
+        ASSERT_TRUE(testsupport::makeHostileFile(day, kind, path("outside")));
+        const QByteArray before = testsupport::entryFingerprint(day);
+        QStringList errorWindow;
+        {
+            TProtocol journal;
+            FakeView view;
+            journal.SetView(&view);
+            journal.SetErrorWindow([&](const QString& text) { errorWindow << text; });
+            ASSERT_TRUE(journal.SetFolder(path("prt/"), m_ui));
+            journal.SetFile(QStringLiteral("1213.prt"));
+            journal.AddOem("AB\n", vorlink::kJournalReceived);
+            EXPECT_TRUE(journal.CurrentLines().join().contains(cp866("Файл протокола " + day + " не прочитан: ")));
+            journal.ShowFile(QStringLiteral("1212.prt"));
+            journal.SetFile(QStringLiteral("1214.prt"));
+            journal.ShowFile(QStringLiteral("1213.prt"));
+            EXPECT_TRUE(journal.ShownLines().join().contains(cp866(" - Ошибка загрузки протокола- ")))
+                << journal.ShownLines().join().toStdString();
+            journal.SetView(nullptr);
+        }
+        EXPECT_EQ(errorWindow.size(), 1);
+        EXPECT_EQ(testsupport::entryFingerprint(day), before);
+        EXPECT_EQ(readFile(path("outside")), "outside");
+    }
 }
 
 TEST_F(ProtocolTest, FolderThatCannotBeMadeKeepsTheOldOne)

@@ -2,6 +2,7 @@
 
 #include "link/channel/telegramfiles.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/wait.h"
 
 #include <algorithm>
@@ -119,6 +120,45 @@ TEST_F(ReceptionTest, RepeatedTelegramNeverOverwritesAFile)
             EXPECT_EQ(fileBytes(final), one);
             EXPECT_EQ(fileBytes(final + QStringLiteral(".0")), one);
             EXPECT_EQ(fileBytes(final + QStringLiteral(".0.tlg")), cp866(kTelegram));
+        }
+    }
+}
+
+// A link, FIFO, device, folder or huge file under one of a received telegram's
+// names is never written through nor read: the telegram takes another name, even
+// where repeats are appended, and the entry stays as it was.
+TEST_F(ReceptionTest, ATelegramNeverGoesIntoAnEntryOfAnotherKind)
+{
+    const QByteArray line = cp866(QStringLiteral("ЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001\r\n"));
+    const QByteArray one = ansi(QStringLiteral("ЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001"));
+    const QString outside = path(QStringLiteral("outside"));
+    const QString base = path(QStringLiteral("inp/1213/1213u205.001"));
+    for (const QString& taken : {base, base + QStringLiteral(".rcvtlg"), base + QStringLiteral(".tlg")}) {
+        for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+            for (const bool append : {false, true}) {
+                if (kind == testsupport::HostileFile::Empty)
+                    continue; // a file of the program's own
+                SCOPED_TRACE(QStringLiteral("%1 %2 append %3")
+                                 .arg(taken, QString::fromLatin1(testsupport::hostileFileName(kind)))
+                                 .arg(append)
+                                 .toStdString());
+                QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
+                QDir().mkpath(path(QStringLiteral("inp/1213")));
+                ASSERT_TRUE(testsupport::writeFile(outside, "outside"));
+                ASSERT_TRUE(testsupport::makeHostileFile(taken, kind, outside));
+                const QByteArray before = testsupport::entryFingerprint(taken);
+                m_config.outputInAppendMode = append;
+                m_status.NumberInput = 0;
+                m_status.AutomaticMode = true;
+                m_channel->sent.clear();
+
+                m_line->OnLineReceive(line);
+                EXPECT_EQ(testsupport::entryFingerprint(taken), before);
+                EXPECT_EQ(testsupport::readFile(outside), "outside");
+                EXPECT_NE(m_status.LastReceivedBase, base);
+                EXPECT_EQ(testsupport::readFile(m_status.LastReceivedBase), one);
+                EXPECT_EQ(m_status.NumberInput, 1);
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "link/channel/tests/linefixture.h"
+#include "testsupport/hostilefiles.h"
 
 #include <QFileInfo>
 
@@ -104,6 +105,50 @@ TEST_F(ScanTest, AcceptsOrRefusesEachFile)
                                    + QStringLiteral(".brd")));
         }
     }
+}
+
+// Only a regular file in the queue is sent: a link to a secret never reaches the
+// centre nor the journal, a FIFO never holds the scan, and the good telegram
+// behind them leaves. What is no file stays as it was and is told once; a file of
+// the wrong size is set aside, its bytes kept.
+TEST_F(ScanTest, OnlyARegularFileInTheQueueIsSent)
+{
+    const QString secretPath = path(QStringLiteral("secret"));
+    const QByteArray secret = "root:SECRET-HASH:19000:0:99999:7:::";
+    writeFile(QStringLiteral("secret"), secret);
+    int row = 0;
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        ++row;
+        const QString hostile = path(QStringLiteral("out/1213q%1").arg(row * 10, 3, 10, QChar(u'0')));
+        const QString good = QStringLiteral("1213q%1").arg(row * 10 + 1, 3, 10, QChar(u'0'));
+        m_status.SendingFile.clear();
+        m_channel->sent.clear();
+        ASSERT_TRUE(testsupport::makeHostileFile(hostile, kind, secretPath));
+        writeFile(QStringLiteral("out/") + good, "GOOD");
+        const QByteArray before = testsupport::entryFingerprint(hostile);
+
+        EXPECT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+        EXPECT_EQ(m_status.SendingFile, good);
+        EXPECT_TRUE(m_channel->sent.contains("GOOD"));
+        EXPECT_FALSE(m_channel->sent.contains("SECRET"));
+        const bool setAside = kind == testsupport::HostileFile::Huge || kind == testsupport::HostileFile::Empty;
+        EXPECT_EQ(testsupport::entryFingerprint(setAside ? hostile + QStringLiteral(".brd") : hostile), before);
+        EXPECT_TRUE(journalHas(setAside ? QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: ") + hostile
+                                        : QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: ") + hostile + QStringLiteral(" - ")));
+        // Told once while it stays, however often the queue is scanned.
+        ASSERT_TRUE(QFile::rename(path(QStringLiteral("out/.") + good + QStringLiteral(".line001")),
+                                  path(QStringLiteral("out/1213/") + good)));
+        m_status.SendingFile.clear();
+        const QByteArray told = journalText();
+        EXPECT_FALSE(m_line->ScanOutgoingFolder(kQueue));
+        EXPECT_EQ(journalText(), told);
+    }
+    EXPECT_FALSE(journalText().contains("SECRET"));
+    EXPECT_FALSE(fileBytes(QStringLiteral("prt/") + m_journal.FileName()).contains("SECRET"));
+    EXPECT_EQ(fileBytes(QStringLiteral("secret")), secret);
+    EXPECT_TRUE(journalHas(QStringLiteral(" - это канал (FIFO), а не файл")));
+    EXPECT_TRUE(journalHas(QStringLiteral(" - это символическая ссылка, а не файл")));
 }
 
 TEST_F(ScanTest, RefusedFileNeverReplacesAnEarlierRefusal)

@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -99,6 +101,20 @@ protected:
         update();
     }
     void wheelEvent(QWheelEvent* event) override { QCoreApplication::sendEvent(m_owner.m_scrollBar, event); }
+    bool event(QEvent* event) override
+    {
+        // A line cut at the window's right edge shows whole under the pointer.
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const QString whole = m_owner.CutLineAt(help->pos().y());
+            if (whole.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), whole, this);
+            return true;
+        }
+        return QWidget::event(event);
+    }
     void resizeEvent(QResizeEvent*) override { m_owner.UpdateScrollRange(); }
 
 private:
@@ -285,6 +301,23 @@ void TPrtWindow::CopyToClipboard(int filter, bool keepMarkers)
 int TPrtWindow::LineAt(int y) const
 {
     return y / m_lineHeight + m_scrollBar->value();
+}
+
+QString TPrtWindow::CutLineAt(int y)
+{
+    if (m_logic.Split())
+        return {};
+    const QList<QByteArray>& lines = m_logic.PrepareLines();
+    const int index = LineAt(y);
+    if (index < 0 || index >= lines.size())
+        return {};
+    QByteArray text;
+    for (const char c : lines[index])
+        if (!isColourKind(c))
+            text.append(c);
+    const QString whole = OemToWide(text, false);
+    const int room = m_paintBox->width() - kLeftMargin;
+    return QFontMetrics(m_paintBox->font()).horizontalAdvance(whole) > room ? whole : QString();
 }
 
 void TPrtWindow::Paint(QPainter& painter, const QRect& dirty)

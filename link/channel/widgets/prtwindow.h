@@ -43,6 +43,9 @@ public:
     int ScrollPosition() const;
     int ScrollMaximum() const;
     int PageLines() const;
+    // The whole text of the line at that height of the view when it is wider than
+    // the view (shown as its tool tip); empty when it shows whole.
+    QString CutLineAt(int y);
 
 private:
     class PaintBox;

@@ -469,6 +469,11 @@ SettingsFile::SettingsFile(QString path)
 {
 }
 
+platform::Refusal SettingsFile::Refusal() const
+{
+    return platform::IniFile(m_path).refusal();
+}
+
 bool SettingsFile::ReadSettings(_tlg_config& c, _tlg_status& status, SettingsControls& controls,
                                 SchemaPrintCopies& schemaCopies) const
 {

@@ -2,6 +2,7 @@
 
 #include "link/core/settings/tlgconfig.h"
 #include "link/core/settings/tlgstatus.h"
+#include "platform/files.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,9 @@ class SettingsFile {
 public:
     explicit SettingsFile(QString path);
     const QString& path() const { return m_path; }
+    // Why the file, which is there, is not read (a FIFO, a link, too large): its
+    // values then read as the defaults and no write replaces it.
+    platform::Refusal Refusal() const;
 
     // Reads the whole file with its corrections; a missing file or key gives the
     // defaults. Returns the working mode the program starts in.

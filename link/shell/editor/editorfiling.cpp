@@ -6,9 +6,8 @@
 #include "link/shell/editor/queuedfile.h"
 #include "link/shell/engine/vumoengine.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/uiservice.h"
-
-#include <QFile>
 
 namespace vorlink {
 namespace {
@@ -88,10 +87,10 @@ QString ForwardHeader(const ForwardTarget& target)
 
 std::optional<QByteArray> ForwardAnsiContent(const QString& sourcePath, const QString& header)
 {
-    QFile file(sourcePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::SmallFileRead read = platform::readSmallFile(sourcePath, kQueuedReadLimit, platform::Oversize::ReadHead);
+    if (!read.ok() || read.missing)
         return std::nullopt;
-    const QByteArray bytes = file.read(kQueuedReadLimit);
+    const QByteArray& bytes = read.content;
     if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText)
         return std::nullopt;
     const qsizetype parenthesis = bytes.indexOf('(');

@@ -2,29 +2,31 @@
 
 #include "link/channel/linetext.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 
-#include <QFile>
 #include <QStringDecoder>
+
+#include <cerrno>
 
 namespace vorlink {
 
 EditorFile ReadEditorFile(const QString& path)
 {
     using Status = EditorFile::Status;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.read(kMaxEditorFile + 1);
-    if (bytes.size() > kMaxEditorFile)
-        return {Status::TooLarge, {}};
+    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxEditorFile);
+    if (read.refusal.kind == platform::FileRefusal::TooLarge)
+        return {Status::TooLarge, {}, read.refusal.russianText()};
+    if (!read.ok() || read.missing)
+        return {Status::Unreadable, {}, read.missing ? platform::systemErrorText(ENOENT) : read.refusal.russianText()};
+    const QByteArray& bytes = read.content;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF")) {
         const auto encoding = QStringConverter::encodingForData(bytes);
         QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-        return {Status::Read, QString(decoder(bytes))};
+        return {Status::Read, QString(decoder(bytes)), {}};
     }
     if (LooksLikeOemText(bytes))
-        return {Status::Read, platform::toUnicode(OemToAnsi(bytes), platform::CodePage::Cp1251)};
-    return {Status::Read, platform::toUnicode(bytes, platform::CodePage::Cp1251)};
+        return {Status::Read, platform::toUnicode(OemToAnsi(bytes), platform::CodePage::Cp1251), {}};
+    return {Status::Read, platform::toUnicode(bytes, platform::CodePage::Cp1251), {}};
 }
 
 QString CutTelegramEnd(const QString& text)
@@ -50,12 +52,14 @@ QString ReceivedTextForEditor(const QString& memoText)
     return CutTelegramEnd(lineEnd < 0 ? QString() : memoText.mid(lineEnd + 1));
 }
 
-std::optional<QByteArray> ReadCipherFile(const QString& path)
+std::optional<QByteArray> ReadCipherFile(const QString& path, QString& refusal)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::SmallFileRead read = platform::readSmallFile(path, kCipherReadLimit, platform::Oversize::ReadHead);
+    if (!read.ok() || read.missing) {
+        refusal = read.missing ? platform::systemErrorText(ENOENT) : read.refusal.russianText();
         return std::nullopt;
-    const QByteArray bytes = file.read(kCipherReadLimit);
+    }
+    const QByteArray& bytes = read.content;
     if (bytes.isEmpty() || bytes.size() >= kMaxCipherFile)
         return QByteArray();
     return bytes;

@@ -21,6 +21,8 @@ struct EditorFile {
     enum class Status { Read, Unreadable, TooLarge };
     Status status = Status::Unreadable;
     QString text;
+    // Why it was not read (no regular file, a link, too large, the system's reason).
+    QString refusal;
 };
 EditorFile ReadEditorFile(const QString& path);
 // A whole telegram loaded into the editor keeps only its text: what stands up to
@@ -33,8 +35,8 @@ QString CutTelegramEnd(const QString& text);
 QString ReceivedTextForEditor(const QString& memoText);
 
 // A file for the cipher block, taken as code page 866 bytes: 1 to 4999 bytes are
-// the block; an empty or larger file gives an empty block; nothing when the file
-// cannot be opened.
-std::optional<QByteArray> ReadCipherFile(const QString& path);
+// the block; an empty or larger file gives an empty block; nothing, with the
+// reason in refusal, when the file cannot be opened or is no regular file.
+std::optional<QByteArray> ReadCipherFile(const QString& path, QString& refusal);
 
 } // namespace vorlink

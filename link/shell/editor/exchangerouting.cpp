@@ -3,9 +3,10 @@
 #include "link/channel/exchangejournal.h"
 #include "link/channel/telegramfiles.h"
 #include "link/shell/engine/vumoengine.h"
+#include "platform/files.h"
 #include "platform/uiservice.h"
 
-#include <QFile>
+#include <cerrno>
 
 namespace vorlink {
 namespace {
@@ -69,10 +70,14 @@ std::optional<QByteArray> ExchangeRouting::readRouteFile(QString& path)
     path = m_engine.services().ui.openFileName({.caption = QStringLiteral("Открыть"), .filter = kTlgFilter}).path;
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::SmallFileRead read = platform::readSmallFile(path, kQueuedReadLimit, platform::Oversize::ReadHead);
+    if (!read.ok() || read.missing) {
+        m_engine.journal().AddText(QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА: ") + path + QStringLiteral(" - ")
+                                       + (read.missing ? platform::systemErrorText(ENOENT) : read.refusal.russianText()),
+                                   kJournalError);
         return std::nullopt;
-    const QByteArray bytes = file.read(kQueuedReadLimit);
+    }
+    const QByteArray& bytes = read.content;
     if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText)
         return std::nullopt;
     return bytes;

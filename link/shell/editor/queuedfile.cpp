@@ -4,15 +4,36 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorlink {
 namespace {
 
-QString hiddenName(const QString& outgoingFolder, const QString& day, int number)
+// A dot-name no scan takes, made new for each telegram: a link or FIFO someone
+// left under a fixed name would be written through.
+QByteArray hiddenPattern(const QString& outgoingFolder, const QString& day, int number)
 {
-    return outgoingFolder + u'.' + day + u'q' + QStringLiteral("%1").arg(number, 3, 10, QChar(u'0')) + QStringLiteral(".new");
+    return QFile::encodeName(outgoingFolder + u'.' + day + u'q' + QStringLiteral("%1").arg(number, 3, 10, QChar(u'0'))
+                             + QStringLiteral(".newXXXXXX"));
+}
+
+bool writeAll(int fd, const QByteArray& content)
+{
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 } // namespace
@@ -43,14 +64,16 @@ QueuedFileResult WriteQueuedFile(const QString& outgoingFolder, const QString& d
         result.status = QueuedFileStatus::NumbersUsedUp;
         return result;
     }
-    const QString hidden = hiddenName(outgoingFolder, day, editNumber);
-    QFile file(hidden);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size() && file.flush();
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
+    QByteArray pattern = hiddenPattern(outgoingFolder, day, editNumber);
+    // What a killed run left under such a name goes first.
+    platform::sweepUnheldFiles(outgoingFolder, QFileInfo(QFile::decodeName(pattern.chopped(6))).fileName());
+    const platform::OwnedFd fd(platform::createHeldFile(pattern));
+    const QString hidden = QFile::decodeName(pattern);
+    constexpr mode_t kQueuedFileMode = 0644;
+    const bool written = fd.get() >= 0 && ::fchmod(fd.get(), kQueuedFileMode) == 0 && writeAll(fd.get(), content);
     if (!written) {
-        // By name: a QFile whose close failed (a full disk) refuses to remove itself.
-        QFile::remove(hidden);
+        if (fd.get() >= 0)
+            QFile::remove(hidden);
         return result;
     }
     for (int number = editNumber; number <= kMaxEditNumber; ++number) {

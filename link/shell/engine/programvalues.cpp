@@ -51,6 +51,11 @@ QString buildDate()
     return QString::fromLatin1(__DATE__);
 }
 
+QString ProgramValues::instanceTitle() const
+{
+    return autorunSuffix.isEmpty() ? title : title + QStringLiteral(" [") + autorunSuffix + QLatin1Char(']');
+}
+
 QString captionSuffix()
 {
     return QStringLiteral(" RU  Version: ") + QString::fromLatin1(kVersionText) + QStringLiteral(" Build: ") + buildDate()

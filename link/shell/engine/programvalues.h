@@ -20,6 +20,11 @@ struct ProgramValues {
     QString osVersion; // for the dial-up control
     // The period of the window's one-second clock and of its pop-ups' countdowns.
     std::chrono::milliseconds second{1000};
+
+    // The title with the instance suffix ("Vumo/COM [demo]"): what the main window
+    // and every box of this copy are named by, so that an operator running two
+    // copies (Dovrant's module and another) can tell which one asks.
+    QString instanceTitle() const;
 };
 
 // The arguments after the program name: -i or -c the settings file, -t the

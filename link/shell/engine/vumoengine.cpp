@@ -143,9 +143,16 @@ void VumoEngine::FormCreate()
 {
     ReadSettings();
     m_journal.SetFolder(m_config.pathPrt, m_services.ui);
+    if (const platform::Refusal refused = m_settings.Refusal()) {
+        m_settingsRefused = true;
+        const QString text = QStringLiteral("Файл настроек ") + m_settings.path() + QStringLiteral(" не прочитан: ")
+            + refused.russianText() + QStringLiteral(". Настройки по умолчанию; файл не будет изменен.");
+        m_journal.AddText(text, kJournalError);
+        m_services.ui.messageBox(m_values.title, text, platform::MsgIcon::Error);
+    }
     m_journal.SetWrapWidth(m_config.protocolWidth != 0 ? TProtocol::kWrapWidth : 0);
     if (!m_values.title.isEmpty())
-        m_window.setTitle(m_values.title + captionSuffix(), m_values.title);
+        m_window.setTitle(m_values.instanceTitle() + captionSuffix(), m_values.instanceTitle());
     m_window.showDate(officeNow().date());
     m_window.showJournalPage();
 }
@@ -328,7 +335,8 @@ void VumoEngine::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    WriteSettings();
+    if (!m_settingsRefused)
+        WriteSettings();
     m_services.channel->Terminate();
     m_window.pause(kStopWaitMs);
     info(QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"));

@@ -146,6 +146,9 @@ private:
     int m_trayIndex = -1;
     bool m_destroyed = false;
     bool m_centreSilent = false;
+    // Settings that were there but not read (a FIFO, a link, too large): told at
+    // the start and never written over at the end.
+    bool m_settingsRefused = false;
 };
 
 } // namespace vorlink

@@ -4,9 +4,12 @@
 #include "link/shell/engine/officetime.h"
 #include "link/shell/lists/telegramlist.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <limits>
 
 namespace vorlink {
 namespace {
@@ -23,13 +26,15 @@ public:
     static constexpr qint64 kPieceBytes = 256 * 1024;
 
     TextPieces(const QString& path, bool ansi)
-        : m_file(path)
+        : m_path(path)
         , m_ansi(ansi)
     {
     }
     bool open()
     {
-        if (!m_file.open(QIODevice::ReadOnly))
+        // Streamed, so of any size; but only the regular file itself.
+        platform::RegularFile opened;
+        if (!platform::openRegularFile(m_file, m_path, std::numeric_limits<qint64>::max(), opened))
             return false;
         if (!m_ansi) {
             const QByteArray mark = m_file.peek(2);
@@ -61,6 +66,7 @@ public:
     }
 
 private:
+    QString m_path;
     QFile m_file;
     bool m_ansi;
     bool m_littleEndian = false;
@@ -105,8 +111,9 @@ public:
     bool search(const QString& folder, const QString& mask, const QDateTime& from, const QDateTime& to)
     {
         const QDir dir(folder);
-        for (const QFileInfo& info : dir.entryInfoList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            const QString name = info.fileName();
+        // Links, FIFOs and devices are none of the archive's telegrams.
+        for (const QString& name : platform::listFolder(folder, mask)) {
+            const QFileInfo info(dir.filePath(name));
             if (!isAsciiDigit(name.front()) || isUnlistedName(name))
                 continue;
             const QDateTime written = info.lastModified();

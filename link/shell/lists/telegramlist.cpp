@@ -2,10 +2,13 @@
 
 #include "link/channel/telegramfiles.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -91,22 +94,21 @@ TelegramListItem itemOf(const QFileInfo& info, bool withMarks)
 
 } // namespace
 
-QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks)
+QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks, QList<platform::PassedOver>* passedOver)
 {
     QList<TelegramListItem> items;
     if (folder.isEmpty())
         return items;
     const QDir dir(folder);
-    const QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::System;
-    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.?*")}, filter, QDir::Name)) {
-        const QString name = info.fileName();
-        if (!isAsciiDigit(name.front()) || isUnlistedName(name))
-            continue;
-        items << itemOf(info, withMarks);
+    // Only regular files: a link would show a file from anywhere, a FIFO hold the pane.
+    for (const QString& name : platform::listFolder(folder, QStringLiteral("*.?*"), platform::EntryKind::Files, passedOver)) {
+        if (isAsciiDigit(name.front()) && !isUnlistedName(name))
+            items << itemOf(QFileInfo(dir.filePath(name)), withMarks);
+        else if (isArchiveName(name))
+            items << itemOf(QFileInfo(dir.filePath(name)), false);
     }
-    for (const QFileInfo& info :
-         dir.entryInfoList({QString::fromLatin1(kArchivePrefix) + QStringLiteral("*.?*")}, filter, QDir::Name))
-        items << itemOf(info, false);
+    // The files the workstation took over follow the telegrams.
+    std::stable_partition(items.begin(), items.end(), [](const TelegramListItem& item) { return !isArchiveName(item.fileName); });
     return items;
 }
 
@@ -115,7 +117,7 @@ std::optional<TelegramListItem> ReadTelegramListItem(const QString& path, bool w
     const QFileInfo info(path);
     const QString name = info.fileName();
     const bool telegram = !name.isEmpty() && isAsciiDigit(name.front()) && !isUnlistedName(name);
-    if (!hasExtension(name) || !(telegram || isArchiveName(name)) || !info.isFile())
+    if (!hasExtension(name) || !(telegram || isArchiveName(name)) || info.isSymLink() || !info.isFile())
         return std::nullopt;
     return itemOf(info, withMarks && telegram);
 }
@@ -145,18 +147,19 @@ bool WriteFileMark(const QString& path, bool marked)
 
 std::optional<QString> LoadTelegramText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxTelegramText);
+    if (!read.ok() || read.missing)
         return std::nullopt;
-    return telegramText(file.readAll());
+    return telegramText(read.content);
 }
 
 std::optional<QString> LoadTelegramHead(const QString& path, qint64 byteLimit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    platform::RegularFile opened;
+    if (!platform::openRegularFile(file, path, byteLimit, opened, platform::Oversize::ReadHead))
         return std::nullopt;
-    const qint64 size = file.size();
+    const qint64 size = opened.size;
     const QByteArray head = file.read(byteLimit);
     if (head.size() >= size)
         return telegramText(head);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -29,7 +31,9 @@ struct TelegramListItem {
 // The items of a day folder ("" or a missing folder: none): first the files
 // whose name begins with a digit (never the raw copies and the ".rcv" files of
 // a telegram being received), then the files the workstation took over ("ARC…").
-QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks);
+// Links, FIFOs and the like are left out; given passedOver, it receives them.
+QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks,
+                                         QList<platform::PassedOver>* passedOver = nullptr);
 // The item of one file of a day folder as ReadTelegramList gives it; nothing for
 // a file such a list leaves out, or one that is gone.
 std::optional<TelegramListItem> ReadTelegramListItem(const QString& path, bool withMarks);
@@ -43,11 +47,14 @@ std::optional<bool> ReadFileMark(const QString& path);
 [[nodiscard]] bool WriteFileMark(const QString& path, bool marked);
 
 // A telegram file's text: UTF-16 after a byte-order mark, else code page 1251.
-// Nothing when the file cannot be read.
+// Nothing when the file cannot be read, is no regular file or is larger than
+// any telegram file, appended ones included.
+inline constexpr qint64 kMaxTelegramText = qint64(64) << 20;
 std::optional<QString> LoadTelegramText(const QString& path);
 
 // What a text pane shows of a file: at most its first bytes, so that a file of
-// any size shows at once; a file cut so says how much of it is shown.
+// any size shows at once; a file cut so says how much of it is shown. Nothing
+// for a file that cannot be read or is no regular file (a link, a FIFO).
 std::optional<QString> LoadTelegramHead(const QString& path, qint64 byteLimit);
 // The panes of the day lists read this much of a file: far more than any
 // telegram file the two programs write, appended ones included.

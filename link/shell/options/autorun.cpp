@@ -36,14 +36,14 @@ QString quotedArgument(const QString& argument)
     return quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("%%"));
 }
 
+// Far larger than any entry the program writes.
+constexpr qint64 kMaxEntryBytes = 64 * 1024;
+
 // The value of one key of a present entry; empty when missing.
-QString presentValue(const QString& path, const char* key)
+QString presentValue(const QByteArray& entry, const char* key)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     const QByteArray prefix(key);
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    for (const QByteArray& line : entry.split('\n')) {
         if (line.startsWith(prefix))
             return QString::fromUtf8(line.mid(prefix.size())).trimmed();
     }
@@ -99,8 +99,14 @@ AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const Autorun
     const QString folder = autorunFolder();
     const QString name = autorunFileName(instanceSuffix);
     const QString path = folder + u'/' + name;
+    // An entry that is no regular file (a link, a FIFO) is not ours to read, replace or delete.
+    const platform::SmallFileRead present = platform::readSmallFile(path, kMaxEntryBytes);
+    if (!present.ok()) {
+        error = QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + present.error;
+        return AutorunChange::Failed;
+    }
     if (!on) {
-        if (!QFile::exists(path))
+        if (present.missing)
             return AutorunChange::None;
         if (QFile::remove(path))
             return AutorunChange::Deleted;
@@ -114,7 +120,8 @@ AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const Autorun
         error = QStringLiteral("The command line holds a control character: ") + path + QStringLiteral(" not written");
         return AutorunChange::Failed;
     }
-    if (presentValue(path, kExecKey) == exec && presentValue(path, kPathKey) == workingFolder)
+    if (!present.missing && presentValue(present.content, kExecKey) == exec
+        && presentValue(present.content, kPathKey) == workingFolder)
         return AutorunChange::None;
     if (!QDir().mkpath(folder)) {
         error = QStringLiteral("Cannot create ") + folder;

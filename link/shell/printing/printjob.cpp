@@ -1,6 +1,7 @@
 #include "link/shell/printing/printjob.h"
 
 #include "link/channel/linetext.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,10 +125,10 @@ std::array<std::uint8_t, 8> glyphColumns(const std::uint8_t* rows)
 
 GlyphLoad loadPrinterGlyphs(const QString& path, PrinterGlyphs& glyphs)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::SmallFileRead read = platform::readSmallFile(path, kPrinterGlyphBytes, platform::Oversize::ReadHead);
+    if (!read.ok() || read.missing)
         return GlyphLoad::CannotOpen;
-    const QByteArray rows = file.read(kPrinterGlyphBytes);
+    const QByteArray& rows = read.content;
     if (rows.size() < kPrinterGlyphBytes)
         return GlyphLoad::Short;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(rows.constData());

@@ -426,10 +426,18 @@ void EditorPage::LoadToEditor(const LoadChoice& choice)
               .path;
     if (path.isEmpty())
         return;
+    const auto tellUnread = [&](const QString& refusal) {
+        m_engine.services().ui.messageBox(m_engine.values().title,
+                                          QStringLiteral("Файл не загружен: ") + path + QStringLiteral(" (") + refusal + u')',
+                                          platform::MsgIcon::Error);
+    };
     if (choice.toCipherBlock) {
-        const std::optional<QByteArray> block = ReadCipherFile(path);
-        if (!block)
+        QString refusal;
+        const std::optional<QByteArray> block = ReadCipherFile(path, refusal);
+        if (!block) {
+            tellUnread(refusal);
             return;
+        }
         if (!block->isEmpty())
             info(QStringLiteral("В криптоблок загружен файл:") + path);
         SetCipherBlock(*block);
@@ -442,8 +450,10 @@ void EditorPage::LoadToEditor(const LoadChoice& choice)
             platform::MsgIcon::Error);
         return;
     }
-    if (file.status != EditorFile::Status::Read)
+    if (file.status != EditorFile::Status::Read) {
+        tellUnread(file.refusal);
         return;
+    }
     m_text->setPlainText(CutTelegramFrame(file.text));
     info(QStringLiteral("В редактор загружен файл:") + path);
 }

@@ -56,8 +56,6 @@ TForm_RaketaConfirm::TForm_RaketaConfirm(platform::UiService& ui, SoundPlayer& s
     setObjectName(QStringLiteral("Form_RaketaConfirm"));
     setWindowTitle(kCaption);
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    // On top, but the operator's typing stays where it is: reached by a click.
-    setAttribute(Qt::WA_ShowWithoutActivating);
     m_message->setObjectName(QStringLiteral("Label_Msg"));
     m_message->setWordWrap(true);
     m_number->setObjectName(QStringLiteral("Edit_N"));
@@ -107,7 +105,7 @@ bool TForm_RaketaConfirm::SendConfirmation()
     QString error;
     const std::optional<QByteArray> text = ReceiptConfirmationText(m_number->text(), m_name->text(), error);
     if (!text) {
-        m_ui.messageBox(kCaption, error, platform::MsgIcon::Error);
+        m_ui.messageBox(windowTitle(), error, platform::MsgIcon::Error);
         return false;
     }
     if (m_send)
@@ -166,8 +164,8 @@ TForm_Info::TForm_Info(SoundPlayer& sound, const OtherModalProbe& otherModal, TP
     , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form_Info"));
+    setWindowTitle(kCaption);
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_ShowWithoutActivating);
     m_timer->setInterval(second);
     auto* close = new QPushButton(QStringLiteral("Закрыть"));
     close->setObjectName(QStringLiteral("Button_Close"));
@@ -215,7 +213,7 @@ TForm_Message::TForm_Message(TProtocol& journal, const OtherModalProbe& otherMod
     , m_label(new QLabel)
 {
     setObjectName(QStringLiteral("Form_Message"));
-    setWindowTitle(QStringLiteral("Vumo/COM [Message]"));
+    setWindowTitle(kCaption + QStringLiteral(" [Message]"));
     m_label->setObjectName(QStringLiteral("Label"));
     m_label->setWordWrap(true);
     auto* close = new QPushButton(QStringLiteral("Закрыть"));

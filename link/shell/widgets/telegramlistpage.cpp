@@ -1,5 +1,6 @@
 #include "link/shell/widgets/telegramlistpage.h"
 
+#include "link/channel/exchangejournal.h"
 #include "link/channel/telegramfile.h"
 #include "link/channel/telegramfiles.h"
 #include "link/shell/engine/officetime.h"
@@ -152,8 +153,13 @@ void TelegramListPage::Fill()
     m_list->setUpdatesEnabled(false);
     m_list->setSortingEnabled(false);
     m_list->clear();
-    for (const TelegramListItem& entry : ReadTelegramList(folder(), withMarks))
+    QList<platform::PassedOver> passedOver;
+    for (const TelegramListItem& entry : ReadTelegramList(folder(), withMarks, &passedOver))
         addRow(entry);
+    for (const platform::PassedOver& entry : m_passedOver.fresh(passedOver))
+        m_engine.journal().AddText(QStringLiteral("ФАЙЛ ПРОПУЩЕН: ") + QDir(folder()).filePath(entry.name) + QStringLiteral(" - ")
+                                       + entry.refusal.russianText(),
+                                   kJournalError);
     m_list->setSortingEnabled(true);
     m_list->sortByColumn(kListCaptionColumn, Qt::AscendingOrder);
     m_filling = false;

@@ -69,6 +69,7 @@ private:
     bool m_filling = false;
     std::optional<FileStamp> m_shown;
     bool m_shownReadable = false;
+    platform::PassedOverNotices m_passedOver;
 };
 
 // The lists the engine refreshes; the window's pages are attached once they exist.

@@ -461,6 +461,10 @@ void TForm_Vumo::setTitle(const QString& caption, const QString& title)
     // The desktop shows the caption as it is: no display name appended to it.
     setWindowTitle(caption);
     m_tray->setToolTip(title);
+    // The pop-ups carry the copy's name: the box over Dovrant says which program asks.
+    m_raketa->setWindowTitle(title);
+    m_info->setWindowTitle(title);
+    m_message->setWindowTitle(title + QStringLiteral(" [Message]"));
 }
 
 void TForm_Vumo::collectSettings(SettingsControls& controls)

@@ -1,6 +1,7 @@
 #include "platform/printing/rawprinter.h"
 
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 
 #include <QFile>
 
@@ -46,6 +47,26 @@ TEST(RawPrinter, FileTargetReceivesEachJobWhole)
     ASSERT_TRUE(sink.Write(QByteArray("first job")));
     ASSERT_TRUE(sink.Write(QByteArray("\x1b@second", 8)));
     EXPECT_EQ(folder.read(QStringLiteral("job.prn")), QByteArray("\x1b@second", 8));
+}
+
+// A file target someone made a link or a FIFO is refused with its reason: no job
+// goes through the link, none waits on the FIFO, and both stay as they were.
+TEST(RawPrinter, AFileTargetOfAnotherKindIsRefused)
+{
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.write(QStringLiteral("outside"), "outside"));
+    for (const testsupport::HostileFile kind : {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::LinkToDevice,
+                                                testsupport::HostileFile::Fifo, testsupport::HostileFile::Folder}) {
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const QString path = folder.filePath(QStringLiteral("job%1.prn").arg(int(kind)));
+        ASSERT_TRUE(testsupport::makeHostileFile(path, kind, folder.filePath(QStringLiteral("outside"))));
+        const QByteArray before = testsupport::entryFingerprint(path);
+        QString error;
+        EXPECT_FALSE(RawPrinterSink(QStringLiteral("file:") + path).Write("job", &error));
+        EXPECT_TRUE(error.startsWith(path + QStringLiteral(": it is"))) << error.toStdString();
+        EXPECT_EQ(testsupport::entryFingerprint(path), before);
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("outside")), "outside");
 }
 
 TEST(RawPrinter, RegularFileOrMissingDeviceIsRefused)

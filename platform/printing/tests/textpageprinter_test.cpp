@@ -3,6 +3,11 @@
 #include "platform/printing/widgets/wrappedtextprinter.h"
 
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +47,36 @@ TEST(TextPagePrinter, WritesAPdfAndRefusesAnUnknownPrinter)
     EXPECT_TRUE(folder.read(QStringLiteral("report.pdf")).startsWith("%PDF"));
 
     EXPECT_EQ(PrintTextPages(lines, TextPrintTarget{100000, {}}), TextPrintResult::NoPrinter);
+}
+
+// A PDF target someone made a link (to a file elsewhere, to a device) or a FIFO is
+// replaced by the PDF, never written through nor waited on; what the link points
+// at stays as it was, and no work file is left beside it.
+TEST(TextPagePrinter, APdfTargetOfAnotherKindIsReplacedNeverWrittenThrough)
+{
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.write(QStringLiteral("outside"), "outside"));
+    for (const testsupport::HostileFile kind : {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::LinkToDevice,
+                                                testsupport::HostileFile::Fifo, testsupport::HostileFile::Huge}) {
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+        QFile::remove(pdf);
+        ASSERT_TRUE(testsupport::makeHostileFile(pdf, kind, folder.filePath(QStringLiteral("outside"))));
+        EXPECT_EQ(PrintTextPages({QStringLiteral("Строка")}, TextPrintTarget{-1, pdf}), TextPrintResult::Printed);
+        EXPECT_FALSE(QFileInfo(pdf).isSymLink());
+        EXPECT_TRUE(folder.read(QStringLiteral("report.pdf")).startsWith("%PDF"));
+        EXPECT_EQ(folder.read(QStringLiteral("outside")), "outside");
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Hidden | QDir::Files | QDir::System),
+                  (QStringList{QStringLiteral("outside"), QStringLiteral("report.pdf")}));
+    }
+    // A folder of that name is not replaced: the print fails and says why.
+    const QString folderPdf = folder.filePath(QStringLiteral("folder.pdf"));
+    ASSERT_TRUE(QDir().mkdir(folderPdf));
+    QString error;
+    EXPECT_EQ(PrintWrappedText(QStringLiteral("ТЕКСТ"), QFont(), TextPrintTarget{-1, folderPdf}, &error),
+              TextPrintResult::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(folderPdf).isDir());
 }
 
 TEST(WrappedTextPrinter, ALongTextGoesOnOverFurtherPages)

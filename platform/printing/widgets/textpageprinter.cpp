@@ -1,6 +1,7 @@
 #include "platform/printing/widgets/textpageprinter.h"
 
 #include "platform/printing/pageplan.h"
+#include "platform/printing/widgets/targetprinter.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -26,35 +27,19 @@ QFont reportFont()
     return font;
 }
 
-std::optional<QPrinterInfo> chosenPrinter(int index)
-{
-    if (index == -1) {
-        QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        return info.isNull() ? std::nullopt : std::optional(info);
-    }
-    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
-    if (index < 0 || index >= printers.size())
-        return std::nullopt;
-    return printers.at(index);
-}
-
 } // namespace
 
 TextPrintResult PrintTextPages(const QStringList& lines, const TextPrintTarget& target, QString* printerName, QString* error)
 {
-    std::unique_ptr<QPrinter> printer;
-    if (!target.pdfFile.isEmpty()) {
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(target.pdfFile);
-    } else {
-        const std::optional<QPrinterInfo> info = chosenPrinter(target.printerIndex);
-        if (!info)
-            return TextPrintResult::NoPrinter;
-        printer = std::make_unique<QPrinter>(*info, QPrinter::HighResolution);
-    }
+    TargetPrinter chosen(target);
+    QPrinter* printer = chosen.get();
     if (printerName)
-        *printerName = target.pdfFile.isEmpty() ? printer->printerName() : target.pdfFile;
+        *printerName = target.pdfFile.isEmpty() && printer ? printer->printerName() : target.pdfFile;
+    if (!printer) {
+        if (error)
+            *error = chosen.error();
+        return chosen.error().isEmpty() ? TextPrintResult::NoPrinter : TextPrintResult::Failed;
+    }
     const auto failed = [&](const QString& reason) {
         printer->abort();
         if (error)
@@ -63,13 +48,13 @@ TextPrintResult PrintTextPages(const QStringList& lines, const TextPrintTarget& 
     };
 
     QPainter painter;
-    if (!painter.begin(printer.get()))
+    if (!painter.begin(printer))
         return failed(QStringLiteral("the printer cannot start a document"));
     painter.setFont(reportFont());
     const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    const int lineHeight = QFontMetrics(painter.font(), printer.get()).height();
+    const int lineHeight = QFontMetrics(painter.font(), printer).height();
     const PagePlan plan = PlanPages(page.width(), page.height(), lineHeight, int(lines.size()));
-    const int ascent = QFontMetrics(painter.font(), printer.get()).ascent();
+    const int ascent = QFontMetrics(painter.font(), printer).ascent();
     for (int i = 0; i < lines.size(); ++i) {
         if (i % plan.linesPerPage == 0) {
             if (i != 0 && !printer->newPage())
@@ -80,7 +65,7 @@ TextPrintResult PrintTextPages(const QStringList& lines, const TextPrintTarget& 
     }
     if (!painter.end())
         return failed(QStringLiteral("the printer did not finish the document"));
-    return TextPrintResult::Printed;
+    return chosen.finish(error) ? TextPrintResult::Printed : TextPrintResult::Failed;
 }
 
 } // namespace platform

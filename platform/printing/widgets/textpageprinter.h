@@ -1,18 +1,11 @@
 #pragma once
 
+#include "platform/printing/printtarget.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace platform {
-
-// Which printer a page print goes to: a PDF file when one is named, else the
-// printer at `printerIndex` of the installed printers (-1: the default printer).
-struct TextPrintTarget {
-    int printerIndex = -1;
-    QString pdfFile;
-};
-
-enum class TextPrintResult { Printed, NoPrinter, Failed };
 
 // Prints fixed-width lines page by page with "    Страница N" headings, in
 // "Lucida Console" where installed (a monospaced stand-in otherwise). A failure

@@ -1,5 +1,7 @@
 #include "platform/printing/widgets/wrappedtextprinter.h"
 
+#include "platform/printing/widgets/targetprinter.h"
+
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -12,36 +14,18 @@
 
 namespace platform {
 
-namespace {
-
-std::unique_ptr<QPrinter> openPrinter(const TextPrintTarget& target)
-{
-    if (!target.pdfFile.isEmpty()) {
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(target.pdfFile);
-        return printer;
-    }
-    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
-    if (target.printerIndex == -1) {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        return info.isNull() ? nullptr : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-    }
-    if (target.printerIndex < 0 || target.printerIndex >= printers.size())
-        return nullptr;
-    return std::make_unique<QPrinter>(printers.at(target.printerIndex), QPrinter::HighResolution);
-}
-
-} // namespace
-
 TextPrintResult PrintWrappedText(const QString& text, const QFont& font, const TextPrintTarget& target, QString* error,
                                  int* pages)
 {
     if (pages)
         *pages = 0;
-    std::unique_ptr<QPrinter> printer = openPrinter(target);
-    if (!printer)
-        return TextPrintResult::NoPrinter;
+    TargetPrinter chosen(target);
+    QPrinter* printer = chosen.get();
+    if (!printer) {
+        if (error)
+            *error = chosen.error();
+        return chosen.error().isEmpty() ? TextPrintResult::NoPrinter : TextPrintResult::Failed;
+    }
     const auto failed = [&](const QString& reason) {
         printer->abort();
         if (error)
@@ -49,19 +33,19 @@ TextPrintResult PrintWrappedText(const QString& text, const QFont& font, const T
         return TextPrintResult::Failed;
     };
     QPainter painter;
-    if (!painter.begin(printer.get()))
+    if (!painter.begin(printer))
         return failed(QStringLiteral("the printer cannot start a document"));
     // Fonts are measured at the printer's resolution, not the screen's.
-    const QFont printFont(font, printer.get());
+    const QFont printFont(font, printer);
     painter.setFont(printFont);
     const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    const QFontMetricsF metrics(printFont, printer.get());
+    const QFontMetricsF metrics(printFont, printer);
     const qreal lineHeight = metrics.height();
     int pageCount = 1;
     qreal y = 0;
     const QStringList paragraphs = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     for (const QString& paragraph : paragraphs) {
-        QTextLayout layout(paragraph, printFont, printer.get());
+        QTextLayout layout(paragraph, printFont, printer);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -87,6 +71,8 @@ TextPrintResult PrintWrappedText(const QString& text, const QFont& font, const T
     }
     if (!painter.end())
         return failed(QStringLiteral("the printer did not finish the document"));
+    if (!chosen.finish(error))
+        return TextPrintResult::Failed;
     if (pages)
         *pages = pageCount;
     return TextPrintResult::Printed;

@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +21,6 @@ const QString kNullDevice = QStringLiteral("null");
 constexpr int kRate = 8000;
 // Long enough to be heard as playing, short enough to keep the tests quick.
 constexpr int kToneMs = 50;
-// A caller is never held longer than a lock takes.
-constexpr qint64 kCallerMs = 100;
 
 QByteArray tone(int ms)
 {
@@ -127,30 +123,19 @@ TEST_F(WavePlayerTest, FallsBackToOneBeep)
     }
 }
 
-// A file that takes its time to read (here a pipe nobody has written to yet) holds
-// the player's thread, never the caller's: Stop and Play return at once.
-TEST_F(WavePlayerTest, SlowFileDoesNotHoldTheCaller)
+// A sound file that is a pipe (or a link, or a device) is refused without waiting
+// for a writer: the player beeps once, says why, and plays the next request.
+TEST_F(WavePlayerTest, AFifoIsRefusedNotWaitedOn)
 {
     const QString pipe = file("slow.wav");
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     WavePlayer player(fallback(), kNullDevice);
     player.Play(pipe, false);
-    // Opening the writing end succeeds once the player waits at the reading end.
-    int writer = -1;
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return (writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }));
-    QElapsedTimer timer;
-    timer.start();
-    player.Stop();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_beeps > 0 && !player.IsPlaying(); }));
+    EXPECT_TRUE(player.lastError().contains(QLatin1String("it is a pipe, not a file"))) << qPrintable(player.lastError());
     player.Play(file("tone.wav"), false);
-    EXPECT_LT(timer.elapsed(), kCallerMs);
-    // The player finishes reading the pipe, then plays the newest request.
-    const QByteArray bytes = tone(kToneMs);
-    EXPECT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), bytes.size());
-    ::close(writer);
     ASSERT_TRUE(testsupport::waitUntil([&] { return player.CompletedPasses() >= 1 && !player.IsPlaying(); }));
-    EXPECT_EQ(settledPasses(player), 1);
-    EXPECT_EQ(m_beeps, 0) << qPrintable(player.lastError());
+    EXPECT_EQ(m_beeps, 1) << qPrintable(player.lastError());
 }
 
 TEST(SoundDevice, FromEnvironment)

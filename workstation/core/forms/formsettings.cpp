@@ -23,8 +23,13 @@ FormSettingsFile::~FormSettingsFile() = default;
 
 TExtIniFile* FormSettingsFile::Open(const QString& folder)
 {
-    if (!m_file)
-        m_file = std::make_unique<TExtIniFile>(QDir(folder).filePath(QString::fromLatin1(kFormSettingsFileName)));
+    if (m_file || m_refusal)
+        return m_file.get();
+    m_path = QDir(folder).filePath(QString::fromLatin1(kFormSettingsFileName));
+    auto file = std::make_unique<TExtIniFile>(m_path);
+    m_refusal = file->refusal();
+    if (!m_refusal)
+        m_file = std::move(file);
     return m_file.get();
 }
 

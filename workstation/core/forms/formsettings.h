@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files.h"
 #include "platform/outcome.h"
 
 #include <QString>
@@ -27,11 +28,18 @@ public:
 
     TExtIniFile* File() const { return m_file.get(); }
     // Opens "Dovrant.set" in the folder (the current folder at start-up); a second
-    // call keeps the first file.
+    // call keeps the first file. A file that is there but not read (a FIFO, a link,
+    // too large) is not opened: windows then keep their places unsaved, and it is
+    // never written.
     TExtIniFile* Open(const QString& folder);
+    // Why the file was not opened; none when it was (or was missing).
+    const platform::Refusal& Refusal() const { return m_refusal; }
+    const QString& Path() const { return m_path; }
 
 private:
     std::unique_ptr<TExtIniFile> m_file;
+    platform::Refusal m_refusal;
+    QString m_path;
 };
 
 inline constexpr char kFormSettingsFileName[] = "Dovrant.set";

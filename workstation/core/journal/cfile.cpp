@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace workstation {
@@ -19,23 +20,25 @@ void CFile::noteError()
 bool CFile::Open(const QString& name, unsigned flags)
 {
     Close();
-    int mode = O_CLOEXEC;
-    if (flags & kReadWrite)
-        mode |= O_RDWR;
-    else if (flags & kWrite)
-        mode |= O_WRONLY;
-    else
-        mode |= O_RDONLY;
-    if (flags & kCreate)
-        mode |= O_CREAT;
-    if (flags & kTruncate)
-        mode |= O_TRUNC;
-    const QByteArray path = QFile::encodeName(name);
-    m_fd = ::open(path.constData(), mode, platform::kOwnerOnlyFile);
-    if (m_fd < 0) {
-        noteError();
+    // Only the regular file itself: a link is never written through, a FIFO never
+    // waited on, a device never opened.
+    platform::RegularFile file;
+    if (flags & kWrite) {
+        if (!(flags & kCreate) && !platform::entryExists(name)) {
+            m_lastError = platform::systemErrorText(ENOENT);
+            return false;
+        }
+        file = platform::openRegularFileForWriting(name, (flags & kTruncate) ? O_TRUNC : 0, platform::kOwnerOnlyFile);
+    } else {
+        file = platform::openRegularFile(name, std::numeric_limits<qint64>::max());
+        if (file.missing)
+            file.refusal = {platform::FileRefusal::SystemError, ENOENT};
+    }
+    if (!file.ok()) {
+        m_lastError = file.refusal.russianText();
         return false;
     }
+    m_fd = file.fd.release();
     if ((flags & kToEnd) && !SeekToEnd()) {
         Close();
         return false;

@@ -9,7 +9,6 @@ namespace workstation {
 class CFile {
 public:
     static constexpr unsigned kWrite = 0x1;
-    static constexpr unsigned kReadWrite = 0x2;
     static constexpr unsigned kCreate = 0x100;
     static constexpr unsigned kTruncate = 0x200;
     static constexpr unsigned kToEnd = 0x800;
@@ -19,7 +18,8 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // New files are owner-only: the journal may hold what operators typed.
+    // New files are owner-only: the journal may hold what operators typed. Only a
+    // regular file is opened: a link, FIFO or device in its place is refused.
     bool Open(const QString& name, unsigned flags);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }

@@ -75,13 +75,17 @@ bool isConnectionFailure(int code)
     return std::find(std::begin(kServerSide), std::end(kServerSide), code) != std::end(kServerSide);
 }
 
+// A day's journal of a busy workplace is a few megabytes.
+constexpr qint64 kMaxDayFileBytes = qint64(64) << 20;
+
+// Nothing (ok false) for a file that is no regular file or too large: it is left as it is.
 QStringList readLines(const QString& path, bool& ok)
 {
-    QFile file(path);
-    ok = file.open(QIODevice::ReadOnly);
+    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxDayFileBytes);
+    ok = read.ok() && !read.missing;
     if (!ok)
         return {};
-    QString text = platform::toUnicode(file.readAll(), platform::CodePage::Cp1251);
+    QString text = platform::toUnicode(read.content, platform::CodePage::Cp1251);
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     if (text.isEmpty())

@@ -203,9 +203,13 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         m_view.EndProgram();
         return false;
     }
+    const IniReadResult read = ReadIni(m_settingsPath, m_forms.ui);
+    if (read.refused) {
+        m_view.EndProgram();
+        return false;
+    }
     m_started = true;
 
-    const IniReadResult read = ReadIni(m_settingsPath, m_forms.ui);
     m_settings = read.values;
     m_settingsValid = read.valid;
     if (!read.valid)
@@ -229,6 +233,12 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         if (!m_journal->Settings().valid)
             m_view.EndProgram(); // the box has said why
         m_journal->Message(QStringLiteral("Программа запущена."));
+    }
+    if (const platform::Refusal& refused = m_forms.settings.Refusal()) {
+        const QString text = QStringLiteral("Файл настроек окон ") + m_forms.settings.Path() + QStringLiteral(" не прочитан: ")
+            + refused.russianText() + QStringLiteral("; положение окон не сохраняется.");
+        journal(kRecordError, text);
+        status(text);
     }
     m_logger.setJournal(m_journal.get());
     for (DbConnection* c : {&m_main, &m_tlg})

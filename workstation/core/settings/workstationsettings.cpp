@@ -165,6 +165,15 @@ IniReadResult ReadIni(const QString& path, platform::UiService& ui)
     TExtIniFile ini(path);
     ini.setPrivate(true); // it holds the database password
     ini.ClearErrors();
+    // A FIFO, a link or a huge file in its place: nothing to go on, and nothing of it is written.
+    if (const platform::Refusal refused = ini.refusal()) {
+        result.refused = true;
+        result.errors = QStringLiteral("\nФайл ") + path + QStringLiteral(" не прочитан: ") + refused.russianText();
+        ui.messageBox(QStringLiteral("Ошибка"),
+                      QStringLiteral("Ошибка ini-файла") + result.errors + QStringLiteral("\nпродолжение работы невозможно"),
+                      platform::MsgIcon::None, platform::MsgOk);
+        return result;
+    }
 
     s.workPlaceDepart = ini.ReadInteger(kCommon, QStringLiteral("WorkPlaceDepart"), -1);
     s.workPlaceNumber = ini.ReadInteger(kCommon, QStringLiteral("WorkPlaceNumber"), -1);

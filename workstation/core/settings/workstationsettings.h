@@ -67,6 +67,8 @@ struct WorkstationSettings {
 struct IniReadResult {
     WorkstationSettings values;
     bool valid = false;
+    // Not read at all (a FIFO, a link, too large): the box has said why and nothing else reads it.
+    bool refused = false;
     QString errors; // the lines collected up to the validity check
 };
 

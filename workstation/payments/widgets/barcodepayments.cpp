@@ -27,6 +27,19 @@ constexpr int kBalanceColumn = 3;
 constexpr int kCheckWithDetails = 1;
 constexpr int kPlainCheck = 2;
 const QString kIsStart = QStringLiteral("ISSTART");
+// A bill's barcode is a few dozen characters; more is a scanner sending garbage.
+constexpr qsizetype kLongestBarcode = 128;
+
+// Control characters from the line shown as '?', so the journal shows what came.
+QString shownReading(const QString& reading)
+{
+    QString shown = reading;
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            c = u'?';
+    }
+    return shown;
+}
 
 } // namespace
 
@@ -67,7 +80,12 @@ void BarcodePayments::message(const QString& text)
 
 void BarcodePayments::OnBarcodeReading(const QString& reading)
 {
-    message(QStringLiteral("BarCode считал : ") + reading);
+    if (reading.size() > kLongestBarcode) {
+        message(QStringLiteral("BarCode считал не штрихкод (%1 символов): ").arg(reading.size())
+                + shownReading(reading.left(kLongestBarcode)) + QStringLiteral("…"));
+        return;
+    }
+    message(QStringLiteral("BarCode считал : ") + shownReading(reading));
     const BarcodeFields fields = SplitBarcodeReading(reading);
     m_account = fields.account;
     // Two characters that are no number end the reading here.

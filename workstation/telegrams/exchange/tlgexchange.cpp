@@ -27,11 +27,6 @@ constexpr int kNoOutForm = 13;
 // Where an imported file waits while its ARC name is taken: a dot-name the scans skip.
 const QString kClaimSuffix = QStringLiteral(".import");
 
-QStringList folderEntries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 // The mark the link program gives a received telegram it cannot take.
 const QString kSetAsideSuffix = QStringLiteral(".brk");
 
@@ -176,9 +171,22 @@ void TlgFileExchange::ScanOutTlgFiles()
     ScanOutTlgDir(root, false);
 }
 
+QStringList TlgFileExchange::listExchangeFolder(const QString& folder)
+{
+    QList<platform::PassedOver> passedOver;
+    const QStringList names = platform::listFolder(folder, QStringLiteral("*"), platform::EntryKind::Both, &passedOver);
+    // Dot-names are the programs' own work files.
+    passedOver.removeIf([](const platform::PassedOver& entry) { return entry.name.startsWith(u'.'); });
+    for (const platform::PassedOver& entry : m_passedOver[folder].fresh(passedOver))
+        m_journal.Record(kRecordError,
+                         QStringLiteral("Файл обмена телеграммами '") + folder + entry.name + QStringLiteral("' пропущен: ")
+                             + entry.refusal.russianText());
+    return names;
+}
+
 void TlgFileExchange::ScanOutTlgDir(const QString& folder, bool intoSubfolders)
 {
-    for (const QString& name : folderEntries(folder)) {
+    for (const QString& name : listExchangeFolder(folder)) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
         const QString path = folder + name;
@@ -248,7 +256,7 @@ int TlgFileExchange::ScanInTlgFiles()
 
 int TlgFileExchange::ScanInTlgDir(const QString& folder)
 {
-    for (const QString& name : folderEntries(folder)) {
+    for (const QString& name : listExchangeFolder(folder)) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
         const QString path = folder + name;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "workstation/core/db/dbquery.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -95,6 +97,9 @@ public:
 private:
     void ScanOutTlgDir(const QString& folder, bool intoSubfolders);
     int ScanInTlgDir(const QString& folder);
+    // The folder's telegram files and folders; a link, FIFO or device in it gets
+    // one journal line while it stays.
+    QStringList listExchangeFolder(const QString& folder);
     void message(const QString& text) const;
     void journalAndMessage(const QString& text) const;
 
@@ -111,6 +116,8 @@ private:
     QSet<QString> m_seenOutNames;
     // Received files too large to take that could not be set aside: told once.
     QSet<QString> m_refusedInPaths;
+    // By folder: a scan stops at the first file it takes, so each folder's listing is whole.
+    QHash<QString, platform::PassedOverNotices> m_passedOver;
     bool m_scanInAllowed = false;
 };
 

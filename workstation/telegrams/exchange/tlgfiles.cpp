@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace workstation {
 
@@ -34,6 +35,38 @@ std::optional<struct stat> linkStat(const QString& path)
 }
 
 const QString kErrorCaption = QStringLiteral("Ошибка!");
+
+// Written beside the name under a dot-name of its own (the link program takes names
+// without a dot at the start only, so it never sees a half-written file), then
+// renamed over the name: whatever stood there, a link included, is replaced, never
+// written through.
+platform::Outcome replaceEntry(const QString& fileName, const QByteArray& bytes)
+{
+    const QFileInfo info(fileName);
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    platform::sweepUnheldFiles(info.path(), prefix); // what a killed run left
+    QByteArray pattern = QFile::encodeName(info.dir().filePath(prefix + QStringLiteral("XXXXXX")));
+    const platform::OwnedFd fd(platform::createHeldFile(pattern));
+    if (fd.get() < 0)
+        return platform::Outcome::failed(platform::systemErrorText(errno));
+    constexpr mode_t kTlgFileMode = 0644;
+    qsizetype done = 0;
+    bool ok = ::fchmod(fd.get(), kTlgFileMode) == 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ok && std::rename(pattern.constData(), QFile::encodeName(fileName).constData()) == 0;
+    if (!ok) {
+        const int error = errno;
+        ::unlink(pattern.constData());
+        return platform::Outcome::failed(platform::systemErrorText(error ? error : ENOSPC));
+    }
+    return {};
+}
 
 } // namespace
 
@@ -93,50 +126,27 @@ bool SaveTlgFile(platform::UiService& ui, const QByteArray& text, const QString&
     QByteArray bytes = text;
     bytes.replace('<', '\r');
     bytes.replace('>', '\n');
-    // The link program takes names without a dot at the start only, so it never
-    // sees a half-written file.
-    const QFileInfo info(fileName);
-    const QString temp = info.dir().filePath(QLatin1Char('.') + info.fileName());
-    bool ok = false;
-    QString reason;
-    {
-        QFile f(temp);
-        ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
-        if (!ok)
-            reason = f.errorString();
-    }
-    if (ok) {
-        ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) == 0;
-        if (!ok)
-            reason = platform::systemErrorText(errno);
-    }
-    if (!ok) {
-        QFile::remove(temp);
-        ui.messageBox(
-            kErrorCaption,
-            platform::Outcome::failed(reason).text(QStringLiteral("Неудачная попытка создания файла телеграммы"), fileName),
-            platform::MsgIcon::Error, platform::MsgOk);
-    }
-    return ok;
+    const platform::Outcome written = replaceEntry(fileName, bytes);
+    if (!written)
+        ui.messageBox(kErrorCaption, written.text(QStringLiteral("Неудачная попытка создания файла телеграммы"), fileName),
+                      platform::MsgIcon::Error, platform::MsgOk);
+    return written.ok();
 }
 
 bool LoadTlgFile(platform::UiService& ui, const QString& fileName, QByteArray& text)
 {
     if (fileName.isEmpty())
         return false;
-    const auto st = linkStat(fileName);
-    if (st && (!S_ISREG(st->st_mode) || st->st_size > kMaxTlgFileSize))
+    // Checked on the open file: a FIFO put in its place since the scan never blocks.
+    const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxTlgFileSize);
+    if (read.refusal && read.refusal.kind != platform::FileRefusal::SystemError)
         return false;
-    QFile f(fileName);
-    if (!st || !f.open(QIODevice::ReadOnly)) {
+    if (!read.ok() || read.missing) {
         ui.messageBox(kErrorCaption, QStringLiteral("Неудачная попытка открытия файла телеграммы"), platform::MsgIcon::Error,
                       platform::MsgOk);
         return false;
     }
-    const QByteArray bytes = f.read(kMaxTlgFileSize + 1);
-    if (bytes.size() > kMaxTlgFileSize)
-        return false;
-    text = bytes;
+    text = read.content;
     return true;
 }
 
@@ -151,15 +161,11 @@ QByteArray ReceivedTextToCp1251(const QByteArray& bytes)
 
 platform::Outcome AppendAsLine(const QString& fileName, const QByteArray& text)
 {
-    QByteArray existing;
-    {
-        QFile f(fileName);
-        if (!f.open(QIODevice::ReadOnly))
-            return platform::Outcome::failed(f.errorString());
-        existing = f.readAll();
-        if (f.error() != QFileDevice::NoError)
-            return platform::Outcome::failed(f.errorString());
-    }
+    // Only the file itself: through a link its target's text would be copied here.
+    const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxAppendedFile);
+    if (!read.ok() || read.missing)
+        return platform::Outcome::failed(read.missing ? platform::systemErrorText(ENOENT) : read.refusal.russianText());
+    const QByteArray& existing = read.content;
     // As a list of lines: CR, LF and CR LF end a line; each line is written back with CR LF.
     QByteArray out;
     QByteArray line;
@@ -182,7 +188,7 @@ platform::Outcome AppendAsLine(const QString& fileName, const QByteArray& text)
     out += text + "\r\n";
     // Replaced whole, so that a write that fails leaves the earlier lines as they were.
     const auto st = linkStat(fileName);
-    return platform::replaceFile(fileName, out, st ? st->st_mode & 07777 : 0666);
+    return platform::replaceFile(fileName, out, st && S_ISREG(st->st_mode) ? st->st_mode & 07777 : 0666);
 }
 
 } // namespace workstation

@@ -16,6 +16,8 @@ namespace workstation {
 // A received file larger than this is no telegram (the link program sends at most
 // a few kilobytes).
 inline constexpr qint64 kMaxTlgFileSize = 64 * 1024;
+// An ARC file that received telegrams are appended to.
+inline constexpr qint64 kMaxAppendedFile = qint64(16) << 20;
 inline const QString kArcPrefix = QStringLiteral("ARC");
 
 // An exchange file name split at its last '.': the date (first four characters),
@@ -53,7 +55,8 @@ bool LoadTlgFile(platform::UiService& ui, const QString& fileName, QByteArray& t
 QByteArray ReceivedTextToCp1251(const QByteArray& bytes);
 
 // Appends the text as one more line of a line list file (lines joined and ended by
-// CR LF); the file is replaced whole, and left as it was when that fails.
+// CR LF); the file is replaced whole, and left as it was when that fails or when
+// it is no regular file (a link, a FIFO) or larger than kMaxAppendedFile.
 platform::Outcome AppendAsLine(const QString& fileName, const QByteArray& text);
 
 } // namespace workstation

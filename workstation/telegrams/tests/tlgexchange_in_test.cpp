@@ -1,8 +1,11 @@
 #include "workstation/telegrams/tests/tlgexchangefixture.h"
 
 #include "platform/codepage.h"
+#include "testsupport/hostilefiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -61,6 +64,58 @@ TEST_F(TlgExchangeTest, NoScanBeforeTheStartUpQuestionAndOtherNamesAreSkippedSil
     EXPECT_EQ("0", value("select count(*) from tlg"));
     EXPECT_EQ(11, QDir(in("1213")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size());
     EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
+}
+
+// What is no regular file in the incoming folder is passed over with one journal
+// line, never read; a huge file is set aside once. A received telegram whose ARC
+// name is taken by such an entry is stored and kept under its claimed name: the
+// entry, and a file a link points at, stay as they were and are never copied.
+TEST_F(TlgExchangeTest, EntriesOfAnotherKindAreNeverReadNorAppendedTo)
+{
+    m_exchange->AllowScanIn();
+    ASSERT_TRUE(testsupport::writeFile(m_dir.filePath("secret"), "SECRET"));
+    int row = 0;
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Empty || kind == testsupport::HostileFile::Folder)
+            continue; // a telegram of no text, a folder scanned into
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        ++row;
+        ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
+        m_journal.lines.clear();
+        m_ui.lines.clear();
+        const QString hostile = in(QStringLiteral("1213/1213q14%1.060").arg(row));
+        const QString arc = in(QStringLiteral("1213/ARC1213q15%1.061").arg(row));
+        const QString good = in(QStringLiteral("1213/1213q15%1.061").arg(row));
+        QDir().mkpath(in("1213"));
+        ASSERT_TRUE(testsupport::makeHostileFile(hostile, kind, m_dir.filePath("secret")));
+        ASSERT_TRUE(testsupport::makeHostileFile(arc, kind, m_dir.filePath("secret")));
+        const QByteArray hostileBefore = testsupport::entryFingerprint(hostile);
+        const QByteArray arcBefore = testsupport::entryFingerprint(arc);
+        ASSERT_TRUE(testsupport::writeFile(good, "GOOD"));
+
+        for (int scan = 0; scan < 3; ++scan)
+            m_exchange->ScanInTlgFiles();
+        EXPECT_EQ("474F4F44", value("select group_concat(hex(text)) from tlg"));
+        EXPECT_EQ(testsupport::entryFingerprint(arc), arcBefore);
+        EXPECT_EQ(testsupport::readFile(QFileInfo(good).path() + "/.1213q15" + QString::number(row) + ".061.import"), "GOOD");
+        const bool huge = kind == testsupport::HostileFile::Huge;
+        EXPECT_EQ(testsupport::entryFingerprint(huge ? hostile + ".brk" : hostile), hostileBefore);
+        // The entry and the ARC name each told once, however many scans.
+        if (huge) {
+            EXPECT_EQ(m_journal.lines.filter(QStringLiteral("больше 64 КБ и не принят")).size(), 1);
+        } else {
+            EXPECT_EQ(m_journal.lines.filter(QStringLiteral("' пропущен: это ")).size(), 2)
+                << m_journal.lines.join('\n').toStdString();
+        }
+        EXPECT_EQ(m_ui.lines.filter("не удалось дописать его к файлу").size(), 1) << m_ui.lines.join('\n').toStdString();
+        QFile::remove(QFileInfo(good).path() + "/.1213q15" + QString::number(row) + ".061.import");
+    }
+    for (const QFileInfo& file : QDir(in("1213")).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (file.size() < 1024) {
+            EXPECT_NE(testsupport::readFile(file.filePath()), "SECRET") << file.fileName().toStdString();
+        }
+    }
+    EXPECT_EQ("SECRET", testsupport::readFile(m_dir.filePath("secret")));
 }
 
 TEST_F(TlgExchangeTest, AFileWhoseArcNameIsTakenIsAppendedToIt)

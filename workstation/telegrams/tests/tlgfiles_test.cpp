@@ -2,6 +2,7 @@
 #include "workstation/telegrams/record/tlgrecord.h"
 
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/scriptedui.h"
 
 #include <QDir>
@@ -133,6 +134,18 @@ TEST(TlgFiles, SaveWritesLineBreaksAndRenamesIntoPlace)
     EXPECT_TRUE(ui.lines[1].endsWith(QStringLiteral("\"") + dir.filePath(QStringLiteral("1214q004")) + QStringLiteral("\": ")
                                      + QString::fromLocal8Bit(std::strerror(EISDIR))))
         << ui.lines[1].toStdString();
+
+    // A link or a FIFO under the name is replaced, never written through nor waited
+    // on; the old fixed work name, a link itself, is left alone.
+    ASSERT_TRUE(dir.write(QStringLiteral("outside"), "outside"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), dir.filePath(QStringLiteral("1214q006"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), dir.filePath(QStringLiteral(".1214q006"))));
+    ASSERT_TRUE(testsupport::makeHostileFile(dir.filePath(QStringLiteral("1214q007")), testsupport::HostileFile::Fifo, {}));
+    EXPECT_TRUE(SaveTlgFile(ui, "NEW", dir.filePath(QStringLiteral("1214q006"))));
+    EXPECT_TRUE(SaveTlgFile(ui, "NEW", dir.filePath(QStringLiteral("1214q007"))));
+    EXPECT_EQ("outside", dir.read(QStringLiteral("outside")));
+    EXPECT_EQ("NEW", dir.read(QStringLiteral("1214q006")));
+    EXPECT_EQ("NEW", dir.read(QStringLiteral("1214q007")));
 }
 
 // The link program takes every name without a leading dot: the text is written

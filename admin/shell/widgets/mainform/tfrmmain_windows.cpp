@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -521,6 +522,19 @@ QMdiSubWindow* TfrmMain::AddChildWindow(QWidget* child)
             item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     if (mdiChild && mdiChild->ChildKind() == TChildKind::Monitor)
         connect(child, &QObject::destroyed, this, [this] { ArrangeToolbars(nullptr); });
+    // The callers show the window right after this; the area places a window wider
+    // than itself with its left edge, title and all, outside. Once shown it is
+    // moved, and if need be narrowed, into the area.
+    QTimer::singleShot(0, window, [window, area = m_mdi] {
+        const QRect room = area->viewport()->rect();
+        if (window->isMaximized() || window->isMinimized() || room.contains(window->geometry()))
+            return;
+        QRect placed = window->geometry();
+        placed.setSize(placed.size().boundedTo(room.size()));
+        placed.moveTo(qBound(0, placed.left(), qMax(0, room.width() - placed.width())),
+                      qBound(0, placed.top(), qMax(0, room.height() - placed.height())));
+        window->setGeometry(placed);
+    });
     return window;
 }
 

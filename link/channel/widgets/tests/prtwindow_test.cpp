@@ -74,6 +74,21 @@ protected:
     int m_lineHeight = 1;
 };
 
+// A line wider than the view is cut at its edge; its tool tip shows it whole, and
+// only its.
+TEST_F(PrtWindowTest, ALineCutAtTheEdgeShowsWholeAsItsToolTip)
+{
+    const QByteArray tail = " ПРИНЯТО ОТ ЦКС ПО КАНАЛУ ТЛГ С ПОДТВЕРЖДЕНИЕМ ПРИЕМА И ПЕРЕДАЧЕЙ В АРХИВ";
+    m_journal->AddText(QStringLiteral("КОРОТКАЯ"), vorlink::kJournalInfo);
+    m_journal->AddText(QStringLiteral("ДЛИННАЯ") + QString::fromUtf8(tail).repeated(3), vorlink::kJournalInfo);
+    m_window->ScrollBar()->setValue(0);
+    EXPECT_EQ(m_window->CutLineAt(0), QString());
+    const QString whole = m_window->CutLineAt(m_lineHeight + 1);
+    EXPECT_TRUE(whole.endsWith(QString::fromUtf8(tail).repeated(3))) << whole.toStdString();
+    EXPECT_TRUE(whole.contains(QStringLiteral("ДЛИННАЯ")));
+    EXPECT_EQ(m_window->CutLineAt(m_lineHeight * 5), QString()) << "no line there";
+}
+
 TEST_F(PrtWindowTest, FollowsTheEndUnlessScrolledUp)
 {
     addLines(5);

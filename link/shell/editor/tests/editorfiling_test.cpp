@@ -65,6 +65,21 @@ TEST_F(EditorFilingTest, TakenNumberGivesWayAndNumbersAbove999AreRefused)
     EXPECT_TRUE(m_ui.lines.first().startsWith(QStringLiteral("error\tVumo/COM\t") + kNumbersUsedUp));
 }
 
+// The work file a telegram is written into first has a name of its own each
+// time: a link left under a name of the queue's is never written through.
+TEST_F(EditorFilingTest, AWorkFileNameTakenByALinkIsNeverWrittenThrough)
+{
+    VumoEngine& engine = startAnsi(true);
+    ASSERT_TRUE(testsupport::writeFile(QStringLiteral("outside"), "outside"));
+    const QString outside = QFileInfo(QStringLiteral("outside")).absoluteFilePath();
+    ASSERT_TRUE(QFile::link(outside, QStringLiteral("out/.0408q000.new")));
+    ASSERT_TRUE(QFile::link(outside, QStringLiteral("out/.0408q000.newAAAAAA")));
+    ASSERT_TRUE(FileQueuedBytes(engine, "telegram"));
+    EXPECT_EQ(fileBytes(outName(0)), QByteArray("telegram"));
+    EXPECT_EQ(fileBytes(QStringLiteral("outside")), QByteArray("outside"));
+    EXPECT_EQ(QFileInfo(outName(0)).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+}
+
 TEST_F(EditorFilingTest, WriteFailureIsReportedAndKeepsTheNumber)
 {
     VumoEngine& engine = startAnsi(true);

@@ -3,6 +3,7 @@
 
 #include "platform/codepage.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +68,39 @@ TEST(EditorLoadingTest, CipherFileSizeRule)
     } cases[] = {{0, 0}, {1, 1}, {4999, 4999}, {5000, 0}, {7000, 0}};
     for (const auto& c : cases) {
         ASSERT_TRUE(dir.write(QStringLiteral("c"), QByteArray(c.size, '#')));
-        const auto block = ReadCipherFile(dir.filePath(QStringLiteral("c")));
+        QString refusal;
+        const auto block = ReadCipherFile(dir.filePath(QStringLiteral("c")), refusal);
         ASSERT_TRUE(block);
         EXPECT_EQ(block->size(), c.taken) << c.size;
     }
-    EXPECT_FALSE(ReadCipherFile(dir.filePath(QStringLiteral("missing"))));
+    QString refusal;
+    EXPECT_FALSE(ReadCipherFile(dir.filePath(QStringLiteral("missing")), refusal));
+}
+
+// A file the operator picks is loaded only when it is a regular file: a FIFO no
+// longer holds the window for good, a link is not followed, and the reason is
+// there to be shown.
+TEST(EditorLoadingTest, OnlyARegularFileIsLoaded)
+{
+    testsupport::TempFolder dir;
+    ASSERT_TRUE(dir.write(QStringLiteral("outside"), "TEXT"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Empty)
+            continue;
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const QString path = dir.filePath(QStringLiteral("picked%1").arg(int(kind)));
+        ASSERT_TRUE(testsupport::makeHostileFile(path, kind, dir.filePath(QStringLiteral("outside"))));
+        const EditorFile file = ReadEditorFile(path);
+        EXPECT_NE(file.status, EditorFile::Status::Read);
+        EXPECT_TRUE(file.text.isEmpty());
+        EXPECT_TRUE(file.refusal.startsWith(kind == testsupport::HostileFile::Huge ? QStringLiteral("файл больше")
+                                                                                   : QStringLiteral("это ")))
+            << file.refusal.toStdString();
+        QString refusal;
+        const auto block = ReadCipherFile(path, refusal);
+        EXPECT_EQ(block, kind == testsupport::HostileFile::Huge ? std::optional(QByteArray()) : std::nullopt);
+        EXPECT_EQ(refusal.startsWith(QStringLiteral("это ")), kind != testsupport::HostileFile::Huge);
+    }
 }
 
 TEST(EditorStateTest, SendEnablingWordsAndTheLine63Wrap)

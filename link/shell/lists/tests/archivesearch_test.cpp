@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,6 +128,27 @@ TEST_F(ArchiveSearchTest, Filters)
     };
     for (const Case& c : cases)
         EXPECT_EQ(names(c.query), c.expected) << c.name;
+}
+
+// The search reads only regular files: a link into the system is not searched (its
+// text would tell what the file holds), a FIFO does not hold the search.
+TEST_F(ArchiveSearchTest, OnlyRegularFilesAreSearched)
+{
+    ASSERT_TRUE(testsupport::writeFile(m_dir.filePath(QStringLiteral("secret")), "141999\r\nSECRET\r\n"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Huge || kind == testsupport::HostileFile::Empty)
+            continue;
+        const QString name = QStringLiteral("inp/0312/0312u9%1.001").arg(int(kind), 2, 10, QChar(u'0'));
+        ASSERT_TRUE(testsupport::makeHostileFile(m_dir.filePath(name), kind, m_dir.filePath(QStringLiteral("secret"))));
+    }
+    SearchQuery query;
+    query.from = query.to = kDay;
+    query.text = QStringLiteral("SECRET");
+    const SearchResult found = SearchArchive(query, m_config, kDay, false);
+    EXPECT_TRUE(found.error.isEmpty()) << found.error.toStdString();
+    EXPECT_TRUE(found.hits.isEmpty());
+    query.text = QStringLiteral("слово");
+    EXPECT_EQ(names(query), QStringList{QStringLiteral("0312q142.002")});
 }
 
 // Files far larger than a telegram are read a piece at a time: what is looked

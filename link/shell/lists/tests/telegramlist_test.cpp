@@ -1,5 +1,7 @@
 #include "link/shell/lists/telegramlist.h"
 
+#include "testsupport/hostilefiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,6 +39,37 @@ TEST(TelegramList, WhichFilesAndTheirCaptions)
         (QStringList{QStringLiteral("017=0312141.017"), QStringLiteral("142=0312142.brk"), QStringLiteral("005=0312144.005"),
                      QStringLiteral("512=0312c512.SSS"), QStringLiteral("abc=ARC0312145.abc")}));
     EXPECT_TRUE(ReadTelegramList(dir.filePath(QStringLiteral("missing")), true).isEmpty());
+}
+
+// A day folder's list shows only regular files: a link would show a file from
+// anywhere, a FIFO would hold the pane. What it left out is named for the journal,
+// and a pane asked for such a file reads nothing.
+TEST(TelegramList, OnlyRegularFilesAreListedOrShown)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("secret")), "SECRET");
+    writeFile(dir.filePath(QStringLiteral("0312141.001")), "x");
+    QList<platform::PassedOver> expected;
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString name = QStringLiteral("0312141.%1").arg(110 + int(kind));
+        ASSERT_TRUE(testsupport::makeHostileFile(dir.filePath(name), kind, dir.filePath(QStringLiteral("secret"))));
+        const std::optional<QString> shown = LoadTelegramHead(dir.filePath(name), kListPaneReadLimit);
+        const bool regular = kind == testsupport::HostileFile::Huge || kind == testsupport::HostileFile::Empty;
+        EXPECT_EQ(shown.has_value(), regular) << testsupport::hostileFileName(kind);
+        EXPECT_EQ(ReadTelegramListItem(dir.filePath(name), false).has_value(), regular) << testsupport::hostileFileName(kind);
+        if (!regular)
+            expected.append({name, {}});
+    }
+    QList<platform::PassedOver> passedOver;
+    const QStringList listed = captions(ReadTelegramList(dir.path(), false, &passedOver));
+    EXPECT_EQ(
+        listed,
+        (QStringList{QStringLiteral("001=0312141.001"), QStringLiteral("115=0312141.115"), QStringLiteral("116=0312141.116")}));
+    ASSERT_EQ(passedOver.size(), expected.size());
+    for (qsizetype i = 0; i < passedOver.size(); ++i)
+        EXPECT_EQ(passedOver[i].name, expected[i].name);
+    EXPECT_TRUE(LoadTelegramHead(dir.filePath(QStringLiteral("0312141.115")), kListPaneReadLimit)->contains(u'…'));
+    EXPECT_EQ(LoadTelegramText(dir.filePath(QStringLiteral("0312141.115"))), std::nullopt);
 }
 
 TEST(TelegramList, TimeTextAndMarks)

@@ -1,6 +1,7 @@
 #include "link/shell/options/autorun.h"
 
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
 
 #include <QDir>
@@ -62,6 +63,31 @@ TEST_F(AutorunTest, WrittenWhenDifferentDeletedWhenOff)
 
 // Started as "./vorlink_com -n demo", the entry still names the program by its
 // absolute path and runs it in its folder: the desktop starts it from elsewhere.
+// An entry of another kind under the program's name (a link, a FIFO) is neither
+// read, replaced nor deleted: the change fails with the reason.
+TEST_F(AutorunTest, AnEntryOfAnotherKindIsLeftAsItWas)
+{
+    ASSERT_TRUE(QDir().mkpath(autorunFolder()));
+    ASSERT_TRUE(m_dir.write(QStringLiteral("outside"), "[Desktop Entry]\n"));
+    const AutorunCommand command{QStringLiteral("/opt/vorlink_com"), {}, QStringLiteral("/opt")};
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Empty)
+            continue;
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const QString path = entry(QString::number(int(kind)));
+        ASSERT_TRUE(testsupport::makeHostileFile(path, kind, m_dir.filePath(QStringLiteral("outside"))));
+        const QByteArray before = testsupport::entryFingerprint(path);
+        for (const bool on : {true, false}) {
+            QString error;
+            EXPECT_EQ(ApplyAutorun(on, QString::number(int(kind)), command, error), AutorunChange::Failed);
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot read ") + path + QStringLiteral(": it is")))
+                << error.toStdString();
+        }
+        EXPECT_EQ(testsupport::entryFingerprint(path), before);
+    }
+    EXPECT_EQ(m_dir.read(QStringLiteral("outside")), "[Desktop Entry]\n");
+}
+
 TEST_F(AutorunTest, RelativeStartIsWrittenAbsolute)
 {
     QString error;

@@ -16,6 +16,7 @@
 #include "testsupport/wait.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -99,12 +100,13 @@ protected:
         qunsetenv("UI_LOG");
     }
     // The window shown and started by its own clock, a second being kSecond.
-    TForm_Vumo& open(const QByteArray& ini)
+    TForm_Vumo& open(const QByteArray& ini, const QString& instance = {})
     {
         m_form.reset();
         EXPECT_TRUE(m_dir.write("vorlink.ini", ini));
         ProgramValues v;
         v.title = QStringLiteral("Vumo/COM");
+        v.autorunSuffix = instance;
         v.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
         v.second = kSecond;
         EngineServices services(m_ui);
@@ -340,21 +342,31 @@ TEST_F(OperatorCommandsTest, DialStopSoundAndTheJournalMenu)
     EXPECT_TRUE(m_ui.lines.last().startsWith(QStringLiteral("question\tОтправка содержимого буфера обмена\tЗЗ")));
 }
 
-// The receipt confirmation and the category alert come up on top without taking
-// the keyboard from the operator typing a telegram. (The offscreen platform
-// activates every window it shows; the desktop honours the request.)
-TEST_F(OperatorCommandsTest, PopUpsLeaveTheKeyboardWithTheEditor)
+// The receipt confirmation and the category alert come up on top, side by side,
+// named after the copy of the program that asks, each taking the keyboard as it
+// comes: Escape answers the box, not the window behind.
+TEST_F(OperatorCommandsTest, PopUpsTakeTheKeyboardAndShowWhoAsksSideBySide)
 {
-    TForm_Vumo& form = open({});
+    TForm_Vumo& form = open({}, QStringLiteral("demo"));
+    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Vumo/COM [demo] "))) << form.windowTitle().toStdString();
     form.ShowReceiptConfirm(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 005"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &form.raketaForm(); }));
     form.ShowCategoryAlert();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &form.infoForm(); }));
     for (QWidget* popUp : std::initializer_list<QWidget*>{&form.raketaForm(), &form.infoForm()}) {
-        EXPECT_TRUE(popUp->isVisible());
         EXPECT_TRUE(popUp->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        EXPECT_TRUE(popUp->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_EQ(popUp->windowTitle(), QStringLiteral("Vumo/COM [demo]"));
     }
-    form.raketaForm().close();
-    form.CloseCategoryAlert();
+    EXPECT_FALSE(form.raketaForm().frameGeometry().intersects(form.infoForm().frameGeometry()))
+        << "the alert over the confirmation";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form.infoForm().isVisible());
+    EXPECT_TRUE(form.raketaForm().isVisible());
+    form.raketaForm().activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &form.raketaForm(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form.raketaForm().isVisible());
 }
 
 // While another program's modal dialog is active on the desktop (the operator in

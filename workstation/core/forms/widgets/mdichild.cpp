@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStyle>
 
 namespace workstation {
 
@@ -69,6 +70,9 @@ QMdiSubWindow* ShowMdiChild(QMdiArea& area, QWidget& form)
     const bool maximized = form.isMaximized();
     QMdiSubWindow* sub = area.addSubWindow(&form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Without one of its own the frame shows the toolkit's logo.
+    if (form.windowIcon().cacheKey() == QApplication::windowIcon().cacheKey())
+        sub->setWindowIcon(sub->style()->standardIcon(QStyle::SP_FileIcon));
     new SubWindowCloser(form, *sub);
     if (maximized)
         sub->showMaximized();

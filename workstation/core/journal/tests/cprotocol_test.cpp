@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "testsupport/files.h"
 #include "testsupport/fulldisk.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
 #include "workstation/core/db/dbconnection.h"
@@ -132,6 +133,36 @@ TEST_F(CProtocolTest, LinesAFullDiskRefusesWaitInMemoryAndAreToldOnce)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("4 ")) && lines[1].endsWith(QStringLiteral("  вторая")));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("5 ")) && lines[2].endsWith(QStringLiteral("  третья")));
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral("  четвертая")));
+}
+
+// A day file someone made a link, a FIFO, a device or a folder is never written
+// through nor waited on: the lines wait in memory as on a full disk, told once
+// with the reason, and the entry and what a link points at stay as they were.
+TEST_F(CProtocolTest, ADayFileOfAnotherKindIsNeverWritten)
+{
+    ASSERT_TRUE(testsupport::writeFile(m_dir.filePath(QStringLiteral("outside")), "outside"));
+    ASSERT_TRUE(QDir().mkpath(logFile({})));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Empty || kind == testsupport::HostileFile::Huge)
+            continue; // the journal's own file, appended to
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const QString day = logFile(QStringLiteral("20260305.log"));
+        QFile::remove(day);
+        QDir(day).removeRecursively();
+        ASSERT_TRUE(testsupport::makeHostileFile(day, kind, m_dir.filePath(QStringLiteral("outside"))));
+        const QByteArray before = testsupport::entryFingerprint(day);
+        auto j = journal(0, 10, 100);
+        QStringList told;
+        j->setWriteStateObserver([&](const QString& text) { told << text; });
+        EXPECT_EQ(0, j->Message(QStringLiteral("первая")));
+        EXPECT_EQ(0, j->Message(QStringLiteral("вторая")));
+        EXPECT_EQ(2, j->heldLines());
+        ASSERT_EQ(1, told.size());
+        EXPECT_TRUE(told[0].contains(QStringLiteral("20260305.log: это "))) << told[0].toStdString();
+        j.reset();
+        EXPECT_EQ(testsupport::entryFingerprint(day), before);
+    }
+    EXPECT_EQ(testsupport::readFile(m_dir.filePath(QStringLiteral("outside"))), "outside");
 }
 
 TEST_F(CProtocolTest, TimeText)

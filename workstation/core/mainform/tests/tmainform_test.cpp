@@ -1,6 +1,7 @@
 #include "workstation/core/mainform/widgets/tmainform.h"
 
 #include "workstation/core/forms/formservices.h"
+#include "workstation/core/forms/widgets/mdichild.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/settings/extinifile.h"
 
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -298,6 +300,16 @@ TEST_F(TMainFormTest, ChildWindowsHearOfResizeAndClose)
     // No settings file: nothing to close but the children.
     m_form->Core().ShutdownModules();
     EXPECT_EQ(1, child->closeNotices);
+}
+
+// A child window's frame shows an icon of the program's style, not the toolkit's logo.
+TEST_F(TMainFormTest, ChildWindowsShowNoToolkitLogo)
+{
+    auto* child = new ChildWindow;
+    QMdiSubWindow* sub = ShowMdiChild(*m_form->MdiArea(), *child);
+    const QImage shown = sub->windowIcon().pixmap(16, 16).toImage();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_NE(shown, sub->style()->standardIcon(QStyle::SP_TitleBarMenuButton).pixmap(16, 16).toImage());
 }
 
 // The darkest pixel of a menu bar item: the ink of its caption.

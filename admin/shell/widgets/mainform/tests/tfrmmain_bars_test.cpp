@@ -3,6 +3,7 @@
 #include "admin/shell/widgets/tveltrosplash.h"
 #include "platform/widgets/qtuiservice.h"
 #include "testsupport/testaccess.h"
+#include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
@@ -204,6 +205,23 @@ TEST_F(TfrmMainBars, RawDataButtonFollowsTheActivatedWindowWithoutRunningIt)
     m_window->mdiArea()->setActiveSubWindow(window);
     EXPECT_TRUE(m_window->toolButton(QStringLiteral("tbnSQLShowRawData"))->defaultAction()->isChecked());
     EXPECT_TRUE(sql->actions.isEmpty());
+}
+
+// A child wider than the area (the BLOB window beside the navigator) opens with its
+// left edge and title in view.
+TEST_F(TfrmMainBars, AChildWiderThanTheAreaOpensInsideIt)
+{
+    // Two windows open already, as the database and the table window are.
+    activate(TChildKind::Other);
+    activate(TChildKind::Other);
+    auto* wide = new StubChild(TChildKind::Other);
+    const QRect room = m_window->mdiArea()->viewport()->rect();
+    wide->setMinimumWidth(room.width() + 300);
+    QMdiSubWindow* window = m_window->AddChildWindow(wide);
+    window->show();
+    // It cannot be made narrower than its least width: it starts at the area's left edge.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window->x() == 0 && window->y() >= 0; }))
+        << window->x() << ',' << window->width() << " in " << room.width();
 }
 
 TEST_F(TfrmMainBars, ItemsOfLaterPartsSayTheyAreNotInstalledAndNothingNeedsAConnection)

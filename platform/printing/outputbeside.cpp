@@ -1,0 +1,55 @@
+#include "platform/printing/outputbeside.h"
+
+#include "platform/files.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+OutputBeside::OutputBeside(QString path)
+    : m_path(std::move(path))
+{
+    const QFileInfo info(m_path);
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    sweepUnheldFiles(info.absolutePath(), prefix); // what killed runs left
+    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    m_fd = createHeldFile(pattern);
+    constexpr mode_t kOutputMode = 0644;
+    if (m_fd < 0 || ::fchmod(m_fd, kOutputMode) != 0) {
+        m_error = systemErrorText(errno);
+        if (m_fd >= 0)
+            ::unlink(pattern.constData());
+        return;
+    }
+    m_workPath = QFile::decodeName(pattern);
+}
+
+OutputBeside::~OutputBeside()
+{
+    if (!m_workPath.isEmpty())
+        ::unlink(QFile::encodeName(m_workPath).constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool OutputBeside::place()
+{
+    if (m_workPath.isEmpty())
+        return false;
+    // The name may hold a folder: that is not replaced.
+    if (std::rename(QFile::encodeName(m_workPath).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        m_error = systemErrorText(errno);
+        return false;
+    }
+    m_workPath.clear();
+    return true;
+}
+
+} // namespace platform
