@@ -81,8 +81,8 @@ bool ModuleRouter::toUi(std::function<void()> work)
 
 void ModuleRouter::journalThrottled(const QString& peer, Said kind, int id, int type, const QString& text)
 {
-    for (const RefusalThrottle::Line& line : m_throttle.note({peer, int(kind), id}, {type, text}, Clock::now()))
-        journal(line.type, line.text);
+    if (const auto line = m_throttle.note({peer, int(kind), id}, {type, text}, Clock::now()))
+        journal(line->type, line->text);
 }
 
 void ModuleRouter::journalPacket(std::vector<std::pair<int, QString>>& lines, const QString& peer, std::optional<Said> kind,
@@ -91,13 +91,10 @@ void ModuleRouter::journalPacket(std::vector<std::pair<int, QString>>& lines, co
     if (kind) {
         // The last line names the packet (sender, target, command); it carries the
         // count, and the others go with it or not at all.
-        std::vector<RefusalThrottle::Line> written
-            = m_throttle.note({peer, int(*kind), id}, {lines.back().first, lines.back().second}, Clock::now());
-        if (written.empty())
+        const auto named = m_throttle.note({peer, int(*kind), id}, {lines.back().first, lines.back().second}, Clock::now());
+        if (!named)
             return;
-        for (std::size_t i = 0; i + 1 < written.size(); ++i)
-            journal(written[i].type, written[i].text); // another key's count, making room
-        lines.back().second = written.back().text;
+        lines.back().second = named->text;
     }
     for (const auto& [type, text] : lines)
         journal(type, text);
@@ -228,8 +225,6 @@ void ModuleRouter::OnClientConnect(CTcpIpPacketClient& connection)
 {
     const QString peer = QString::fromStdString(connection.peerAddressText());
     bool placed = false;
-    bool overAddressLimit = false;
-    bool overLimit = false;
     {
         std::lock_guard lock(m_lock);
         for (ModuleSlot& entry : m_slots) {
@@ -240,37 +235,28 @@ void ModuleRouter::OnClientConnect(CTcpIpPacketClient& connection)
             placed = true;
             break;
         }
-        // Waiting to register, from this address and from all.
-        int fromPeer = 0;
-        int all = 0;
-        for (const ModuleSlot& entry : m_slots) {
-            if (!entry.waitingToRegister())
-                continue;
-            ++all;
-            if (entry.peer == peer)
-                ++fromPeer;
-        }
-        overAddressLimit = fromPeer > kUnregisteredPerAddress;
-        overLimit = overAddressLimit || all > kUnregisteredLimit;
     }
     journalConnection(peer, Said::Connect, 0, "Connect " + peer);
     if (!placed) // more hub slots than table entries: nothing could route it
         connection.Shut();
-    if (!overLimit)
-        return;
-    CTcpIpPacketClient* oldest = chooseUnregisteredToClose(peer, overAddressLimit);
+    // Over the address's own share the oldest of that address goes, else over the
+    // share of all the oldest of all.
+    bool fromPeer = true;
+    CTcpIpPacketClient* oldest = chooseUnregisteredToClose(peer, fromPeer);
+    if (!oldest) {
+        fromPeer = false;
+        oldest = chooseUnregisteredToClose(peer, fromPeer);
+    }
     if (!oldest)
-        return; // what it read registered one: there is room again
+        return;
     QString oldestPeer;
     {
         std::lock_guard lock(m_lock);
-        ModuleSlot* entry = entryOf(*oldest);
-        if (!entry)
-            return;
-        entry->closing = true;
-        oldestPeer = entry->peer;
+        ModuleSlot& entry = *entryOf(*oldest);
+        entry.closing = true;
+        oldestPeer = entry.peer;
     }
-    if (overAddressLimit)
+    if (fromPeer)
         journalRefusal(oldestPeer, Said::TooManyFromAddress,
                        "С адреса " + oldestPeer + " больше " + number(kUnregisteredPerAddress)
                            + " незарегистрированных соединений: самое старое закрыто");
@@ -310,15 +296,10 @@ CTcpIpPacketClient* ModuleRouter::chooseUnregisteredToClose(const QString& peer,
         oldest->Receive();
         while (oldest->NextPacket())
             OnClientReceive(*oldest);
+        // Its entry is there: only this thread frees one, when its end is reported.
         std::lock_guard lock(m_lock);
-        ModuleSlot* entry = entryOf(*oldest);
-        if (!entry || !entry->waitingToRegister())
-            continue; // registered, or refused and being closed
-        if (!oldest->IsConnected()) {
-            entry->closing = true; // gone meanwhile; its end is reported as any other's
-            continue;
-        }
-        return oldest; // it spoke, but did not register
+        if (entryOf(*oldest)->waitingToRegister())
+            return oldest; // it spoke, or went, without registering
     }
 }
 
@@ -376,7 +357,7 @@ void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
     }
     // A registration is keyed on the module it names when that is one (a handful
     // of keys), so each module's is written; any other id shares one key.
-    const int claimed = complete && IsModuleId(packet.source()) ? packet.source() : common::hubmodule::kNone;
+    const int claimed = IsModuleId(packet.source()) ? packet.source() : common::hubmodule::kNone;
     journalPacket(lines, sender.peer, throttledAs,
                   throttledAs == Said::PacketBeforeRegistration ? common::hubmodule::kNone : claimed);
     if (!complete) {
@@ -597,7 +578,7 @@ void ModuleRouter::forward(const common::ModulePacket& packet)
         journal(kRecordError, "  Не можем доставить сообщение о недоставке на ID=" + idAndName(source));
 }
 
-bool ModuleRouter::deliver(const unsigned char* packet, int length)
+bool ModuleRouter::lengthFits(int length)
 {
     if (length < common::hubpacket::kBaseLength) { // a negative length too
         journal(kRecordError, "Неправильная длина сообщения");
@@ -607,6 +588,11 @@ bool ModuleRouter::deliver(const unsigned char* packet, int length)
         journal(kRecordError, "Сообщение длиной " + number(length) + " байт больше буфера передачи");
         return false;
     }
+    return true;
+}
+
+bool ModuleRouter::deliver(const unsigned char* packet, int length)
+{
     const int target = common::hubpacket::readInt32(packet, common::hubpacket::kTargetOffset);
     std::optional<Receiver> receiver;
     if (target != common::hubmodule::kNone) {
@@ -631,11 +617,11 @@ std::pair<int, QString> ModuleRouter::sendLine(const unsigned char* packet, bool
 
 bool ModuleRouter::SendPacket(const unsigned char* packet, int length)
 {
+    if (!lengthFits(length))
+        return false;
     const bool delivered = deliver(packet, length);
-    if (length >= common::hubpacket::kBaseLength && length <= common::hubframe::kOutgoingBufferSize) {
-        const auto [type, text] = sendLine(packet, delivered);
-        journal(type, text);
-    }
+    const auto [type, text] = sendLine(packet, delivered);
+    journal(type, text);
     return delivered;
 }
 

@@ -180,7 +180,9 @@ private:
     }
     // The lines of one received packet, through the throttle under `kind` when given.
     void journalPacket(std::vector<std::pair<int, QString>>& lines, const QString& peer, std::optional<Said> kind, int id);
-    // Sends without a journal line; false when nobody took it.
+    // Whether a packet of this length can be sent; journals why not.
+    bool lengthFits(int length);
+    // Sends a packet whose length fits, without a journal line; false when nobody took it.
     bool deliver(const unsigned char* packet, int length);
     // The journal line of a send: success or error, with the command's name.
     std::pair<int, QString> sendLine(const unsigned char* packet, bool delivered) const;

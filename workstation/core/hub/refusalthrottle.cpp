@@ -14,9 +14,8 @@ void RefusalThrottle::forgetQuiet(Clock::time_point now)
     std::erase_if(m_seen, [now](const auto& entry) { return entry.second.held == 0 && now - entry.second.written >= kPeriod; });
 }
 
-std::vector<RefusalThrottle::Line> RefusalThrottle::note(const Key& key, const Line& line, Clock::time_point now)
+std::optional<RefusalThrottle::Line> RefusalThrottle::note(const Key& key, const Line& line, Clock::time_point now)
 {
-    std::vector<Line> lines;
     auto it = m_seen.find(key);
     if (it == m_seen.end()) {
         if (m_seen.size() >= kMaxKeys)
@@ -25,27 +24,27 @@ std::vector<RefusalThrottle::Line> RefusalThrottle::note(const Key& key, const L
             const auto oldest = std::min_element(
                 m_seen.begin(), m_seen.end(), [](const auto& a, const auto& b) { return a.second.written < b.second.written; });
             if (oldest->second.held > 0)
-                lines.push_back({oldest->second.last.type, withCount(oldest->second.last.text, oldest->second.held)});
+                m_madeRoom.push_back({oldest->second.last.type, withCount(oldest->second.last.text, oldest->second.held)});
             m_seen.erase(oldest);
         }
         m_seen.emplace(key, Seen{now, 0, line});
-        lines.push_back(line);
-        return lines;
+        return line;
     }
     Seen& seen = it->second;
     if (now - seen.written < kPeriod) {
         ++seen.held;
         seen.last = line;
-        return lines;
+        return std::nullopt;
     }
-    lines.push_back({line.type, withCount(line.text, seen.held)});
+    const int more = seen.held;
     seen = Seen{now, 0, line};
-    return lines;
+    return Line{line.type, withCount(line.text, more)};
 }
 
 std::vector<RefusalThrottle::Line> RefusalThrottle::due(Clock::time_point now)
 {
     std::vector<Line> lines;
+    lines.swap(m_madeRoom);
     for (auto& [key, seen] : m_seen) {
         if (seen.held > 0 && now - seen.written >= kPeriod) {
             lines.push_back({seen.last.type, withCount(seen.last.text, seen.held)});
@@ -58,6 +57,8 @@ std::vector<RefusalThrottle::Line> RefusalThrottle::due(Clock::time_point now)
 
 RefusalThrottle::Clock::time_point RefusalThrottle::nextDue() const
 {
+    if (!m_madeRoom.empty())
+        return Clock::time_point{}; // already due, whenever asked
     Clock::time_point next = Clock::time_point::max();
     for (const auto& [key, seen] : m_seen) {
         if (seen.held > 0)

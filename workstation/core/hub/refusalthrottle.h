@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -22,8 +23,8 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kPeriod{60};
     // Beyond this many keys the quiet ones are forgotten, and then the one written
-    // longest ago makes room (its count written first): never is one address's
-    // refusal hidden in another's count.
+    // longest ago makes room, its count due at once: never is one address's refusal
+    // hidden in another's count.
     static constexpr std::size_t kMaxKeys = 4096;
 
     struct Key {
@@ -41,10 +42,10 @@ public:
         bool operator==(const Line&) const = default;
     };
 
-    // The lines to write now: this one unless it is held back, and the count of
-    // a key that had to make room.
-    std::vector<Line> note(const Key& key, const Line& line, Clock::time_point now);
-    // The held-back counts whose minute has passed, as lines to write.
+    // The line to write now, none when it is held back.
+    std::optional<Line> note(const Key& key, const Line& line, Clock::time_point now);
+    // The held-back counts whose minute has passed, and those of keys that made
+    // room, as lines to write.
     std::vector<Line> due(Clock::time_point now);
     // When due() has something next (max: nothing held back).
     Clock::time_point nextDue() const;
@@ -61,6 +62,7 @@ private:
     void forgetQuiet(Clock::time_point now);
 
     std::map<Key, Seen> m_seen;
+    std::vector<Line> m_madeRoom; // counts of keys forgotten to make room, due at once
 };
 
 } // namespace workstation

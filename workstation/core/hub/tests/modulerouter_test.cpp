@@ -134,6 +134,43 @@ TEST_F(HubTest, RoutesBetweenModulesByteForByte)
     EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды 555 для ID=7 TLG  "}));
 }
 
+// The workstation's own commands to its modules (101-106) are never routed from a
+// module: dropped with a line; their neighbours pass as every other command does.
+TEST_F(HubTest, AModuleNeverGivesAnotherTheWorkstationsCommands)
+{
+    auto icc = module(3);
+    auto link = module(7);
+    for (int command = 100; command <= 107; ++command)
+        ASSERT_TRUE(icc->send(common::ModulePacket(3, 7, command)));
+    sync(*icc, 3);
+    ASSERT_TRUE(icc->send(common::ModulePacket(3, 7, 600)));
+    std::vector<int> received;
+    for (auto packet = link->receive(); packet; packet = received.back() == 600 ? std::nullopt : link->receive())
+        received.push_back(packet->command());
+    EXPECT_EQ(received, (std::vector<int>{100, 107, 600}));
+    for (int command = 101; command <= 106; ++command)
+        EXPECT_EQ(journal.count({kRecordError,
+                                 "Пакет от ID=3 ICC   на ID=7 TLG   команда " + QString::number(command)
+                                     + " отброшен: эти команды модулям дает только рабочее место"}),
+                  1)
+            << command;
+}
+
+// Before a connection registers, its registration and whatever else it sends are
+// kinds of their own: a packet first does not hold the registration's lines back.
+TEST_F(HubTest, ARegistrationIsAKindApartFromWhatCameBeforeIt)
+{
+    HubTestClient peer;
+    ASSERT_TRUE(peer.connectTo(m_server->port()));
+    ASSERT_TRUE(peer.send(common::ModulePacket(3, 7, common::hubcommand::kRegister))); // not to the hub
+    ASSERT_TRUE(peer.send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode)));
+    ASSERT_TRUE(peer.registerAs(3));
+    ASSERT_TRUE(peer.receiveCommand(common::hubcommand::kMinimise));
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=7 TLG   команда 1"}), 1);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=1 Main  команда 4"}), 0); // held: the same kind
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=1 Main  команда 1"}), 1);
+}
+
 TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
 {
     auto icc = module(3);
@@ -541,6 +578,12 @@ TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
     // the largest packet the hub sends (the module's own limit may be lower)
     const common::ModulePacket largest(1, 3, 500, common::hubframe::kOutgoingBufferSize);
     EXPECT_TRUE(inUi([&] { return router.SendPacket(largest); }));
+    EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды 500 для ID=3 ICC  "}));
+    // A length refused is told by its own line alone.
+    EXPECT_EQ(journal.count({kRecordError, "Ошибка передачи команды 500 для ID=3 ICC  "}), 0);
+    EXPECT_EQ(journal.count({kRecordError, "Ошибка передачи команды 0 для ID=0 Неизвестный"}), 0);
+    EXPECT_FALSE(inUi([&] { return router.SendDbSync(); })); // module 4 is absent
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды синхронизации с DB2 для ID=4 DBS  "}));
 
     // the refresh of the modules is sent only when both take it
     icc->close();
@@ -661,10 +704,13 @@ TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
     sync(*link, 7);
     EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=1 Main  команда 4"}), 2);
     // so are those for another module, whatever their command
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(link->send(common::ModulePacket(7, 3, common::hubcommand::kRegister)));
+        ASSERT_TRUE(link->send(common::ModulePacket(7, 3, common::hubcommand::kUnregister)));
+    }
     sync(*link, 7);
     EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=3 ICC   команда 1"}), 2);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=3 ICC   команда 2"}), 2);
     // Its registrations and unregistrations are held back as anyone's are.
     using common::hubcommand::kRegister;
     using common::hubcommand::kUnregister;
@@ -1006,6 +1052,9 @@ TEST_F(DrivenRouter, ARegistrationThatCameIsReadBeforeItsConnectionIsClosedForAN
         flood.push_back(connect());
     EXPECT_TRUE(router.IsModuleConnected(7));
     EXPECT_TRUE(restarted->module.receiveCommand(common::hubcommand::kMinimise));
+    // It stays: its question is answered.
+    ASSERT_TRUE(deliver(*restarted, common::ModulePacket(7, 1, common::hubcommand::kAskAdminMode)));
+    EXPECT_TRUE(restarted->module.receiveCommand(common::hubcommand::kAdminMode));
     // The oldest of the flood made room instead, the one past the address's share.
     EXPECT_TRUE(flood.front()->module.waitClosed());
     EXPECT_EQ(journal.count({kRecordError, "С адреса 127.0.0.1 больше 16 незарегистрированных соединений: самое старое закрыто"}),

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 using namespace workstation;
 
 namespace {
@@ -32,19 +35,19 @@ TEST(RefusalThrottle, EachKindFromEachAddressOnceAMinuteWithTheCount)
         int at;
         Key key;
         int id;
-        std::vector<Written> written;
+        std::optional<Written> written;
     };
     const std::vector<Step> steps = {
-        {0, a, 11, {refusal(text(11))}},
+        {0, a, 11, refusal(text(11))},
         {1, a, 12, {}},
-        {2, b, 13, {refusal(text(13))}},
-        {3, otherKind, 14, {refusal(text(14))}},
-        {4, module3, 3, {refusal(text(3))}},
+        {2, b, 13, refusal(text(13))},
+        {3, otherKind, 14, refusal(text(14))},
+        {4, module3, 3, refusal(text(3))},
         {30, a, 15, {}},
-        {60, a, 16, {refusal(text(16) + QStringLiteral(" (повторов за минуту: 2)"))}},
+        {60, a, 16, refusal(text(16) + QStringLiteral(" (повторов за минуту: 2)"))},
         {61, a, 17, {}},
-        {200, a, 18, {refusal(text(18) + QStringLiteral(" (повторов за минуту: 1)"))}},
-        {201, b, 19, {refusal(text(19))}},
+        {200, a, 18, refusal(text(18) + QStringLiteral(" (повторов за минуту: 1)"))},
+        {201, b, 19, refusal(text(19))},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.at);
@@ -67,32 +70,37 @@ TEST(RefusalThrottle, HeldCountsComeDue)
     EXPECT_TRUE(throttle.due(start + seconds(59)).empty());
     EXPECT_EQ(throttle.due(start + seconds(60)), (std::vector<Written>{{3, QStringLiteral("third (повторов за минуту: 2)")}}));
     EXPECT_EQ(throttle.nextDue(), Clock::time_point::max());
-    EXPECT_TRUE(throttle.note(a, {3, QStringLiteral("fourth")}, start + seconds(61)).empty());
+    EXPECT_FALSE(throttle.note(a, {3, QStringLiteral("fourth")}, start + seconds(61)));
 }
 
 // Many addresses cannot grow it without bound, nor hide one another: beyond the
 // limit the quiet keys are forgotten, then the one written longest ago makes room,
-// its count written first; every new address's first refusal is written.
+// its count due at once; every new address's first refusal is written.
 TEST(RefusalThrottle, BoundedWithoutHidingAnAddress)
 {
     RefusalThrottle throttle;
-    const Clock::time_point start{};
+    const Clock::time_point start{std::chrono::hours(1)};
     auto address = [](std::size_t i) { return QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255); };
     for (std::size_t i = 0; i < RefusalThrottle::kMaxKeys; ++i)
-        EXPECT_EQ(throttle.note({address(i), 1}, refusal(address(i)), start + seconds(i == 0 ? 0 : 1)).size(), 1u);
+        EXPECT_TRUE(throttle.note({address(i), 1}, refusal(address(i)), start + seconds(i == 0 ? 0 : 1)));
     // The first address repeats: held back.
-    EXPECT_TRUE(throttle.note({address(0), 1}, refusal(address(0)), start + seconds(2)).empty());
-    // A new one is written, and the first, written longest ago, makes room with its count.
+    EXPECT_FALSE(throttle.note({address(0), 1}, refusal(address(0)), start + seconds(2)));
+    EXPECT_EQ(throttle.nextDue(), start + seconds(60));
+    // A new one is written, and the first, written longest ago, makes room: its count is due at once.
     const QString newcomer = QStringLiteral("192.168.0.1");
-    EXPECT_EQ(throttle.note({newcomer, 1}, refusal(newcomer), start + seconds(3)),
-              (std::vector<Written>{refusal(address(0) + QStringLiteral(" (повторов за минуту: 1)")), refusal(newcomer)}));
+    EXPECT_EQ(throttle.note({newcomer, 1}, refusal(newcomer), start + seconds(3)), refusal(newcomer));
     EXPECT_EQ(throttle.keys(), RefusalThrottle::kMaxKeys);
+    EXPECT_LE(throttle.nextDue(), start + seconds(3));
+    EXPECT_EQ(throttle.due(start + seconds(3)),
+              std::vector<Written>{refusal(address(0) + QStringLiteral(" (повторов за минуту: 1)"))});
+    EXPECT_EQ(throttle.nextDue(), Clock::time_point::max());
     // The newcomer is held from now on like any other.
-    EXPECT_TRUE(throttle.note({newcomer, 1}, refusal(newcomer), start + seconds(4)).empty());
+    EXPECT_FALSE(throttle.note({newcomer, 1}, refusal(newcomer), start + seconds(4)));
     // Once their minute is over, quiet keys make room without a line.
     EXPECT_EQ(throttle.note({QStringLiteral("later"), 1}, refusal(QStringLiteral("later")), start + seconds(62)),
-              std::vector<Written>{refusal(QStringLiteral("later"))});
+              refusal(QStringLiteral("later")));
     EXPECT_LT(throttle.keys(), RefusalThrottle::kMaxKeys);
+    EXPECT_TRUE(throttle.due(start + seconds(62)).empty());
 }
 
 } // namespace
