@@ -1,6 +1,7 @@
 #include "admin/shell/dumpcommandline.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/settingsstore.h"
+#include "admin/shell/settingswrittenatend.h"
 #include "admin/shell/shellservices.h"
 #include "admin/shell/widgets/childwindows.h"
 #include "admin/shell/widgets/dumpchildwindows.h"
@@ -10,7 +11,6 @@
 #include "admin/tools/widgets/toolschildwindows.h"
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/client/mariadbclient.h"
-#include "mysqlaccess/utils/getfilever.h"
 #include "mysqlaccess/widgets/statementwaitdialog.h"
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
 #include "mysqlaccess/widgets/waitcursor.h"
@@ -19,23 +19,12 @@
 #include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
+#include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
-
-WINZELK_VERSION_RESOURCE(quarimVersion,
-                         "Translation\0"
-                         "040904E4\0"
-                         "CompanyName\0Veltro\0"
-                         "FileDescription\0Quarim MySQL Administrator\0"
-                         "FileVersion\0"
-                         "1.0.0.1\0"
-                         "InternalName\0Quarim\0"
-                         "OriginalFilename\0quarim\0"
-                         "ProductName\0Quarim\0"
-                         "ProductVersion\0"
-                         "1.0\0");
 
 namespace {
 
@@ -73,48 +62,18 @@ quarim::ShellServices shellServices(platform::UiService& ui, quarim::TAdminSetti
     return services;
 }
 
-// "/showprog" shows its progress window only where a display can show it; without
-// one the runner prints the progress instead.
-bool showsProgressWindow(int argc, char** argv)
-{
-    if (argc < 4 || QByteArray(argv[3]).toLower() != "/showprog")
-        return false;
-    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
-    if (!platformName.isEmpty())
-        return platformName == "xcb" || platformName == "wayland" || platformName == "offscreen";
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-// Writes the settings back however the program ends.
-struct SettingsWrittenAtEnd {
-    std::shared_ptr<quarim::TAdminSettings> settings;
-    ~SettingsWrittenAtEnd()
-    {
-        if (const platform::Outcome finished = settings->Finish(); !finished)
-            std::fprintf(stderr, "%s\n", qPrintable(finished.reason()));
-    }
-};
-
 } // namespace
 
-int main(int argc, char** argv)
+// The window program, entered from the program file (commandline.cpp) for the
+// main window, or for a dump's progress window ("/showprog" with a display).
+extern "C" Q_DECL_EXPORT int quarimWindowsMain(int argc, char** argv)
 {
-    // A command-line run needs no display.
+    // A command line comes here only to show its progress.
     const bool commandLine = argc > 1;
-    const bool progressWindow = commandLine && showsProgressWindow(argc, argv);
-    std::optional<QCoreApplication> console;
-    std::optional<QApplication> gui;
-    std::optional<platform::GuiProgram> guiProgram;
+    QApplication gui(argc, argv);
+    platform::GuiProgram guiProgram(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
     std::optional<platform::ProgramUi> ui;
-    if (commandLine && !progressWindow) {
-        console.emplace(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
-        ui.emplace(platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null"))));
-    } else {
-        gui.emplace(argc, argv);
-        guiProgram.emplace(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
-        ui.emplace(platform::makeProgramUiService());
-    }
+    ui.emplace(platform::makeProgramUiService());
     // Made before the window is built, so a logout while the program starts is kept
     // until the window can end the session instead of killing the process.
     std::optional<platform::TerminationRequests> endRequests;
@@ -122,17 +81,23 @@ int main(int argc, char** argv)
         endRequests.emplace();
 
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());
-    const bool storeRead = store.load();
-    if (!storeRead && !commandLine)
-        ui->messageBox(QStringLiteral("Quarim"), store.errorText(), platform::MsgIcon::Error);
-    SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
+    QStringList notRead;
+    if (!store.load())
+        notRead << store.errorText();
+    const quarim::SettingsWrittenAtEnd settings{
+        std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
+    notRead << settings.settings->LoadProblems();
+    // Files that were refused or not understood stay as they are; the user hears of
+    // them once, before the first window.
+    if (!notRead.isEmpty() && !commandLine)
+        ui->messageBox(QStringLiteral("Quarim"), notRead.join(QStringLiteral("\n\n")), platform::MsgIcon::Error);
     const std::unique_ptr<mysqlaccess::MySqlClient> client = programClient();
     const mysqlaccess::AccessServices access = accessServices(*client, *ui, settings.settings);
     quarim::ShellServices services = shellServices(*ui, *settings.settings, access);
     auto dumpRunner
         = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles, settings.settings->Display, access);
     std::unique_ptr<quarim::TfrmDumpProg> progress;
-    if (progressWindow)
+    if (commandLine)
         dumpRunner->SetProgressSink(
             [&progress](mysqlaccess::TMySQLDump& dump, const QString& message, qint64 maximum, qint64 position) {
                 if (!progress) {
@@ -147,8 +112,8 @@ int main(int argc, char** argv)
     services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, access, services.childWindows);
 
     if (commandLine) {
-        if (!storeRead)
-            std::fprintf(stderr, "quarim: %s\n", qPrintable(store.errorText()));
+        for (const QString& problem : std::as_const(notRead))
+            std::fprintf(stderr, "quarim: %s\n", qPrintable(problem));
         const int exitCode = services.commandLine->RunCommandLine(QCoreApplication::arguments().mid(1));
         progress.reset();
         return exitCode;
@@ -168,5 +133,12 @@ int main(int argc, char** argv)
         ui->endInteraction();
         window.EndSession([] { QCoreApplication::exit(0); });
     });
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // The session has ended, its work kept: a signal that follows (the terminal's
+    // SIGTERM after Ctrl+C) finds nothing more to end, and must not turn the exit
+    // that is under way into a death by signal.
+    endRequests.reset();
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, SIG_IGN);
+    return exitCode;
 }

@@ -75,3 +75,15 @@ if(WINZELK_SANITIZE)
   add_compile_options(${flags})
   add_link_options(${flags})
 endif()
+
+# ThreadSanitizer over the whole tree (tools/test --tsan, the tsan preset): the
+# tests labelled `threads` run the code that shares data between threads.
+option(WINZELK_TSAN "Build with ThreadSanitizer" OFF)
+if(WINZELK_TSAN)
+  if(WINZELK_SANITIZE)
+    message(FATAL_ERROR "WINZELK_TSAN and WINZELK_SANITIZE cannot be combined")
+  endif()
+  set(flags -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(${flags})
+  add_link_options(${flags})
+endif()

@@ -65,7 +65,7 @@ endfunction()
 # precompiled header gets the same options, or the header would not match.
 # Sanitizer builds keep their own.
 set(WINZELK_TEST_OPTIONS "")
-if(NOT WINZELK_SANITIZE)
+if(NOT WINZELK_SANITIZE AND NOT WINZELK_TSAN)
   set(WINZELK_TEST_OPTIONS -O0 -g0)
 endif()
 
@@ -119,7 +119,7 @@ endfunction()
 # symbols come with the program).
 option(WINZELK_LINK_CHECK "Check that every library links what it calls" ON)
 function(_winzelk_check_links name type)
-  if(NOT WINZELK_LINK_CHECK OR WINZELK_SANITIZE OR WINZELK_FUZZ)
+  if(NOT WINZELK_LINK_CHECK OR WINZELK_SANITIZE OR WINZELK_TSAN OR WINZELK_FUZZ)
     return()
   endif()
   if(NOT type STREQUAL "STATIC")

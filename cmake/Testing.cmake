@@ -1,4 +1,4 @@
-# winzelk_test(<name> SOURCES ... [LIBS ...] [NEEDS_DB] [GUI] [E2E] [LOCKS lock...] [TIMEOUT seconds]
+# winzelk_test(<name> SOURCES ... [LIBS ...] [NEEDS_DB] [GUI] [E2E] [THREADS] [LOCKS lock...] [TIMEOUT seconds]
 #              [DEPENDS <program target>...] [DEFINES <definition>...])
 # One CTest entry per test, named <subsystem>_<unit>_test. With unity builds (the
 # default) the tests of one folder are linked into one executable, so a test names
@@ -8,7 +8,9 @@
 # server, whose address tools/test passes through the environment), `gui` (windows,
 # offscreen; gets a QApplication, the others a QCoreApplication), `e2e` (runs built
 # programs as processes). Tests that create databases with fixed names (winzelk,
-# tlgdb) take LOCKS winzelk_schema so they never run at the same time.
+# tlgdb) take LOCKS winzelk_schema so they never run at the same time. THREADS
+# adds the label `threads`: the test runs code that shares data between threads,
+# and tools/test --tsan runs it under ThreadSanitizer.
 set(WINZELK_TEST_PREFIXES platform common mysqlaccess ws link quarim ilquent programs testsupport)
 
 # QtTest without its QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR definitions:
@@ -21,7 +23,7 @@ target_include_directories(winzelk_qttest SYSTEM INTERFACE "$<TARGET_PROPERTY:Qt
 target_compile_definitions(winzelk_qttest INTERFACE QT_TESTLIB_LIB)
 
 function(winzelk_test name)
-  cmake_parse_arguments(T "NEEDS_DB;GUI;E2E" "TIMEOUT" "SOURCES;LIBS;LOCKS;DEPENDS;DEFINES" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_DB;GUI;E2E;THREADS" "TIMEOUT" "SOURCES;LIBS;LOCKS;DEPENDS;DEFINES" ${ARGN})
   # TIMEOUT: seconds for a test that only waits on itself, so a fault ends it soon
   # instead of at the suite's limit.
   if(NOT T_TIMEOUT)
@@ -84,6 +86,9 @@ function(winzelk_test name)
   endif()
   if(NOT labels)
     set(labels unit)
+  endif()
+  if(T_THREADS)
+    list(APPEND labels threads)
   endif()
   # A run that skipped a test and failed none ends with 77 (testsupport/testoutcome.h):
   # CTest shows it as skipped. Not the gtest skip line: a match there would hide a

@@ -1,9 +1,6 @@
 #include "importplugin/sourcevalue.h"
 
 #include "importplugin/odbc/odbc.h"
-#include "mysqlaccess/model/keywordtexts.h"
-
-#include <QRegularExpression>
 
 #include <charconv>
 #include <cmath>
@@ -127,23 +124,6 @@ bool quotedReal(QByteArrayView text, double& number)
     return error == std::errc() && end == text.data() + text.size();
 }
 
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Month and day as MySQL keeps them: either may be 0 (a zero date), otherwise
-// the day must exist in its month.
-bool validDate(int year, int month, int day)
-{
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year > 9999 || month > 12 || day > 31)
-        return false;
-    if (month == 0 || day == 0)
-        return true;
-    return day <= kDays[month - 1] && !(month == 2 && day == 29 && !isLeapYear(year));
-}
-
 template<typename Number>
 QByteArray shortest(Number value)
 {
@@ -173,7 +153,7 @@ void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, Source
     }
 }
 
-QString sqliteTaggedExpression(const QString& column, bool exactReals)
+QString sqliteTaggedExpression(const QString& column, bool exactReals, bool utf8Database)
 {
     // e, log2 cut to an integer, is within one of the real's exponent, so
     // x * 2^(60 - e) is an integer below 2^62: x = that * 2^(e - 60) exactly. A real
@@ -189,10 +169,16 @@ QString sqliteTaggedExpression(const QString& column, bool exactReals)
                                                      "then %2 else %3 end")
                                           .arg(column, normal, tiny)
                                     : QStringLiteral("'q' || quote(%1)").arg(column);
+    // The driver cuts a text at its first NUL; in hex it comes whole (in a UTF-16
+    // database in its own bytes). Hex costs both sides twice the bytes, so a text
+    // the driver can give unchanged comes as it is.
+    const QString text = utf8Database
+        ? QStringLiteral("case when instr(%1, char(0)) > 0 then 't' || hex(%1) else 's' || %1 end").arg(column)
+        : QStringLiteral("'t' || hex(%1)").arg(column);
     // An integer, the commonest value, comes bare: its first character is no tag.
     return QStringLiteral("case typeof(%1) when 'integer' then %1 when 'real' then %2 "
-                          "when 'text' then 't' || hex(%1) when 'blob' then 'b' || hex(%1) end")
-        .arg(column, real);
+                          "when 'text' then %3 when 'blob' then 'b' || hex(%1) end")
+        .arg(column, real, text);
 }
 
 bool decodeSqliteValue(const QByteArray& tagged, ValueKind declared, SourceValue& value)
@@ -229,6 +215,10 @@ bool decodeSqliteValue(const QByteArray& tagged, ValueKind declared, SourceValue
         value.kind = ValueKind::CharsetText;
         value.bytes = QByteArray::fromHex(rest.toByteArray());
         return true;
+    case 's':
+        value.kind = ValueKind::CharsetText;
+        value.bytes = rest.toByteArray();
+        return true;
     case 'b':
         // A blob in a text column is that column's text in its bytes.
         value.kind = isTextKind(declared) ? ValueKind::CharsetText : ValueKind::Binary;
@@ -237,36 +227,6 @@ bool decodeSqliteValue(const QByteArray& tagged, ValueKind declared, SourceValue
     default:
         return false;
     }
-}
-
-QByteArray dateTimeText(ValueKind kind, const QByteArray& text, const QString& targetType)
-{
-    static const QRegularExpression dateTime(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(\\.\\d{1,9})?)?)?$"));
-    static const QRegularExpression time(QStringLiteral("^(-?)(\\d{1,3}):(\\d{2})(?::(\\d{2})(\\.\\d{1,9})?)?$"));
-    const QString trimmed = QString::fromLatin1(text.trimmed());
-    if (kind == ValueKind::Time) {
-        const QRegularExpressionMatch m = time.match(trimmed);
-        if (!m.hasMatch() || m.captured(2).toInt() > 838 || m.captured(3).toInt() > 59 || m.captured(4).toInt() > 59)
-            return {};
-        return m.captured(0).toLatin1();
-    }
-    const QRegularExpressionMatch m = dateTime.match(trimmed);
-    if (!m.hasMatch() || !validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()))
-        return {};
-    const bool hasTime = m.capturedLength(4) > 0;
-    if (hasTime && (m.captured(4).toInt() > 23 || m.captured(5).toInt() > 59 || m.captured(6).toInt() > 59))
-        return {};
-    const QByteArray date = (m.captured(1) + QLatin1Char('-') + m.captured(2) + QLatin1Char('-') + m.captured(3)).toLatin1();
-    if (kind == ValueKind::Date || targetType == QLatin1String(mysqlaccess::kTypeDate))
-        return date;
-    const QByteArray clock = hasTime ? (m.captured(4) + QLatin1Char(':') + m.captured(5) + QLatin1Char(':')
-                                        + (m.capturedLength(6) ? m.captured(6) : QStringLiteral("00")) + m.captured(7))
-                                           .toLatin1()
-                                     : QByteArray("00:00:00");
-    if (targetType == QLatin1String(mysqlaccess::kTypeTime))
-        return clock;
-    return date + ' ' + clock;
 }
 
 QByteArray shortestText(double value)

@@ -57,17 +57,12 @@ void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, Source
 // integer as it is; "r" and a real as <integer>p<e>, that integer times 2^(e - 60)
 // (or inf, -inf, 0); "t" or "b" and the hex digits of a text's or blob's bytes;
 // NULL for NULL. Without SQLite's log2 and pow (exact), "q" and the real as SQLite
-// quotes it.
-QString sqliteTaggedExpression(const QString& column, bool exactReals);
+// quotes it. In a UTF-8 database a text without a NUL comes as "s" and its bytes.
+QString sqliteTaggedExpression(const QString& column, bool exactReals, bool utf8Database);
 
 // A tagged value decoded for a column of the declared kind; false when the text is
 // no tagged value.
 bool decodeSqliteValue(const QByteArray& tagged, ValueKind declared, SourceValue& value);
-
-// The text MySQL reads as the same date, time or date and time ("2024-02-29",
-// "13:45:10", "2024-02-29 13:45:10.25"; zero dates as MySQL keeps them), cut to
-// what a date or time column holds; empty when the text is no such value.
-QByteArray dateTimeText(ValueKind kind, const QByteArray& text, const QString& targetType);
 
 // The shortest decimal text that reads back to the same value, always with ".".
 QByteArray shortestText(double value);

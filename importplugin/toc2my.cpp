@@ -1,22 +1,12 @@
 #include "importplugin/toc2my.h"
 
-#include "common/hexliteral/hexliteral.h"
 #include "importplugin/catalog.h"
 #include "importplugin/myconsts.h"
 #include "importplugin/targetfit.h"
+#include "importplugin/valueliteral.h"
 #include "mysqlaccess/model/keywordtexts.h"
-#include "mysqlaccess/mysqldataset.h"
-#include "mysqlaccess/mysqlserver.h"
-
-#include "mysqlaccess/utils/backslashtext.h"
-
-#include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <optional>
 
 namespace ilquent {
 
@@ -62,10 +52,7 @@ int rowBytes(const TmyColumn& column)
 
 } // namespace
 
-Toc2my::Toc2my(mysqlaccess::MySqlClient& client)
-    : m_client(client)
-{
-}
+Toc2my::Toc2my() = default;
 
 Toc2my::~Toc2my() = default;
 
@@ -387,235 +374,16 @@ QString Toc2my::BuildIndexDef(const TmyIndex& index) const
     return result + columnList;
 }
 
-QByteArray Toc2my::escaped(const QString& text) const
-{
-    return m_client.escape(nullptr, text.toUtf8());
-}
-
-namespace {
-
-// A driver's number text goes into the statement unquoted only when it is a number.
-bool isNumberText(const QByteArray& text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    return number.match(QString::fromLatin1(text)).hasMatch();
-}
-
-bool isUtf8(const QByteArray& bytes)
-{
-    return QByteArrayView(bytes).isValidUtf8();
-}
-
-QByteArray quoted(const QByteArray& text)
-{
-    return '\'' + text + '\'';
-}
-
-} // namespace
-
 QByteArray Toc2my::FormatValue(const SourceValue& value, const TmyColumn& column, QString* problem) const
 {
     // A value that cannot be stored goes in as NULL; the caller logs why.
-    if (value.isNull)
-        return QByteArray(kKeywordNull) + ", ";
+    QByteArray literal;
     QString why;
-    const QByteArray literal = literalOf(value, column, why);
-    if (!why.isEmpty()) {
-        if (problem)
-            *problem = why;
-        return QByteArray(kKeywordNull) + ", ";
-    }
+    if (value.isNull || !ValueLiterals(m_textIntroducer).append(literal, value, TargetFit::of(column), why))
+        literal = kKeywordNull;
+    if (problem)
+        *problem = why;
     return literal + ", ";
-}
-
-namespace {
-
-ValueKind temporalKindOf(const TmyColumn& column)
-{
-    if (column.TypeName == QLatin1String(kTypeDate))
-        return ValueKind::Date;
-    if (column.TypeName == QLatin1String(kTypeTime))
-        return ValueKind::Time;
-    return ValueKind::Timestamp;
-}
-
-bool isNumberTarget(TargetClass target)
-{
-    return target == TargetClass::Integer || target == TargetClass::Floating || target == TargetClass::Decimal;
-}
-
-QString shownNumber(const QByteArray& text)
-{
-    return isNumberText(text) ? QString::fromLatin1(text) : shownText(QString::fromUtf8(text));
-}
-
-// The UTF-8 of text in UTF-16 (_utf16le or big-endian _utf16); none for broken
-// text or another character set.
-std::optional<QByteArray> utf8OfUtf16(const QByteArray& bytes, const QByteArray& introducer)
-{
-    if (introducer != "_utf16le" && introducer != "_utf16")
-        return std::nullopt;
-    QStringDecoder decoder(introducer == "_utf16le" ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                           QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text.toUtf8();
-}
-
-// The number's own text when the column holds it unchanged.
-QByteArray numberLiteral(const QByteArray& text, const TmyColumn& column, QString& problem)
-{
-    if (numberFits(text, column))
-        return text;
-    problem = shownNumber(text);
-    return {};
-}
-
-// The text of a double for a column that is not floating: integral values as
-// integers, others without an exponent.
-QByteArray plainText(double number)
-{
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
-    return QByteArray(buffer, result.ptr - buffer);
-}
-
-} // namespace
-
-QByteArray Toc2my::textInColumn(const QByteArray& utf8, const TmyColumn& column, QString& problem) const
-{
-    const int limit = characterLimit(column);
-    if (limit >= 0 && utf8Characters(utf8) > limit) {
-        problem = shownText(QString::fromUtf8(utf8));
-        return {};
-    }
-    return quoted(m_client.escape(nullptr, utf8));
-}
-
-QByteArray Toc2my::charsetTextLiteral(const QByteArray& bytes, const QByteArray& introducer, const TmyColumn& column,
-                                      QString& problem) const
-{
-    const TargetClass target = targetClassOf(column);
-    if (target == TargetClass::Blob)
-        return bytes.isEmpty() ? QByteArray("''") : BinaryToHex(bytes.constData(), bytes.size()).toLatin1();
-    const bool utf8 = introducer.startsWith("_utf8") && isUtf8(bytes);
-    if (isNumberTarget(target) || target == TargetClass::Temporal) {
-        // A date in a text store, or a text where a number belongs (SQLite keeps
-        // what it cannot convert): read as the UTF-8 it is or becomes.
-        const std::optional<QByteArray> text = utf8 ? std::optional<QByteArray>(bytes) : utf8OfUtf16(bytes, introducer);
-        if (!text) {
-            problem = QString::fromLatin1(common::hexLiteral(bytes.left(60)));
-            return {};
-        }
-        SourceValue value;
-        value.isNull = false;
-        value.kind = isNumberTarget(target) ? ValueKind::Exact : temporalKindOf(column);
-        value.bytes = *text;
-        return literalOf(value, column, problem);
-    }
-    if (bytes.isEmpty())
-        return "''";
-    // UTF-8 goes as the escaped text it is (a NUL as \0); bytes that are no UTF-8
-    // would cost the server the whole row; UTF-16 in its own character set, for the
-    // server to convert.
-    if (utf8)
-        return textInColumn(bytes, column, problem);
-    if (introducer.startsWith("_utf8")) {
-        problem = QString::fromLatin1(common::hexLiteral(bytes.left(60)));
-        return {};
-    }
-    return introducer + " " + common::hexLiteral(bytes);
-}
-
-QByteArray Toc2my::literalOf(const SourceValue& value, const TmyColumn& column, QString& problem) const
-{
-    const TargetClass target = targetClassOf(column);
-    switch (value.kind) {
-    case ValueKind::Text:
-    case ValueKind::LongText: {
-        // Half of a surrogate pair has no UTF-8 form; it would arrive as U+FFFD.
-        if (!QStringView(value.text).isValidUtf16()) {
-            problem = QStringLiteral("with a broken character");
-            return {};
-        }
-        const QByteArray utf8 = value.text.toUtf8();
-        if (value.kind == ValueKind::LongText && target == TargetClass::Text && characterLimit(column) < 0)
-            return utf8.isEmpty() ? QByteArray("''") : "_utf8mb4 " + BinaryToHex(utf8.constData(), utf8.size()).toLatin1();
-        return charsetTextLiteral(utf8, "_utf8mb4", column, problem);
-    }
-    case ValueKind::CharsetText:
-        return charsetTextLiteral(value.bytes, m_textIntroducer, column, problem);
-    case ValueKind::Bit:
-        return quoted(value.bytes.trimmed() == "0" || value.bytes.isEmpty() ? "0" : "1");
-    case ValueKind::Exact:
-        if (isNumberTarget(target))
-            return numberLiteral(value.bytes, column, problem);
-        if (target == TargetClass::Temporal) {
-            problem = shownNumber(value.bytes);
-            return {};
-        }
-        if (target == TargetClass::Text)
-            return textInColumn(value.bytes, column, problem);
-        return isNumberText(value.bytes) ? value.bytes : quoted(m_client.escape(nullptr, value.bytes));
-    case ValueKind::Double:
-    case ValueKind::Float: {
-        // A float is written as the double it is, which reads back as that float.
-        const double number = value.kind == ValueKind::Double ? value.number : double(value.single);
-        // MySQL stores no infinity and no NaN.
-        if (!std::isfinite(number)) {
-            problem = QString::number(number);
-            return {};
-        }
-        const QByteArray text = shortestText(number);
-        switch (target) {
-        case TargetClass::Floating:
-            if (column.TypeName == QLatin1String(kTypeFloat) && double(float(number)) != number) {
-                problem = QString::fromLatin1(text);
-                return {};
-            }
-            return text;
-        case TargetClass::Integer:
-        case TargetClass::Decimal:
-            if (!numberFits(plainText(number), column)) {
-                problem = QString::fromLatin1(text);
-                return {};
-            }
-            return plainText(number);
-        case TargetClass::Temporal:
-            problem = QString::fromLatin1(text);
-            return {};
-        case TargetClass::Text:
-            return textInColumn(text, column, problem);
-        case TargetClass::Blob:
-            return quoted(text);
-        case TargetClass::Other:
-            return text;
-        }
-        return text;
-    }
-    case ValueKind::Date:
-    case ValueKind::Time:
-    case ValueKind::Timestamp: {
-        if (target == TargetClass::Text)
-            return textInColumn(value.bytes, column, problem);
-        const QByteArray text = dateTimeText(value.kind, value.bytes, column.TypeName);
-        if (text.isEmpty() || target != TargetClass::Temporal || !fractionFits(text, column)) {
-            problem = shownText(QString::fromUtf8(value.bytes));
-            return {};
-        }
-        return quoted(text);
-    }
-    case ValueKind::Binary:
-        if (target == TargetClass::Blob || target == TargetClass::Other)
-            return value.bytes.isEmpty() ? QByteArray("''") : BinaryToHex(value.bytes.constData(), value.bytes.size()).toLatin1();
-        problem = QString::fromLatin1(common::hexLiteral(value.bytes.left(60)));
-        return {};
-    case ValueKind::SqliteTagged:
-        break;
-    }
-    problem = shownText(QString::fromLatin1(value.bytes));
-    return {};
 }
 
 } // namespace ilquent

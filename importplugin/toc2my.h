@@ -13,15 +13,14 @@
 #include <vector>
 
 namespace mysqlaccess {
-class MySqlClient;
 class TMySQLServer;
-} // namespace mysqlaccess
+}
 
 namespace ilquent {
 
 class Catalog;
-class WorkFile;
 class ErrorLog;
+struct RowPlan;
 namespace odbc {
 class Connection;
 class Statement;
@@ -32,16 +31,15 @@ class Statement;
 using ProgressEvent = std::function<void(const QString& overall, const QString& table, int overallPercent, int tablePercent)>;
 
 // Copies tables of an ODBC data source into the current database of a MySQL
-// connection: structure from the catalog, then the rows through a work file, as
-// INSERTs of as many rows as the server's packet takes.
+// connection: structure from the catalog, then the rows as INSERTs of many rows,
+// made on a thread of their own while the ones before go to the server.
 class Toc2my {
 public:
     static constexpr int kRowsPerReport = 1000;
     static constexpr int kRowsPerBatchStep = 10000;
     static constexpr const char* kLogFileName = "odbc2mysql.log";
 
-    // Texts are escaped as the client library does without a connection.
-    explicit Toc2my(mysqlaccess::MySqlClient& client);
+    Toc2my();
     ~Toc2my();
 
     TocTables Sources;
@@ -93,20 +91,15 @@ private:
     void keyColumnsNotNull(TmyTable& table);
     // Some drivers (MariaDB's) give a column's digits of a second only with its rows.
     void fractionsFromReader(TmyTable& table, odbc::Statement& reader);
-    void DumpRows(const TmyTable& table, odbc::Statement& reader, const std::vector<ValueKind>& tagged, WorkFile& work,
-                  ErrorLog& log);
-    // The literal of a value that is not NULL; empty with problem set when the
-    // target column cannot hold it.
-    QByteArray literalOf(const SourceValue& value, const TmyColumn& column, QString& problem) const;
-    QByteArray charsetTextLiteral(const QByteArray& bytes, const QByteArray& introducer, const TmyColumn& column,
-                                  QString& problem) const;
-    QByteArray textInColumn(const QByteArray& utf8, const TmyColumn& column, QString& problem) const;
-    QByteArray escaped(const QString& text) const;
+    // Which source column each target column takes and how; a target column the
+    // rows lack is logged.
+    RowPlan planRows(const TmyTable& table, odbc::Statement& reader, const std::vector<ValueKind>& tagged, ErrorLog& log);
+    // The table's CREATE TABLE and its rows, read on a thread of their own.
+    void transferRows(mysqlaccess::TMySQLServer& server, const TmyTable& table, odbc::Statement& reader, const RowPlan& plan,
+                      int overallPercent, ErrorLog& log);
     void countError(ErrorLog& log, const QString& line);
     bool targetIsTransactional(mysqlaccess::TMySQLServer& server, const TmyTable& table);
-    void runRows(mysqlaccess::TMySQLServer& server, const TmyTable& table, WorkFile& work, int overallPercent, ErrorLog& log);
 
-    mysqlaccess::MySqlClient& m_client;
     int m_errorCount = 0;
     // Lines of the log naming a changed column type, not counted as errors.
     int m_noteCount = 0;

@@ -1,9 +1,11 @@
 #include "importplugin/toc2my.h"
 
+#include "importplugin/errorlog.h"
 #include "importplugin/myconsts.h"
 #include "importplugin/odbc/odbc.h"
+#include "importplugin/tablerows.h"
 #include "importplugin/targetfit.h"
-#include "importplugin/workfile.h"
+#include "importplugin/valueliteral.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/keywordtexts.h"
@@ -14,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace ilquent {
@@ -25,8 +28,14 @@ namespace {
 constexpr const char* kOpenTableError = " - Error opening table ";
 constexpr const char* kReadTableError = " - Error reading table ";
 constexpr const char* kStatementError = " - Error executing statement: ";
-// A multi-row INSERT stays below the server's packet limit and below this.
-constexpr qsizetype kMaxBatchBytes = 16 << 20;
+// A multi-row INSERT stays below the server's packet limit and near this: the
+// server takes a quarter of the time for a table's rows in statements of 1 MiB as
+// in statements of 16 MiB.
+constexpr qsizetype kMaxBatchBytes = 1 << 20;
+// Batches made ahead of the one being sent.
+constexpr std::size_t kQueuedBatches = 3;
+// How long the sending waits for the next batch before it lets the window paint.
+constexpr int kProgressWaitMs = 100;
 constexpr qsizetype kPacketMargin = 1024;
 
 // The bare name as a generic reader opens it: between double quotes when it holds a
@@ -158,7 +167,8 @@ bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, 
         QStringList list;
         for (const TocColumn& column : source.Columns) {
             const QString name = quotedSourceName(QStringLiteral("\""), column.Name);
-            list << sqliteTaggedExpression(name, m_sqliteExactReals) + QStringLiteral(" as ") + name;
+            list << sqliteTaggedExpression(name, m_sqliteExactReals, m_textIntroducer == "_utf8mb4") + QStringLiteral(" as ")
+                    + name;
             tagged.push_back(valueKindOf(SQLSMALLINT(column.DataType)));
         }
         try {
@@ -267,30 +277,29 @@ QByteArray Toc2my::InsertHead(const TmyTable& table)
         + kKeywordValues + " ";
 }
 
-void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, const std::vector<ValueKind>& tagged, WorkFile& work,
-                      ErrorLog& log)
+RowPlan Toc2my::planRows(const TmyTable& table, odbc::Statement& reader, const std::vector<ValueKind>& tagged, ErrorLog& log)
 {
+    RowPlan plan;
+    plan.tableName = table.SourceName;
+    plan.head = InsertHead(table);
+    plan.end = QByteArray(" ") + kSemicolon;
+    plan.batchBytes = m_batchBytes;
     const int sourceCount = reader.columnCount();
     std::vector<QString> sourceNames;
-    std::vector<ValueKind> kinds;
-    std::vector<ValueKind> declared;
     for (int c = 1; c <= sourceCount; ++c) {
         sourceNames.push_back(reader.columnName(c));
         if (size_t(c - 1) < tagged.size()) {
-            kinds.push_back(ValueKind::SqliteTagged);
-            declared.push_back(tagged[size_t(c - 1)]);
+            plan.kinds.push_back(ValueKind::SqliteTagged);
+            plan.declared.push_back(tagged[size_t(c - 1)]);
             continue;
         }
         ValueKind kind = valueKindOf(reader.columnType(c));
         if (m_textAsBytes && (kind == ValueKind::Text || kind == ValueKind::LongText))
             kind = ValueKind::CharsetText;
-        kinds.push_back(kind);
-        declared.push_back(kind);
+        plan.kinds.push_back(kind);
+        plan.declared.push_back(kind);
     }
-    std::vector<bool> approximateLogged(static_cast<std::size_t>(sourceCount), false);
-    // Source column (from 0) of each target column, -1 when the reader has none.
-    std::vector<int> sourceOf;
-    std::vector<bool> needed(static_cast<std::size_t>(sourceCount), false);
+    plan.needed.assign(std::size_t(sourceCount), false);
     for (const TmyColumn& column : table.Columns) {
         int found = -1;
         for (int c = 0; c < sourceCount && found < 0; ++c)
@@ -299,71 +308,17 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, const std:
         for (int c = 0; c < sourceCount && found < 0; ++c)
             if (sourceNames[std::size_t(c)].compare(column.SourceName, Qt::CaseInsensitive) == 0)
                 found = c;
-        sourceOf.push_back(found);
+        plan.sourceOf.push_back(found);
+        plan.targets.push_back(TargetFit::of(column));
+        plan.columnNames.append(column.SourceName);
         if (found >= 0)
-            needed[std::size_t(found)] = true;
+            plan.needed[std::size_t(found)] = true;
         else
             countError(log,
                        QStringLiteral("Column %1 of table %2 is not in the source's rows; its values are written as NULL")
                            .arg(column.SourceName, table.SourceName));
     }
-
-    std::vector<SourceValue> values(static_cast<std::size_t>(sourceCount));
-    const SourceValue missing;
-    int counter = 1;
-    int batch = 1;
-    qint64 rowNumber = 0;
-    QByteArray row;
-    QString problem;
-    while (reader.fetch()) {
-        ++rowNumber;
-        // Drivers may give a row's values only in column order.
-        for (int c = 0; c < sourceCount; ++c)
-            if (needed[std::size_t(c)])
-                readSourceValue(reader, c + 1, kinds[std::size_t(c)], values[std::size_t(c)], declared[std::size_t(c)]);
-        row.resize(0);
-        row += kOpenParenthesis;
-        int position = 0;
-        for (const TmyColumn& column : table.Columns) {
-            const int source = sourceOf[std::size_t(position++)];
-            problem.clear();
-            const SourceValue& value = source < 0 ? missing : values[std::size_t(source)];
-            if (value.approximate && !value.isNull && !approximateLogged[std::size_t(source)]) {
-                approximateLogged[std::size_t(source)] = true;
-                countError(log,
-                           QStringLiteral("Table %1, column %2: this SQLite has no log2 and pow to read its reals "
-                                          "exactly; they are written as SQLite quotes them and may differ in the last "
-                                          "digit")
-                               .arg(table.SourceName, column.SourceName));
-            }
-            row += FormatValue(value, column, &problem);
-            if (!problem.isEmpty())
-                countError(log,
-                           QStringLiteral("Table %1, row %2, column %3: the value %4 cannot be stored; written as NULL")
-                               .arg(table.SourceName)
-                               .arg(rowNumber)
-                               .arg(column.SourceName, problem));
-        }
-        row.chop(2);
-        row += kCloseParenthesis;
-        if (!work.write(row))
-            throw odbc::OdbcError(
-                QStringLiteral("HY000"),
-                QStringLiteral("The work file \"%1\" cannot be written: %2").arg(work.path(), work.errorText()));
-
-        ++counter;
-        if (counter % kRowsPerReport == 0) {
-            if (counter >= kRowsPerBatchStep)
-                ++batch;
-            DoProgress(QStringLiteral("*"),
-                       QStringLiteral("Retrieving table data (batch %1 in batches of %2)").arg(batch).arg(kRowsPerReport), -1,
-                       counter * 100 / kRowsPerBatchStep);
-            if (counter >= kRowsPerBatchStep)
-                counter = 0;
-        }
-        if (Stop)
-            return;
-    }
+    return plan;
 }
 
 bool Toc2my::targetIsTransactional(TMySQLServer& server, const TmyTable& table)
@@ -374,68 +329,128 @@ bool Toc2my::targetIsTransactional(TMySQLServer& server, const TmyTable& table)
     return singleValue(server, sql).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
 }
 
-void Toc2my::runRows(TMySQLServer& server, const TmyTable& table, WorkFile& work, int overallPercent, ErrorLog& log)
+namespace {
+
+// The thread that reads a table's rows, stopped and waited for however the sending ends.
+class RowReadingThread {
+public:
+    RowReadingThread(odbc::Statement& reader, const RowPlan& plan, const ValueLiterals& literals, BatchQueue& queue)
+        : m_queue(queue)
+        , m_thread([&reader, &plan, literals, &queue] { readRows(reader, plan, literals, queue); })
+    {
+    }
+    ~RowReadingThread()
+    {
+        m_queue.cancel();
+        m_thread.join();
+    }
+    RowReadingThread(const RowReadingThread&) = delete;
+    RowReadingThread& operator=(const RowReadingThread&) = delete;
+
+private:
+    BatchQueue& m_queue;
+    std::thread m_thread;
+};
+
+// The reading's progress as every 1000th row told it: the table percent runs from 10
+// to 100 per 10000 rows and the batch number grows every 10000 rows.
+struct RetrievalStep {
+    int batch;
+    int percent;
+};
+
+RetrievalStep retrievalStep(qint64 thousands)
 {
-    const auto logFailure = [&](const QString& error, const QByteArray& statement) {
+    const qint64 counter = thousands * Toc2my::kRowsPerReport;
+    const qint64 inStep = counter % Toc2my::kRowsPerBatchStep;
+    return {int(1 + counter / Toc2my::kRowsPerBatchStep), int(inStep == 0 ? 100 : inStep * 100 / Toc2my::kRowsPerBatchStep)};
+}
+
+} // namespace
+
+void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Statement& reader, const RowPlan& plan,
+                          int overallPercent, ErrorLog& log)
+{
+    QString error;
+    const auto run = [&](const QByteArray& statement) {
+        if (runStatement(server, statement, error))
+            return;
         countError(log,
                    error + QLatin1String(kStatementError) + QLatin1Char('"') + QString::fromUtf8(statement) + QLatin1Char('"'));
     };
-    QByteArray record;
-    if (!work.read(record))
-        return;
-    QString error;
-    if (!runStatement(server, record, error))
-        logFailure(error, record);
+    const auto runAlone = [&](QByteArrayView row) {
+        QByteArray single = plan.head;
+        single += row;
+        single += plan.end;
+        run(single);
+    };
 
+    BatchQueue queue(kQueuedBatches);
+    const RowReadingThread reading(reader, plan, ValueLiterals(m_textIntroducer), queue);
+    // The table is made when its first rows are there, so a stop before leaves nothing.
+    bool created = false;
     // A failed multi-row INSERT leaves a transactional table as it was, so its rows
     // can go again one by one; into any other table every row goes alone.
-    const bool batches = targetIsTransactional(server, table);
-    const QByteArray head = InsertHead(table);
-    const qint64 rowCount = work.count() - 1;
-    const QByteArray end = QByteArray(" ") + kSemicolon;
-    // One buffer for every batch of the table: a fresh one would be faulted in page by page.
-    QByteArray statement;
-    statement.reserve(m_batchBytes + head.size() + end.size());
-    std::vector<std::pair<qsizetype, qsizetype>> rows; // each row's place in the statement
+    bool batches = false;
+    const auto create = [&] {
+        created = true;
+        run(BuildCreateTable(table).toUtf8());
+        batches = targetIsTransactional(server, table);
+    };
+    qint64 thousandsTold = 0;
     qint64 done = 0;
-    const auto runAlone = [&](QByteArrayView row) {
-        QByteArray single = head;
-        single += row;
-        single += end;
-        if (!runStatement(server, single, error))
-            logFailure(error, single);
-    };
-    const auto flush = [&] {
-        if (rows.empty())
+    // The reading's progress at each 1000th row read, as far as the rows at hand.
+    const auto tellRead = [&](qint64 rowsRead) {
+        const qint64 thousands = (rowsRead + 1) / kRowsPerReport;
+        if (thousands == thousandsTold)
             return;
-        statement += end;
-        if (rows.size() == 1 || !runStatement(server, statement, error)) {
-            // Every row again alone, so each failing one is counted and logged.
-            for (const auto& [offset, length] : rows)
-                runAlone(QByteArrayView(statement.constData() + offset, length));
-        }
-        done += qint64(rows.size());
-        rows.clear();
-        statement.resize(0);
-        DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent,
-                   int(done * 100 / std::max<qint64>(rowCount, 1)));
+        thousandsTold = thousands;
+        const RetrievalStep step = retrievalStep(thousands);
+        DoProgress(QStringLiteral("*"),
+                   QStringLiteral("Retrieving table data (batch %1 in batches of %2)").arg(step.batch).arg(kRowsPerReport), -1,
+                   step.percent);
     };
-    while (!Stop && work.read(record)) {
-        if (!batches) {
-            runAlone(record);
-            if (++done % kRowsPerReport == 0)
-                DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent,
-                           int(done * 100 / std::max<qint64>(rowCount, 1)));
+    // Once every row is read, the sending's.
+    const auto tellSent = [&] {
+        if (queue.readingFinished())
+            DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent,
+                       int(done * 100 / std::max<qint64>(queue.rowsRead(), 1)));
+    };
+    while (!Stop) {
+        RowBatch batch;
+        const BatchQueue::Next next = queue.take(batch, kProgressWaitMs);
+        if (next == BatchQueue::Next::Finished)
+            break;
+        tellRead(next == BatchQueue::Next::Batch ? batch.lastRow : queue.rowsRead());
+        if (next == BatchQueue::Next::Waiting || Stop)
+            continue;
+        if (!created)
+            create();
+        for (const QString& problem : std::as_const(batch.problems))
+            countError(log, problem);
+        if (batches && batch.rows.size() > 1 && runStatement(server, batch.statement, error)) {
+            done += qint64(batch.rows.size());
+            tellSent();
             continue;
         }
-        if (!rows.empty() && statement.size() + 2 + record.size() + end.size() > m_batchBytes)
-            flush();
-        statement += rows.empty() ? head : QByteArray(", ");
-        rows.emplace_back(statement.size(), record.size());
-        statement += record;
+        // Every row alone: into a table without transactions, or again after the
+        // batch failed, so that each failing row is counted and logged.
+        for (const auto& [offset, length] : batch.rows) {
+            runAlone(QByteArrayView(batch.statement).sliced(offset, length));
+            if (++done % kRowsPerReport == 0)
+                tellSent();
+            if (Stop)
+                break;
+        }
     }
-    if (!Stop)
-        flush();
+    if (Stop)
+        return;
+    if (!created)
+        create();
+    const QString readError = queue.readError();
+    if (!readError.isEmpty())
+        countError(log, readError + QLatin1String(kReadTableError) + table.SourceName);
+    tellSent();
 }
 
 void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
@@ -460,11 +475,6 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                 const int overallPercent = i * 100 / tableCount;
                 DoProgress(QStringLiteral("Busy with table %1, number %2 of %3.").arg(table.Name).arg(i).arg(tableCount),
                            QStringLiteral("Processing table structure"), overallPercent, 0);
-                WorkFile work;
-                if (!work.isOpen()) {
-                    countError(log, work.errorText() + QLatin1String(kOpenTableError) + table.SourceName);
-                    continue;
-                }
                 if (namesRefused(table, log) || noColumns(i - 1, log))
                     continue;
                 DoProgress(QStringLiteral("*"), QStringLiteral("Retrieving table data"), overallPercent, 0);
@@ -476,28 +486,14 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                 if (tagged.empty())
                     fractionsFromReader(Targets[i - 1], reader);
                 logNarrowed(table, log);
-                if (!work.write(BuildCreateTable(table).toUtf8())) {
-                    countError(
-                        log,
-                        QStringLiteral("The work file \"%1\" cannot be written: %2. Table: ").arg(work.path(), work.errorText())
-                            + table.SourceName);
-                    continue;
-                }
+                RowPlan plan;
                 try {
-                    DumpRows(table, reader, tagged, work, log);
+                    plan = planRows(table, reader, tagged, log);
                 } catch (const odbc::OdbcError& e) {
-                    // The rows read so far still go to the server.
                     countError(log, e.message() + QLatin1String(kReadTableError) + table.SourceName);
-                }
-                if (Stop)
-                    break;
-                DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent, 0);
-                if (!work.rewind()) {
-                    countError(log,
-                               QStringLiteral("Work file cannot be read") + QLatin1String(kReadTableError) + table.SourceName);
                     continue;
                 }
-                runRows(server, table, work, overallPercent, log);
+                transferRows(server, table, reader, plan, overallPercent, log);
             }
             if (!log.commit())
                 logFailure = log.failureText();

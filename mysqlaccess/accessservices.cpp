@@ -39,7 +39,7 @@ public:
 
 class NoStatementWait final : public StatementWait {
 public:
-    void wait(const std::function<bool(int)>& waitFor, const std::function<void()>&) override { waitFor(-1); }
+    void wait(const WaitedCall& call) override { call.waitFor(-1); }
     bool runsOffThread() const override { return false; }
 };
 

@@ -349,8 +349,13 @@ void DataSetTableModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    for (int i = 0; i < kFetchBatch && !m_dataSet->EndOfRows(); ++i)
-        m_dataSet->FetchRow();
+    try {
+        m_dataSet->FetchRows(kFetchBatch);
+    } catch (const std::exception& e) {
+        // A server lost or stopped while the rows came: the rows read stay shown.
+        if (OnError)
+            OnError(MessageOf(e));
+    }
     syncRows();
 }
 

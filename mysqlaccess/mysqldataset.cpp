@@ -6,7 +6,9 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/parser/mysqlparser.h"
 
+#include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace mysqlaccess {
 namespace {
@@ -356,7 +358,26 @@ void TMySQLDatasetBase::CloseConnection()
 {
     if (!m_server || !m_handle)
         return;
-    DrainResult();
+    if (m_shareConnection) {
+        DrainResult();
+    } else if (m_result) {
+        // A connection of its own goes with its result, cut: nothing of the rest is
+        // read, and a stalled server keeps nobody waiting. The statement is stopped
+        // on the server all the same, by a KILL nobody waits for either (a cut
+        // socket may leave the server writing into it until its write timeout).
+        MySqlClient& client = m_server->client();
+        ++m_resultNumber;
+        if (const unsigned long thread = client.threadId(m_handle); thread != 0) {
+            ConnectOptions options = m_server->ConnectionOptions();
+            options.timeoutSeconds = kKillTimeoutSeconds;
+            if (std::function<void()> kill = client.queryKiller(options, thread))
+                std::thread(std::move(kill)).detach();
+        }
+        client.cutConnection(m_handle);
+        client.freeResult(m_result);
+        m_result = nullptr;
+        m_endOfRows = true;
+    }
     if (!m_shareConnection)
         m_server->FreeConnection(m_handle);
     m_handle = nullptr;
@@ -364,6 +385,8 @@ void TMySQLDatasetBase::CloseConnection()
 
 void TMySQLDatasetBase::clearResult()
 {
+    ++m_resultNumber;
+    ++m_storeNumber;
     // Links may still read the shown record before the dataset moves to a new one.
     if (auto* shown = static_cast<TRecInfo*>(ActiveBuffer()))
         shown->detach();
@@ -425,7 +448,8 @@ void TMySQLDatasetBase::InternalOpen()
 void TMySQLDatasetBase::InternalClose()
 {
     FlushSQLQueue();
-    DrainResult();
+    if (m_shareConnection)
+        DrainResult(); // the connection stays: its result must go first
     clearResult();
     m_currentIndex = -1;
     m_oldRecord.reset();
@@ -479,6 +503,8 @@ void TMySQLDatasetBase::ExecuteQuery()
     }
     clearResult();
     m_recordsExist = true;
+    m_budgetAsked = false;
+    m_resultCut = false;
     if (!m_result) {
         m_endOfRows = true;
         return;
@@ -573,52 +599,121 @@ void TMySQLDatasetBase::qualifyDuplicateNames()
     }
 }
 
-void TMySQLDatasetBase::FetchRow()
+void TMySQLDatasetBase::SetReadBudget(qint64 rows, qint64 bytes)
+{
+    m_budgetRows = std::max<qint64>(rows, 0);
+    m_budgetBytes = std::max<qint64>(bytes, 0);
+}
+
+FetchEnd TMySQLDatasetBase::readRows(const FetchLimit& limit)
 {
     if (!m_result) {
         m_endOfRows = true;
-        return;
+        return FetchEnd::LastRow;
     }
     MySqlClient& client = m_server->client();
-    const char* const* values = nullptr;
-    const unsigned long* lengths = nullptr;
-    if (client.fetchRow(m_result, &values, &lengths)) {
-        m_records.append(FieldInfoCount(), values, lengths);
-        return;
+    const quint64 result = m_resultNumber;
+    const quint64 store = m_storeNumber;
+    // The grids go on reading the stored rows while the new ones come in.
+    RowStore incoming = m_records.continuation();
+    const auto takeRows = [&] {
+        m_reading = false;
+        // A store cleared meanwhile holds none of the rows the piece carries on from.
+        if (store == m_storeNumber)
+            m_records.takeRowsOf(std::move(incoming));
+    };
+    m_reading = true;
+    FetchEnd end = FetchEnd::Failed;
+    try {
+        end = client.fetchRows(m_handle, m_result, &incoming, limit);
+    } catch (...) {
+        takeRows();
+        throw;
     }
+    takeRows();
+    // The result was ended or replaced under the wait of this read (the dataset
+    // closed by a timer of the window): it is not this read's any more.
+    if (result != m_resultNumber)
+        return FetchEnd::LastRow;
+    if (end == FetchEnd::Limit)
+        return end;
     m_endOfRows = true;
     client.freeResult(m_result);
     m_result = nullptr;
-    // A connection lost in the middle of the rows must not pass for the end.
-    if (client.errNo(m_handle) != 0)
+    if (end == FetchEnd::Failed)
         RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+    endOfRows();
+    return end;
+}
+
+void TMySQLDatasetBase::endOfRows()
+{
     if (m_allFieldValues && !m_tableNames.isEmpty())
         loadValueLists();
 }
 
+void TMySQLDatasetBase::FetchRows(qint64 rows)
+{
+    // A read asked for again under the wait of this one (a timer of the window)
+    // leaves the rows to it: two would store them out of order.
+    if (!m_endOfRows && !m_reading)
+        readRows({std::max<qint64>(rows, 0), 0});
+}
+
 void TMySQLDatasetBase::FetchAll()
 {
-    while (!m_endOfRows)
-        FetchRow();
+    while (!m_endOfRows && !m_reading) {
+        const bool budget = OnLargeResult && !m_budgetAsked && (m_budgetRows > 0 || m_budgetBytes > 0);
+        FetchLimit limit;
+        if (budget) {
+            const qint64 stored = StoredRowCount();
+            const qint64 bytes = qint64(m_records.bytesUsed());
+            limit.rows = m_budgetRows > 0 ? std::max<qint64>(m_budgetRows - stored, 1) : 0;
+            limit.bytes = m_budgetBytes > 0 ? std::max<qint64>(m_budgetBytes - bytes, 1) : 0;
+        }
+        if (readRows(limit) != FetchEnd::Limit || !budget)
+            continue;
+        m_budgetAsked = true;
+        if (OnLargeResult(StoredRowCount()))
+            continue;
+        m_resultCut = true;
+        DrainResult();
+        endOfRows();
+    }
+}
+
+void TMySQLDatasetBase::killStatement()
+{
+    MySqlClient& client = m_server->client();
+    const unsigned long thread = client.threadId(m_handle);
+    if (thread == 0)
+        return;
+    const QByteArray kill = QByteArrayLiteral("kill query ") + QByteArray::number(quint64(thread));
+    try {
+        if (m_handle != m_server->GetHandle()) {
+            m_server->ExecSQL(kill);
+            return;
+        }
+        // The server's own connection is the one to stop: another, made as that one
+        // was (TLS and all), sends it.
+        MySqlHandle* other = m_server->NewConnection();
+        const int failed = client.realQuery(other, kill);
+        m_server->FreeConnection(other);
+        if (failed != 0)
+            return;
+    } catch (const std::exception&) {
+        // Not stopped: the rows are read to their end instead, as they always were.
+    }
 }
 
 void TMySQLDatasetBase::DrainResult()
 {
     if (!m_result)
         return;
+    killStatement();
     MySqlClient& client = m_server->client();
-    // Rows nobody will see: on a connection of its own the statement is stopped
-    // from the server's connection, so only the rows already on their way are read.
-    if (const unsigned long thread = client.threadId(m_handle); thread != 0 && m_handle != m_server->GetHandle()) {
-        try {
-            m_server->ExecSQL(QByteArrayLiteral("kill query ") + QByteArray::number(quint64(thread)));
-        } catch (const std::exception&) {
-            // Then every row is read, as before.
-        }
-    }
-    const char* const* values = nullptr;
-    const unsigned long* lengths = nullptr;
-    while (client.fetchRow(m_result, &values, &lengths)) {}
+    ++m_resultNumber;
+    client.fetchRows(m_handle, m_result, nullptr, {});
     client.freeResult(m_result);
     m_result = nullptr;
     m_endOfRows = true;
@@ -657,43 +752,58 @@ QString TMySQLDatasetBase::tableFieldList()
     return names.join(QLatin1Char(','));
 }
 
-// ENUM and SET members and the columns' defaults, from the tables' descriptions;
-// a table that cannot be described just leaves its lists empty.
+// ENUM and SET members and the columns' defaults, from the tables' descriptions.
+// A table the database does not list (of another database, an alias) has none to
+// give, nor has a statement without a database; a description the server refuses fails the read, as the rows' own failures
+// do: without it a new row would miss its defaults and a SET its members.
 void TMySQLDatasetBase::loadValueLists()
 {
     MySqlClient& client = m_server->client();
+    // Without a database the statement named its tables' databases itself.
+    const QString database = m_databaseName.isEmpty() ? m_server->DatabaseName() : m_databaseName;
+    if (database.isEmpty())
+        return;
+    QStringList serverTables;
+    m_server->GetTableNames(database, serverTables);
     const QStringList tables = m_tableNames;
     for (const QString& table : tables) {
-        try {
-            QStringList serverTables;
-            m_server->GetTableNames(m_databaseName, serverTables);
-            if (!serverTables.contains(table))
-                continue;
-            const QByteArray statement = m_server->encode(QStringLiteral("show columns from ") + m_server->QuoteName(table));
-            if (client.realQuery(m_handle, statement) != 0)
-                continue;
-            ResultGuard guard{client, client.useResult(m_handle)};
-            if (!guard.result)
-                continue;
-            const char* const* values = nullptr;
-            const unsigned long* lengths = nullptr;
-            constexpr int kField = 0, kType = 1, kDefault = 4;
-            while (client.fetchRow(guard.result, &values, &lengths) && values[kField]) {
-                const QString column = m_server->decode(QByteArrayView(values[kField], qsizetype(lengths[kField])));
-                TFieldInfo* info = FindFieldInfo(table + QLatin1Char('.') + column);
-                if (!info)
-                    info = FindFieldInfo(column);
-                if (!info)
-                    continue;
-                if ((info->FieldType == mysqltype::kEnum || info->FieldType == mysqltype::kSet) && values[kType]) {
-                    const QString type = m_server->decode(QByteArrayView(values[kType], qsizetype(lengths[kType])));
-                    info->Values = typeMembers(type);
-                }
-                if (values[kDefault] && info->DefaultValue.isEmpty())
-                    info->DefaultValue = QByteArray(values[kDefault], qsizetype(lengths[kDefault]));
+        if (!serverTables.contains(table))
+            continue;
+        const QByteArray statement = m_server->encode(QStringLiteral("show columns from ") + m_server->QuoteName(table));
+        const auto refused = [&]() -> EDatabaseError {
+            try {
+                RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+            } catch (const EDatabaseError& e) {
+                return EDatabaseError(QStringLiteral("The columns of table %1 cannot be read: %2").arg(table, e.message()));
             }
-        } catch (...) {
+        };
+        if (client.realQuery(m_handle, statement) != 0)
+            throw refused();
+        ResultGuard guard{client, client.useResult(m_handle)};
+        if (!guard.result) {
+            if (client.errNo(m_handle) != 0)
+                throw refused();
+            continue;
         }
+        const char* const* values = nullptr;
+        const unsigned long* lengths = nullptr;
+        constexpr int kField = 0, kType = 1, kDefault = 4;
+        while (client.fetchRow(guard.result, &values, &lengths) && values[kField]) {
+            const QString column = m_server->decode(QByteArrayView(values[kField], qsizetype(lengths[kField])));
+            TFieldInfo* info = FindFieldInfo(table + QLatin1Char('.') + column);
+            if (!info)
+                info = FindFieldInfo(column);
+            if (!info)
+                continue;
+            if ((info->FieldType == mysqltype::kEnum || info->FieldType == mysqltype::kSet) && values[kType]) {
+                const QString type = m_server->decode(QByteArrayView(values[kType], qsizetype(lengths[kType])));
+                info->Values = typeMembers(type);
+            }
+            if (values[kDefault] && info->DefaultValue.isEmpty())
+                info->DefaultValue = QByteArray(values[kDefault], qsizetype(lengths[kDefault]));
+        }
+        if (client.errNo(m_handle) != 0)
+            throw refused();
     }
 }
 

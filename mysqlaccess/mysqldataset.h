@@ -169,9 +169,25 @@ public:
     virtual void OpenConnection();
     virtual void CloseConnection();
     void ExecuteQuery();
-    void FetchRow();
+    // The rows come in pieces, each read off the window's thread under the statement
+    // wait when the window's thread asks (so a server that stalls while it sends
+    // them can be stopped). FetchRows reads up to `rows` more rows (0: all);
+    // FetchAll reads all, asking OnLargeResult on the way when a budget is set.
+    void FetchRow() { FetchRows(1); }
+    void FetchRows(qint64 rows);
     void FetchAll();
+    // Ends an open result without reading its rows: the statement is stopped on the
+    // server (KILL QUERY from another connection), and only the rows already on
+    // their way are read and dropped.
     void DrainResult();
+    // A whole read keeps up to this many rows, or rows of this many bytes, before it
+    // asks OnLargeResult whether to read on (0: no limit, never asked).
+    void SetReadBudget(qint64 rows, qint64 bytes);
+    // Asked once per result, with the rows read so far, when a whole read passes the
+    // budget: true reads the rest; false ends the result there, keeping the rows
+    // read (ResultCut tells so until the next statement).
+    std::function<bool(qint64 rowsRead)> OnLargeResult;
+    bool ResultCut() const { return m_resultCut; }
     void Requery();
     // The stored row, without moving the cursor; grids read through it.
     RowView GetRow(qint64 index) const;
@@ -190,6 +206,7 @@ public:
     QString DecodeValue(const TFieldInfo& info, QByteArrayView bytes) const;
 
     bool GetFieldData(TField* field, QVariant* buffer) override;
+    QVariant GetFieldValue(TField* field) override;
     // Numbers, dates and times as the server wrote them (DECIMAL to its last digit,
     // zero dates, fractions of seconds, TIME past 24 hours), never through a double or
     // a date type; texts decoded; bytes one to one.
@@ -197,7 +214,28 @@ public:
     void SetFieldData(TField* field, const QVariant* buffer) override;
     bool GetRawFieldData(TField* field, QByteArray* buffer) override;
     std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
-    virtual bool GetActiveRecBuf(TRecInfo*& buffer);
+    // The record the fields read and write now; inline, as every value read asks.
+    bool GetActiveRecBuf(TRecInfo*& buffer)
+    {
+        buffer = nullptr;
+        switch (State()) {
+        case dsBrowse:
+            if (!IsEmpty())
+                buffer = static_cast<TRecInfo*>(ActiveBuffer());
+            break;
+        case dsEdit:
+        case dsInsert:
+        case dsFilter:
+            buffer = static_cast<TRecInfo*>(ActiveBuffer());
+            break;
+        case dsCalcFields:
+            buffer = static_cast<TRecInfo*>(CalcBuffer());
+            break;
+        default:
+            break;
+        }
+        return buffer != nullptr;
+    }
     QByteArray GetBlobData(TField* field, TRecInfo* buffer);
     // A stream writing in pieces leaves the stored row alone until it is done (see
     // StoreEditedValue), so an edit does not copy the row at every piece.
@@ -300,6 +338,12 @@ protected:
 
 private:
     void clearResult();
+    // One piece of rows, off the window's thread when it asks; ends the result at its
+    // last row, raises when it failed.
+    FetchEnd readRows(const FetchLimit& limit);
+    void endOfRows();
+    // KILL QUERY for the dataset's connection, sent on another connection of the server.
+    void killStatement();
     void openLocal();
     void readColumns();
     // "[$FIELDS]" of a dataset over a whole table: "*", or every column by name with
@@ -309,7 +353,6 @@ private:
     void loadValueLists();
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
-    bool decodeField(const TField* field, const TFieldInfo& info, QByteArrayView text, QVariant* out) const;
     QString exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const;
     void onSqlChanged(bool closes);
     void setTemplate(QStringList& target, const QStringList& sql);
@@ -367,6 +410,16 @@ private:
     std::vector<TFieldInfo> m_localColumns;
     // The FLOAT columns tableFieldList read as doubles, as the table describes them.
     QHash<QByteArray, ColumnInfo> m_floatColumns;
+    qint64 m_budgetRows = 0;
+    qint64 m_budgetBytes = 0;
+    bool m_budgetAsked = false;
+    bool m_resultCut = false;
+    // A piece of rows is being read (under the statement wait, whose loop may run
+    // the window's timers). The counters go up with every result ended and every
+    // clearing of the stored rows, so the piece knows when either went meanwhile.
+    bool m_reading = false;
+    quint64 m_resultNumber = 0;
+    quint64 m_storeNumber = 0;
 };
 
 enum TSearchFlag : int {

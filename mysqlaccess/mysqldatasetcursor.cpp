@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <limits>
 
 namespace mysqlaccess {
@@ -12,6 +13,9 @@ namespace {
 
 // Moving to the last record of an incremental result reads all that is left.
 constexpr qint64 kFetchEverything = std::numeric_limits<qint32>::max();
+// The cursor of an incremental result reads this many rows ahead when it needs
+// more: one call off the window's thread for a piece, not for every row.
+constexpr qint64 kCursorPiece = 256;
 
 } // namespace
 
@@ -48,8 +52,10 @@ TGetResult TMySQLDatasetBase::GetRecord(TRecordBuffer& buffer, TGetMode mode, bo
 {
     if (GetRecordCount() < 1)
         return grEOF;
-    while (m_currentIndex >= StoredRowCount() - 1 && !m_endOfRows)
-        FetchRow();
+    if (m_currentIndex == kFetchEverything)
+        FetchAll();
+    else if (m_currentIndex >= StoredRowCount() - 1 && !m_endOfRows)
+        FetchRows(std::max(m_currentIndex - StoredRowCount() + 2, kCursorPiece));
     if (m_currentIndex > StoredRowCount())
         m_currentIndex = StoredRowCount();
     TGetResult result = grOK;

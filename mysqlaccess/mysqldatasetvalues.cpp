@@ -1,6 +1,5 @@
 // Field values of the dataset: the stored bytes to typed values and back, raw
-// access for the dump, BLOB data and streams, and the string field.
-#include "common/commatext/commatext.h"
+// access for the dump, and BLOB data.
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlfields.h"
@@ -12,8 +11,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace mysqlaccess {
 namespace {
@@ -24,12 +23,16 @@ QDate dateOf(const TTimeStamp& stamp)
 }
 
 // Column values carry no time zone; UTC keeps them as they are (no daylight-saving
-// gaps) and spares a zone lookup per value.
+// gaps) and spares a zone lookup per value. Made from its milliseconds, the same
+// moment as from its date and time, without working the calendar out again.
 QDateTime dateTimeOf(const TTimeStamp& stamp)
 {
+    constexpr qint64 kJulianDayOfEpoch = 2440588; // 1970-01-01
+    constexpr qint64 kMSecsPerDay = 86400000;
     if (stamp.Date <= 0)
         return {};
-    return QDateTime(dateOf(stamp), QTime::fromMSecsSinceStartOfDay(stamp.Time), Qt::UTC);
+    const qint64 julianDay = kJulianDayOfDayOne + stamp.Date - 1;
+    return QDateTime::fromMSecsSinceEpoch((julianDay - kJulianDayOfEpoch) * kMSecsPerDay + stamp.Time, Qt::UTC);
 }
 
 [[noreturn]] void notA(const char* what, const QString& text)
@@ -40,14 +43,15 @@ QDateTime dateTimeOf(const TTimeStamp& stamp)
 // Fast paths for the forms current servers send ("2024-01-31", "23:59:59",
 // "2024-01-31 23:59:59", "-12.50"); anything else goes through the general parsers,
 // which give the same results for these forms.
-bool digitsAt(QByteArrayView text, qsizetype from, qsizetype count, int& value)
+template<int Count>
+bool digitsAt(QByteArrayView text, qsizetype from, int& value)
 {
     value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
+    for (int i = 0; i < Count; ++i) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(text[from + i])) - '0';
+        if (digit > 9)
             return false;
-        value = value * 10 + (c - '0');
+        value = value * 10 + int(digit);
     }
     return true;
 }
@@ -55,8 +59,8 @@ bool digitsAt(QByteArrayView text, qsizetype from, qsizetype count, int& value)
 bool fastDate(QByteArrayView text, TTimeStamp& stamp)
 {
     int year, month, day;
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !digitsAt(text, 0, 4, year) || !digitsAt(text, 5, 2, month)
-        || !digitsAt(text, 8, 2, day))
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !digitsAt<4>(text, 0, year) || !digitsAt<2>(text, 5, month)
+        || !digitsAt<2>(text, 8, day))
         return false;
     int dayNumber = 0;
     stamp.Date = TryEncodeDate(year ? year : 1, month ? month : 1, day ? day : 1, dayNumber) ? dayNumber : 0;
@@ -68,8 +72,8 @@ bool fastDate(QByteArrayView text, TTimeStamp& stamp)
 bool fastTime(QByteArrayView text, TTimeStamp& stamp)
 {
     int hour, minute, second;
-    if (text.size() != 8 || text[2] != ':' || text[5] != ':' || !digitsAt(text, 0, 2, hour) || !digitsAt(text, 3, 2, minute)
-        || !digitsAt(text, 6, 2, second))
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':' || !digitsAt<2>(text, 0, hour) || !digitsAt<2>(text, 3, minute)
+        || !digitsAt<2>(text, 6, second))
         return false;
     int msecs = 0;
     stamp.Time = TryEncodeTime(hour, minute, second, 0, msecs) ? msecs : 0;
@@ -106,8 +110,66 @@ TTimeStamp parseDateTime(QByteArrayView text, bool timestamp)
     return timestamp ? MySQLTimestampToTimeStamp(asText) : MySQLDateTimeToTimeStamp(asText);
 }
 
+// An integer of at most nine digits and an optional '-', which no int overflows
+// with: read as from_chars reads it, without its general work.
+bool shortInteger(QByteArrayView text, int& value)
+{
+    const bool negative = !text.isEmpty() && text[0] == '-';
+    const qsizetype digits = text.size() - (negative ? 1 : 0);
+    if (digits < 1 || digits > 9)
+        return false;
+    int number = 0;
+    for (qsizetype i = negative ? 1 : 0; i < text.size(); ++i) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(text[i])) - '0';
+        if (digit > 9)
+            return false;
+        number = number * 10 + int(digit);
+    }
+    value = negative ? -number : number;
+    return true;
+}
+
+// A plain decimal of at most 15 digits ("-1234.50") is its digits as a whole number
+// divided by a power of ten: both are exact doubles, so the one rounding of the
+// division gives the nearest double, as the general parser does.
+bool shortDecimal(QByteArrayView text, double& value)
+{
+    static constexpr double kPowersOfTen[]
+        = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int kMostDigits = 15;
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == '-';
+    if (negative)
+        ++i;
+    qint64 digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > kMostDigits)
+                return false;
+            digits = digits * 10 + (c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    value = double(digits) / kPowersOfTen[std::max(fraction, 0)];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 double parseFloat(QByteArrayView text)
 {
+    if (double value = 0; shortDecimal(text, value))
+        return value;
     const char* first = text.data();
     const char* const last = first + text.size();
     bool plain = first != last;
@@ -122,16 +184,120 @@ double parseFloat(QByteArrayView text)
     return StrToFloatDot(QString::fromLatin1(text));
 }
 
-// An unsigned BIGINT reaches past the signed range.
-bool decodeLargeint(const TFieldInfo& info, QByteArrayView text, QVariant* out, bool& ok)
+bool isAsciiSpace(char c)
 {
-    if (info.Flags & mysqlflag::kUnsigned)
-        *out = text.toULongLong(&ok);
-    else
-        *out = text.toLongLong(&ok);
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// As QByteArrayView::trimmed, without the call for the common text with no blanks.
+QByteArrayView trimmedAscii(QByteArrayView text)
+{
+    if (text.isEmpty() || (!isAsciiSpace(text.front()) && !isAsciiSpace(text.back())))
+        return text;
+    return text.trimmed();
+}
+
+// An unsigned BIGINT reaches past the signed range.
+Q_NEVER_INLINE QVariant largeintValue(const TFieldInfo& info, QByteArrayView text)
+{
+    bool ok = true;
+    const char* const last = text.data() + text.size();
+    if (info.Flags & mysqlflag::kUnsigned) {
+        qulonglong value = 0;
+        if (const auto [end, error] = std::from_chars(text.data(), last, value); error == std::errc() && end == last)
+            return value;
+        value = text.toULongLong(&ok);
+        if (ok)
+            return value;
+    } else {
+        qlonglong value = 0;
+        if (const auto [end, error] = std::from_chars(text.data(), last, value); error == std::errc() && end == last)
+            return value;
+        value = text.toLongLong(&ok);
+        if (ok)
+            return value;
+    }
+    notA("integer value", QString::fromLatin1(text));
+}
+
+// An int past the short form: a '+' in front, say.
+Q_NEVER_INLINE int parseInteger(QByteArrayView text)
+{
+    int value = 0;
+    if (const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        error == std::errc() && end == text.data() + text.size())
+        return value;
+    bool ok = false;
+    value = text.toInt(&ok);
     if (!ok)
         notA("integer value", QString::fromLatin1(text));
-    return true;
+    return value;
+}
+
+// A counter kept as a BIGINT (or an unsigned INT) outgrows 32 bits: it reads as a large integer.
+bool isLargeCounter(const TFieldInfo& info)
+{
+    return info.FieldType == mysqltype::kLongLong || (info.FieldType == mysqltype::kLong && (info.Flags & mysqlflag::kUnsigned));
+}
+
+// A number or a moment cannot be blank: such a text reads as NULL.
+bool readsAsNull(TFieldType type, QByteArrayView text)
+{
+    switch (type) {
+    case ftBlob:
+    case ftString:
+    case ftMemo:
+    case ftVariant:
+        return false;
+    default:
+        return trimmedAscii(text).isEmpty();
+    }
+}
+
+// A stored value as the typed value of its field's kind, made where the caller
+// keeps it (every return makes it in place); invalid for a blank number or moment.
+QVariant typedValue(const TMySQLDatasetBase& dataset, TFieldType type, const TFieldInfo& info, QByteArrayView text)
+{
+    switch (type) {
+    case ftBlob:
+        return text.toByteArray();
+    case ftString:
+    case ftMemo:
+    case ftVariant:
+        return dataset.DecodeValue(info, text);
+    default:
+        break;
+    }
+    const QByteArrayView trimmed = trimmedAscii(text);
+    if (trimmed.isEmpty())
+        return {};
+    switch (type) {
+    case ftAutoInc:
+        if (isLargeCounter(info))
+            return largeintValue(info, trimmed);
+        [[fallthrough]];
+    case ftSmallint:
+    case ftInteger:
+    case ftWord: {
+        int value = 0;
+        if (!shortInteger(trimmed, value))
+            value = parseInteger(trimmed);
+        return value;
+    }
+    case ftLargeint:
+        return largeintValue(info, trimmed);
+    case ftFloat:
+        return parseFloat(trimmed);
+    case ftDate:
+        return dateOf(parseDate(trimmed));
+    case ftTime:
+        return QTime::fromMSecsSinceStartOfDay(parseTime(trimmed).Time);
+    case ftDateTime:
+        return dateTimeOf(parseDateTime(trimmed, info.FieldType == mysqltype::kTimestamp));
+    default:
+        // A kind with no typed form: its value is there, none is given.
+        return {};
+    }
 }
 
 const QRegularExpression& integerPattern()
@@ -199,63 +365,6 @@ QString TMySQLDatasetBase::DecodeValue(const TFieldInfo& info, QByteArrayView by
     return m_server->decode(bytes);
 }
 
-bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info, QByteArrayView text, QVariant* out) const
-{
-    switch (field->DataType()) {
-    case ftBlob:
-        if (out)
-            *out = text.toByteArray();
-        return true;
-    case ftString:
-    case ftMemo:
-    case ftVariant:
-        if (out)
-            *out = DecodeValue(info, text);
-        return true;
-    default:
-        break;
-    }
-    // A number or a moment cannot be blank: such a text reads as NULL.
-    const QByteArrayView trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    if (!out)
-        return true;
-    bool ok = true;
-    const auto asText = [&] { return QString::fromLatin1(trimmed); };
-    switch (field->DataType()) {
-    case ftAutoInc:
-        // A BIGINT (or unsigned INT) counter outgrows 32 bits: read it like a large integer.
-        if (info.FieldType == mysqltype::kLongLong || (info.FieldType == mysqltype::kLong && (info.Flags & mysqlflag::kUnsigned)))
-            return decodeLargeint(info, trimmed, out, ok);
-        [[fallthrough]];
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-        *out = trimmed.toInt(&ok);
-        if (!ok)
-            notA("integer value", asText());
-        break;
-    case ftLargeint:
-        return decodeLargeint(info, trimmed, out, ok);
-    case ftFloat:
-        *out = parseFloat(trimmed);
-        break;
-    case ftDate:
-        *out = dateOf(parseDate(trimmed));
-        break;
-    case ftTime:
-        *out = QTime::fromMSecsSinceStartOfDay(parseTime(trimmed).Time);
-        break;
-    case ftDateTime:
-        *out = dateTimeOf(parseDateTime(trimmed, info.FieldType == mysqltype::kTimestamp));
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
 QString TMySQLDatasetBase::exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const
 {
     if (info.FloatAsDouble)
@@ -282,7 +391,7 @@ bool TMySQLDatasetBase::GetFieldText(TField* field, QString* text)
     const RowView row = record->row();
     const int column = field->FieldNo() - 1;
     // A blank number or moment reads as NULL, as its typed value does.
-    if (!info || row.isNull(column) || !decodeField(field, *info, row.value(column), nullptr))
+    if (!info || row.isNull(column) || readsAsNull(field->DataType(), row.value(column)))
         return false;
     if (text)
         *text = exactText(field, *info, row.value(column));
@@ -294,7 +403,7 @@ QVariant TMySQLDatasetBase::RowText(qint64 index, const TField* field) const
     const TFieldInfo* info = FieldInfoOf(field);
     const RowView row = GetRow(index);
     const int column = field->FieldNo() - 1;
-    if (!info || !row.isValid() || row.isNull(column) || !decodeField(field, *info, row.value(column), nullptr))
+    if (!info || !row.isValid() || row.isNull(column) || readsAsNull(field->DataType(), row.value(column)))
         return {};
     return exactText(field, *info, row.value(column));
 }
@@ -324,28 +433,6 @@ bool TMySQLDatasetBase::IsBinaryField(const TField* field) const
     }
 }
 
-bool TMySQLDatasetBase::GetActiveRecBuf(TRecInfo*& buffer)
-{
-    buffer = nullptr;
-    switch (State()) {
-    case dsBrowse:
-        if (!IsEmpty())
-            buffer = static_cast<TRecInfo*>(ActiveBuffer());
-        break;
-    case dsEdit:
-    case dsInsert:
-    case dsFilter:
-        buffer = static_cast<TRecInfo*>(ActiveBuffer());
-        break;
-    case dsCalcFields:
-        buffer = static_cast<TRecInfo*>(CalcBuffer());
-        break;
-    default:
-        break;
-    }
-    return buffer != nullptr;
-}
-
 bool TMySQLDatasetBase::GetFieldData(TField* field, QVariant* buffer)
 {
     TRecInfo* record = nullptr;
@@ -359,12 +446,29 @@ bool TMySQLDatasetBase::GetFieldData(TField* field, QVariant* buffer)
             *buffer = record->calcValues[slot];
         return true;
     }
-    const TFieldInfo* info = FieldInfoOf(field);
-    const RowView row = record->row();
     const int column = field->FieldNo() - 1;
-    if (!info || row.isNull(column))
+    QByteArrayView bytes;
+    if (column < 0 || column >= FieldInfoCount() || !record->row().read(column, bytes) || readsAsNull(field->DataType(), bytes))
         return false;
-    return decodeField(field, *info, row.value(column), buffer);
+    if (buffer)
+        *buffer = typedValue(*this, field->DataType(), *m_fieldInfos[size_t(column)], bytes);
+    return true;
+}
+
+QVariant TMySQLDatasetBase::GetFieldValue(TField* field)
+{
+    TRecInfo* record = nullptr;
+    if (!GetActiveRecBuf(record))
+        return {};
+    if (field->IsCalculated()) {
+        const size_t slot = size_t(field->Offset());
+        return slot < record->calcValues.size() ? record->calcValues[slot] : QVariant();
+    }
+    const int column = field->FieldNo() - 1;
+    QByteArrayView bytes;
+    if (column < 0 || column >= FieldInfoCount() || !record->row().read(column, bytes))
+        return {};
+    return typedValue(*this, field->DataType(), *m_fieldInfos[size_t(column)], bytes);
 }
 
 bool TMySQLDatasetBase::GetRawFieldData(TField* field, QByteArray* buffer)
@@ -387,10 +491,10 @@ QVariant TMySQLDatasetBase::RowValue(qint64 index, const TField* field) const
     const TFieldInfo* info = FieldInfoOf(field);
     const RowView row = GetRow(index);
     const int column = field->FieldNo() - 1;
-    QVariant value;
-    if (!info || !row.isValid() || row.isNull(column) || !decodeField(field, *info, row.value(column), &value))
+    QByteArrayView bytes;
+    if (!info || !row.read(column, bytes))
         return {};
-    return value;
+    return typedValue(*this, field->DataType(), *info, bytes);
 }
 
 QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const
@@ -586,135 +690,6 @@ bool TMySQLDatasetBase::FieldTextContains(TField* field, const QString& text)
     const QStringList members = field->AsString().split(u',');
     return std::any_of(members.begin(), members.end(),
                        [&text](const QString& member) { return member.compare(text, Qt::CaseInsensitive) == 0; });
-}
-
-TMySQLStringTypes TMySQLStringField::StringType()
-{
-    if (auto* dataSet = dynamic_cast<TMySQLDatasetBase*>(DataSet())) {
-        if (const int type = dataSet->GetFieldStringType(this))
-            m_stringType = static_cast<TMySQLStringTypes>(type);
-    }
-    return m_stringType;
-}
-
-const QStringList& TMySQLStringField::StringValues()
-{
-    if (auto* dataSet = dynamic_cast<TMySQLDatasetBase*>(DataSet())) {
-        const QString values = dataSet->GetFieldStringValues(this);
-        if (!values.isEmpty())
-            m_stringValues = common::splitCommaText(values);
-    }
-    return m_stringValues;
-}
-
-void TMySQLStringField::SetStringValues(const QStringList& values)
-{
-    if (values != m_stringValues)
-        m_stringValues = values;
-}
-
-TMySQLBlobStream::TMySQLBlobStream(TField* field, TBlobStreamMode mode)
-    : m_field(field)
-    , m_dataSet(dynamic_cast<TMySQLDatasetBase*>(field->DataSet()))
-    , m_mode(mode)
-{
-    if (!m_dataSet || !m_dataSet->GetActiveRecBuf(m_buffer))
-        return;
-    if (mode != bmRead) {
-        if (m_field->ReadOnly())
-            throw EDatabaseError(QStringLiteral("Field is readonly"));
-        const TDataSetState state = m_dataSet->State();
-        if (state != dsEdit && state != dsInsert)
-            throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
-        m_useBuffer = true;
-    } else {
-        m_useBuffer = m_buffer == m_dataSet->ActiveBuffer();
-    }
-    m_opened = true;
-    if (mode == bmWrite)
-        Truncate();
-}
-
-TMySQLBlobStream::~TMySQLBlobStream()
-{
-    if (!m_opened || !m_modified)
-        return;
-    try {
-        m_dataSet->StoreEditedValue(m_field, m_buffer);
-        if (TFieldInfo* info = m_dataSet->FieldInfoOf(m_field))
-            info->Modified = true;
-        m_dataSet->DataEvent(deFieldChange, m_field);
-    } catch (...) {
-        // A destructor cannot pass it on; the value itself is stored already.
-    }
-}
-
-QByteArray TMySQLBlobStream::data() const
-{
-    if (m_useBuffer)
-        return m_dataSet->GetBlobData(m_field, m_buffer);
-    const qint64 count = m_dataSet->StoredRowCount();
-    if (count == 0)
-        return {};
-    const qint64 index = std::clamp<qint64>(m_dataSet->RecNo(), 0, count - 1);
-    return m_dataSet->GetRow(index).value(m_field->FieldNo() - 1).toByteArray();
-}
-
-qint64 TMySQLBlobStream::Size() const
-{
-    return m_opened ? data().size() : 0;
-}
-
-qint64 TMySQLBlobStream::Read(char* buffer, qint64 count)
-{
-    // A seek may go before the start; nothing lies there.
-    if (!m_opened || m_position < 0)
-        return 0;
-    const QByteArray bytes = data();
-    count = std::min(count, qint64(bytes.size()) - m_position);
-    if (count <= 0)
-        return count;
-    std::memcpy(buffer, bytes.constData() + m_position, size_t(count));
-    m_position += count;
-    return count;
-}
-
-qint64 TMySQLBlobStream::Write(const char* buffer, qint64 count)
-{
-    if (!writable() || count <= 0 || m_position < 0)
-        return 0;
-    QByteArray bytes = data();
-    if (bytes.size() < m_position + count)
-        bytes.resize(m_position + count, '\0');
-    std::memcpy(bytes.data() + m_position, buffer, size_t(count));
-    m_dataSet->SetBlobData(m_field, m_buffer, bytes, false);
-    m_position += count;
-    m_modified = true;
-    return count;
-}
-
-qint64 TMySQLBlobStream::Seek(qint64 offset, TSeekOrigin origin)
-{
-    switch (origin) {
-    case soBeginning:
-        m_position = offset;
-        break;
-    case soCurrent:
-        m_position += offset;
-        break;
-    case soEnd:
-        m_position = Size() + offset;
-        break;
-    }
-    return m_position;
-}
-
-void TMySQLBlobStream::Truncate()
-{
-    if (!writable())
-        return;
-    m_dataSet->SetBlobData(m_field, m_buffer, QByteArray(), false);
-    m_modified = true;
 }
 
 } // namespace mysqlaccess

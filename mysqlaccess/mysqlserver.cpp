@@ -233,6 +233,15 @@ MySqlHandle* TMySQLServer::NewConnection()
     MySqlHandle* handle = client().init();
     if (!handle)
         throw EDatabaseError(QStringLiteral("Could not initialize LibMySQL.dll"));
+    if (!client().realConnect(handle, ConnectionOptions())) {
+        client().close(handle);
+        throw EDatabaseError(QStringLiteral("Could not connect using: ") + m_userName + QLatin1Char('@') + m_host);
+    }
+    return handle;
+}
+
+ConnectOptions TMySQLServer::ConnectionOptions() const
+{
     ConnectOptions options;
     options.host = m_host.toUtf8();
     options.user = m_userName.toUtf8();
@@ -241,11 +250,9 @@ MySqlHandle* TMySQLServer::NewConnection()
     options.clientFlags = ClientFlags(m_options);
     options.characterSet = m_characterSet.toLatin1();
     options.requireTls = (m_options & coSSL) != 0;
-    if (!client().realConnect(handle, options)) {
-        client().close(handle);
-        throw EDatabaseError(QStringLiteral("Could not connect using: ") + m_userName + QLatin1Char('@') + m_host);
-    }
-    return handle;
+    options.reconnect = m_reconnect;
+    options.connectTimeoutSeconds = m_connectTimeoutSeconds;
+    return options;
 }
 
 void TMySQLServer::FreeConnection(MySqlHandle*& handle)
@@ -335,6 +342,9 @@ void TMySQLServer::ExecSQL(const QByteArray& sql)
         const unsigned long* lengths = nullptr;
         while (client().fetchRow(result, &values, &lengths)) {}
         client().freeResult(result);
+        // A connection lost while the rows came ends them early: a failure, not their end.
+        if (client().errNo(m_handle) != 0)
+            RaiseMySQLError(client(), m_handle, {}, m_intVer);
     } else if (client().errNo(m_handle) != 0) {
         RaiseMySQLError(client(), m_handle, {}, m_intVer);
     }

@@ -70,6 +70,9 @@ public:
     // on servers before backtick names.
     QString QuoteName(const QString& name) const;
     MySqlHandle* NewConnection();
+    // What every connection of the server is made with: address, login, flags,
+    // character set and TLS rule.
+    ConnectOptions ConnectionOptions() const;
     void FreeConnection(MySqlHandle*& handle);
     bool Login();
 
@@ -104,6 +107,11 @@ public:
     // Set on every connection; utf8mb4 unless the caller names another.
     const QString& CharacterSet() const { return m_characterSet; }
     void SetCharacterSet(const QString& value);
+    // Whether a lost connection is made again by the next statement, in a new
+    // session (on unless TLS is asked for); takes effect at the next connect.
+    void SetReconnect(bool value) { m_reconnect = value; }
+    // How long a connect may wait for the server's greeting; takes effect at the next connect.
+    void SetConnectTimeout(unsigned seconds) { m_connectTimeoutSeconds = seconds; }
 
     const QString& ServerVersion() const { return m_serverVersion; }
     const QString& ClientVersion() const { return m_clientVersion; }
@@ -159,6 +167,8 @@ private:
     // How texts of m_characterSet are converted, worked out once per setting.
     enum class TextCodec { Utf8, Latin1, SingleByte } m_textCodec = TextCodec::Utf8;
     int m_codePage = 0;
+    bool m_reconnect = true;
+    unsigned m_connectTimeoutSeconds = ConnectOptions().connectTimeoutSeconds;
 };
 
 } // namespace mysqlaccess

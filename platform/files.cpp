@@ -96,19 +96,24 @@ QStringList listFolder(const QString& folder, const QString& mask, EntryKind kin
     return names;
 }
 
-bool renameNoReplace(const QString& from, const QString& to)
+QString RenameOutcome::reason() const
+{
+    return systemErrorText(error);
+}
+
+RenameOutcome renameNoReplace(const QString& from, const QString& to)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+        return {};
     if (errno != EINVAL && errno != ENOSYS)
-        return false;
+        return {errno};
     // File systems without RENAME_NOREPLACE: a hard link fails on an existing target.
     if (::link(src.constData(), dst.constData()) != 0)
-        return false;
+        return {errno};
     ::unlink(src.constData());
-    return true;
+    return {};
 }
 
 QString Refusal::text() const
@@ -225,8 +230,11 @@ RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mod
     result.fd = OwnedFd(::open(name.constData(), openFlags, mode));
     const bool opened = result.ok() && ::fstat(result.fd.get(), &info) == 0;
     if (opened && !(result.refusal = refusalOfKind(info.st_mode))) {
-        // Cut only once it is known to be the file itself.
-        if ((flags & O_TRUNC) && ::ftruncate(result.fd.get(), 0) != 0) {
+        // Cut only once it is known to be the file itself; from here on it blocks
+        // as any file does.
+        const int statusFlags = ::fcntl(result.fd.get(), F_GETFL);
+        if (statusFlags < 0 || ::fcntl(result.fd.get(), F_SETFL, statusFlags & ~O_NONBLOCK) != 0
+            || ((flags & O_TRUNC) && ::ftruncate(result.fd.get(), 0) != 0)) {
             result.refusal = {FileRefusal::SystemError, errno};
         } else {
             result.size = info.st_size;

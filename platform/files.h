@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+
 #include <sys/types.h>
 
 class QFile;
@@ -28,9 +30,17 @@ struct PassedOver;
 QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind = EntryKind::Files,
                        QList<PassedOver>* passedOver = nullptr);
 
-// Renames without ever replacing an existing target; false (and errno) when the
-// target exists or the rename failed.
-bool renameNoReplace(const QString& from, const QString& to);
+// What a rename that never replaces a file came to: done, or the system's error
+// number (EEXIST: the target is there) and its text.
+struct [[nodiscard]] RenameOutcome {
+    int error = 0;
+    bool ok() const { return error == 0; }
+    explicit operator bool() const { return ok(); }
+    bool targetExists() const { return error == EEXIST; }
+    QString reason() const;
+};
+// Renames without ever replacing an existing target.
+RenameOutcome renameNoReplace(const QString& from, const QString& to);
 
 // Files only their owner may read: journals, settings with secrets, work files.
 inline constexpr mode_t kOwnerOnlyFile = 0600;

@@ -4,8 +4,10 @@
 #include "platform/replacingfile.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <cctype>
+#include <ctime>
 #include <optional>
 #include <sys/stat.h>
 
@@ -16,6 +18,23 @@ constexpr mode_t kNewFileMode = 0644;
 // Far above any settings file; a larger one is no settings file.
 constexpr qint64 kMaxFileBytes = qint64(4) << 20;
 constexpr mode_t kOwnerOnlyMask = 0700;
+constexpr qint64 kNsPerSecond = 1'000'000'000;
+
+qint64 nanoseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+}
+
+// A file changed this recently may change again within the same tick of the file
+// system's clock, its stamp staying the same: its lines are not kept. A tick of
+// the kernel's coarse clock is at most 10 ms; file times in whole seconds (FAT's
+// are in two) may stand for anything within them.
+bool settled(qint64 modifiedNs, qint64 nowNs)
+{
+    constexpr qint64 kFineTimes = 50'000'000;
+    constexpr qint64 kWholeSeconds = 2 * kNsPerSecond + 1;
+    return nowNs - modifiedNs >= (modifiedNs % kNsPerSecond == 0 ? kWholeSeconds : kFineTimes);
+}
 
 QByteArray trimmed(const QByteArray& bytes)
 {
@@ -170,6 +189,50 @@ std::optional<long long> parseInteger(const QByteArray& text)
 
 } // namespace
 
+// For each section name (the first section of that name; case folded), its keys'
+// values (the first of each key) and its key names as first written.
+struct IniFile::Index {
+    struct Section {
+        QHash<QString, QByteArray> values;
+        QStringList keyNames;
+    };
+    QHash<QString, Section> sections;
+    QStringList sectionNames;
+
+    static QString folded(const QString& name) { return lookupName(name).toCaseFolded(); }
+
+    Index(const std::vector<QByteArray>& lines, CodePage codePage)
+    {
+        Section* current = nullptr;
+        for (const QByteArray& line : lines) {
+            if (const auto name = sectionOf(line)) {
+                const QString text = toUnicode(*name, codePage);
+                const QString key = text.toCaseFolded();
+                // Keys of a later section of the same name are never read.
+                current = sections.contains(key) ? nullptr : &sections[key];
+                if (current)
+                    sectionNames << text;
+                continue;
+            }
+            const auto kv = current ? keyValueOf(line) : std::nullopt;
+            if (!kv)
+                continue;
+            const QString name = toUnicode(kv->key, codePage);
+            const QString key = name.toCaseFolded();
+            if (current->values.contains(key))
+                continue;
+            current->values.insert(key, kv->value);
+            current->keyNames << name;
+        }
+    }
+
+    const Section* section(const QString& name) const
+    {
+        const auto found = sections.constFind(folded(name));
+        return found == sections.constEnd() ? nullptr : &*found;
+    }
+};
+
 IniFile::IniFile(QString path, CodePage codePage)
     : m_path(std::move(path))
     , m_codePage(codePage)
@@ -185,6 +248,17 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
 {
     if (m_pending)
         return *m_pending;
+    // Stamped before it is read: a change while it is read gives another stamp
+    // next time, so the lines kept are never older than their stamp.
+    struct stat st {};
+    timespec now{};
+    std::optional<Stamp> stamp;
+    if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && ::clock_gettime(CLOCK_REALTIME, &now) == 0)
+        stamp
+            = Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    if (stamp && m_snapshot && m_snapshot->stamp == *stamp)
+        return m_snapshot->lines;
+    m_snapshot.reset();
     std::vector<QByteArray> lines;
     // Only the regular file itself: a FIFO would hang the program, a link would
     // be replaced by the first write.
@@ -202,6 +276,8 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
     // split() leaves one empty piece after a final line break
     if (!lines.empty() && lines.back().isEmpty() && all.endsWith('\n'))
         lines.pop_back();
+    if (stamp && settled(stamp->modifiedNs, nanoseconds(now)))
+        m_snapshot = Snapshot{*stamp, lines, nullptr};
     return lines;
 }
 
@@ -210,8 +286,21 @@ std::vector<QByteArray> IniFile::loadLines() const
     return readLines().value_or(std::vector<QByteArray>());
 }
 
+std::shared_ptr<const IniFile::Index> IniFile::index() const
+{
+    const std::vector<QByteArray> lines = loadLines();
+    if (m_pending || !m_snapshot)
+        return std::make_shared<const Index>(lines, m_codePage);
+    if (!m_snapshot->index)
+        m_snapshot->index = std::make_shared<const Index>(lines, m_codePage);
+    return m_snapshot->index;
+}
+
 Refusal IniFile::refusal() const
 {
+    // Lines read (or kept) are no refusal; only a read that failed is asked why.
+    if (readLines())
+        return {};
     return readSmallFile(m_path, kMaxFileBytes).refusal;
 }
 
@@ -242,6 +331,7 @@ Outcome IniFile::storeLines(const std::vector<QByteArray>& lines)
         mode = st.st_mode & 07777;
     if (m_ownerOnly)
         mode &= kOwnerOnlyMask;
+    m_snapshot.reset();
     return replaceFile(m_path, content, mode);
 }
 
@@ -264,11 +354,14 @@ Outcome IniFile::endUpdate()
 
 std::optional<QByteArray> IniFile::lookup(const QString& section, const QString& key) const
 {
-    const auto lines = loadLines();
-    const qsizetype at = findKey(lines, findSection(lines, section, m_codePage), key, m_codePage);
-    if (at < 0)
+    const auto all = index();
+    const Index::Section* found = all->section(section);
+    if (!found)
         return std::nullopt;
-    return keyValueOf(lines[at])->value;
+    const auto value = found->values.constFind(Index::folded(key));
+    if (value == found->values.constEnd())
+        return std::nullopt;
+    return *value;
 }
 
 QByteArray IniFile::readBytes(const QString& section, const QString& key, const QByteArray& defaultValue) const
@@ -305,32 +398,14 @@ bool IniFile::valueExists(const QString& section, const QString& key) const
 
 QStringList IniFile::sectionNames() const
 {
-    QStringList names;
-    for (const QByteArray& line : loadLines()) {
-        if (const auto name = sectionOf(line)) {
-            const QString text = toUnicode(*name, m_codePage);
-            if (!names.contains(text, Qt::CaseInsensitive))
-                names << text;
-        }
-    }
-    return names;
+    return index()->sectionNames;
 }
 
 QStringList IniFile::keyNames(const QString& section) const
 {
-    const auto lines = loadLines();
-    const auto span = findSection(lines, section, m_codePage);
-    QStringList keys;
-    if (span.header < 0)
-        return keys;
-    for (qsizetype i = span.header + 1; i < span.end; ++i) {
-        if (const auto kv = keyValueOf(lines[i])) {
-            const QString name = toUnicode(kv->key, m_codePage);
-            if (!keys.contains(name, Qt::CaseInsensitive))
-                keys << name;
-        }
-    }
-    return keys;
+    const auto all = index();
+    const Index::Section* found = all->section(section);
+    return found ? found->keyNames : QStringList();
 }
 
 Outcome IniFile::writeBytes(const QString& section, const QString& key, const QByteArray& value)

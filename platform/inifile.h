@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -71,9 +72,32 @@ private:
     // The reason a file that exists could not be read.
     Outcome unreadable() const;
 
+    // The file as its lines were taken: which file, how long, when last changed.
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    // The sections and keys of the lines, for reads by name.
+    struct Index;
+    struct Snapshot {
+        Stamp stamp;
+        std::vector<QByteArray> lines;
+        std::shared_ptr<const Index> index; // made at the first read by name
+    };
+    std::shared_ptr<const Index> index() const;
+
     QString m_path;
     CodePage m_codePage;
     bool m_ownerOnly = false;
+    // The lines last read, kept while the file keeps its stamp: a reader of many
+    // keys reads the file once, and still sees every change made to it since, by
+    // this object, another one or another program. (So even reads change the
+    // object: one thread at a time, as for its writes.)
+    mutable std::optional<Snapshot> m_snapshot;
     // The lines of an update in progress; nothing when the file could not be read.
     std::optional<std::optional<std::vector<QByteArray>>> m_pending;
 };

@@ -36,11 +36,12 @@ mode_t currentUmask()
 
 } // namespace
 
-ReplacingFile::ReplacingFile(QString path, mode_t mode, PartialName partialName, ReadBack readBack)
+ReplacingFile::ReplacingFile(QString path, mode_t mode, PartialName partialName, ReadBack readBack, LinkAtName linkAtName)
     : m_path(std::move(path))
     , m_mode(mode)
     , m_partialName(partialName)
     , m_readBack(readBack)
+    , m_linkAtName(linkAtName)
 {
 }
 
@@ -76,9 +77,21 @@ bool ReplacingFile::open()
     m_written = 0;
     m_flushedUpTo = 0;
     m_uncachedUpTo = 0;
+    struct stat named {};
+    bool exists = ::lstat(QFile::encodeName(m_path).constData(), &named) == 0;
     // Through a link to the file it names, so the link stays.
-    if (const QFileInfo link(m_path); link.isSymLink() && link.exists())
+    if (const QFileInfo link(m_path); exists && S_ISLNK(named.st_mode) && m_linkAtName == LinkAtName::Follow && link.exists()) {
         m_path = link.canonicalFilePath();
+        exists = ::lstat(QFile::encodeName(m_path).constData(), &named) == 0;
+    }
+    // The rename would take the name from a pipe, a device or a folder (as root,
+    // /dev/zero itself once became a plain file); what was not a file stays.
+    const bool followed = m_linkAtName == LinkAtName::Follow && S_ISLNK(named.st_mode);
+    if (exists && !S_ISREG(named.st_mode) && !followed) {
+        m_errorNumber = S_ISDIR(named.st_mode) ? EISDIR : S_ISLNK(named.st_mode) ? ELOOP : EINVAL;
+        m_errorText = refusalOfKind(named.st_mode).text();
+        return false;
+    }
     const QFileInfo info(m_path);
     if (info.fileName().isEmpty()) {
         errno = EISDIR;
@@ -93,10 +106,7 @@ bool ReplacingFile::open()
     if (m_fd < 0)
         return fail();
     m_temporaryPath = QFile::decodeName(name);
-    struct stat existing {};
-    const mode_t mode
-        = (::stat(QFile::encodeName(m_path).constData(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~currentUmask())
-        & m_mode;
+    const mode_t mode = (exists && S_ISREG(named.st_mode) ? named.st_mode & 07777 : 0666 & ~currentUmask()) & m_mode;
     if (::fchmod(m_fd, mode) != 0) {
         fail();
         discard();
@@ -179,7 +189,7 @@ bool ReplacingFile::commit(FileReplace replace, SyncBatch* later)
     if (ok) {
         const bool renamed = replace == FileReplace::Replace
             ? ::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_path).constData()) == 0
-            : renameNoReplace(m_temporaryPath, m_path);
+            : renameNoReplace(m_temporaryPath, m_path).ok();
         if (renamed)
             m_temporaryPath.clear();
         else
@@ -207,13 +217,28 @@ void ReplacingFile::discard()
     }
 }
 
-Outcome replaceFile(const QString& path, QByteArrayView content, mode_t mode, FileReplace replace, SyncBatch* later)
+namespace {
+
+Outcome writeWhole(ReplacingFile& file, QByteArrayView content, FileReplace replace, SyncBatch* later)
 {
-    ReplacingFile file(path, mode);
     if (file.open() && file.write(content) && file.commit(replace, later))
         return {};
     // A commit without an open file leaves no reason of its own.
     return Outcome::failed(file.errorText().isEmpty() ? systemErrorText(EBADF) : file.errorText());
+}
+
+} // namespace
+
+Outcome replaceFile(const QString& path, QByteArrayView content, mode_t mode, FileReplace replace, SyncBatch* later)
+{
+    ReplacingFile file(path, mode);
+    return writeWhole(file, content, replace, later);
+}
+
+Outcome replaceRegularFile(const QString& path, QByteArrayView content, mode_t mode)
+{
+    ReplacingFile file(path, mode, PartialName::Hidden, ReadBack::Later, LinkAtName::Refuse);
+    return writeWhole(file, content, FileReplace::Replace, nullptr);
 }
 
 } // namespace platform

@@ -16,20 +16,31 @@
 namespace platform {
 void SyncBatch::addFile(const QString& path)
 {
-    if (!m_files.contains(path))
-        m_files << path;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!m_folders.contains(folder))
+    if (m_held.contains(path))
+        return;
+    m_held.insert(path);
+    m_files << path;
+    // Folder names live in the same set: a file's path is never its folder's.
+    const QString folder = QFileInfo(path).absolutePath() + u'/';
+    if (!m_held.contains(folder)) {
+        m_held.insert(folder);
         m_folders << folder;
+    }
+}
+
+void SyncBatch::merge(SyncBatch&& other)
+{
+    for (const QString& path : std::exchange(other.m_files, {}))
+        addFile(path);
+    other.m_folders.clear();
+    other.m_held.clear();
 }
 
 Outcome SyncBatch::sync()
 {
-    const QStringList files = std::exchange(m_files, {});
-    const QStringList folders = std::exchange(m_folders, {});
     std::vector<OwnedFd> open;
-    open.reserve(size_t(files.size()));
-    for (const QString& path : files) {
+    open.reserve(size_t(m_files.size()));
+    for (const QString& path : std::as_const(m_files)) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0 && errno == ENOENT)
             continue;
@@ -44,13 +55,14 @@ Outcome SyncBatch::sync()
         if (::fdatasync(file.get()) != 0)
             return Outcome::failed(systemErrorText(errno));
     }
-    for (const QString& folder : folders) {
+    for (const QString& folder : std::as_const(m_folders)) {
         const OwnedFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.get() < 0 && errno == ENOENT)
             continue;
         if (dir.get() < 0 || ::fsync(dir.get()) != 0)
             return Outcome::failed(systemErrorText(errno));
     }
+    *this = {};
     return {};
 }
 

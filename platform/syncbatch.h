@@ -2,6 +2,7 @@
 
 #include "platform/outcome.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,16 +14,21 @@ namespace platform {
 class SyncBatch {
 public:
     // The file's data and its name in its folder; a file renamed before sync() is
-    // synced under its new name, which the rename adds.
+    // synced under its new name, which the rename adds. A burst adds thousands:
+    // a name already held is found at once.
     void addFile(const QString& path);
     bool isEmpty() const { return m_files.isEmpty(); }
     // Every file's data, then every folder; the batch is empty afterwards. A file
-    // gone meanwhile is passed over.
+    // gone meanwhile is passed over. A batch that fails keeps what it holds, so
+    // that nothing counted on it is stored before a later sync has put it there.
     [[nodiscard]] Outcome sync();
+    // Takes over what another batch holds (one that failed elsewhere).
+    void merge(SyncBatch&& other);
 
 private:
     QStringList m_files;
     QStringList m_folders;
+    QSet<QString> m_held;
 };
 
 } // namespace platform

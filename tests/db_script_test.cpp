@@ -57,7 +57,7 @@ TEST_F(DbScript, ARunningServerKeepsItsPortAndSaysWhichItIs)
     EXPECT_TRUE(env.out.contains(QStringLiteral("WINZELK_DB_PORT=") + started + QLatin1Char(' '))) << env.out.toStdString();
     QTcpSocket probe;
     probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_started));
-    EXPECT_TRUE(probe.waitForConnected(10000));
+    EXPECT_TRUE(probe.waitForConnected(testsupport::kDefaultWaitMs));
 
     EXPECT_EQ(db("status", m_started).exitCode, 0);
     EXPECT_EQ(db("stop", m_other).exitCode, 0);

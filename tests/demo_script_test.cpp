@@ -117,19 +117,17 @@ TEST_F(DemoScript, SigtermLeavesNoneOfItsProgramsRunning)
 
     // The workstation, the modules it starts from the demo folder, and the helpers.
     QStringList processes;
-    const bool allUp = testsupport::waitUntil(
-        [&] {
-            processes = processesOf(demo.folder());
-            for (const char* program : {"dovrant", "ombrin", "subscribermodule", "vorlink_com", "fake_centre", "fakescanner"})
-                if (!isRunning(processes, QString::fromLatin1(program)))
-                    return false;
-            return true;
-        },
-        120000);
+    const bool allUp = testsupport::waitUntil([&] {
+        processes = processesOf(demo.folder());
+        for (const char* program : {"dovrant", "ombrin", "subscribermodule", "vorlink_com", "fake_centre", "fakescanner"})
+            if (!isRunning(processes, QString::fromLatin1(program)))
+                return false;
+        return true;
+    });
     ASSERT_TRUE(allUp) << processes.join(QLatin1Char('\n')).toStdString() << "\n" << demo.run().errorOutput().toStdString();
 
     demo.run().terminate();
-    ASSERT_TRUE(demo.run().waitEnded(30000));
+    ASSERT_TRUE(demo.run().waitEnded());
     EXPECT_EQ(processesOf(demo.folder()), QStringList());
 }
 
@@ -140,15 +138,12 @@ TEST_F(DemoScript, ASecondStartLeavesTheRunningDemoAlone)
     DemoRun demo;
     ASSERT_TRUE(demo.start());
     QString workstation;
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            for (const QString& line : processesOf(demo.folder()))
-                if (QFileInfo(line.section(QLatin1Char(' '), 1, 1)).fileName() == u"dovrant")
-                    workstation = line.section(QLatin1Char(' '), 0, 0);
-            return !workstation.isEmpty() && isRunning(processesOf(demo.folder()), QStringLiteral("ombrin"));
-        },
-        120000))
-        << demo.run().errorOutput().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (const QString& line : processesOf(demo.folder()))
+            if (QFileInfo(line.section(QLatin1Char(' '), 1, 1)).fileName() == u"dovrant")
+                workstation = line.section(QLatin1Char(' '), 0, 0);
+        return !workstation.isEmpty() && isRunning(processesOf(demo.folder()), QStringLiteral("ombrin"));
+    })) << demo.run().errorOutput().toStdString();
     const QByteArray settings = testsupport::readFile(QDir(demo.folder()).filePath(QStringLiteral("winzelk.ini")));
 
     testsupport::ProgramRun again(demo.folder());
@@ -157,7 +152,7 @@ TEST_F(DemoScript, ASecondStartLeavesTheRunningDemoAlone)
     again.setEnvironment(QStringLiteral("BUILD_DIR"), QStringLiteral(BUILD_DIR));
     setFreePorts(again);
     ASSERT_TRUE(again.start(QStringLiteral("/bin/bash"), {QStringLiteral(DEMO_SCRIPT), QStringLiteral("dovrant")}));
-    ASSERT_TRUE(again.waitEnded(60000));
+    ASSERT_TRUE(again.waitEnded());
     EXPECT_EQ(again.exitCode(), 1);
     EXPECT_TRUE(again.errorOutput().contains("already runs")) << "no reason given";
 
@@ -168,7 +163,7 @@ TEST_F(DemoScript, ASecondStartLeavesTheRunningDemoAlone)
     EXPECT_EQ(testsupport::readFile(QDir(demo.folder()).filePath(QStringLiteral("winzelk.ini"))), settings);
 
     demo.run().terminate();
-    ASSERT_TRUE(demo.run().waitEnded(30000));
+    ASSERT_TRUE(demo.run().waitEnded());
     EXPECT_EQ(processesOf(demo.folder()), QStringList());
 }
 
@@ -189,7 +184,7 @@ TEST(DemoPrograms, ALinkReplacesTheNameNotTheFileARunningProgramHolds)
     ASSERT_TRUE(copy.start(QStringLiteral("/bin/bash"),
                            {QStringLiteral("-c"), QStringLiteral("source \"$0\" && copy_programs \"$1\" \"$2\""), script,
                             bin.path(), folder.path()}));
-    ASSERT_TRUE(copy.waitEnded(30000));
+    ASSERT_TRUE(copy.waitEnded());
     ASSERT_EQ(copy.exitCode(), 0) << copy.errorOutput().toStdString();
 
     EXPECT_EQ(held.readAll(), QByteArray("the running one"));

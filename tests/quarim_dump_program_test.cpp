@@ -3,6 +3,7 @@
 #include "admin/shell/settingsstore.h"
 
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/programrun.h"
 #include "testsupport/tempdatabasetest.h"
 #include "testsupport/wait.h"
@@ -200,6 +201,42 @@ TEST_F(QuarimDumpProgram, AKilledRunKeepsLastNightsScriptAndTheNextRunSweepsItsP
     EXPECT_EQ(again.exitCode(), 1) << again.errorOutput().constData();
     EXPECT_EQ(testsupport::readFile(scriptFile()).count("insert  into large values"), 32);
     EXPECT_TRUE(partials().isEmpty());
+}
+
+// The profile's script or log named by what is no file of its own (a link to a
+// file outside or to a device, a pipe, a device, a folder): the run ends at once
+// with the reason (nothing waits on the pipe), and the name, with whatever it leads
+// to, is as it was. As root, a link to /etc/shadow as the log would otherwise have
+// emptied the system's passwords.
+TEST_F(QuarimDumpProgram, AScriptOrLogThatIsNoFileIsRefusedAndLeftAsItWas)
+{
+    const QString log = m_folder.filePath(QStringLiteral("nightly.log"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        if (refused.isEmpty())
+            continue; // a script or a log is written anew by every run, over any file of its name
+        for (const bool script : {true, false}) {
+            SCOPED_TRACE(std::string(testsupport::hostileFileName(kind)) + (script ? " as the script" : " as the log"));
+            QFile::remove(scriptFile());
+            QFile::remove(log);
+            const testsupport::HostileEntry file(script ? scriptFile() : log, kind);
+            ASSERT_TRUE(file.made());
+            testsupport::ProgramRun run(m_folder.path());
+            run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), settingsFile());
+            run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+            ASSERT_TRUE(run.start(QStringLiteral(QUARIM_PATH), {QStringLiteral("/dump"), QStringLiteral("dumpname=Nightly")}));
+            ASSERT_TRUE(run.waitEnded());
+            const QString errors = QString::fromUtf8(run.errorOutput());
+            EXPECT_EQ(run.exitCode(), 5) << qPrintable(errors);
+            const QString said = script ? QStringLiteral("Cannot create the dump file \"%1\": %2").arg(scriptFile(), refused)
+                                        : QStringLiteral("Cannot create the log file \"%1\": %2").arg(log, refused);
+            EXPECT_TRUE(errors.contains(said)) << qPrintable(errors);
+            EXPECT_EQ(file.changes(), QString());
+            if (script) {
+                EXPECT_TRUE(testsupport::readFile(log).contains(said.toUtf8()));
+            }
+        }
+    }
 }
 
 void QuarimDumpProgram::fullDiskRun(const QString& profile)

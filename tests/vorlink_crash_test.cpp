@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -221,11 +222,18 @@ protected:
         }
         return {};
     }
+    // The program among the shell's children, never the shell's "sleep" between runs.
     qint64 programPid() const
     {
         const qint64 shell = m_shell->processId();
         const QByteArray children = testsupport::readFile(QStringLiteral("/proc/%1/task/%1/children").arg(shell)).trimmed();
-        return children.isEmpty() ? 0 : children.split(' ').first().toLongLong();
+        // The kernel keeps fifteen characters of a program's name.
+        const QByteArray name = QFileInfo(QStringLiteral(VORLINK_EXE)).fileName().toLocal8Bit().left(15);
+        for (const QByteArray& child : children.split(' '))
+            if (!child.isEmpty()
+                && testsupport::readFile(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child))).trimmed() == name)
+                return child.toLongLong();
+        return 0;
     }
     bool startProgram()
     {

@@ -19,7 +19,7 @@ using testsupport::cp866;
 using testsupport::waitUntil;
 
 // Generous: only a hung program ever reaches it.
-constexpr int kPatienceMs = 30000;
+constexpr int kPatienceMs = testsupport::kDefaultWaitMs;
 
 class VorlinkProgramTest : public ::testing::Test {
 protected:

@@ -16,7 +16,7 @@
 
 namespace vorlinkrun {
 
-inline constexpr int kCentrePatienceMs = 30000;
+inline constexpr int kCentrePatienceMs = testsupport::kDefaultWaitMs;
 
 // vorlink.ini of the folder: the centre's port, the folders below it (and the
 // [PATH] lines of paths), no question at exit, then more sections (whole lines,

@@ -1,7 +1,10 @@
 #include "testsupport/hostilefiles.h"
 
+#include "testsupport/files.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +20,21 @@ constexpr qsizetype kFingerprintBytes = 64 * 1024;
 QByteArray encoded(const QString& path)
 {
     return QFile::encodeName(path);
+}
+
+// A zero device of the test's own beside outside, made once; /dev/zero where none
+// can be made.
+QByteArray zeroDevice(const QString& outside)
+{
+    struct stat zero {};
+    if (outside.isEmpty() || ::stat("/dev/zero", &zero) != 0)
+        return "/dev/zero";
+    const QByteArray own = encoded(QFileInfo(outside).absoluteDir().filePath(QStringLiteral("zero")));
+    struct stat made {};
+    if (::lstat(own.constData(), &made) == 0 ? S_ISCHR(made.st_mode)
+                                             : ::mknod(own.constData(), S_IFCHR | 0600, zero.st_rdev) == 0)
+        return own;
+    return "/dev/zero";
 }
 
 } // namespace
@@ -49,7 +67,7 @@ bool makeHostileFile(const QString& path, HostileFile kind, const QString& outsi
     case HostileFile::LinkOutside:
         return ::symlink(encoded(outside).constData(), name.constData()) == 0;
     case HostileFile::LinkToDevice:
-        return ::symlink("/dev/zero", name.constData()) == 0;
+        return ::symlink(zeroDevice(outside).constData(), name.constData()) == 0;
     case HostileFile::Fifo:
         return ::mkfifo(name.constData(), 0600) == 0;
     case HostileFile::Device: {
@@ -95,6 +113,66 @@ QByteArray entryFingerprint(const QString& path)
         print += ": " + bytes.left(n < 0 ? 0 : n).toHex();
     }
     return print;
+}
+
+QString hostileFileRefusal(HostileFile kind)
+{
+    switch (kind) {
+    case HostileFile::LinkOutside:
+    case HostileFile::LinkToDevice:
+        return QStringLiteral("it is a symbolic link, not a file");
+    case HostileFile::Fifo:
+        return QStringLiteral("it is a pipe, not a file");
+    case HostileFile::Device:
+        return QStringLiteral("it is a device, not a file");
+    case HostileFile::Folder:
+        return QStringLiteral("it is a folder, not a file");
+    case HostileFile::Huge:
+    case HostileFile::Empty:
+        break;
+    }
+    return {};
+}
+
+QString hostileSizeRefusal(qint64 maxBytes)
+{
+    return QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+}
+
+HostileEntry::HostileEntry(QString path, HostileFile kind)
+    : m_path(std::move(path))
+{
+    const QString outside = m_outside.filePath(QStringLiteral("shadow"));
+    m_made = writeFile(outside, kOutsideSecret) && makeHostileFile(m_path, kind, outside);
+    m_before = entryFingerprint(m_path);
+    m_outsideBefore = outsideFingerprint();
+}
+
+HostileEntry::~HostileEntry()
+{
+    const QByteArray name = encoded(m_path);
+    struct stat now {};
+    if (::lstat(name.constData(), &now) != 0)
+        return;
+    if (S_ISDIR(now.st_mode))
+        QDir(m_path).removeRecursively();
+    else
+        ::unlink(name.constData());
+}
+
+QByteArray HostileEntry::outsideFingerprint() const
+{
+    return entryFingerprint(m_outside.filePath(QStringLiteral("shadow"))) + '\n'
+        + entryFingerprint(m_outside.filePath(QStringLiteral("zero"))) + '\n' + entryFingerprint(QStringLiteral("/dev/zero"));
+}
+
+QString HostileEntry::changes() const
+{
+    if (entryFingerprint(m_path) != m_before)
+        return QStringLiteral("\"%1\" was written or replaced").arg(m_path);
+    if (outsideFingerprint() != m_outsideBefore)
+        return QStringLiteral("what a link of \"%1\" leads to was written or replaced").arg(m_path);
+    return {};
 }
 
 } // namespace testsupport

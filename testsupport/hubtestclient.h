@@ -2,6 +2,7 @@
 
 #include "common/hubframe/framecodec.h"
 #include "common/hubframe/modulepacket.h"
+#include "testsupport/wait.h"
 
 #include <optional>
 #include <vector>
@@ -13,7 +14,7 @@ namespace testsupport {
 // no test framework, so module programs (fake cash register, fake modules) use it too.
 class HubTestClient {
 public:
-    static constexpr int kDefaultWaitMs = 3000;
+    static constexpr int kDefaultWaitMs = testsupport::kDefaultWaitMs;
 
     HubTestClient();
     ~HubTestClient();

@@ -17,6 +17,8 @@
 // OMBRIN_RECEIPTS): a head line with the check number, the command and the ids it
 // came with, one line per payment with its name and amount as read from its row
 // (cost and VAT, a refund's as a positive sum), and the total.
+// A request it leaves unanswered ("silent") is appended to the file OMBRIN_SILENCES
+// names, when it names one: a test then knows at once that no answer will come.
 // It ends on command 103 or when the hub goes.
 #include "testsupport/moduleprogram.h"
 
@@ -177,6 +179,14 @@ void appendReceipt(const QString& text)
         std::fprintf(stderr, "ombrin: ombrin.receipts not written\n");
 }
 
+void noteSilence(int command)
+{
+    if (qEnvironmentVariableIsSet("OMBRIN_SILENCES")
+        && !testsupport::appendBesideProgram("OMBRIN_SILENCES", QStringLiteral("ombrin.silences"),
+                                             QByteArray::number(command) + '\n'))
+        std::fprintf(stderr, "ombrin: ombrin.silences not written\n");
+}
+
 void putText(common::ModulePacket& packet, int offset, const QString& text)
 {
     const QByteArray bytes = platform::fromUnicode(text, platform::CodePage::Cp1251);
@@ -234,8 +244,10 @@ void answer(testsupport::HubTestClient& hub, const common::ModulePacket& request
 {
     const int command = request.command();
     const Behaviour behaviour = script.commands.value(command);
-    if (behaviour.action == QLatin1String("silent"))
+    if (behaviour.action == QLatin1String("silent")) {
+        noteSilence(command);
         return;
+    }
     if (behaviour.action == QLatin1String("error")) {
         hub.send(textAnswer(kError, behaviour.text));
         return;

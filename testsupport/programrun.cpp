@@ -48,8 +48,13 @@ bool ProgramRun::start(const QString& program, const QStringList& arguments)
 
 void ProgramRun::terminate()
 {
+    sendSignal(SIGTERM);
+}
+
+void ProgramRun::sendSignal(int signal)
+{
     if (m_process.state() == QProcess::Running)
-        ::kill(pid_t(m_process.processId()), SIGTERM);
+        ::kill(pid_t(m_process.processId()), signal);
 }
 
 bool ProgramRun::waitCatchesTerminate(int timeoutMs)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "testsupport/wait.h"
+
 namespace testsupport {
 
 // One run of a built program as a process, headless: no window shown
@@ -13,8 +15,9 @@ namespace testsupport {
 // sounds go to the null device.
 class ProgramRun {
 public:
-    static constexpr int kStartWaitMs = 10000;
-    static constexpr int kEndWaitMs = 30000;
+    // Only a fault waits these out, however busy the machine.
+    static constexpr int kStartWaitMs = testsupport::kDefaultWaitMs;
+    static constexpr int kEndWaitMs = testsupport::kDefaultWaitMs;
 
     // Runs in `folder`; the boxes go to `uiLog` (default: "ui.log" there).
     explicit ProgramRun(const QString& folder, const QString& uiLog = {});
@@ -27,6 +30,8 @@ public:
     bool start(const QString& program, const QStringList& arguments = {});
     // Asks the program to end the way the desktop session does (SIGTERM).
     void terminate();
+    // Sends it a signal (SIGINT as a terminal's Ctrl+C, SIGHUP as a closed terminal).
+    void sendSignal(int signal);
     // Until the program catches SIGTERM (before, the signal would kill it outright);
     // false when it ends or does not within the time.
     bool waitCatchesTerminate(int timeoutMs = kStartWaitMs);

@@ -5,7 +5,9 @@
 #include <QByteArrayList>
 #include <QHash>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -16,7 +18,8 @@ struct FakeResult;
 
 // A stand-in for the client library that plays a server of any version: every
 // statement is recorded, and answered from the replies the test sets (no reply:
-// success without rows).
+// success without rows). It may be called from several threads at once, as the
+// statement wait calls it.
 class ScriptedMySqlClient final : public mysqlaccess::MySqlClient {
 public:
     struct Reply {
@@ -24,6 +27,14 @@ public:
         QByteArray error;
         std::vector<mysqlaccess::ColumnInfo> columns; // a result when not empty
         std::vector<std::vector<std::optional<QByteArray>>> rows;
+        // After this many rows the server stalls: the next row waits until the
+        // statement is killed (1317) or the connection cut (2013).
+        std::optional<size_t> stallAfter;
+    };
+    // A KILL QUERY a stop sent, and what its connection was made with.
+    struct Kill {
+        mysqlaccess::ConnectOptions options;
+        unsigned long threadId = 0;
     };
 
     QByteArray serverVersion = "10.11.19-MariaDB";
@@ -34,6 +45,9 @@ public:
     QByteArrayList selectedDatabases;
     std::optional<mysqlaccess::ConnectOptions> lastConnect;
     int openHandles = 0;
+    // A stalled server takes no connection either: kills reach nothing.
+    bool killsUnanswered = false;
+    std::vector<Kill> kills;
 
     ScriptedMySqlClient();
     ~ScriptedMySqlClient() override;
@@ -58,8 +72,17 @@ public:
     QByteArray clientInfo() override { return "scripted"; }
     QByteArray hostInfo(mysqlaccess::MySqlHandle*) override { return hostInfo_; }
     unsigned protoInfo(mysqlaccess::MySqlHandle*) override { return 10; }
+    unsigned long threadId(mysqlaccess::MySqlHandle* handle) override;
+    std::function<void()> queryKiller(const mysqlaccess::ConnectOptions& options, unsigned long threadId) override;
+    void cutConnection(mysqlaccess::MySqlHandle* handle) override;
 
 private:
+    FakeHandle* handleOf(unsigned long threadId) const;
+
+    std::recursive_mutex m_mutex;
+    std::condition_variable_any m_changed;
+    unsigned long m_nextThreadId = 100;
+    int m_killersRunning = 0;
     std::vector<std::unique_ptr<FakeHandle>> m_handles;
     std::vector<std::unique_ptr<FakeResult>> m_results;
 };

@@ -2,9 +2,13 @@
 
 #include "testsupport/network.h"
 #include "testsupport/processpause.h"
+#include "testsupport/wait.h"
 
 #include <QFile>
 #include <QProcess>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -40,6 +44,25 @@ bool SecondServer::stop()
 bool SecondServer::start()
 {
     return tool(QStringLiteral("start"));
+}
+
+bool SecondServer::kill()
+{
+    const pid_t server = pid();
+    if (server <= 0 || ::kill(server, SIGKILL) != 0)
+        return false;
+    // Gone once its process has left (or is left as a zombie nobody reaps yet): the
+    // pid is not reused that fast.
+    const bool gone = waitUntil([server] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(server));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        const qsizetype end = text.lastIndexOf(')');
+        return end < 0 || text.mid(end + 2, 1) == "Z";
+    });
+    // As a crash leaves it; a zombie would still pass for the running server.
+    return gone && QFile::remove(m_folder.path() + QStringLiteral("/mysqld.pid"));
 }
 
 pid_t SecondServer::pid() const

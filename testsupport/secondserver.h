@@ -26,6 +26,8 @@ public:
     const PrivateDb& db() const { return m_db; }
     bool stop();
     bool start();
+    // Ends the server at once, as kill -9 does (start() brings it back on the same data).
+    bool kill();
     // The server hangs, taking connections and statements without answering, once
     // this returns; resume() lets it go on.
     bool pause();

@@ -221,7 +221,7 @@ void clickOn(Holder* holder, QAction* action)
                 }
                 // Opened without handling other events, so that what the test has
                 // queued for the item's own dialog still waits for it.
-                if (!way.menus[i]->isVisible() && !waitUntil([&] { return way.menus[i]->isVisible(); }, 2000)) {
+                if (!way.menus[i]->isVisible() && !waitUntil([&] { return way.menus[i]->isVisible(); })) {
                     closeMenus(way.menus);
                     return ::testing::AssertionFailure() << path.toStdString() << ": the menu «"
                                                          << plainText(way.menus[i]->title()).toStdString() << "» did not open";
@@ -317,8 +317,12 @@ void clickOn(Holder* holder, QAction* action)
     QApplication::sendEvent(&widget, &request);
     QTest::mouseRelease(&widget, Qt::RightButton, {}, point);
     pick();
-    if (!picked)
-        waitUntil([&] { return picked; }, 2000);
+    if (!picked) {
+        // A menu the click asks for through the event queue has come once what was
+        // posted before it has run.
+        waitForPostedEvents();
+        pick();
+    }
     watch.stop();
     if (!picked)
         return ::testing::AssertionFailure() << "a right click on " << where.toStdString() << " opened no pop-up menu";
@@ -343,7 +347,7 @@ void clickOn(Holder* holder, QAction* action)
     if (!QTest::qWaitForWindowActive(window))
         return ::testing::AssertionFailure() << "the window of " << where.toStdString() << " did not become active";
     focus.setFocus(Qt::ShortcutFocusReason);
-    if (!waitUntil([&] { return focus.hasFocus(); }, 2000))
+    if (!waitUntil([&] { return focus.hasFocus(); }))
         return ::testing::AssertionFailure() << where.toStdString() << " takes no focus: " << text << " not pressed";
     QTest::keySequence(&focus, keys);
     return ::testing::AssertionSuccess();

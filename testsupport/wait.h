@@ -6,8 +6,11 @@ class QTimer;
 
 namespace testsupport {
 
-// Long enough for a loaded machine; only a fault ever waits it out.
-inline constexpr int kDefaultWaitMs = 15000;
+// How long a test waits for what must come: long enough for a machine loaded far
+// past its cores or a sanitizer's slower programs, so only a fault ever waits it
+// out. A check that something does not happen waits for a positive event instead
+// (waitForPostedEvents, waitForTimeouts), never for a time.
+inline constexpr int kDefaultWaitMs = 120000;
 
 // Polls `done` until it holds or `timeoutMs` passed, handling the thread's events
 // between polls (queued signals, timers, sockets); returns the last answer.

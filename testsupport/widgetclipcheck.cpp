@@ -1,6 +1,7 @@
 #include "testsupport/widgetclipcheck.h"
 
 #include "platform/widgets/windowtitle.h"
+#include "testsupport/screenfit.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -456,6 +457,10 @@ QString saveWindowShot(QWidget& window, const QString& name)
 QStringList checkWindow(QWidget& window, const QString& name, const std::vector<PaintedText>& painted)
 {
     QStringList all = clippedTexts(window, painted);
+    // Laid out by the look above: the least size is the layout's now.
+    all << screenFitFaults(window);
+    for (QWidget* dialog : shownDialogs(window))
+        all << screenFitFaults(*dialog);
     saveWindowShot(window, name);
 
     for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {

@@ -39,7 +39,8 @@ QString saveWindowShot(QWidget& window, const QString& name);
 // as it is, again with each page of each tab widget in front ("<name>-<page title>")
 // and each page of other stacked pages, a wizard's steps say ("<name>-page<n>"), and
 // the pull-down menus of its menu bar ("<name>-menu-<title>"). Returns the cut
-// captions of all those states.
+// captions of all those states, and how the smallest screen would cut the window
+// and its shown dialogs (testsupport/screenfit.h).
 QStringList checkWindow(QWidget& window, const QString& name, const std::vector<PaintedText>& painted = {});
 
 // Every dialog shown now, parented or not, through checkWindow, each named

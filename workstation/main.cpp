@@ -115,8 +115,6 @@ struct ModuleScriptsWithWindows {
         , card(std::make_shared<SubscriberCardWindow>(core.forms.ui, cardSources(core.settings, paymentList)))
         , scripts(ModuleScripts::Services{core.modules, core.journal, core.settings, windows, std::move(paymentList), card})
     {
-        // The card is made at start-up and kept; each answer 553 fills it again.
-        card->Create(nullptr);
     }
     static TfrmFullInfo::Sources cardSources(const StartupSettings& settings, std::weak_ptr<PaymentListPort> list)
     {
@@ -128,6 +126,7 @@ struct ModuleScriptsWithWindows {
                 [&settings] { return settings.Settings().payTypeReplace; }};
     }
     AccessProgressWidgets windows;
+    // Made when first needed (an answer 553, a barcode) and kept; each answer fills it again.
     std::shared_ptr<SubscriberCardWindow> card;
     ModuleScripts scripts;
 };

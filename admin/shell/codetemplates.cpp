@@ -3,16 +3,15 @@
 #include "platform/files.h"
 #include "platform/replacingfile.h"
 
-#include <QFile>
 #include <QStringList>
-
-#include <cstdio>
 
 namespace quarim {
 namespace {
 
-// Read at every start from the program folder: a larger file is none of ours.
-constexpr qint64 kMaxTemplatesFile = qint64(16) << 20;
+// Read whole at every start from the program folder. Templates may hold whole
+// scripts, so tens of megabytes are a user's own (and cost a fraction of a second);
+// a runaway or hostile file of hundreds is refused, and left as it is.
+constexpr qint64 kMaxTemplatesFile = qint64(64) << 20;
 
 } // namespace
 
@@ -62,21 +61,20 @@ void TCodeTemplates::fromText(const QString& text)
     Items = std::move(items);
 }
 
-bool TCodeTemplates::loadFromFile(const QString& fileName)
+platform::Outcome TCodeTemplates::loadFromFile(const QString& fileName)
 {
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxTemplatesFile);
     if (!read.ok())
-        std::fprintf(stderr, "quarim: code templates \"%s\" not read: %s\n", qPrintable(fileName), qPrintable(read.error));
-    if (!read.ok() || read.missing)
-        return false;
-    fromText(QString::fromUtf8(read.content));
-    return true;
+        return platform::Outcome::failed(read.error);
+    if (!read.missing)
+        fromText(QString::fromUtf8(read.content));
+    return {};
 }
 
 platform::Outcome TCodeTemplates::saveToFile(const QString& fileName) const
 {
     // Typed SQL: the owner's alone.
-    return platform::replaceFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile);
+    return platform::replaceRegularFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile);
 }
 
 } // namespace quarim

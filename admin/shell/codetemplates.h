@@ -20,8 +20,10 @@ struct TCodeTemplates {
 
     QString toText() const;
     void fromText(const QString& text);
-    // False when the file cannot be read or written; the templates stay as they are.
-    bool loadFromFile(const QString& fileName);
+    // A missing file is done and leaves the templates as they are; so does one that
+    // is refused (a link, pipe, device, folder or one too large), with its reason.
+    platform::Outcome loadFromFile(const QString& fileName);
+    // Replaces only a regular file under the name itself, never through a link.
     platform::Outcome saveToFile(const QString& fileName) const;
 };
 

@@ -47,6 +47,16 @@ TDumpCommandLine::TDumpCommandLine(const TMySQLDumpOptionList& profiles, const D
 {
 }
 
+bool TDumpCommandLine::ShowsProgressWindow(int argc, char** argv)
+{
+    if (argc < 4 || QByteArray(argv[3]).toLower() != "/showprog")
+        return false;
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    if (!platformName.isEmpty())
+        return platformName == "xcb" || platformName == "wayland" || platformName == "offscreen";
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 int TDumpCommandLine::RunCommandLine(const QStringList& arguments)
 {
     if (argument(arguments, 0).toLower() == QLatin1String("/dump"))
@@ -56,21 +66,28 @@ int TDumpCommandLine::RunCommandLine(const QStringList& arguments)
     return kExitDone;
 }
 
-int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
+std::optional<DumpRequest> ParseDumpCommand(const QStringList& arguments)
 {
     const QString second = argument(arguments, 1);
-    if (second.isEmpty()) {
+    if (second.isEmpty())
+        return std::nullopt;
+    // The word before "=" is not checked: "x=Nightly" names the profile too.
+    return DumpRequest{second.section(u'=', 1, 1), argument(arguments, 2).toLower() == QLatin1String("/showprog")};
+}
+
+int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
+{
+    const std::optional<DumpRequest> request = ParseDumpCommand(arguments);
+    if (!request) {
         printError(kDumpUsageText);
         return kExitUsage;
     }
-    // The word before "=" is not checked: "x=Nightly" names the profile too.
-    const QString name = second.section(u'=', 1, 1);
-    const TMySQLDumpOptions* profile = m_profiles.FindProfile(name);
+    const TMySQLDumpOptions* profile = m_profiles.FindProfile(request->profile);
     if (!profile) {
-        printError(QStringLiteral("Could not find dump profile %1.").arg(name));
+        printError(QStringLiteral("Could not find dump profile %1.").arg(request->profile));
         return kExitNoProfile;
     }
-    const bool showProgress = argument(arguments, 2).toLower() == QLatin1String("/showprog");
+    const bool showProgress = request->showProgress;
 
     mysqlaccess::TMySQLDump dump(m_access);
     dump.ShowErrors = false;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace quarim {
 
@@ -24,6 +25,15 @@ enum DumpExitCode {
 
 extern const QString kDumpUsageText;
 
+// What "/dump dumpname=<profile> [/showprog]" asks for: the profile named after the
+// first "=" of the second argument (the word before it is not checked), and the
+// progress on stdout. Nothing without a second argument: the usage is shown.
+struct DumpRequest {
+    QString profile;
+    bool showProgress = false;
+};
+std::optional<DumpRequest> ParseDumpCommand(const QStringList& arguments);
+
 // Runs "quarim /dump dumpname=<profile> [/showprog]" with a stored dump profile.
 // There is no display on a command-line run: the texts of the usage, a missing
 // profile and a failed set-up go to stderr, and "/showprog" writes the progress
@@ -37,6 +47,10 @@ public:
     // connections are made with the program's access services.
     TDumpCommandLine(const TMySQLDumpOptionList& profiles, const DisplayFormats& formats,
                      const mysqlaccess::AccessServices& access);
+
+    // Whether a command line shows its progress in a window: "/showprog" where a
+    // display can show one; without one the progress is printed.
+    static bool ShowsProgressWindow(int argc, char** argv);
 
     int RunCommandLine(const QStringList& arguments) override;
     int RunDumpCommand(const QStringList& arguments);

@@ -57,12 +57,20 @@ TAdminSettings::TAdminSettings(SettingsStore& store, QString programFolder)
 void TAdminSettings::LoadSyntaxScheme()
 {
     const QString name = m_programFolder + QLatin1Char('/') + kSchemeFile;
-    if (QFile::exists(name))
-        SyntaxScheme.loadFromFile(name);
-    else
+    const TSchemeFileLoad load = SyntaxScheme.loadFromFile(name);
+    if (load.missing)
         // Only a copy of the built-in scheme to start editing from: where the folder
         // cannot be written nothing is lost, and the editor names the file when it saves.
         std::ignore = SyntaxScheme.saveToFile(name);
+    else if (!load.loaded())
+        m_loadProblems << QStringLiteral("Cannot read the syntax scheme file \"%1\": %2. The built-in scheme is used, "
+                                         "and the file is left as it is.")
+                              .arg(name, load.error);
+}
+
+QString TAdminSettings::templatesFile() const
+{
+    return m_programFolder + QLatin1Char('/') + kTemplatesFile;
 }
 
 void TAdminSettings::LoadSettings()
@@ -103,7 +111,17 @@ void TAdminSettings::LoadSettings()
     m_store.createKey(RegKeyDumpOptions);
     ReadDumpProfile(DefaultDumpProfile, m_store, RegKeyDumpOptions);
 
-    CodeTemplates.loadFromFile(m_programFolder + QLatin1Char('/') + kTemplatesFile);
+    m_templatesRefusal.clear();
+    m_templatesOnDisk.reset();
+    if (const platform::Outcome loaded = CodeTemplates.loadFromFile(templatesFile()); !loaded) {
+        m_templatesRefusal = loaded.reason();
+        m_templatesAtStart = CodeTemplates.toText();
+        m_loadProblems << QStringLiteral("Cannot read the code templates file \"%1\": %2. The file is left as it is, "
+                                         "and code templates changed in this run are not saved.")
+                              .arg(templatesFile(), m_templatesRefusal);
+    } else if (QFile::exists(templatesFile())) {
+        m_templatesOnDisk = CodeTemplates.toText();
+    }
 }
 
 void TAdminSettings::applyDisplayFormats()
@@ -143,9 +161,20 @@ platform::Outcome TAdminSettings::SaveSettings()
         WriteDumpProfile(*DumpProfiles.GetItem(i), m_store, RegKeyDumpProfiles);
     WriteDumpProfile(DefaultDumpProfile, m_store, RegKeyDumpOptions);
 
-    const QString templatesFile = m_programFolder + QLatin1Char('/') + kTemplatesFile;
-    if (const platform::Outcome saved = CodeTemplates.saveToFile(templatesFile); !saved)
-        return platform::Outcome::failed(saved.text(QStringLiteral("Cannot write the code templates file"), templatesFile));
+    // What a refused file holds was never read: it stays as it is.
+    if (!m_templatesRefusal.isEmpty()) {
+        if (CodeTemplates.toText() == m_templatesAtStart)
+            return {};
+        return platform::Outcome::failed(
+            QStringLiteral("The code templates changed in this run are not saved: the file \"%1\" was not read at start (%2).")
+                .arg(templatesFile(), m_templatesRefusal));
+    }
+    // An end that changed none (a scheduler's dump, say) writes nothing.
+    if (m_templatesOnDisk == CodeTemplates.toText())
+        return {};
+    if (const platform::Outcome saved = CodeTemplates.saveToFile(templatesFile()); !saved)
+        return platform::Outcome::failed(saved.text(QStringLiteral("Cannot write the code templates file"), templatesFile()));
+    m_templatesOnDisk = CodeTemplates.toText();
     return {};
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace quarim {
 
@@ -30,7 +31,8 @@ public:
 
     void LoadSettings();
     // Into the store and the templates file; the store file itself is saved by Finish.
-    // A failure's reason names the file.
+    // A failure's reason names the file. A templates file that was not read at start
+    // is never written over: templates changed in this run are then a failure.
     platform::Outcome SaveSettings();
     // SaveSettings, the external tools when they were used, and the store file; a
     // failure's reason has one line per file not written, each naming it.
@@ -42,6 +44,9 @@ public:
     const SettingsStore& Store() const { return m_store; }
     // The folder of "Quarim.sch" and "CodeTemplates.txt".
     const QString& ProgramFolder() const { return m_programFolder; }
+    // The files beside the program that were not read at start, one text each that
+    // names the file, says why and what becomes of it: for the user, once.
+    const QStringList& LoadProblems() const { return m_loadProblems; }
 
     QStringList reservedWords() const override { return ReservedWordList; }
     bool useInteractiveClient() const override { return (UseInteractiveClient & 1) != 0; }
@@ -79,8 +84,18 @@ public:
 private:
     void applyDisplayFormats();
 
+    QString templatesFile() const;
+
     SettingsStore& m_store;
     QString m_programFolder;
+    QStringList m_loadProblems;
+    // Why "CodeTemplates.txt" was not read at start (then it is never written), and
+    // the templates as the start left them then.
+    QString m_templatesRefusal;
+    QString m_templatesAtStart;
+    // The templates as the file holds them (none: no such file), so an exit that
+    // changed none writes nothing.
+    std::optional<QString> m_templatesOnDisk;
     std::unique_ptr<TExTools> m_exTools;
 };
 

@@ -346,7 +346,9 @@ bool SettingsStore::saveChanges() const
     const QByteArray native = QFile::encodeName(m_filePath);
     int lock = -1;
     for (;;) {
-        lock = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        // Never through a link, and no wait on a pipe put there since the start: the
+        // load below refuses either with its reason.
+        lock = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
             break;
         // Still the file of that name, not one a save beside replaced meanwhile.
@@ -398,7 +400,7 @@ bool SettingsStore::save() const
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     // Stored passwords are in it: the owner alone reads it, from the first byte on.
     const QString text = toText();
-    const platform::Outcome saved = platform::replaceFile(m_filePath, text.toUtf8(), platform::kOwnerOnlyFile);
+    const platform::Outcome saved = platform::replaceRegularFile(m_filePath, text.toUtf8(), platform::kOwnerOnlyFile);
     m_saveError = saved.reason();
     if (saved)
         m_savedText = text;

@@ -4,10 +4,6 @@
 #include "platform/files.h"
 #include "platform/replacingfile.h"
 
-#include <QFile>
-
-#include <cstdio>
-
 namespace quarim {
 namespace {
 
@@ -77,17 +73,18 @@ bool TSyntaxScheme::fromText(const QString& text)
     return true;
 }
 
-bool TSyntaxScheme::loadFromFile(const QString& fileName)
+TSchemeFileLoad TSyntaxScheme::loadFromFile(const QString& fileName)
 {
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxSchemeFile);
-    if (!read.ok())
-        std::fprintf(stderr, "quarim: syntax scheme \"%s\" not read: %s\n", qPrintable(fileName), qPrintable(read.error));
-    return read.ok() && !read.missing && fromText(QString::fromUtf8(read.content));
+    if (read.ok() && !read.missing && !fromText(QString::fromUtf8(read.content)))
+        return {false, QStringLiteral("it holds no syntax scheme")};
+    return {read.missing, read.error};
 }
 
 platform::Outcome TSyntaxScheme::saveToFile(const QString& fileName) const
 {
-    return platform::replaceFile(fileName, toText().toUtf8());
+    // Like the other settings files beside it.
+    return platform::replaceRegularFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile);
 }
 
 QStringList GetReservedWords(const TSyntaxScheme& scheme)

@@ -22,6 +22,15 @@ struct TSyntaxBlock {
     std::vector<TKeywordGroup> Groups;
 };
 
+// What loading a scheme file came to: nothing there (missing), or why it was not
+// taken (a link, pipe, device, folder, a file too large, or a text that is no
+// scheme). The scheme changes only when it was loaded.
+struct TSchemeFileLoad {
+    bool missing = false;
+    QString error;
+    bool loaded() const { return !missing && error.isEmpty(); }
+};
+
 struct TSyntaxScheme {
     std::vector<TSyntaxBlock> Blocks;
 
@@ -30,7 +39,8 @@ struct TSyntaxScheme {
     QString toText() const;
     // False for a text that is no scheme; the scheme is then unchanged.
     bool fromText(const QString& text);
-    bool loadFromFile(const QString& fileName);
+    TSchemeFileLoad loadFromFile(const QString& fileName);
+    // Owner-only, and only a regular file under the name itself, never through a link.
     platform::Outcome saveToFile(const QString& fileName) const;
 };
 

@@ -15,9 +15,12 @@
 #include "mysqlaccess/widgets/statementwaitdialog.h"
 #include "platform/termination.h"
 #include "platform/widgets/qtuiservice.h"
+#include "testsupport/secondserver.h"
+#include "testsupport/wait.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,6 +30,7 @@
 #include <QToolButton>
 
 #include <csignal>
+#include <vector>
 
 using namespace quarim;
 
@@ -121,7 +125,7 @@ protected:
     void waitEnded()
     {
         // Events processed without a loop of its own: the test stands for the main loop.
-        (void)QTest::qWaitFor([this] { return m_ended; }, 10000);
+        (void)QTest::qWaitFor([this] { return m_ended; }, testsupport::kDefaultWaitMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Read on a connection of the test's own, which the session's end does not close.
@@ -251,4 +255,69 @@ TEST_F(SessionEndTest, AStatementThatWaitsIsStoppedAndTheSessionEnds)
     EXPECT_EQ(m_asked, QStringLiteral("frmStatementWait"));
     EXPECT_TRUE(m_ended);
     EXPECT_FALSE(m_window->isVisible());
+}
+
+// The SQL window reads rows from a server that stalls while it sends them (stopped,
+// its connections open): the wait window says so, and a signal ends the session all
+// the same, once or twice (Ctrl+C, then the terminal's SIGTERM): the read is
+// stopped, its connection cut when the server takes no KILL, and the unsaved SQL kept.
+TEST_F(SessionEndTest, RowsFromAStalledServerDoNotHoldTheSessionsEnd)
+{
+    testsupport::SecondServer second(db());
+    ASSERT_TRUE(second.started());
+    mysqlaccess::TMySQLServer other(m_access);
+    mysqlaccess::test::configure(other, second.db());
+    other.Open();
+    other.ExecSQL(QStringLiteral("create database ") + databaseName());
+    const QString key = quarim::ConnectionKey(QStringLiteral("T"));
+    m_store->writeInteger(key, QStringLiteral("Port"), qint32(second.db().port));
+    m_statementWait->use = mysqlaccess::makeStatementWaitDialog();
+
+    for (const std::vector<int>& sent : std::vector<std::vector<int>>{{SIGTERM}, {SIGINT, SIGTERM}}) {
+        m_ended = false;
+        m_asked.clear();
+        ASSERT_NE(openDatabaseWindow(m_sessionUi), nullptr);
+        m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
+        ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSQLWindow")));
+        auto* sql = dynamic_cast<SqlEditorWindow*>(m_window->FindSQLWindow(m_database));
+        ASSERT_NE(sql, nullptr);
+        const QString statement = QStringLiteral("select seq, repeat('x', 4000) as pad, sleep(0.002) from seq_1_to_5000");
+        sql->mmoSQL()->setPlainText(statement);
+        sql->mmoSQL()->SetModified(true);
+
+        onSignal() = [this] {
+            m_sessionUi.endInteraction();
+            m_window->EndSession([this] { m_ended = true; }, 0);
+        };
+        bool paused = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QLatin1String("frmStatementWait") || !m_asked.isEmpty())
+                return;
+            const QString text = modal->findChild<QLabel*>(QStringLiteral("lblWaitingFor"))->text();
+            if (!paused && text.startsWith(QLatin1String("Reading rows from the server:")))
+                paused = second.pause();
+            if (paused && text.startsWith(QLatin1String("The server has sent no rows for"))) {
+                m_asked = text;
+                for (const int signal : sent)
+                    ::raise(signal);
+            }
+        });
+        watch.start(50);
+        sql->RunAction(QStringLiteral("actExecuteQuery"));
+        waitEnded();
+        watch.stop();
+        ASSERT_TRUE(paused);
+        ASSERT_TRUE(second.resume());
+
+        EXPECT_FALSE(m_asked.isEmpty());
+        EXPECT_TRUE(m_ended) << sent.size();
+        EXPECT_FALSE(m_window->isVisible());
+        QFile kept(sqlview::RecoveryFilePath(m_store->filePath()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll().contains(statement.toUtf8()));
+        ASSERT_TRUE(kept.remove());
+    }
+    m_statementWait->use = nullptr;
 }

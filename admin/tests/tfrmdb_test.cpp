@@ -17,6 +17,7 @@
 #include "admin/tools/widgets/toolschildwindows.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "testsupport/screenfit.h"
 #include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -748,7 +749,8 @@ TEST_F(TfrmDBTest, EveryChildWindowShowsItsTextsWhole)
     exec("create index by_name on t (name(8))");
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
-    m_window->resize(1280, 800);
+    // The program window as large as the smallest screen holds.
+    m_window->resize(testsupport::kSmallestScreen - testsupport::kWindowFrame);
     select(window->lvTables(), {QStringLiteral("t")});
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     QWidget* table = window->FindTableView(m_database->FindTable(QStringLiteral("t")));

@@ -5,11 +5,15 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dataset/dataset.h"
 #include "mysqlaccess/utils/fileutils.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace quarim {
 
@@ -98,14 +102,22 @@ bool BlobContent::OpenWith(const TExTool& tool)
     return true;
 }
 
+void BlobContent::LoadFromFile(const QString& fileName)
+{
+    platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxFileBytes);
+    if (read.missing)
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, platform::systemErrorText(ENOENT)));
+    if (!read.ok())
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, read.error));
+    Content = std::move(read.content);
+}
+
 bool BlobContent::ReadToolResult()
 {
-    if (!ToolStarted || TempFileName.isEmpty() || !QFileInfo::exists(TempFileName))
+    struct stat named {};
+    if (!ToolStarted || TempFileName.isEmpty() || ::lstat(QFile::encodeName(TempFileName).constData(), &named) != 0)
         return false;
-    QFile file(TempFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(TempFileName, file.errorString()));
-    Content = file.readAll();
+    LoadFromFile(TempFileName);
     return true;
 }
 

@@ -29,13 +29,20 @@ public:
     // inserting; empty content makes the field NULL. Not posted.
     void WriteToField(mysqlaccess::TDataSet* dataSet, const QString& fieldName) const;
 
+    // The largest value a LONGBLOB statement can carry in practice.
+    static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+    // The file's bytes into the content; throws with the reason when it is missing,
+    // a link, a pipe, a device, a folder or larger than kMaxFileBytes.
+    void LoadFromFile(const QString& fileName);
+
     // Writes a temporary copy and hands it to the tool: "*.ext" opens the copy (its
     // name ending in ".ext") with the desktop's handler, otherwise the tool's
     // program, when it exists, gets the copy's name. Not waited for, failures not
     // reported. False when nothing was started.
     bool OpenWith(const TExTool& tool);
     // The tool's copy back into the content; false when no tool was started since
-    // the last load or its copy is gone. Throws when the copy cannot be read.
+    // the last load or its copy is gone. Throws when the copy cannot be read, as
+    // LoadFromFile: what took its name (a link, say) is not followed.
     bool ReadToolResult();
 
     // "2.38 MB", "1.46 KB", "1024 bytes".

@@ -3,6 +3,7 @@
 #include "admin/grid/datasetfind.h"
 #include "admin/shell/displayformats.h"
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/tools/largeresults.h"
 
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admtables.h"
@@ -52,11 +53,38 @@ DataSheetCore::DataSheetCore(LimitNavState& nav, platform::UiService& ui)
         m_filter.SetOrderByTail(limit);
         SetupFields();
     };
+    m_nav.AllowEveryRow = [this] { return allowEveryRow(); };
+}
+
+DataSheetCore::~DataSheetCore()
+{
+    SetDataSet(nullptr);
 }
 
 void DataSheetCore::SetDataSet(TMySQLDatasetBase* dataSet)
 {
+    if (m_dataSet && m_dataSet != dataSet)
+        m_dataSet->OnLargeResult = nullptr;
     m_dataSet = dataSet;
+    if (!m_dataSet)
+        return;
+    AskBeforeLargeResults(*m_dataSet, m_ui);
+    m_dataSet->OnLargeResult
+        = [this, ask = m_dataSet->OnLargeResult](qint64 rowsRead) { return m_everyRowWanted || ask(rowsRead); };
+}
+
+bool DataSheetCore::allowEveryRow()
+{
+    m_everyRowWanted = false;
+    if (!m_dataSet || m_dataSet->TableName().isEmpty() || !m_dataSet->Server() || !m_dataSet->Server()->Connected())
+        return true;
+    try {
+        m_everyRowWanted = ConfirmEveryRow(*m_dataSet->Server(), m_dataSet->DatabaseName(), m_dataSet->TableName(), m_ui);
+    } catch (const std::exception&) {
+        // No estimate to go by: the read asks on the way instead.
+        return true;
+    }
+    return m_everyRowWanted;
 }
 
 bool DataSheetCore::fbMainChange()
@@ -76,7 +104,14 @@ bool DataSheetCore::fbMainChange()
     m_dataSet->SetSQL(sql);
     m_dataSet->Close();
     m_dataSet->SetRawData(ShowRawData);
-    m_dataSet->Open();
+    {
+        // The user's yes to every row is for this read only.
+        struct Once {
+            bool& wanted;
+            ~Once() { wanted = false; }
+        } once{m_everyRowWanted};
+        m_dataSet->Open();
+    }
     if (AfterRerun)
         AfterRerun();
     return true;
@@ -371,7 +406,9 @@ QString DataSheetCore::RecordsText() const
         return QStringLiteral("Records: 0");
     if (m_dataSet->State() == dsInsert)
         return QStringLiteral("New Record");
-    return QStringLiteral("Record %1 of %2").arg(m_dataSet->RecNo() + 1).arg(m_dataSet->RecordCount());
+    // A result whose reading stopped at the user's word shows how far it goes.
+    const QString of = m_dataSet->ResultCut() ? QStringLiteral("of the first") : QStringLiteral("of");
+    return QStringLiteral("Record %1 %2 %3").arg(m_dataSet->RecNo() + 1).arg(of).arg(m_dataSet->RecordCount());
 }
 
 QString DataSheetCore::SQLText() const

@@ -32,14 +32,20 @@ class TAdminSettings;
 // memory, the status texts and find. The window layer hands it the grid's columns.
 class DataSheetCore {
 public:
-    // ui: where failing filters and conditions are reported and Find asks.
+    // ui: where failing filters and conditions are reported and Find asks, and
+    // where a large result asks before it is read whole.
     DataSheetCore(LimitNavState& nav, platform::UiService& ui);
+    ~DataSheetCore();
+    DataSheetCore(const DataSheetCore&) = delete;
+    DataSheetCore& operator=(const DataSheetCore&) = delete;
 
     static constexpr int kNewColumnWidth = ColumnMemory::kNewColumnWidth;
     static constexpr int kWideColumn = 300;
     static constexpr int kNarrowedColumn = 100;
 
     mysqlaccess::TMySQLDatasetBase* DataSet() const { return m_dataSet; }
+    // The sheet's dataset reads a result whole only up to the windows' budget
+    // before it asks (see largeresults.h).
     void SetDataSet(mysqlaccess::TMySQLDatasetBase* dataSet);
     TFilterBox& FilterBox() { return m_filter; }
     const TFilterBox& FilterBox() const { return m_filter; }
@@ -127,6 +133,7 @@ public:
     void Find(const QStringList& fieldNames, const std::function<void(const QString&)>& onFound);
 
 private:
+    bool allowEveryRow();
     bool sortable(const QString& fieldName) const;
     mysqlaccess::TField* field(const QString& fieldName) const;
     QString sqlName(const QString& fieldName) const;
@@ -135,6 +142,8 @@ private:
     platform::UiService& m_ui;
     TFilterBox m_filter;
     mysqlaccess::TMySQLDatasetBase* m_dataSet = nullptr;
+    // The user asked for every row of a large table: the read that follows does not ask again.
+    bool m_everyRowWanted = false;
     ColumnMemory m_columnMemory;
     QHash<QString, mysqlaccess::FieldDisplay> m_displays;
 };

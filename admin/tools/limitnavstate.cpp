@@ -28,6 +28,11 @@ void LimitNavState::SetPageSize(int value)
 {
     if (value == m_pageSize)
         return;
+    if (value == 0 && m_linkActive && AllowEveryRow && !AllowEveryRow()) {
+        if (OnValuesShown)
+            OnValuesShown();
+        return;
+    }
     m_pageSize = value;
     changed(OnPageSizeChange, value);
 }

@@ -37,6 +37,8 @@ public:
     // Which controls are enabled, in slot order.
     NavFlags Enabling(bool navigatorEnabled) const;
 
+    // Asked before the page size drops to 0 (every row at once); false keeps the page.
+    std::function<bool()> AllowEveryRow;
     std::function<void(TNavigateExBtn)> BeforeAction;
     std::function<void(TNavigateExBtn)> OnClick;
     std::function<void(int)> OnPageNumberChange;

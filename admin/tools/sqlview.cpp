@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
+
 namespace quarim::sqlview {
 namespace {
 
@@ -90,22 +92,24 @@ platform::Outcome WriteLines(const QString& fileName, const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
-    return platform::replaceFile(fileName, bytes, platform::kOwnerOnlyFile);
+    return platform::replaceRegularFile(fileName, bytes, platform::kOwnerOnlyFile);
 }
 
-std::optional<QStringList> ReadLines(const QString& fileName)
+SqlFileRead ReadLines(const QString& fileName)
 {
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxSqlFile);
-    if (!read.ok() || read.missing)
-        return std::nullopt;
+    if (read.missing)
+        return {{}, platform::systemErrorText(ENOENT)};
+    if (!read.ok())
+        return {{}, read.error};
     QString text = QString::fromUtf8(read.content);
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     if (text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     if (text.isEmpty())
-        return QStringList();
-    return text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+        return {};
+    return {text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))), {}};
 }
 
 QString RecoveryFilePath(const QString& settingsFile)
@@ -126,7 +130,7 @@ QString AppendRecoveredSql(const QString& recoveryFile, const QString& window, c
               .arg(title, at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
               .toUtf8()
         + text.toUtf8() + "\r\n\r\n";
-    return platform::replaceFile(recoveryFile, bytes, platform::kOwnerOnlyFile).reason();
+    return platform::replaceRegularFile(recoveryFile, bytes, platform::kOwnerOnlyFile).reason();
 }
 
 bool KeepRecoveredSql(platform::UiService& ui, const QString& settingsFile, const QString& window, const QString& text)

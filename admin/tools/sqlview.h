@@ -74,9 +74,14 @@ void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& resu
 // The text as CR LF lines, readable by the owner alone (typed SQL may hold a
 // password), replacing the file only when written whole.
 platform::Outcome WriteLines(const QString& fileName, const QStringList& lines);
-// The file's lines (any line ends); nothing when it cannot be read or is no
-// regular file of a size an SQL text can have.
-std::optional<QStringList> ReadLines(const QString& fileName);
+// The file's lines (any line ends), or why they were not read: a missing file, a
+// link, a pipe, a device, a folder, or one larger than an SQL text can be.
+struct SqlFileRead {
+    QStringList lines;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+SqlFileRead ReadLines(const QString& fileName);
 
 // Where the SQL of windows closed unsaved without the user (a logout, a signal) is
 // kept: a file beside the settings file.

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
 
     ilquent::odbc::Connection source;
     source.connect(QString::fromLocal8Bit(argv[1]));
-    ilquent::Toc2my engine(*client);
+    ilquent::Toc2my engine;
     engine.QuoteChar = source.infoText(SQL_IDENTIFIER_QUOTE_CHAR);
     QString result;
     engine.OnProgress = [&](const QString& overall, const QString&, int, int) {

@@ -10,7 +10,8 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 wide characters");
 
-constexpr int kPieceSize = 16384;
+constexpr SQLLEN kPieceSize = 16384;
+constexpr SQLLEN kFirstPieceSize = 256;
 constexpr SQLSMALLINT kNameBufferChars = 512;
 
 SQLWCHAR* wide(const QString& text)
@@ -292,21 +293,31 @@ int Statement::columnDigits(int column) const
 
 bool Statement::getPieces(int column, SQLSMALLINT cType, int terminatorSize, QByteArray& value)
 {
-    value.clear();
-    char buffer[kPieceSize];
+    value.resize(0);
+    // A small first piece: most values fit, and some drivers fill the whole buffer
+    // they are given. A longer value then comes in pieces of its remaining length.
+    SQLLEN pieceSize = kFirstPieceSize;
     for (;;) {
+        const qsizetype at = value.size();
+        value.resize(at + pieceSize);
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), cType, buffer, sizeof buffer, &indicator);
-        if (rc == SQL_NO_DATA)
+        const SQLRETURN rc
+            = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), cType, value.data() + at, pieceSize, &indicator);
+        if (rc == SQL_NO_DATA) {
+            value.resize(at);
             return true;
+        }
         check(rc);
-        if (indicator == SQL_NULL_DATA)
+        if (indicator == SQL_NULL_DATA) {
+            value.resize(0);
             return false;
-        const SQLLEN room = SQLLEN(sizeof buffer) - terminatorSize;
+        }
+        const SQLLEN room = pieceSize - terminatorSize;
         const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
-        value.append(buffer, got);
+        value.resize(at + got);
         if (rc == SQL_SUCCESS)
             return true;
+        pieceSize = indicator == SQL_NO_TOTAL || indicator - got > kPieceSize ? kPieceSize : indicator - got + terminatorSize;
     }
 }
 

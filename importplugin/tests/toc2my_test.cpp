@@ -1,5 +1,4 @@
 #include "importplugin/toc2my.h"
-#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +72,7 @@ TEST(Toc2my, ConvertsEachTypeCodeToItsColumnDefinition)
         {sourceColumn("c", -200, 0, 0, 0), "c "},
         {sourceColumn("order", SQL_INTEGER, 0, 0, 0), "`order` integer"},
     };
-    testsupport::TestAccess access;
-    Toc2my engine(access.client);
+    Toc2my engine;
     for (const auto& c : cases) {
         TmyColumn target;
         engine.ConvertColumn(c.source, target);
@@ -103,8 +101,7 @@ TEST(Toc2my, ChoosesTargetsThatHoldTheSourcesValuesOrSaysWhatIsNarrowed)
          "7 digits of a second are created as 6; a value's further digits are not stored"},
     };
     for (const auto& c : cases) {
-        testsupport::TestAccess access;
-        Toc2my engine(access.client);
+        Toc2my engine;
         engine.SourceDbms = QLatin1String(c.dbms);
         TmyColumn target;
         engine.ConvertColumn(c.source, target);
@@ -115,8 +112,7 @@ TEST(Toc2my, ChoosesTargetsThatHoldTheSourcesValuesOrSaysWhatIsNarrowed)
 
 TEST(Toc2my, BuildsTheCustomersTableLine)
 {
-    testsupport::TestAccess access;
-    Toc2my engine(access.client);
+    Toc2my engine;
     TocTable& source = engine.Sources.Add();
     source.Name = QStringLiteral("Customers");
     source.Columns.Add() = sourceColumn("ID", SQL_INTEGER, 10, 0, 10, SQL_NO_NULLS);
@@ -134,8 +130,7 @@ TEST(Toc2my, BuildsTheCustomersTableLine)
 
 TEST(Toc2my, WritesIndexesAndCutsLongNames)
 {
-    testsupport::TestAccess access;
-    Toc2my engine(access.client);
+    Toc2my engine;
     TocTable& source = engine.Sources.Add();
     source.Name = QString(70, QLatin1Char('t'));
     source.Remarks = QString(80, QLatin1Char('r'));
@@ -158,8 +153,7 @@ TEST(Toc2my, WritesIndexesAndCutsLongNames)
 
 TEST(Toc2my, MovesTheLongestVarcharsToLongtextWhenARowWouldOverflow)
 {
-    testsupport::TestAccess access;
-    Toc2my engine(access.client);
+    Toc2my engine;
     TocTable& source = engine.Sources.Add();
     source.Name = QStringLiteral("wide");
     source.Columns.Add() = sourceColumn("a", SQL_VARCHAR, 10000, 0, 0);
@@ -194,8 +188,7 @@ TmyColumn targetColumn(const char* type, qint32 length = 0, qint32 decimals = 0,
 // the value as the log shows it when the column cannot hold it unchanged.
 TEST(Toc2my, FormatsEachValueKindExactlyOrSaysWhyNot)
 {
-    testsupport::TestAccess access;
-    Toc2my engine(access.client);
+    Toc2my engine;
     auto text = [](const QString& t) {
         SourceValue v = value(ValueKind::Text);
         v.text = t;
@@ -278,6 +271,9 @@ TEST(Toc2my, FormatsEachValueKindExactlyOrSaysWhyNot)
         {bytes(ValueKind::Time, "23:59:01"), targetColumn("time"), "'23:59:01', ", {}},
         {bytes(ValueKind::Time, "-838:59:59"), targetColumn("time"), "'-838:59:59', ", {}},
         {bytes(ValueKind::Time, "-00:00:00.000001"), targetColumn("time", 0, 6), "'-00:00:00.000001', ", {}},
+        {bytes(ValueKind::Time, " 1:02 "), targetColumn("time"), "'1:02', ", {}},
+        {bytes(ValueKind::Timestamp, "2024-02-29 07:05"), datetime, "'2024-02-29 07:05:00', ", {}},
+        {bytes(ValueKind::Date, "2024-02-29 07:05:09"), targetColumn("date"), "'2024-02-29', ", {}},
         {bytes(ValueKind::CharsetText, QByteArray("Ж\0Z'", 5)), varchar, "'Ж\\0Z\\'', ", {}},
         {bytes(ValueKind::CharsetText, "FF00"), varchar, "'FF00', ", {}},
         {bytes(ValueKind::CharsetText, ""), varchar, "'', ", {}},
@@ -290,6 +286,11 @@ TEST(Toc2my, FormatsEachValueKindExactlyOrSaysWhyNot)
         {bytes(ValueKind::Timestamp, "2024-01-02 12:34:56.123456"), targetColumn("datetime", 0, 3), "null, ",
          "'2024-01-02 12:34:56.123456'"},
         {bytes(ValueKind::Time, "12:60:00"), targetColumn("time"), "null, ", "'12:60:00'"},
+        {bytes(ValueKind::Time, "839:00:00"), targetColumn("time"), "null, ", "'839:00:00'"},
+        {bytes(ValueKind::Time, "1000:00:00"), targetColumn("time"), "null, ", "'1000:00:00'"},
+        {bytes(ValueKind::Time, "12:00:00.1234567890"), targetColumn("time", 0, 6), "null, ", "'12:00:00.1234567890'"},
+        {bytes(ValueKind::Timestamp, "2024-02-29 07:05:9"), datetime, "null, ", "'2024-02-29 07:05:9'"},
+        {bytes(ValueKind::Timestamp, "2024-2-29"), datetime, "null, ", "'2024-2-29'"},
         {bytes(ValueKind::Date, "not a date\n"), targetColumn("date"), "null, ", "'not a date\\n'"},
         {number(std::numeric_limits<double>::infinity()), doubleColumn, "null, ", "inf"},
         {single(-std::numeric_limits<float>::infinity()), floatColumn, "null, ", "-inf"},
@@ -342,6 +343,8 @@ TEST(SqliteValue, DecodesEveryStorageClassExactly)
         {"r0", ValueKind::Exact, ValueKind::Double, {}, 0},
         {"t610062", ValueKind::Double, ValueKind::CharsetText, QByteArray("a\0b", 3), 0},
         {"t323032342D30312D3032", ValueKind::Date, ValueKind::CharsetText, "2024-01-02", 0},
+        {"s2024-01-02", ValueKind::Date, ValueKind::CharsetText, "2024-01-02", 0},
+        {"s", ValueKind::Text, ValueKind::CharsetText, "", 0},
         {"b00FF", ValueKind::Binary, ValueKind::Binary, QByteArray("\x00\xff", 2), 0},
         {"b00FF", ValueKind::Text, ValueKind::CharsetText, QByteArray("\x00\xff", 2), 0},
     };

@@ -87,7 +87,7 @@ protected:
         QFile file(logPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no log)");
     }
-    QStringList workFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
+    QStringList temporaryFolderFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
     // The imported table against the same rows loaded by the mariadb client into a
     // table of its structure: value by value and by CHECKSUM TABLE.
     void expectSameAsLoadedByClient(const QByteArray& table, const QByteArray& loadExpected)
@@ -116,7 +116,7 @@ protected:
     QTemporaryDir m_temp;
     testsupport::TestAccess m_access;
     mysqlaccess::TMySQLServer m_server{m_access};
-    Toc2my m_engine{m_access.client};
+    Toc2my m_engine;
     QString m_overall;
     QString m_table;
     std::function<void(const QString&)> m_onProgress;
@@ -155,7 +155,7 @@ TEST_F(TransferTest, CopiesSqliteTablesValueByValue)
     ASSERT_EQ(create.size(), 1);
     EXPECT_TRUE(create[0][1]->contains("PRIMARY KEY (`id`)")) << create[0][1]->constData();
     EXPECT_TRUE(create[0][1]->contains("UNIQUE KEY `customers_name` (`name`)")) << create[0][1]->constData();
-    EXPECT_TRUE(workFiles().isEmpty());
+    EXPECT_TRUE(temporaryFolderFiles().isEmpty());
 }
 
 // What a column's type loses on the way is mended where the target can keep it, and
@@ -318,7 +318,7 @@ TEST_F(TransferTest, ALogThatCannotBeMadeStopsTheTransferWithOneError)
     EXPECT_TRUE(rows("show tables").isEmpty());
 }
 
-TEST_F(TransferTest, StopDuringRetrievalLeavesNoRowsAndNoWorkFile)
+TEST_F(TransferTest, StopDuringRetrievalLeavesNoRowsAndNoFile)
 {
     QStringList script = {QStringLiteral("create table big (a integer, b varchar(10))")};
     script.append(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 25000) "
@@ -331,22 +331,22 @@ TEST_F(TransferTest, StopDuringRetrievalLeavesNoRowsAndNoWorkFile)
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("big")});
     EXPECT_EQ(m_overall.toStdString(), std::string("Stopped before completing"));
     EXPECT_EQ(m_table, QString());
-    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(temporaryFolderFiles().isEmpty()) << temporaryFolderFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(rows("show tables").isEmpty());
 }
 
-TEST_F(TransferTest, ACleanRunLeavesAnEmptyOwnerOnlyLogAndOwnerOnlyWorkFiles)
+// The rows go from the source to the server without a temporary file.
+TEST_F(TransferTest, ACleanRunLeavesAnEmptyOwnerOnlyLogAndNoTemporaryFile)
 {
     QStringList script = {QStringLiteral("create table big (a integer, b varchar(10))")};
     script.append(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2500) "
                                  "insert into big select i, 'row' from n"));
     m_config->resetSqlite(script);
-    QStringList modes;
+    QStringList temporaryFiles;
     QStringList tableTexts;
     m_onProgress = [&](const QString& table) {
         tableTexts.append(table);
-        for (const QFileInfo& file : QDir(m_temp.path()).entryInfoList(QDir::Files))
-            modes.append(file.fileName().left(3) + QString::number(file.permissions() & 0x7777, 16));
+        temporaryFiles.append(temporaryFolderFiles());
     };
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("big")});
     EXPECT_EQ(m_overall.toStdString(), std::string("Finished"));
@@ -355,10 +355,10 @@ TEST_F(TransferTest, ACleanRunLeavesAnEmptyOwnerOnlyLogAndOwnerOnlyWorkFiles)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(logPath()).path()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    ASSERT_FALSE(modes.isEmpty());
-    EXPECT_EQ(modes.front(), QStringLiteral("dmp6600"));
-    EXPECT_TRUE(workFiles().isEmpty());
+    EXPECT_TRUE(temporaryFiles.isEmpty()) << temporaryFiles.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(temporaryFolderFiles().isEmpty());
     EXPECT_TRUE(tableTexts.contains(QStringLiteral("Retrieving table data (batch 1 in batches of 1000)")));
+    EXPECT_EQ(tableTexts.back(), QStringLiteral("Transfer finished"));
     EXPECT_EQ(dump(rows("select count(*), sum(a) from big")), dump({{text("2500"), text("3126250")}}));
 }
 
@@ -395,6 +395,31 @@ TEST_F(TransferTest, RowsGoInMultiRowInsertsAndAFailedOneAgainRowByRow)
     reader.Open(QStringLiteral("show session status like 'Com_insert'"));
     ASSERT_TRUE(reader.Next());
     EXPECT_EQ(reader.Text("Value"), QString::number(1 + (1 + 2500) + 2500));
+}
+
+// A table larger than a statement goes in statements of about a mebibyte; a row that
+// would take one past it starts the next, with the lines of its values.
+TEST_F(TransferTest, ALargeTableGoesInStatementsOfAMebibyteWithEveryRowsLinesInOrder)
+{
+    m_config->resetSqlite({QStringLiteral("create table wide (a integer not null, t varchar(100), d date)"),
+                           QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) "
+                                          "insert into wide select i, printf('%.100c', 'x'), 'no date ' || i from n")});
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("wide")});
+
+    EXPECT_EQ(m_overall, finishedWithErrors(10000));
+    const QList<QByteArray> lines = log().split('\n');
+    ASSERT_EQ(lines.size(), 10001);
+    for (int row = 1; row <= 10000; ++row)
+        ASSERT_EQ(lines[row - 1],
+                  QStringLiteral("Table wide, row %1, column d: the value 'no date %1' cannot be stored; written as NULL\r")
+                      .arg(row)
+                      .toUtf8());
+    EXPECT_EQ(dump(rows("select count(*), count(distinct a), sum(a), min(length(t)), count(d) from wide")),
+              dump({{text("10000"), text("10000"), text("50005000"), text("100"), text("0")}}));
+    mysqlaccess::TMySQLRowReader reader(m_server);
+    reader.Open(QStringLiteral("show session status like 'Com_insert'"));
+    ASSERT_TRUE(reader.Next());
+    EXPECT_EQ(reader.Text("Value"), QStringLiteral("2"));
 }
 
 // A name that ends a line or holds quotes stays one name: nothing but the import's own
@@ -468,6 +493,10 @@ TEST_F(TransferTest, EverySqliteValueArrivesExactlyOrIsNamed)
                        "null, null, null)"),
         QStringLiteral("insert into kinds values (7, null, null, -1.5e-300, null, null, null, null, null, null, null)"),
         QStringLiteral("insert into kinds values (8, null, null, null, null, null, null, null, null, null, null)"),
+        // Values longer than a driver's first piece, and bytes that are no UTF-8 in a text.
+        QStringLiteral("insert into kinds values (9, null, null, null, null, replace(hex(zeroblob(20000)), '00', '%1'), "
+                       "cast(x'ff41' as text), zeroblob(20000), null, null, null)")
+            .arg(QString::fromUtf8("жa")),
     });
     // The driver's wide statements cannot carry a character beyond U+FFFF; SQLite's own client can.
     ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
@@ -475,7 +504,7 @@ TEST_F(TransferTest, EverySqliteValueArrivesExactlyOrIsNamed)
               0);
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("kinds"), QString::fromUtf8("emo😀")});
 
-    EXPECT_EQ(m_overall, finishedWithErrors(7)) << log().constData();
+    EXPECT_EQ(m_overall, finishedWithErrors(8)) << log().constData();
     EXPECT_EQ(log(),
               QString::fromUtf8("Note: table kinds, column id: nullable in the source's catalog, created NOT NULL as the "
                                 "primary key\r\n"
@@ -487,6 +516,7 @@ TEST_F(TransferTest, EverySqliteValueArrivesExactlyOrIsNamed)
                                 "as NULL\r\n"
                                 "Table kinds, row 4, column b: the value 'true' cannot be stored; written as NULL\r\n"
                                 "Table kinds, row 5, column n: the value inf cannot be stored; written as NULL\r\n"
+                                "Table kinds, row 9, column v: the value 0xFF41 cannot be stored; written as NULL\r\n"
                                 "Table emo😀 is not imported: MySQL takes no table named \"emo😀\" (it holds a "
                                 "character beyond U+FFFF)\r\n")
                   .toUtf8());
@@ -507,7 +537,8 @@ TEST_F(TransferTest, EverySqliteValueArrivesExactlyOrIsNamed)
             "(5, -1, null, 1.7976931348623157e308, null, null, null, null, null, null, null), "
             "(6, 42, null, 4.9406564584124654e-324, -0.001, null, null, null, null, null, null), "
             "(7, null, null, -1.5e-300, null, null, null, null, null, null, null), "
-            "(8, null, null, null, null, null, null, null, null, null, null)")
+            "(8, null, null, null, null, null, null, null, null, null, null), "
+            "(9, null, null, null, null, repeat('жa', 20000), null, repeat(x'00', 20000), null, null, null)")
             .toUtf8());
     EXPECT_EQ(dump(rows("select r from kinds where id = 6")), dump({{text("5e-324")}}));
 }
@@ -565,7 +596,10 @@ TEST_F(TransferTest, EveryMariaDbValueArrivesExactly)
                           "'12:34:56', '2024-02-29', 0.1, 4.9406564584124654e-324, 0.1, 1, 1, 1, 1, 1, 1, 1, 2024, 1, 1, 'abc', "
                           "'abcde', 'z', 'a', 'y', '[]', 'я'), "
                           "(4, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, "
-                          "null, null, null, null, null, null, null, null, null, null, null, null)")
+                          "null, null, null, null, null, null, null, null, null, null, null, null), "
+                          "(5, repeat('жa😀', 8000), null, null, null, null, null, null, null, null, null, null, null, "
+                          "null, null, null, null, null, null, null, null, null, null, null, repeat(x'ff00', 20000), null, "
+                          "null, null, null)")
             .toUtf8(),
         source);
     transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("kinds")});

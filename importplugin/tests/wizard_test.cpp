@@ -2,12 +2,15 @@
 
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/itemtexts.h"
+#include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/testaccess.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -213,6 +216,37 @@ TEST_F(WizardTest, ASourceNameWithALineBreakIsOneRow)
             EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << str(text);
         child<QPushButton>(wizard, "cmdCancel")->click();
     });
+}
+
+// The error log's name holding what is no file of its own (a link, a pipe, a
+// device, a folder): Finish copies nothing without its log, says beside the
+// progress why, and leaves the name, and whatever it leads to, as it was.
+TEST_F(WizardTest, ALogNameThatHoldsNoFileIsToldAndLeftAsItWas)
+{
+    const QString folder = m_state.filePath(QStringLiteral("quarim"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString log = QDir(folder).filePath(QStringLiteral("odbc2mysql.log"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        if (refused.isEmpty())
+            continue; // a log is written anew at every transfer, over any file of its name
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(log, kind);
+        ASSERT_TRUE(file.made());
+        runImport([&](QWidget* wizard) {
+            clickSource(child<QListWidget>(wizard, "DSListBox"), OdbcConfig::kSqliteDsn);
+            child<QPushButton>(wizard, "cmdNext")->click();
+            child<QPushButton>(wizard, "cmdSelAllTables")->click();
+            child<QPushButton>(wizard, "cmdNext")->click();
+            child<QPushButton>(wizard, "cmdFinish")->click();
+            EXPECT_EQ(child<QLabel>(wizard, "lblOverAllProgress")->text(),
+                      QStringLiteral("Finished with 1 errors (the log %1 cannot be written: %2)").arg(log, refused));
+            const QStringList cut = testsupport::checkWindow(*wizard, QStringLiteral("ilquent-log-refused"));
+            EXPECT_TRUE(cut.isEmpty()) << str(cut.join(QLatin1Char('\n')));
+            child<QPushButton>(wizard, "cmdCancel")->click();
+        });
+        EXPECT_EQ(file.changes(), QString());
+    }
 }
 
 TEST_F(WizardTest, EachImportStartsAFreshWizard)

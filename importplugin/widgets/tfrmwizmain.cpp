@@ -84,7 +84,6 @@ TfrmWizMain::TfrmWizMain(mysqlaccess::TMySQLServer& server, QWidget* parent)
     : QDialog(parent)
     , Server(&server)
     , m_ui(server.services().ui)
-    , m_engine(server.client())
 {
     // FormCreate
     setObjectName(QStringLiteral("frmWizMain"));
@@ -214,7 +213,7 @@ QWidget* TfrmWizMain::buildFinish()
     };
     m_lblOverAllProgress = titleLabel("Over All Progress", panel);
     m_lblOverAllProgress->setObjectName(QStringLiteral("lblOverAllProgress"));
-    // "Finished with N errors (see <the log's path>)" is wider than the window.
+    // The end names the log's path, or why the log could not be written: wider than the window.
     m_lblOverAllProgress->setWordWrap(true);
     m_mtrOverAll = meter("mtrOverAll");
     m_lblTableProgress = titleLabel("Table Progress", panel);

@@ -138,31 +138,32 @@ LineProtocol::~LineProtocol()
         m_backgroundSync->synced.wait();
 }
 
-bool LineProtocol::SaveCounters()
+void LineProtocol::SaveCounters()
 {
     // The counters say what was received: the files go to the disk first.
     waitForBackgroundSync();
     if (const platform::Outcome synced = m_files.SyncWritten(); !synced) {
         saveFailed(receivedFolder(), synced.reason());
-        return false;
+        return;
     }
     m_countersUnsaved = false;
-    m_storedReceived = m_countedReceived;
-    return storeCounters(m_status);
+    if (storeCounters(m_status))
+        m_storedReceived = m_countedReceived;
 }
 
 bool LineProtocol::storeCounters(const _tlg_status& counters)
 {
-    const QString failure = m_settings.SaveCounters(counters);
+    const platform::Outcome stored = m_settings.SaveCounters(counters);
     if (m_config.vpnUse && m_config.vpnUseTimeTable)
         m_status.DisconnectCountdown = m_config.vpnDisconnectDelay;
-    if (failure.isEmpty()) {
+    if (stored) {
         m_counterFailureShown = false;
         return true;
     }
     // What is filed stays filed and counted in memory; the next start settles
     // the stored counters from the files.
-    stopForFailure(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ ") + m_settings.path(), failure, m_counterFailureShown);
+    stopForFailure(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ ") + m_settings.path(), stored.reason(),
+                   m_counterFailureShown);
     return false;
 }
 
@@ -418,7 +419,7 @@ void LineProtocol::flushFiledInBackground()
     QObject* context = &m_filingContext;
     batch.id = ++m_backgroundSyncs;
     batch.synced = std::async(std::launch::async, [files = m_files.TakeWritten(), context, id = batch.id, this]() mutable {
-        platform::Outcome synced = files.sync();
+        SyncedBatch synced{files.sync(), std::move(files)};
         QMetaObject::invokeMethod(
             context,
             [this, id] {
@@ -438,9 +439,13 @@ void LineProtocol::finishBackgroundSync()
 {
     BackgroundSync batch = std::move(*m_backgroundSync);
     m_backgroundSync.reset();
-    if (const platform::Outcome synced = batch.synced.get(); !synced) {
-        // Not counted on the disk: the next start settles the counter from the files.
-        saveFailed(receivedFolder(), synced.reason());
+    if (SyncedBatch synced = batch.synced.get(); !synced.outcome) {
+        // Not on the disk, so not counted there: the batch goes with the next sync,
+        // and its counters are stored only once that has put it there (or the next
+        // start settles them from the files).
+        m_files.KeepUnsynced(std::move(synced.unsynced));
+        m_countersUnsaved = m_countersUnsaved || batch.counters;
+        saveFailed(receivedFolder(), synced.outcome.reason());
     } else if (batch.counters && batch.counted > m_storedReceived) {
         // Stored as the batch left it: what came since is not on the disk yet. A
         // counter set otherwise meanwhile (a new day) is stored by whoever set it.

@@ -79,10 +79,12 @@ public:
     void SendQueuedTelegram();
     void SendServiceSignal(int kind);
     void SendZZ();
-    // A counter that cannot be stored stops the line as a telegram that cannot
-    // be saved does: the next start would otherwise take the centre's repeats
-    // as new. False when the file could not be written.
-    bool SaveCounters();
+    // Stores the counters once what was received is on the disk. A counter that
+    // cannot be stored stops the line as a telegram that cannot be saved does
+    // (the next start would otherwise take the centre's repeats as new): the
+    // failure is told here, in the journal and to the operator, and the next start
+    // settles the stored counters from the files.
+    void SaveCounters();
     // A character typed on the journal view, in manual mode only.
     void SendTypedCharacter(QChar character, bool rightControl);
 
@@ -189,7 +191,8 @@ private:
     void finishBackgroundSync();
     // Waits for the batch on its way to the disk, its counters stored.
     void waitForBackgroundSync();
-    // The counters with the received one as given; false when they could not be stored.
+    // The counters with the received one as given; false when they could not be
+    // stored (told to the operator).
     bool storeCounters(const _tlg_status& counters);
     void info(const QString& text);
     void error(const QString& text);
@@ -233,8 +236,14 @@ private:
     // stored counter holds: a batch synced late never stores an older counter.
     quint64 m_countedReceived = 0;
     quint64 m_storedReceived = 0;
+    // What a batch synced on its thread came to; a batch that failed comes back
+    // whole, to go with the next sync.
+    struct SyncedBatch {
+        platform::Outcome outcome;
+        platform::SyncBatch unsynced;
+    };
     struct BackgroundSync {
-        std::future<platform::Outcome> synced;
+        std::future<SyncedBatch> synced;
         int numberInput = 0;
         quint64 counted = 0;
         bool counters = false;

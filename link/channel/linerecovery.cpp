@@ -175,8 +175,10 @@ void LineProtocol::takeUpMarkedTelegrams(bool sameWorkingDay)
         const QString dayFolder = folder + m_status.workingDay + u'/';
         const QString target = dayFolder + name + QStringLiteral(".b%1").arg(std::max(number, 0), 3, 10, QLatin1Char('0'));
         error(QStringLiteral("ТЛГ НЕ ПОДТВЕРЖДЕНА ЦКС: ") + folder + marker + QStringLiteral(" -> ") + target);
-        if (!QDir().mkpath(dayFolder) || !platform::renameNoReplace(folder + marker, target))
-            error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + folder + marker + QStringLiteral(" -> ") + target);
+        QDir().mkpath(dayFolder); // one that cannot be made fails the rename, with its reason
+        if (const platform::RenameOutcome renamed = platform::renameNoReplace(folder + marker, target); !renamed)
+            error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + folder + marker + QStringLiteral(" -> ") + target
+                  + QStringLiteral(" (") + renamed.reason() + u')');
         m_host.SetAutomaticMode(false);
     }
 }

@@ -69,8 +69,9 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
             // never taken for a telegram still queued.
             const int number = IsServiceToServiceText(m_status.QueuedText) ? -1 : (m_status.NumberOutput + 1) % kCounterModulo;
             const QString marker = folder + LineMarkerName(name, number);
-            if (!platform::renameNoReplace(path, marker)) {
-                error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path + QStringLiteral(" -> ") + marker);
+            if (const platform::RenameOutcome marked = platform::renameNoReplace(path, marker); !marked) {
+                error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path + QStringLiteral(" -> ") + marker + QStringLiteral(" (")
+                      + marked.reason() + u')');
                 m_status.QueuedText.clear();
                 m_host.SetAutomaticMode(false);
                 continue;
@@ -92,8 +93,11 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
         // never stays in the queue to fail again on every scan.
         const QString refusedName = TelegramFiles::MakeUniqueName(path + QStringLiteral(".brd"));
         info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + path + QStringLiteral(" -> ") + refusedName);
-        if (platform::renameNoReplace(path, refusedName))
+        if (const platform::RenameOutcome set = platform::renameNoReplace(path, refusedName))
             renamed << name;
+        else
+            error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path + QStringLiteral(" -> ") + refusedName + QStringLiteral(" (")
+                  + set.reason() + u')');
     }
     return taken;
 }
@@ -134,7 +138,7 @@ void LineProtocol::moveSentMarkers(const QStringList& names)
     for (const QString& name : names) {
         QString target;
         // Quietly again at every scan until the day folder takes it.
-        if (IsSentMarkerName(name) && MoveSentMarker(folder, m_status.workingDay, name, target)) {
+        if (IsSentMarkerName(name) && MoveSentMarker(folder, m_status.workingDay, name, target).ok()) {
             info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + folder + name + QStringLiteral(" -> ") + target);
             moved = true;
         }

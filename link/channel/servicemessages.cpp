@@ -230,7 +230,7 @@ void LineProtocol::settleUnsureTelegram(int centreCount)
     }
     const QString queued = outgoingFolder() + m_status.SendingFile;
     if (number >= 0 && centreCount == m_status.NumberOutput && (centreCount + 1) % kCounterModulo == number
-        && platform::renameNoReplace(marker, queued)) {
+        && platform::renameNoReplace(marker, queued).ok()) {
         // It never reached the centre: queued again, as if it had not been taken.
         info(QStringLiteral("НЕ ПРИНЯТА ЦКС, ВОЗВРАТ В ОЧЕРЕДЬ: ") + marker + QStringLiteral(" -> ") + queued);
         m_status.SendingFile.clear();
@@ -253,17 +253,24 @@ void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder)
         to = TelegramFiles::MakeUniqueName(to);
     info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + from + QStringLiteral(" -> ") + to);
     // A rename never replaces a file.
-    const auto rename = [&] { return platform::renameNoReplace(from, to); };
-    bool renamed = rename();
+    platform::RenameOutcome renamed = platform::renameNoReplace(from, to);
     if (!renamed && intoDayFolder) {
         QDir().mkpath(dayFolder);
-        renamed = rename();
+        renamed = platform::renameNoReplace(from, to);
     }
     // The centre did not count this telegram: back under its queued name it is
     // sent again, which is what a failed telegram needs.
     if (!renamed) {
-        info(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + from + QStringLiteral(" -> ") + to);
-        platform::renameNoReplace(from, folder + m_status.SendingFile);
+        info(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + from + QStringLiteral(" -> ") + to + QStringLiteral(" (")
+             + renamed.reason() + u')');
+        const QString queued = folder + m_status.SendingFile;
+        if (const platform::RenameOutcome back = platform::renameNoReplace(from, queued); !back) {
+            // Left under its on-line marker: the next start asks the centre's
+            // counters about it; until then the operator knows.
+            error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + from + QStringLiteral(" -> ") + queued + QStringLiteral(" (")
+                  + back.reason() + u')');
+            m_host.SetAutomaticMode(false);
+        }
     }
     m_status.SendingFile.clear();
     m_services.lists->RefreshSentList();
@@ -281,12 +288,14 @@ void LineProtocol::fileCountedTelegram(const QString& extension)
     // The centre has counted it: whatever happens to the move, it must leave the
     // queue first, so that no scan sends it a second time.
     QString moved;
-    if (!platform::renameNoReplace(from, folder + marker)) {
+    if (const platform::RenameOutcome out = platform::renameNoReplace(from, folder + marker); !out) {
         m_countedInPlace.insert(name);
-        error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + from + QStringLiteral(" -> ") + to);
+        error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + from + QStringLiteral(" -> ") + to + QStringLiteral(" (") + out.reason()
+              + u')');
         m_host.SetAutomaticMode(false);
-    } else if (!MoveSentMarker(folder, m_status.workingDay, marker, moved)) {
-        error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + folder + marker + QStringLiteral(" -> ") + to);
+    } else if (const platform::RenameOutcome into = MoveSentMarker(folder, m_status.workingDay, marker, moved); !into) {
+        error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + folder + marker + QStringLiteral(" -> ") + to + QStringLiteral(" (")
+              + into.reason() + u')');
         m_host.SetAutomaticMode(false);
     }
     m_status.SendingFile.clear();

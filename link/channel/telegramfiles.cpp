@@ -115,13 +115,13 @@ bool alreadyAppended(const QString& to, const QByteArray& added, bool unicode)
 // when the files are Unicode), so no rename replaces a file.
 bool TelegramFiles::moveOrAppend(const QString& from, const QString& to, bool unicode, QString& failure)
 {
-    if (platform::renameNoReplace(from, to)) {
+    if (const platform::RenameOutcome renamed = platform::renameNoReplace(from, to); !renamed.targetExists()) {
+        if (!renamed) {
+            failure = renamed.reason();
+            return false;
+        }
         m_unsynced.addFile(to);
         return true;
-    }
-    if (errno != EEXIST) {
-        failure = platform::systemErrorText(errno);
-        return false;
     }
     QByteArray before, added;
     if (!readBytes(to, before, failure) || !readBytes(from, added, failure))
@@ -247,14 +247,16 @@ bool ParseLineMarker(const QString& marker, QString& name, int& number)
     return true;
 }
 
-bool MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target)
+platform::RenameOutcome MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target)
 {
     const QString dayFolder = outgoingFolder + day + u'/';
     target = dayFolder + marker.mid(1);
     const QString from = outgoingFolder + marker;
-    if (platform::renameNoReplace(from, target))
-        return true;
-    return QDir().mkpath(dayFolder) && platform::renameNoReplace(from, target);
+    if (platform::RenameOutcome renamed = platform::renameNoReplace(from, target); renamed.error != ENOENT)
+        return renamed;
+    // A day folder that cannot be made leaves the second rename its reason.
+    QDir().mkpath(dayFolder);
+    return platform::renameNoReplace(from, target);
 }
 
 QString TelegramFiles::FolderPath(const QString& stored)

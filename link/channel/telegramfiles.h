@@ -75,6 +75,8 @@ public:
     [[nodiscard]] platform::Outcome SyncWritten() { return m_unsynced.sync(); }
     // What was written since the last call, to be synced elsewhere (another thread).
     platform::SyncBatch TakeWritten() { return std::exchange(m_unsynced, {}); }
+    // A batch taken that could not be synced: it goes with the next sync.
+    void KeepUnsynced(platform::SyncBatch batch) { m_unsynced.merge(std::move(batch)); }
 
 private:
     QByteArray withoutMarkers(const QByteArray& text) const;
@@ -116,7 +118,7 @@ bool IsSentMarkerName(const QString& name);
 // Moves the marker to outgoingFolder + day + "/" + the name without its dot,
 // making the day folder when missing and never replacing a file; target
 // receives the new path.
-bool MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target);
+platform::RenameOutcome MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target);
 
 // A telegram is renamed within the outgoing folder to its on-line marker, "." +
 // name + ".line" + the channel number it goes out with ("SSS" for a

@@ -1,122 +1,53 @@
 #include "mysqlaccess/client/mariadbclient.h"
 
+#include "mysqlaccess/client/waitingclient.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
-
-#include <QCoreApplication>
-#include <QThread>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <type_traits>
+#include <set>
 
+#include <errmsg.h>
 #include <mysql.h>
 #include <sys/socket.h>
 
 namespace mysqlaccess {
 namespace {
 
-// How long a stop waits for the server's own KILL QUERY before it cuts the connection.
-constexpr int kKillWaitMs = 3000;
-constexpr unsigned kKillConnectTimeoutSeconds = 3;
-
-// One call of the client library on the worker thread, and its end.
-struct Call {
-    std::function<void()> work;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-
-    bool waitFor(int timeoutMs)
-    {
-        std::unique_lock lock(mutex);
-        if (timeoutMs < 0) {
-            ended.wait(lock, [this] { return done; });
-            return true;
-        }
-        return ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return done; });
-    }
-};
-
-// The threads that run the window thread's calls while the window thread waits
-// with its events going on: an idle one takes the next call, and a call made while
-// all are busy (another connection's, under the wait of the first) gets a thread of
-// its own, so it never queues behind a server that does not answer. Never joined:
-// at the process's end one may still wait on such a server, so each thread shares
-// the workers with the client that made them and they outlive it.
-class CallWorkers : public std::enable_shared_from_this<CallWorkers> {
-public:
-    void post(std::shared_ptr<Call> call)
-    {
-        bool spawn = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_calls.push_back(std::move(call));
-            spawn = m_idle < m_calls.size();
-            if (spawn)
-                ++m_idle; // counted as idle until it takes its call
-        }
-        if (spawn)
-            std::thread([self = shared_from_this()] { self->run(); }).detach();
-        else
-            m_posted.notify_one();
-    }
-
-private:
-    void run()
-    {
-        mysql_thread_init();
-        for (;;) {
-            std::shared_ptr<Call> call;
-            {
-                std::unique_lock lock(m_mutex);
-                m_posted.wait(lock, [this] { return !m_calls.empty(); });
-                call = std::move(m_calls.front());
-                m_calls.pop_front();
-                --m_idle;
-            }
-            call->work();
-            {
-                std::lock_guard lock(call->mutex);
-                call->done = true;
-            }
-            call->ended.notify_all();
-            std::lock_guard lock(m_mutex);
-            ++m_idle;
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::deque<std::shared_ptr<Call>> m_calls;
-    size_t m_idle = 0;
-};
-
-// Ends the statement of the connection `id` from a connection of its own.
-void killQuery(ConnectOptions options, unsigned long id)
+// Sets what a connection is made with.
+void applyOptions(MYSQL* m, const ConnectOptions& o)
 {
-    std::thread([options = std::move(options), id] {
-        mysql_thread_init();
-        MYSQL* m = mysql_init(nullptr);
-        const unsigned timeout = kKillConnectTimeoutSeconds;
+    if (!o.characterSet.isEmpty())
+        mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, o.characterSet.constData());
+    if (o.requireTls) {
+        const my_bool on = 1;
+        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+    }
+    if (o.timeoutSeconds != 0) {
+        const unsigned timeout = o.timeoutSeconds;
         mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
         mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
         mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
-        if (mysql_real_connect(m, options.host.constData(), options.user.constData(), options.password.constData(), nullptr,
-                               options.port, nullptr, 0)) {
-            const QByteArray statement = "KILL QUERY " + QByteArray::number(quint64(id));
-            mysql_real_query(m, statement.constData(), static_cast<unsigned long>(statement.size()));
-        }
-        mysql_close(m);
-        mysql_thread_end();
-    }).detach();
+    } else if (o.connectTimeoutSeconds != 0) {
+        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &o.connectTimeoutSeconds);
+    }
+    // A silent reconnect would not be checked for TLS again.
+    const my_bool reconnect = o.requireTls || !o.reconnect ? 0 : 1;
+    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
+}
+
+// The connection as the options ask for it. The library quietly stays in plain
+// text with a server that offers no TLS unless certificates are verified too; a
+// connection asked for TLS must have it.
+bool connectAsAsked(MYSQL* m, const ConnectOptions& o)
+{
+    if (!mysql_real_connect(m, o.host.constData(), o.user.constData(), o.password.constData(), nullptr, o.port, nullptr,
+                            o.clientFlags))
+        return false;
+    return !o.requireTls || mysql_get_ssl_cipher(m) != nullptr;
 }
 
 MYSQL* my(MySqlHandle* handle)
@@ -150,7 +81,8 @@ ColumnInfo columnInfo(const MYSQL_FIELD& f)
 class BinaryRows {
 public:
     explicit BinaryRows(MYSQL* connection)
-        : m_statement(mysql_stmt_init(connection))
+        : m_connection(connection)
+        , m_statement(mysql_stmt_init(connection))
     {
     }
     ~BinaryRows()
@@ -163,6 +95,14 @@ public:
 
     MYSQL_STMT* statement() const { return m_statement; }
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
+
+    // The failure that ended the rows, 0 at their end. A connection lost mid-read
+    // is the connection's error, not the statement's, which reads 0 then.
+    unsigned errorNumber() const { return mysql_stmt_errno(m_statement) != 0 ? mysql_stmt_errno(m_statement) : m_failure; }
+    QByteArray errorText() const
+    {
+        return mysql_stmt_errno(m_statement) != 0 ? QByteArray(mysql_stmt_error(m_statement)) : m_failureText;
+    }
 
     // After a successful execute: the columns and their buffers.
     bool bind()
@@ -197,6 +137,8 @@ public:
             case Kind::Year:
                 b.buffer_type = MYSQL_TYPE_LONGLONG;
                 b.buffer = &cell.integer;
+                // YEAR(2) comes as 0..99: written with four digits, 2000 would read as the zero year.
+                cell.yearDigits = fields[i].length == 2 ? 2 : 4;
                 break;
             case Kind::Single:
                 b.buffer_type = MYSQL_TYPE_FLOAT;
@@ -228,8 +170,10 @@ public:
     bool fetch(const char* const** values, const unsigned long** lengths)
     {
         int result = mysql_stmt_fetch(m_statement);
-        if (result == 1 || result == MYSQL_NO_DATA)
+        if (result == MYSQL_NO_DATA)
             return false;
+        if (result == 1)
+            return failed();
         bool rebind = false;
         for (size_t i = 0; i < m_cells.size(); ++i) {
             Cell& cell = m_cells[i];
@@ -245,13 +189,13 @@ public:
                 b.buffer = cell.bytes.data();
                 b.buffer_length = static_cast<unsigned long>(cell.bytes.size());
                 if (mysql_stmt_fetch_column(m_statement, &b, static_cast<unsigned>(i), 0) != 0)
-                    return false;
+                    return failed();
                 rebind = true;
             }
             m_lengths[i] = cell.text(m_values[i]);
         }
         if (rebind && mysql_stmt_bind_result(m_statement, m_binds.data()) != 0)
-            return false;
+            return failed();
         *values = m_values.data();
         *lengths = m_lengths.data();
         return true;
@@ -259,6 +203,20 @@ public:
 
 private:
     static constexpr size_t kFirstBufferBytes = 256;
+
+    // Keeps why the rows ended early: never taken for their end.
+    bool failed()
+    {
+        if (mysql_stmt_errno(m_statement) == 0) {
+            m_failure = mysql_errno(m_connection);
+            m_failureText = mysql_error(m_connection);
+            if (m_failure == 0) {
+                m_failure = CR_UNKNOWN_ERROR;
+                m_failureText = "Reading the rows failed";
+            }
+        }
+        return false;
+    }
     static constexpr unsigned kMaxSecondDigits = 6;
 
     enum class Kind { Integer, Year, Single, Double, Date, DateTime, Time, Bytes };
@@ -294,6 +252,7 @@ private:
     struct Cell {
         Kind kind = Kind::Bytes;
         unsigned decimals = 0;
+        int yearDigits = 4;
         bool isUnsigned = false;
         my_bool isNull = 0;
         my_bool truncated = 0;
@@ -320,7 +279,7 @@ private:
                                : std::to_chars(p, end, integer).ptr;
                 break;
             case Kind::Year:
-                p = digits(p, static_cast<unsigned>(integer), 4);
+                p = digits(p, static_cast<unsigned>(integer), yearDigits);
                 break;
             case Kind::Single: {
                 const QByteArray shortest = ShortestFloatText(single);
@@ -408,7 +367,10 @@ private:
         }
     };
 
+    MYSQL* m_connection;
     MYSQL_STMT* m_statement;
+    unsigned m_failure = 0;
+    QByteArray m_failureText;
     std::vector<ColumnInfo> m_columns;
     std::vector<Cell> m_cells;
     std::vector<MYSQL_BIND> m_binds;
@@ -422,111 +384,32 @@ BinaryRows* rows(MySqlStatement* statement)
 }
 
 class MariaDbClient final : public MySqlClient {
-    const std::shared_ptr<StatementWait> m_wait;
-    // What a stop needs to reach the server again, by connection.
-    std::mutex m_optionsMutex;
-    std::map<MySqlHandle*, ConnectOptions> m_options;
-    // The window thread's connection whose call runs on the worker now.
-    MySqlHandle* m_busy = nullptr;
-    std::shared_ptr<Call> m_busyCall;
-    const std::shared_ptr<CallWorkers> m_workers = std::make_shared<CallWorkers>();
-
-    void stop(MySqlHandle* handle, const std::shared_ptr<Call>& call)
-    {
-        ConnectOptions options;
-        {
-            std::lock_guard lock(m_optionsMutex);
-            options = m_options[handle];
-        }
-        if (const unsigned long id = mysql_thread_id(my(handle)); id != 0)
-            killQuery(options, id);
-        if (call->waitFor(kKillWaitMs))
-            return;
-        // The server does not answer at all: the call ends with a lost connection.
-        if (const my_socket socket = mysql_get_socket(my(handle)); socket >= 0)
-            ::shutdown(socket, SHUT_RDWR);
-    }
-
-    // A call that may wait on the server: from the window's thread it runs on the
-    // worker while the window goes on; elsewhere, or without a window, right here.
-    template<class Work>
-    auto waited(MySqlHandle* handle, Work work) -> decltype(work())
-    {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!m_wait || !m_wait->runsOffThread() || !application || QThread::currentThread() != application->thread())
-            return work();
-        if (m_busy == handle && m_busyCall) {
-            // Asked again while its own call still waits (a timer of the window):
-            // after that call, never beside it.
-            m_busyCall->waitFor(-1);
-            return work();
-        }
-        decltype(work()) result{};
-        auto call = std::make_shared<Call>();
-        call->work = [&result, &work] { result = work(); };
-        MySqlHandle* const outerBusy = m_busy;
-        std::shared_ptr<Call> outerCall = m_busyCall;
-        m_busy = handle;
-        m_busyCall = call;
-        m_workers->post(call);
-        m_wait->wait([call](int timeoutMs) { return call->waitFor(timeoutMs); }, [this, handle, call] { stop(handle, call); });
-        call->waitFor(-1);
-        m_busy = outerBusy;
-        m_busyCall = std::move(outerCall);
-        return result;
-    }
-
 public:
-    explicit MariaDbClient(std::shared_ptr<StatementWait> wait)
-        : m_wait(std::move(wait))
-    {
-    }
-
     MySqlHandle* init() override { return reinterpret_cast<MySqlHandle*>(mysql_init(nullptr)); }
 
     bool realConnect(MySqlHandle* handle, const ConnectOptions& o) override
     {
-        MYSQL* m = my(handle);
-        if (!o.characterSet.isEmpty())
-            mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, o.characterSet.constData());
-        if (o.requireTls) {
-            const my_bool on = 1;
-            mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
-        }
-        // A silent reconnect would not be checked for TLS again.
-        const my_bool reconnect = o.requireTls ? 0 : 1;
-        mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
-        if (!waited(handle, [&] {
-                return mysql_real_connect(m, o.host.constData(), o.user.constData(), o.password.constData(), nullptr, o.port,
-                                          nullptr, o.clientFlags)
-                    != nullptr;
-            }))
-            return false;
-        {
-            std::lock_guard lock(m_optionsMutex);
-            m_options[handle] = o;
-        }
-        // The library quietly stays in plain text with a server that offers no TLS
-        // unless certificates are verified too; a connection asked for TLS must have it.
-        return !o.requireTls || mysql_get_ssl_cipher(m) != nullptr;
+        applyOptions(my(handle), o);
+        return connectAsAsked(my(handle), o);
     }
 
     void close(MySqlHandle* handle) override
     {
         {
-            std::lock_guard lock(m_optionsMutex);
-            m_options.erase(handle);
+            std::lock_guard lock(m_cutMutex);
+            m_cut.erase(handle);
         }
         mysql_close(my(handle));
     }
     int selectDb(MySqlHandle* handle, const QByteArray& database) override
     {
-        return waited(handle, [&] { return mysql_select_db(my(handle), database.constData()); });
+        noReconnectWhenCut(handle);
+        return mysql_select_db(my(handle), database.constData());
     }
     int realQuery(MySqlHandle* handle, QByteArrayView statement) override
     {
-        return waited(
-            handle, [&] { return mysql_real_query(my(handle), statement.data(), static_cast<unsigned long>(statement.size())); });
+        noReconnectWhenCut(handle);
+        return mysql_real_query(my(handle), statement.data(), static_cast<unsigned long>(statement.size()));
     }
     MySqlResult* useResult(MySqlHandle* handle) override { return reinterpret_cast<MySqlResult*>(mysql_use_result(my(handle))); }
     std::vector<ColumnInfo> fetchFields(MySqlResult* result) override
@@ -571,13 +454,42 @@ public:
     }
     int refresh(MySqlHandle* handle, unsigned options) override
     {
-        return waited(handle, [&] { return mysql_refresh(my(handle), options); });
+        noReconnectWhenCut(handle);
+        return mysql_refresh(my(handle), options);
     }
     QByteArray serverInfo(MySqlHandle* handle) override { return QByteArray(mysql_get_server_info(my(handle))); }
     QByteArray clientInfo() override { return QByteArray(mysql_get_client_info()); }
     QByteArray hostInfo(MySqlHandle* handle) override { return QByteArray(mysql_get_host_info(my(handle))); }
     unsigned protoInfo(MySqlHandle* handle) override { return mysql_get_proto_info(my(handle)); }
     unsigned long threadId(MySqlHandle* handle) override { return mysql_thread_id(my(handle)); }
+    std::function<void()> queryKiller(const ConnectOptions& options, unsigned long threadId) override
+    {
+        // Only the library: the job may outlive this object.
+        return [options, threadId] {
+            mysql_thread_init();
+            MYSQL* m = mysql_init(nullptr);
+            if (m) {
+                applyOptions(m, options);
+                if (connectAsAsked(m, options)) {
+                    const QByteArray statement = "KILL QUERY " + QByteArray::number(quint64(threadId));
+                    mysql_real_query(m, statement.constData(), static_cast<unsigned long>(statement.size()));
+                }
+                mysql_close(m);
+            }
+            mysql_thread_end();
+        };
+    }
+    void cutConnection(MySqlHandle* handle) override
+    {
+        {
+            std::lock_guard lock(m_cutMutex);
+            m_cut.insert(handle);
+        }
+        // A call may wait on the socket on another thread: only the socket is
+        // touched here, the handle not.
+        if (const my_socket socket = mysql_get_socket(my(handle)); socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+    }
 
     MySqlStatement* executeRows(MySqlHandle* handle, QByteArrayView select) override
     {
@@ -588,29 +500,44 @@ public:
         // Prepared and executed in one round trip where the server takes it (the
         // library does the two steps otherwise): a dump of many small tables
         // would wait for the second one per table.
-        waited(handle, [&] { return mariadb_stmt_execute_direct(s, select.data(), size_t(select.size())) == 0; });
+        mariadb_stmt_execute_direct(s, select.data(), size_t(select.size()));
         if (mysql_stmt_errno(s) == 0)
             statement->bind();
         return reinterpret_cast<MySqlStatement*>(statement.release());
     }
-    unsigned statementErrNo(MySqlStatement* statement) override { return mysql_stmt_errno(rows(statement)->statement()); }
-    QByteArray statementError(MySqlStatement* statement) override
-    {
-        return QByteArray(mysql_stmt_error(rows(statement)->statement()));
-    }
+    unsigned statementErrNo(MySqlStatement* statement) override { return rows(statement)->errorNumber(); }
+    QByteArray statementError(MySqlStatement* statement) override { return rows(statement)->errorText(); }
     std::vector<ColumnInfo> statementFields(MySqlStatement* statement) override { return rows(statement)->columns(); }
     bool fetchStatementRow(MySqlStatement* statement, const char* const** values, const unsigned long** lengths) override
     {
         return rows(statement)->fetch(values, lengths);
     }
     void closeStatement(MySqlStatement* statement) override { delete rows(statement); }
+
+private:
+    // Cut for a server that did not answer: the next statement says the server has
+    // gone instead of connecting again on its own to one that may not answer that.
+    void noReconnectWhenCut(MySqlHandle* handle)
+    {
+        std::lock_guard lock(m_cutMutex);
+        if (m_cut.count(handle) == 0)
+            return;
+        const my_bool reconnect = 0;
+        mysql_optionsv(my(handle), MYSQL_OPT_RECONNECT, &reconnect);
+    }
+
+    std::mutex m_cutMutex;
+    std::set<MySqlHandle*> m_cut;
 };
 
 } // namespace
 
 std::unique_ptr<MySqlClient> makeMariaDbClient(std::shared_ptr<StatementWait> wait)
 {
-    return std::make_unique<MariaDbClient>(std::move(wait));
+    auto client = std::make_unique<MariaDbClient>();
+    if (!wait)
+        return client;
+    return makeWaitingClient(std::move(client), std::move(wait));
 }
 
 } // namespace mysqlaccess

@@ -3,9 +3,13 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <atomic>
+#include <functional>
 #include <vector>
 
 namespace mysqlaccess {
+
+class RowStore;
 
 // Opaque handles of the client library: a connection and an open result.
 struct MySqlHandle;
@@ -44,6 +48,32 @@ struct ConnectOptions {
     unsigned long clientFlags = 0;
     QByteArray characterSet;
     bool requireTls = false; // refuse a plain-text fallback
+    // Connecting, and each read and write, give up after this long; 0: the library's own.
+    unsigned timeoutSeconds = 0;
+    // Without timeoutSeconds, how long the connect and the server's greeting may
+    // take: a server gone while it took the connection (still in its queue, never
+    // greeted) is waited for no longer, instead of for ever.
+    unsigned connectTimeoutSeconds = 60;
+    // A lost connection is made again by the next call, in a new session; off
+    // where the session's settings carry the work (a dump's time zone, its locks).
+    bool reconnect = true;
+};
+
+// How far one fetchRows call reads: it returns once this many rows, or rows of this
+// many bytes, have come (0: no limit).
+struct FetchLimit {
+    qint64 rows = 0;
+    qint64 bytes = 0;
+};
+
+// A connection that only sends KILL QUERY gives up after this: what it stops is cut
+// meanwhile anyway when the server does not answer.
+inline constexpr unsigned kKillTimeoutSeconds = 3;
+
+enum class FetchEnd {
+    Limit,   // more rows may follow
+    LastRow, // the result is read to its end
+    Failed,  // errNo of the connection tells why
 };
 
 // The calls of the client library the access layer makes, and nothing else, so a
@@ -53,7 +83,7 @@ public:
     virtual ~MySqlClient() = default;
 
     virtual MySqlHandle* init() = 0;
-    // Also switches automatic reconnect on and lets close release the structure.
+    // Also switches automatic reconnect on (as the options say) and lets close release the structure.
     // False, too, when TLS was required and the connection is plain text.
     virtual bool realConnect(MySqlHandle* handle, const ConnectOptions& options) = 0;
     virtual void close(MySqlHandle* handle) = 0;
@@ -64,7 +94,12 @@ public:
     virtual std::vector<ColumnInfo> fetchFields(MySqlResult* result) = 0;
     // False at the end of the rows; values[i] is null for SQL NULL.
     virtual bool fetchRow(MySqlResult* result, const char* const** values, const unsigned long** lengths) = 0;
+    // Rows of the handle's result into `rows` (dropped when null) until the limit or
+    // the end; rowsRead, when given, counts them as they come.
+    virtual FetchEnd fetchRows(MySqlHandle* handle, MySqlResult* result, RowStore* rows, const FetchLimit& limit,
+                               std::atomic<qint64>* rowsRead = nullptr);
     virtual unsigned numFields(MySqlResult* result) = 0;
+    // A result not read to its end has its rows read first.
     virtual void freeResult(MySqlResult* result) = 0;
     virtual quint64 affectedRows(MySqlHandle* handle) = 0;
     virtual quint64 insertId(MySqlHandle* handle) = 0;
@@ -81,6 +116,15 @@ public:
     virtual unsigned protoInfo(MySqlHandle* handle) = 0;
     // The server's id of the connection, for KILL; 0 when unknown.
     virtual unsigned long threadId(MySqlHandle* /*handle*/) { return 0; }
+    // What ends the statement of connection `threadId` from a connection of its own
+    // made with `options` (the ones the connection to stop was made with, so the
+    // same TLS rule holds): run it on any thread, it needs nothing of this object.
+    // Null where the library has no way.
+    virtual std::function<void()> queryKiller(const ConnectOptions& /*options*/, unsigned long /*threadId*/) { return {}; }
+    // Ends the connection at once, from any thread, so that a call waiting on a
+    // server that does not answer ends with an error; the connection is not made
+    // again on its own, and the handle is closed as usual.
+    virtual void cutConnection(MySqlHandle* /*handle*/) {}
 
     // A SELECT over a prepared statement (the binary protocol), its rows streamed
     // as they come: the server sends numbers and dates as they are stored rather

@@ -95,16 +95,22 @@ void TDataSet::closeCursor()
 void TDataSet::clearRecord()
 {
     m_active.reset();
+    m_spare.reset();
     m_hasRecord = false;
     m_bof = m_eof = true;
 }
 
 bool TDataSet::readInto(TGetMode mode)
 {
-    std::unique_ptr<TRecordBuffer> buffer = AllocRecordBuffer();
-    if (GetRecord(*buffer, mode, false) != grOK)
+    // The buffer of the record shown before is used again for the next one: moving
+    // through a million rows then allocates nothing.
+    std::unique_ptr<TRecordBuffer> buffer = m_spare ? std::move(m_spare) : AllocRecordBuffer();
+    if (GetRecord(*buffer, mode, false) != grOK) {
+        m_spare = std::move(buffer);
         return false;
+    }
     CalculateFields(*buffer);
+    m_spare = std::move(m_active);
     m_active = std::move(buffer);
     m_hasRecord = true;
     return true;

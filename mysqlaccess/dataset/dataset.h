@@ -107,6 +107,7 @@ public:
 
     // Field values of the current record; a null buffer only asks for NULL-ness.
     bool GetFieldData(TField* field, QVariant* buffer) override = 0;
+    QVariant GetFieldValue(TField* field) override = 0;
     // The current record's value as text that writes back to the same value; false
     // for NULL. The default formats the typed value.
     bool GetFieldText(TField* field, QString* text) override;
@@ -195,6 +196,7 @@ private:
     bool m_changedWhileDisabled = false;
     int m_calcFieldCount = 0;
     std::unique_ptr<TRecordBuffer> m_active;
+    std::unique_ptr<TRecordBuffer> m_spare; // for the next record read
     std::unique_ptr<TRecordBuffer> m_saved; // the record shown before an insert
     TRecordBuffer* m_calcBuffer = nullptr;
     std::vector<TFieldDef> m_fieldDefs;

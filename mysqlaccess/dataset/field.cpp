@@ -19,10 +19,7 @@ bool TField::IsNull() const
 
 QVariant TField::Value() const
 {
-    QVariant value;
-    if (!m_store || !m_store->GetFieldData(const_cast<TField*>(this), &value))
-        return {};
-    return value;
+    return m_store ? m_store->GetFieldValue(const_cast<TField*>(this)) : QVariant();
 }
 
 void TField::SetValue(const QVariant& value)

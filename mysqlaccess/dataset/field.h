@@ -22,6 +22,9 @@ public:
     virtual TDataSetState State() const = 0;
     // A null buffer only asks for NULL-ness; false for NULL.
     virtual bool GetFieldData(TField* field, QVariant* buffer) = 0;
+    // The value itself, invalid for NULL: what Value reads, made where its caller
+    // keeps it.
+    virtual QVariant GetFieldValue(TField* field) = 0;
     virtual bool GetFieldText(TField* field, QString* text) = 0;
     // A null buffer writes NULL.
     virtual void SetFieldData(TField* field, const QVariant* buffer) = 0;

@@ -1,5 +1,5 @@
-// The parts of a table's definition that "show columns" and "show index" do not
-// tell (generation expressions, foreign keys, checks), views, and the script's end.
+// What the dump learns of the whole source database at once, views, and the
+// script's end.
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/mysqldump.h"
 #include "mysqlaccess/dump/rowreader.h"
@@ -14,16 +14,6 @@ namespace mysqlaccess {
 namespace {
 
 constexpr quint32 kFirstWithInformationSchema = 50003; // 5.0.3
-const QString kDefinitionIndent = QStringLiteral("   ");
-
-// A rule of a foreign key as written after "on delete" or "on update"; the
-// default (RESTRICT) is left out, as the server's own definition does.
-QString ruleText(const QString& word, const QString& rule)
-{
-    if (rule.isEmpty() || rule.compare(QLatin1String("RESTRICT"), Qt::CaseInsensitive) == 0)
-        return {};
-    return QStringLiteral(" on ") + word + QLatin1Char(' ') + rule.toLower();
-}
 
 } // namespace
 
@@ -38,18 +28,18 @@ QString TMySQLDump::showCreateText(const QString& statement, const char* column)
     return text;
 }
 
-QString TMySQLDump::viewDefinition(const QString& view)
-{
-    return showCreateText(QStringLiteral("show create view ") + sourceQuoted(view), "Create View");
-}
-
 QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)
 {
     m_viewDefinitions.clear();
-    if (!has(toCreateTables))
+    if (!has(toCreateTables) || views.isEmpty())
         return views;
-    for (const QString& view : views)
-        m_viewDefinitions.insert(view, viewDefinition(view));
+    readAsStored([&] {
+        for (const QString& view : views) {
+            TMySQLRowReader reader(*m_source);
+            reader.Open(QStringLiteral("show create view ") + sourceQuoted(view));
+            m_viewDefinitions.insert(view, storedDefinitionRow(reader, "Create View"));
+        }
+    });
     // Each view after the views of the dump it names; the server writes every name
     // it reads in backticks. Names that only look alike move a view later, never
     // out of the script; a cycle keeps the order given.
@@ -57,7 +47,7 @@ QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)
     QStringList ordered;
     while (!left.isEmpty()) {
         const auto ready = std::find_if(left.cbegin(), left.cend(), [&](const QString& view) {
-            const QString& definition = m_viewDefinitions[view];
+            const QString& definition = m_viewDefinitions[view].create;
             return std::none_of(left.cbegin(), left.cend(), [&](const QString& other) {
                 return other != view
                     && definition.contains(QLatin1Char('`') + QString(other).replace(QLatin1Char('`'), QStringLiteral("``"))
@@ -94,10 +84,13 @@ const TMySQLDump::DatabaseFacts& TMySQLDump::databaseFacts()
         while (reader.Next()) {
             const QString name = reader.Text("TABLE_NAME");
             m_facts.allTables << name;
-            if (reader.Text("TABLE_TYPE") == QLatin1String("VIEW")) {
+            const QString type = reader.Text("TABLE_TYPE");
+            if (type == QLatin1String("VIEW")) {
                 m_facts.views << name;
                 continue;
             }
+            if (type == QLatin1String("SEQUENCE"))
+                m_facts.sequences << name;
             TableStatus& status = m_facts.status[name];
             status.found = true;
             status.engine = reader.Text("ENGINE");
@@ -106,11 +99,8 @@ const TMySQLDump::DatabaseFacts& TMySQLDump::databaseFacts()
             status.collation = reader.Text("TABLE_COLLATION");
         }
     }
-    if (has(toCreateTables)) {
-        readForeignKeys(m_facts);
-        readChecks(m_facts);
+    if (has(toCreateTables))
         readStoredObjects(m_facts);
-    }
     return m_facts;
 }
 
@@ -129,15 +119,15 @@ void TMySQLDump::DumpView(const QString& view)
     if (Stop && CheckStop())
         return;
     Progress(FormatText(StructureProgress, {BackslashEscaped(view)}), 0, 0);
-    QString definition = m_viewDefinitions.value(view);
-    // Names of the view's own database are written without it, so the view reads
-    // the copied tables; the definer is left out, since the target's user may not
-    // name another one.
-    static const QRegularExpression definer(QStringLiteral(" DEFINER=`(?:[^`]|``)*`@`(?:[^`]|``)*`"));
-    definition.replace(definer, QString());
-    definition.replace(QRegularExpression(QStringLiteral("^CREATE ")), QStringLiteral("create "));
+    const StoredDefinition definition = m_viewDefinitions.value(view);
+    // The bytes as the server keeps them, each a character of its own here.
+    QByteArray text = withOwnSequencesAlone(QString::fromLatin1(definition.bytes), true).toLatin1();
+    if (text.startsWith("CREATE "))
+        text.replace(0, 6, "create");
     beginUpdate();
-    add(definition + QStringLiteral(" ;"));
+    addOwnSession(definition);
+    add(text + " ;");
+    addScriptSession(definition);
     add(QString());
     endUpdate();
 }
@@ -150,97 +140,6 @@ void TMySQLDump::WriteFooter()
     add(QStringLiteral("/*!40101 set sql_mode = @old_sql_mode */ ;"));
     add(QStringLiteral("/*!40014 set foreign_key_checks = @old_foreign_key_checks */ ;"));
     endUpdate();
-}
-
-const QHash<QString, QString>& TMySQLDump::generationExpressions(const QString& table)
-{
-    if (!m_facts.expressionsRead) {
-        m_facts.expressionsRead = true;
-        TMySQLRowReader reader(*m_source);
-        reader.Open(QStringLiteral("select TABLE_NAME, COLUMN_NAME, GENERATION_EXPRESSION from information_schema.COLUMNS where ")
-                    + schemaCondition("TABLE_SCHEMA") + QStringLiteral(" and GENERATION_EXPRESSION is not null"));
-        while (reader.Next())
-            m_facts.expressions[reader.Text("TABLE_NAME")].insert(reader.Text("COLUMN_NAME"),
-                                                                  reader.Text("GENERATION_EXPRESSION"));
-    }
-    static const QHash<QString, QString> kNone;
-    const auto found = m_facts.expressions.constFind(table);
-    return found == m_facts.expressions.cend() ? kNone : *found;
-}
-
-void TMySQLDump::readForeignKeys(DatabaseFacts& facts)
-{
-    // The two views are read apart: joined, the server reads every database's keys.
-    QHash<QString, QString> rules; // table + NUL + constraint -> " on delete … on update …"
-    {
-        TMySQLRowReader reader(*m_source);
-        reader.Open(QStringLiteral("select TABLE_NAME, CONSTRAINT_NAME, UPDATE_RULE, DELETE_RULE "
-                                   "from information_schema.REFERENTIAL_CONSTRAINTS where ")
-                    + schemaCondition("CONSTRAINT_SCHEMA"));
-        while (reader.Next())
-            rules.insert(reader.Text("TABLE_NAME") + QChar(0) + reader.Text("CONSTRAINT_NAME"),
-                         ruleText(QStringLiteral("delete"), reader.Text("DELETE_RULE"))
-                             + ruleText(QStringLiteral("update"), reader.Text("UPDATE_RULE")));
-    }
-    TMySQLRowReader reader(*m_source);
-    reader.Open(
-        QStringLiteral("select TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, REFERENCED_TABLE_SCHEMA, REFERENCED_TABLE_NAME, "
-                       "REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE where ")
-        + schemaCondition("TABLE_SCHEMA")
-        + QStringLiteral(" and REFERENCED_TABLE_NAME is not null order by TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"));
-    QString table, constraint, target;
-    QStringList columns, referenced;
-    const auto finish = [&] {
-        if (constraint.isEmpty())
-            return;
-        facts.foreignKeys[table] << kDefinitionIndent + QStringLiteral("constraint ") + quoted(constraint)
-                + QStringLiteral(" foreign key (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") references ") + target
-                + QStringLiteral(" (") + referenced.join(QStringLiteral(", ")) + QLatin1Char(')')
-                + rules.value(table + QChar(0) + constraint) + QLatin1Char(',');
-        columns.clear();
-        referenced.clear();
-    };
-    while (reader.Next()) {
-        const QString rowTable = reader.Text("TABLE_NAME");
-        const QString rowConstraint = reader.Text("CONSTRAINT_NAME");
-        if (rowTable != table || rowConstraint != constraint) {
-            finish();
-            table = rowTable;
-            constraint = rowConstraint;
-            const QString schema = reader.Text("REFERENCED_TABLE_SCHEMA");
-            // A table of the dumped database is named alone, so the key follows the copy.
-            target = (schema == m_source->DatabaseName() ? QString() : quoted(schema) + QLatin1Char('.'))
-                + quoted(reader.Text("REFERENCED_TABLE_NAME"));
-        }
-        columns << quoted(reader.Text("COLUMN_NAME"));
-        referenced << quoted(reader.Text("REFERENCED_COLUMN_NAME"));
-    }
-    finish();
-}
-
-void TMySQLDump::readChecks(DatabaseFacts& facts)
-{
-    TMySQLRowReader reader(*m_source);
-    try {
-        reader.Open(QStringLiteral("select * from information_schema.CHECK_CONSTRAINTS where ")
-                    + schemaCondition("CONSTRAINT_SCHEMA"));
-    } catch (const EDatabaseError&) {
-        // A server without check constraints.
-        return;
-    }
-    const bool hasTable = reader.IndexOf("TABLE_NAME") >= 0;
-    while (reader.Next()) {
-        if (!hasTable)
-            continue;
-        const QString table = reader.Text("TABLE_NAME");
-        const QString constraint = reader.Text("CONSTRAINT_NAME");
-        const QString clause = reader.Text("CHECK_CLAUSE");
-        if (reader.Text("LEVEL").compare(QLatin1String("Column"), Qt::CaseInsensitive) == 0)
-            facts.columnChecks[table].insert(constraint, clause);
-        else
-            facts.checks[table] << kDefinitionIndent + QStringLiteral("constraint ") + quoted(constraint)
-                    + QStringLiteral(" check (") + clause + QStringLiteral("),");
-    }
 }
 
 } // namespace mysqlaccess

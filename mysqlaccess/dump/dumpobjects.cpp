@@ -48,47 +48,76 @@ bool callsName(const QString& text, const QString& name)
     return bare.match(text).hasMatch();
 }
 
+// A character set's or collation's name as the server gives it, written into the
+// script unquoted: nothing else passes.
+bool isPlainName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    return plain.match(name).hasMatch();
+}
+
 } // namespace
 
-void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
+void TMySQLDump::readObjectRows(const QString& sql, const std::function<void(TMySQLRowReader&)>& each)
 {
     if (m_source->IntVer() < kFirstWithStoredPrograms)
         return;
-    const auto read = [&](const QString& sql, const std::function<void(TMySQLRowReader&)>& each) {
-        TMySQLRowReader reader(*m_source);
-        try {
-            reader.Open(sql);
-        } catch (const EDatabaseError&) {
-            return; // a server without that kind of object
-        }
-        while (reader.Next())
-            each(reader);
-    };
-    read(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
-             + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
-         [&](TMySQLRowReader& reader) {
-             const QString type = reader.Text("ROUTINE_TYPE").toLower();
-             if (type == QLatin1String("function") || type == QLatin1String("procedure"))
-                 facts.routines.push_back({type, reader.Text("ROUTINE_NAME"), QString()});
-         });
+    TMySQLRowReader reader(*m_source);
+    try {
+        reader.Open(sql);
+    } catch (const EDatabaseError&) {
+        return; // a server without that kind of object
+    }
+    while (reader.Next())
+        each(reader);
+}
+
+void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
+{
     // In the order they fire: created in that order they keep it.
-    read(QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where ")
-             + schemaCondition("TRIGGER_SCHEMA")
-             + QStringLiteral(" order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
-         [&](TMySQLRowReader& reader) { facts.triggers[reader.Text("EVENT_OBJECT_TABLE")] << reader.Text("TRIGGER_NAME"); });
-    read(QStringLiteral("select EVENT_NAME from information_schema.EVENTS where ") + schemaCondition("EVENT_SCHEMA")
-             + QStringLiteral(" order by EVENT_NAME"),
-         [&](TMySQLRowReader& reader) {
-             facts.events.push_back({QStringLiteral("event"), reader.Text("EVENT_NAME"), {}});
-         });
+    readObjectRows(
+        QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where ")
+            + schemaCondition("TRIGGER_SCHEMA")
+            + QStringLiteral(" order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
+        [&](TMySQLRowReader& reader) { facts.triggers[reader.Text("EVENT_OBJECT_TABLE")] << reader.Text("TRIGGER_NAME"); });
+}
+
+// Routines and events are read only where the dump needs them: a whole database,
+// or views and triggers of a part that may call them.
+const std::vector<TMySQLDump::StoredObject>& TMySQLDump::routines()
+{
+    if (!m_facts.routinesRead) {
+        m_facts.routinesRead = true;
+        readObjectRows(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
+                           + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
+                       [&](TMySQLRowReader& reader) {
+                           const QString type = reader.Text("ROUTINE_TYPE").toLower();
+                           if (type == QLatin1String("function") || type == QLatin1String("procedure"))
+                               m_facts.routines.push_back({type, reader.Text("ROUTINE_NAME"), QString()});
+                       });
+    }
+    return m_facts.routines;
+}
+
+const std::vector<TMySQLDump::StoredObject>& TMySQLDump::events()
+{
+    if (!m_facts.eventsRead) {
+        m_facts.eventsRead = true;
+        readObjectRows(QStringLiteral("select EVENT_NAME from information_schema.EVENTS where ") + schemaCondition("EVENT_SCHEMA")
+                           + QStringLiteral(" order by EVENT_NAME"),
+                       [&](TMySQLRowReader& reader) {
+                           m_facts.events.push_back({QStringLiteral("event"), reader.Text("EVENT_NAME"), {}});
+                       });
+    }
+    return m_facts.events;
 }
 
 bool TMySQLDump::wholeDatabase()
 {
     const DatabaseFacts& facts = databaseFacts();
-    return !facts.allTables.isEmpty() && std::all_of(facts.allTables.cbegin(), facts.allTables.cend(), [&](const QString& table) {
-        return Tables.contains(table);
-    });
+    // A database without tables is whole with none named: its routines and events go.
+    return std::all_of(facts.allTables.cbegin(), facts.allTables.cend(),
+                       [&](const QString& table) { return Tables.contains(table); });
 }
 
 QString TMySQLDump::storedDefinition(const QString& kind, const QString& name)
@@ -99,28 +128,81 @@ QString TMySQLDump::storedDefinition(const QString& kind, const QString& name)
     return {};
 }
 
-void TMySQLDump::readStoredDefinition(const QString& kind, const QString& name)
+void TMySQLDump::readAsStored(const std::function<void()>& reads)
 {
-    const QString key = kind + QChar(0) + name;
-    if (m_facts.definitions.contains(key))
-        return;
-    const ObjectKind& what = kindOf(kind);
-    TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("show create ") + QLatin1String(what.word) + QLatin1Char(' ') + sourceQuoted(name));
+    // As mariadb-dump reads them: converted, a literal's bytes of another character
+    // set than the definition's would come back as question marks.
+    m_source->ExecSQL(QStringLiteral("set character_set_results = binary"));
+    try {
+        reads();
+    } catch (const std::exception&) {
+        try {
+            m_source->ExecSQL(QStringLiteral("set character_set_results = ") + m_source->CharacterSet());
+        } catch (const std::exception&) {
+            // The read's own failure is the one to tell.
+        }
+        throw;
+    }
+    m_source->ExecSQL(QStringLiteral("set character_set_results = ") + m_source->CharacterSet());
+}
+
+TMySQLDump::StoredDefinition TMySQLDump::storedDefinitionRow(TMySQLRowReader& reader, const char* createColumn)
+{
     StoredDefinition definition;
     if (reader.Next()) {
-        if (reader.IsNull(what.createColumn))
-            throw Exception(QStringLiteral("No rights to read the definition of ") + QLatin1String(what.word) + QLatin1Char(' ')
-                            + BackslashEscaped(name));
-        definition.create = reader.Text(what.createColumn);
-        definition.sqlMode = reader.Text("sql_mode");
-        definition.timeZone = reader.Text("time_zone");
+        const int create = reader.IndexOf(createColumn);
+        if (create < 0 || reader.IsNull(create))
+            throw Exception(QStringLiteral("No rights to read the definition of ") + QString::fromLatin1(reader.Raw(0)));
+        // The definer is left out: the target's user may not name another one.
+        static const QRegularExpression definer(QStringLiteral(" DEFINER=`(?:[^`]|``)*`@`(?:[^`]|``)*`"));
+        definition.bytes = QString::fromLatin1(reader.Raw(create)).remove(definer).toLatin1();
+        definition.create = QString::fromUtf8(definition.bytes);
+        const auto text = [&](const char* column) {
+            const int i = reader.IndexOf(column);
+            return i < 0 || reader.IsNull(i) ? QString() : QString::fromLatin1(reader.Raw(i));
+        };
+        definition.sqlMode = text("sql_mode");
+        definition.timeZone = text("time_zone");
+        definition.characterSetClient = text("character_set_client");
+        definition.collationConnection = text("collation_connection");
     }
     while (reader.Next()) {}
-    // The definer is left out, as for views: the target's user may not name another one.
-    static const QRegularExpression definer(QStringLiteral(" DEFINER=`(?:[^`]|``)*`@`(?:[^`]|``)*`"));
-    definition.create.replace(definer, QString());
-    m_facts.definitions.insert(key, definition);
+    return definition;
+}
+
+void TMySQLDump::readStoredDefinitions(const QString& kind, const QStringList& names)
+{
+    QStringList missing;
+    for (const QString& name : names)
+        if (!m_facts.definitions.contains(kind + QChar(0) + name))
+            missing << name;
+    if (missing.isEmpty())
+        return;
+    const ObjectKind& what = kindOf(kind);
+    readAsStored([&] {
+        for (const QString& name : std::as_const(missing)) {
+            TMySQLRowReader reader(*m_source);
+            reader.Open(QStringLiteral("show create ") + QLatin1String(what.word) + QLatin1Char(' ') + sourceQuoted(name));
+            m_facts.definitions.insert(kind + QChar(0) + name, storedDefinitionRow(reader, what.createColumn));
+        }
+    });
+}
+
+void TMySQLDump::addOwnSession(const StoredDefinition& definition)
+{
+    if (!isPlainName(definition.characterSetClient) || !isPlainName(definition.collationConnection))
+        return;
+    add(QStringLiteral("set @saved_cs_client = @@character_set_client, @saved_col_connection = @@collation_connection, "
+                       "character_set_client = ")
+        + definition.characterSetClient + QStringLiteral(", collation_connection = ") + definition.collationConnection
+        + QStringLiteral(" ;"));
+}
+
+void TMySQLDump::addScriptSession(const StoredDefinition& definition)
+{
+    if (!isPlainName(definition.characterSetClient) || !isPlainName(definition.collationConnection))
+        return;
+    add(QStringLiteral("set character_set_client = @saved_cs_client, collation_connection = @saved_col_connection ;"));
 }
 
 void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
@@ -129,7 +211,7 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
         pump();
     if (Stop && CheckStop())
         return;
-    readStoredDefinition(kind, name);
+    readStoredDefinitions(kind, {name});
     const StoredDefinition definition = m_facts.definitions.value(kind + QChar(0) + name);
     const ObjectKind& what = kindOf(kind);
     beginUpdate();
@@ -144,9 +226,11 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
     if (!definition.timeZone.isEmpty())
         add(QStringLiteral("set @saved_time_zone = @@time_zone, time_zone = '") + escaped(definition.timeZone)
             + QStringLiteral("' ;"));
+    addOwnSession(definition);
     add(QStringLiteral("delimiter ") + kProgramDelimiter);
-    add(definition.create + QLatin1Char(' ') + kProgramDelimiter);
+    add(definition.bytes + ' ' + kProgramDelimiter.toLatin1());
     add(QStringLiteral("delimiter ;"));
+    addScriptSession(definition);
     if (!definition.timeZone.isEmpty())
         add(QStringLiteral("set time_zone = @saved_time_zone ;"));
     add(QStringLiteral("set sql_mode = @saved_sql_mode ;"));
@@ -159,6 +243,7 @@ void TMySQLDump::DumpTriggers(const QString& table)
 {
     if (!has(toCreateTables))
         return;
+    readStoredDefinitions(QStringLiteral("trigger"), databaseFacts().triggers.value(table));
     for (const QString& trigger : databaseFacts().triggers.value(table)) {
         DumpStoredObject(QStringLiteral("trigger"), trigger);
         if (Stop)
@@ -172,7 +257,14 @@ void TMySQLDump::DumpRoutines(bool whole)
         return;
     const DatabaseFacts& facts = databaseFacts();
     if (whole) {
-        for (const StoredObject& routine : facts.routines) {
+        for (const QString& kind : {QStringLiteral("function"), QStringLiteral("procedure")}) {
+            QStringList names;
+            for (const StoredObject& routine : routines())
+                if (routine.kind == kind)
+                    names << routine.name;
+            readStoredDefinitions(kind, names);
+        }
+        for (const StoredObject& routine : routines()) {
             DumpStoredObject(routine.kind, routine.name);
             if (Stop)
                 return;
@@ -183,13 +275,15 @@ void TMySQLDump::DumpRoutines(bool whole)
     // out is named in the log, so a failing load can be told from the log.
     QStringList callers;
     for (const QString& table : Tables) {
-        callers << m_viewDefinitions.value(table);
-        for (const QString& trigger : facts.triggers.value(table)) {
-            readStoredDefinition(QStringLiteral("trigger"), trigger);
+        if (const auto view = m_viewDefinitions.constFind(table); view != m_viewDefinitions.cend())
+            callers << view->create;
+        readStoredDefinitions(QStringLiteral("trigger"), facts.triggers.value(table));
+        for (const QString& trigger : facts.triggers.value(table))
             callers << storedDefinition(QStringLiteral("trigger"), trigger);
-        }
     }
-    for (const StoredObject& routine : facts.routines)
+    if (callers.isEmpty())
+        return;
+    for (const StoredObject& routine : routines())
         if (std::any_of(callers.cbegin(), callers.cend(), [&](const QString& text) { return callsName(text, routine.name); }))
             Log(QStringLiteral("Not in the dump: ") + routine.kind + QLatin1Char(' ') + routine.name
                     + QStringLiteral(", which its views or triggers call"),
@@ -200,7 +294,11 @@ void TMySQLDump::DumpEvents()
 {
     if (!has(toCreateTables))
         return;
-    for (const StoredObject& event : databaseFacts().events) {
+    QStringList names;
+    for (const StoredObject& event : events())
+        names << event.name;
+    readStoredDefinitions(QStringLiteral("event"), names);
+    for (const StoredObject& event : events()) {
         DumpStoredObject(event.kind, event.name);
         if (Stop)
             return;

@@ -22,13 +22,8 @@
 namespace mysqlaccess {
 namespace {
 
-constexpr quint32 kFirstWithTableOptions = 32300; // above: 3.23.1
-constexpr quint32 kFirstWithCharsets = 40100;     // 4.1.0
-constexpr quint32 kFirstWithShowWhere = 50003;    // 5.0.3
-
 constexpr int kLabelWidth = 23;
 constexpr int kProgressEveryRows = 200;
-const QString kIndent = QStringLiteral("   ");
 const QString kHeaderDatePattern = QStringLiteral("yyyy/mm/dd hh:nn:ss");
 
 // A number the server sent that the statement's own parser reads back as the same
@@ -103,50 +98,14 @@ QString shown(const QString& name)
     return BackslashEscaped(name);
 }
 
-// The expression defaults the server reports unquoted (current_timestamp(), now()).
-bool isExpressionDefault(const QString& value)
-{
-    static const QRegularExpression pattern(QStringLiteral("^(current_timestamp|now|localtime|localtimestamp)(\\(\\d*\\))?$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(value).hasMatch();
-}
+} // namespace
 
-// Defaults the server already reports as literals: a bit value (b'101'), and the
-// quoted default of a BLOB or TEXT column; quoting them again would change them.
-bool isLiteralDefault(const QString& type, const QString& value)
+bool TMySQLDump::ColumnRow::generated() const
 {
-    static const QRegularExpression bits(QStringLiteral("^b'[01]*'$"));
-    if (bits.match(value).hasMatch())
-        return true;
-    const bool large = type.contains(QLatin1String("blob")) || type.contains(QLatin1String("text"));
-    return large && value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''));
-}
-
-// The Extra text of a generated column: "VIRTUAL GENERATED" or "STORED GENERATED"
-// (older servers: "VIRTUAL", "PERSISTENT"); not the expression defaults of MySQL 8.
-bool isGenerated(const QString& extra)
-{
+    // Not the expression defaults MySQL 8 reports as "DEFAULT_GENERATED".
     static const QRegularExpression pattern(QStringLiteral("\\b(virtual|stored|persistent)( generated)?\\b"));
     return pattern.match(extra).hasMatch();
 }
-
-// The expression of "on update ..." in a lower-cased Extra text, empty without it.
-QString onUpdateText(const QString& extra)
-{
-    static const QRegularExpression pattern(QStringLiteral("on update ([a-z_]+(\\(\\d*\\))?)"));
-    return pattern.match(extra).captured(1);
-}
-
-bool hasWord(const QString& options, const QString& word)
-{
-    const QStringList parts = options.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
-        if (part.section(QLatin1Char('='), 0, 0).compare(word, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-} // namespace
 
 void TMySQLDump::WriteHeader()
 {
@@ -165,18 +124,19 @@ void TMySQLDump::WriteHeader()
     add(QStringLiteral("*/"));
     add(QString());
     // Before the database's name, which a client in another character set would misread.
-    if (m_source->IntVer() >= kFirstWithCharsets)
+    if (m_source->IntVer() >= kFirstWithCharacterSets)
         add(QStringLiteral("set names utf8mb4 ;"));
     if (has(toCreateDatabase))
         add(QStringLiteral("create database ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
     if (!has(toDumpToServer) || has(toCreateDatabase))
         add(QStringLiteral("use ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
-    // Tables may come before the tables their foreign keys name, a 0 in an
-    // AUTO_INCREMENT column must stay 0, and the values' backslash escapes must be
-    // read as escapes whatever the reader's session says; the footer restores both settings.
+    // Tables may come before the tables their foreign keys name, and what the
+    // server holds must load as it is, whatever mode the reader's session has: a 0
+    // in an AUTO_INCREMENT column stays 0, the values' backslash escapes are
+    // escapes, an ENUM's error value '' and a SET of two empty members are taken
+    // (strict modes refuse them), '' is not NULL. The footer restores both settings.
     add(QStringLiteral("/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;"));
-    add(QStringLiteral("/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = concat_ws(',', "
-                       "nullif(replace(@@sql_mode, 'NO_BACKSLASH_ESCAPES', ''), ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;"));
+    add(QStringLiteral("/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = 'NO_AUTO_VALUE_ON_ZERO' */ ;"));
     // TIMESTAMP values are read in UTC (see BeginDump) and so must be read back.
     if (m_source->IntVer() >= kFirstWithTimeZones)
         add(QStringLiteral("/*!40103 set @old_time_zone = @@time_zone, time_zone = '+00:00' */ ;"));
@@ -190,7 +150,7 @@ const std::vector<TMySQLDump::ColumnRow>& TMySQLDump::columnRows(const QString& 
         return m_columns;
     m_columns.clear();
     m_columnsTable = QString();
-    const bool charsets = m_source->IntVer() >= kFirstWithCharsets;
+    const bool charsets = m_source->IntVer() >= kFirstWithCharacterSets;
     TMySQLRowReader reader(*m_source);
     reader.Open((charsets ? QStringLiteral("show full columns from ") : QStringLiteral("show columns from "))
                 + sourceQuoted(table));
@@ -211,209 +171,6 @@ const std::vector<TMySQLDump::ColumnRow>& TMySQLDump::columnRows(const QString& 
     }
     m_columnsTable = table;
     return m_columns;
-}
-
-void TMySQLDump::DumpStructure(const QString& table)
-{
-    const QString name = quoted(table);
-    beginUpdate();
-    add(CommentLine);
-    add(FormatText(StructureComment, {shown(table)}));
-    add(CommentLine);
-    if (has(toDropTables))
-        add(QStringLiteral("drop table if exists ") + name + QStringLiteral(";"));
-    endUpdate();
-    if (m_pumpMessages)
-        pump();
-    if (Stop && CheckStop())
-        return;
-    Progress(FormatText(StructureProgress, {shown(table)}), 0, 0);
-
-    const std::vector<ColumnRow>& rows = columnRows(table);
-    if (rows.empty())
-        return;
-    const bool anyGenerated = std::any_of(rows.begin(), rows.end(), [](const ColumnRow& row) { return isGenerated(row.extra); });
-    static const QHash<QString, QString> kNone;
-    const QHash<QString, QString>& expressions = anyGenerated ? generationExpressions(table) : kNone;
-    const DatabaseFacts& facts = databaseFacts();
-    const QHash<QString, QString> columnChecks = facts.columnChecks.value(table);
-    QStringList columns;
-    for (const ColumnRow& row : rows) {
-        QString line = kIndent + quoted(row.field) + QLatin1Char(' ') + row.type;
-        if (!row.collation.isEmpty())
-            line += QStringLiteral(" collate ") + row.collation;
-        if (isGenerated(row.extra)) {
-            line += QStringLiteral(" as (") + expressions.value(row.field) + QLatin1Char(')')
-                + (row.extra.contains(QLatin1String("virtual")) ? QStringLiteral(" virtual") : QStringLiteral(" stored"));
-            if (row.notNull)
-                line += QStringLiteral(" not null");
-        } else {
-            if (row.notNull)
-                line += QStringLiteral(" not null");
-            if (row.hasDefault) {
-                if (isExpressionDefault(row.defaultValue) || isLiteralDefault(row.type, row.defaultValue))
-                    line += QStringLiteral(" default ") + row.defaultValue;
-                else
-                    line += QStringLiteral(" default '") + escaped(row.defaultValue) + QLatin1Char('\'');
-            }
-            const QString onUpdate = onUpdateText(row.extra);
-            if (!onUpdate.isEmpty())
-                line += QStringLiteral(" on update ") + onUpdate;
-            if (row.extra.contains(QLatin1String("auto_increment")))
-                line += QStringLiteral(" auto_increment");
-        }
-        if (row.extra.contains(QLatin1String("invisible")))
-            line += QStringLiteral(" invisible");
-        if (!row.comment.isEmpty())
-            line += QStringLiteral(" comment '") + escaped(row.comment) + QLatin1Char('\'');
-        if (const auto check = columnChecks.constFind(row.field); check != columnChecks.cend())
-            line += QStringLiteral(" check (") + *check + QLatin1Char(')');
-        columns << line + QLatin1Char(',');
-    }
-    QStringList indexes = indexLines(table);
-    indexes << facts.foreignKeys.value(table) << facts.checks.value(table);
-    const bool statusKnown = m_source->IntVer() > kFirstWithTableOptions;
-    const bool counted = std::any_of(rows.begin(), rows.end(),
-                                     [](const ColumnRow& row) { return row.extra.contains(QLatin1String("auto_increment")); });
-    const TableStatus status = statusKnown && (has(toTableCreateOptions) || m_source->IntVer() >= kFirstWithShowWhere)
-        ? tableStatus(table, counted)
-        : TableStatus();
-    QString options = has(toTableCreateOptions) && statusKnown ? optionLine(status) : QString();
-    // The counter and the partitioning go whatever the options: without them a
-    // reloaded table hands out used ids again, or keeps its rows in one piece.
-    if (counted && !status.autoIncrement.isEmpty() && status.autoIncrement != QLatin1String("1"))
-        options += (options.isEmpty() ? kIndent : QStringLiteral(" ")) + QStringLiteral("auto_increment=") + status.autoIncrement;
-    const QString partitions = hasWord(status.createOptions, QStringLiteral("partitioned")) ? partitionClause(table) : QString();
-
-    QStringList lines;
-    lines << QStringLiteral("create table ") + name + QStringLiteral(" (");
-    lines << columns << indexes;
-    QString& last = lines.last();
-    last.chop(1);
-    last += QLatin1Char(')');
-    if (!options.isEmpty())
-        lines << options;
-    if (!partitions.isEmpty())
-        lines << partitions;
-    lines.last() += QLatin1Char(';');
-    beginUpdate();
-    for (const QString& line : lines)
-        add(line);
-    add(QString());
-    endUpdate();
-}
-
-QStringList TMySQLDump::indexLines(const QString& table)
-{
-    TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("show index from ") + sourceQuoted(table));
-    const int kindColumn = reader.IndexOf("Index_type") >= 0 ? reader.IndexOf("Index_type") : reader.IndexOf("Comment");
-    const int subPartColumn = reader.IndexOf("Sub_part");
-    QStringList lines;
-    QString currentKey;
-    bool any = false;
-    const auto part = [&] {
-        QString text = quoted(reader.Text("Column_name"));
-        if (subPartColumn >= 0 && !reader.IsNull(subPartColumn))
-            text += QLatin1Char('(') + reader.Text("Sub_part") + QLatin1Char(')');
-        return text;
-    };
-    while (reader.Next()) {
-        const QString key = reader.Text("Key_name");
-        if (any && key == currentKey) {
-            lines.last() += QStringLiteral(", ") + part();
-            continue;
-        }
-        if (any)
-            lines.last() += QStringLiteral("),");
-        if (m_pumpMessages)
-            pump();
-        any = true;
-        currentKey = key;
-        QString line;
-        if (key.compare(QLatin1String("primary"), Qt::CaseInsensitive) == 0) {
-            line = kIndent + QStringLiteral("primary key");
-        } else {
-            QString kind;
-            if (kindColumn >= 0 && !reader.IsNull(kindColumn)
-                && reader.Text(reader.Columns()[static_cast<size_t>(kindColumn)].name.constData())
-                        .compare(QLatin1String("fulltext"), Qt::CaseInsensitive)
-                    == 0)
-                kind = QStringLiteral("fulltext ");
-            else if (reader.Text("Non_unique") == QLatin1String("1"))
-                kind = QStringLiteral("index ");
-            else
-                kind = QStringLiteral("unique ");
-            line = kIndent + kind + quoted(key);
-        }
-        lines << line + QStringLiteral(" (") + part();
-    }
-    if (any)
-        lines.last() += QStringLiteral("),");
-    return lines;
-}
-
-TMySQLDump::TableStatus TMySQLDump::tableStatus(const QString& table, bool withCounter)
-{
-    if (!withCounter)
-        if (const auto known = databaseFacts().status.constFind(table); known != databaseFacts().status.cend())
-            return *known;
-    return shownTableStatus(table);
-}
-
-TMySQLDump::TableStatus TMySQLDump::shownTableStatus(const QString& table)
-{
-    TableStatus status;
-    TMySQLRowReader reader(*m_source);
-    if (m_source->IntVer() >= kFirstWithShowWhere) {
-        reader.Open(QStringLiteral("show table status where Name = '") + escaped(table) + QLatin1Char('\''));
-    } else {
-        QString pattern = escaped(table);
-        pattern.replace(QLatin1Char('_'), QStringLiteral("\\_")).replace(QLatin1Char('%'), QStringLiteral("\\%"));
-        reader.Open(QStringLiteral("show table status like '") + pattern + QLatin1Char('\''));
-    }
-    if (!reader.Next())
-        return status;
-    status.found = true;
-    // Servers between 4.0.18 and 4.1.1 take "engine=" but still report the column as Type.
-    status.engine = reader.Text(reader.IndexOf("Engine") >= 0 ? "Engine" : "Type");
-    status.createOptions = reader.Text("Create_options");
-    status.comment = reader.Text("Comment");
-    status.collation = reader.Text("Collation");
-    status.autoIncrement = reader.Text("Auto_increment");
-    while (reader.Next()) {}
-    return status;
-}
-
-QString TMySQLDump::partitionClause(const QString& table)
-{
-    const QString create = showCreateText(QStringLiteral("show create table ") + sourceQuoted(table), "Create Table");
-    // The clause ends the definition, on a line of its own (in a version comment
-    // on some servers); a comment's line break is written as \n, so never matches.
-    static const QRegularExpression start(QStringLiteral("\n(/\\*!\\d+ )?\\s*PARTITION BY "));
-    const QRegularExpressionMatch match = start.match(create);
-    return match.hasMatch() ? create.mid(match.capturedStart() + 1) : QString();
-}
-
-QString TMySQLDump::optionLine(const TableStatus& status)
-{
-    if (!status.found)
-        return {};
-    QString line = kIndent;
-    if (!status.engine.isEmpty())
-        line += (m_source->IntVer() >= TMySQLServer::kFirstWithEngine ? QStringLiteral("engine=") : QStringLiteral("type="))
-            + status.engine;
-    if (hasWord(status.createOptions, QStringLiteral("checksum")))
-        line += QStringLiteral(" checksum=1");
-    if (hasWord(status.createOptions, QStringLiteral("pack_keys")))
-        line += QStringLiteral(" pack_keys=1");
-    if (hasWord(status.createOptions, QStringLiteral("delay_key_write")))
-        line += QStringLiteral(" delay_key_write=1");
-    if (m_source->IntVer() >= kFirstWithCharsets && !status.collation.isEmpty())
-        line += QStringLiteral(" collate=") + status.collation;
-    if (!status.comment.isEmpty())
-        line += QStringLiteral(" comment='") + escaped(status.comment) + QLatin1Char('\'');
-    return line;
 }
 
 bool TMySQLDump::acceptsDelayed(const QString& table)
@@ -443,11 +200,11 @@ TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
     for (const ColumnRow& row : columnRows(table)) {
         // The server computes generated columns and refuses values for them;
         // invisible ones are left out of "select *".
-        if (isGenerated(row.extra)) {
+        if (row.generated()) {
             source.partial = true;
             continue;
         }
-        source.partial = source.partial || row.extra.contains(QLatin1String("invisible"));
+        source.partial = source.partial || row.invisible();
         // The server's text of a FLOAT has six digits, too few to read back the
         // same value; as a double it is exact.
         const bool single = row.type.startsWith(QLatin1String("float"), Qt::CaseInsensitive);
@@ -485,7 +242,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         return;
     }
     const QByteArrayView bytes(value, static_cast<qsizetype>(length));
-    const bool charsets = m_source->IntVer() >= kFirstWithCharsets;
+    const bool charsets = m_source->IntVer() >= kFirstWithCharacterSets;
     const auto hex = [&](bool textCharset) {
         if (length == 0) {
             out += "'',";
@@ -574,6 +331,12 @@ void TMySQLDump::DumpRecords(const QString& table)
     const auto progressText = [&] { return FormatText(RecordsProgress, {shown(table), groupSize, QString::number(batch)}); };
     // Asked before the rows stream, since the connection is busy while they do.
     const bool delayed = !m_delayedWord.isEmpty() && !has(toLockTables) && acceptsDelayed(table);
+    // The sequences its defaults take are locked with it: the server refuses the
+    // rows otherwise.
+    QString locks = name + QStringLiteral(" write");
+    if (has(toLockTables))
+        for (const QString& sequence : sequencesTaken(table))
+            locks += QStringLiteral(", ") + sequence + QStringLiteral(" write");
     // Large rows are read ahead only where "select *" reads in key order, as InnoDB
     // does (other engines read in the order of their data file).
     const bool keyOrder = databaseFacts().status.value(table).engine.compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) == 0;
@@ -599,7 +362,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     add(CommentLine);
     add(QString());
     if (has(toLockTables))
-        add(QStringLiteral("lock tables ") + name + QStringLiteral(" write ;"));
+        add(QStringLiteral("lock tables ") + locks + QStringLiteral(" ;"));
     add(QString());
     endUpdate();
     Progress(progressText(), kGroupRows, 0);
@@ -666,10 +429,10 @@ void TMySQLDump::DumpRecords(const QString& table)
         return size;
     };
     // Rows with large values are read ahead on other connections once the first comes.
-    const TTableReadAhead::Columns ahead = source.partial || !keyOrder || m_source->DatabaseName().isEmpty()
-        ? TTableReadAhead::Columns()
-        : TTableReadAhead::Choose(columns);
-    std::unique_ptr<TTableReadAhead> readAhead;
+    const TableReadAhead::Columns ahead = source.partial || !keyOrder || m_source->DatabaseName().isEmpty()
+        ? TableReadAhead::Columns()
+        : TableReadAhead::Choose(columns);
+    std::unique_ptr<TableReadAhead> readAhead;
     qint64 rowsRead = 0;
     const auto passRow = [&] {
         ++rowsRead;
@@ -682,15 +445,15 @@ void TMySQLDump::DumpRecords(const QString& table)
             readAhead->Passed(rowsRead, bytes);
             return;
         }
-        if (bytes < TTableReadAhead::kLargeRowBytes)
+        if (bytes < TableReadAhead::kLargeRowBytes)
             return;
         const QByteArray key = reader.Raw(ahead.key).toByteArray();
-        if (!TTableReadAhead::IsIntegerText(key))
+        if (!TableReadAhead::IsIntegerText(key))
             return;
         QByteArrayList values;
         for (const int i : ahead.values)
             values << m_source->encode(sourceQuoted(source.names[i]));
-        readAhead = std::make_unique<TTableReadAhead>(
+        readAhead = std::make_unique<TableReadAhead>(
             *m_source, m_source->encode(sourceQuoted(m_source->DatabaseName()) + QLatin1Char('.') + sourceQuoted(table)),
             m_source->encode(sourceQuoted(source.names[ahead.key])), values, rowsRead, key);
         readAhead->Passed(rowsRead, bytes);

@@ -17,14 +17,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
+#include <limits>
 
 namespace mysqlaccess {
 namespace {
 
 const QString kStopQuestion = QStringLiteral("Do you want to stop the dump process.");
-// Long enough that a Stop question left open does not break the row stream.
-const QByteArray kRaiseWriteTimeout = QByteArrayLiteral("set session net_write_timeout = 86400");
+// Long enough that a Stop question left open does not break the row stream, and
+// that the target, idle while the script is written, is still there for it: the
+// dump's sessions are never made again behind its back.
+const QByteArray kRaiseSourceTimeouts
+    = QByteArrayLiteral("set session net_write_timeout = 86400, wait_timeout = 31536000, sql_quote_show_create = 1");
+const QByteArray kRaiseTargetTimeout = QByteArrayLiteral("set session wait_timeout = 31536000");
 // A copy to a server alone writes its script here, in the temporary folder.
 const QString kCopyWorkFile = QStringLiteral("quarim-copy.sql");
 const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
@@ -62,6 +69,9 @@ TMySQLDump::TMySQLDump(const AccessServices& services)
     for (TMySQLServer* server : {m_source.get(), m_target.get()}) {
         server->SetLoginPrompt(false);
         server->SetCharacterSet(QStringLiteral("utf8mb4"));
+        // A session made again would go on without the time zone, locks and
+        // settings the script was read and is loaded with.
+        server->SetReconnect(false);
         if (interactive)
             server->SetOptions(server->Options() | coInteractive);
     }
@@ -209,11 +219,14 @@ void TMySQLDump::openLog()
     // this was once written are swept.
     const QFileInfo info(LogFileName);
     platform::sweepUnheldFiles(info.absolutePath(), QStringLiteral(".") + info.fileName() + QStringLiteral("."));
-    auto log = std::make_unique<QFile>(LogFileName);
-    if (!log->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // Only a regular file of that name: a link is not followed (run as root, the log
+    // would empty what it names), and a pipe or a device is neither waited on nor written.
+    platform::RegularFile opened = platform::openRegularFileForWriting(LogFileName, O_TRUNC, platform::kOwnerOnlyFile);
+    auto log = std::make_unique<QFile>();
+    if (!opened.ok()
+        || !log->open(opened.fd.release(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         throw Exception(QStringLiteral("Cannot create the log file \"") + LogFileName + QStringLiteral("\": ")
-                        + log->errorString());
+                        + (opened.refusal ? opened.refusal.text() : log->errorString()));
     m_logFile = std::move(log);
 }
 
@@ -227,7 +240,7 @@ void TMySQLDump::openScript()
     auto script = std::make_unique<platform::ReplacingFile>(
         path, platform::kOwnerOnlyFile, copyOnly ? platform::PartialName::Visible : platform::PartialName::Hidden,
         // The copy replays the script as soon as it is written.
-        has(toDumpToServer) ? platform::ReadBack::AtOnce : platform::ReadBack::Later);
+        has(toDumpToServer) ? platform::ReadBack::AtOnce : platform::ReadBack::Later, platform::LinkAtName::Refuse);
     if (script->open()) {
         m_script = std::move(script);
         return;
@@ -253,6 +266,7 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     m_facts = DatabaseFacts();
     m_columnsTable.clear();
     m_columns.clear();
+    m_sequencesTaken.clear();
     if (has(toLogToFile))
         openLog();
     m_statements.clear();
@@ -328,6 +342,15 @@ void TMySQLDump::openServer(TMySQLServer& server, const QString& logText)
     }
 }
 
+void TMySQLDump::raiseTimeouts(TMySQLServer& server, const QByteArray& statement)
+{
+    try {
+        server.ExecSQL(statement);
+    } catch (const EDatabaseError&) {
+        // Older servers without the variables go on with their own timeouts.
+    }
+}
+
 void TMySQLDump::BeginDump()
 {
     Stop = false;
@@ -336,14 +359,14 @@ void TMySQLDump::BeginDump()
     if (m_script && !has(toDumpToFile))
         Log(QStringLiteral("Work file: ") + m_script->temporaryPath(), true);
     openServer(*m_source, QStringLiteral("Connect to Source Server "));
-    try {
-        m_source->ExecSQL(kRaiseWriteTimeout);
-    } catch (const EDatabaseError&) {
-        // Older servers without the variable stream on with their own timeout.
-    }
+    raiseTimeouts(*m_source, kRaiseSourceTimeouts);
+    // TIMESTAMP values as UTC text, whatever zone this session or the reader's has;
+    // definitions as the server writes them in its default mode (names in
+    // backticks, every option shown), whatever mode this session had.
     if (m_source->IntVer() >= kFirstWithTimeZones)
-        // TIMESTAMP values as UTC text, whatever zone this session or the reader's has.
-        m_source->ExecSQL(QStringLiteral("set time_zone = '+00:00'"));
+        m_source->ExecSQL(QStringLiteral("set session time_zone = '+00:00', sql_mode = ''"));
+    else if (m_source->IntVer() >= kFirstWithCharacterSets)
+        m_source->ExecSQL(QStringLiteral("set session sql_mode = ''"));
     const QString charset = m_source->CharacterSet().toLower();
     m_plainEscape = (charset == QLatin1String("utf8mb4") || charset == QLatin1String("utf8"))
         && m_source->EscapeBytes("'\\") == QByteArrayLiteral("\\'\\\\");
@@ -353,6 +376,7 @@ void TMySQLDump::BeginDump()
         if (has(toCreateDatabase))
             m_target->SetDatabaseName(QString());
         openServer(*m_target, QStringLiteral("Connect to Target Server "));
+        raiseTimeouts(*m_target, kRaiseTargetTimeout);
         m_namingServer = m_target.get();
     }
     m_delayedWord = has(toDelayedInsert) ? QStringLiteral("delayed") : QString();
@@ -406,12 +430,16 @@ void TMySQLDump::UnlockTables()
 
 void TMySQLDump::DumpTables()
 {
-    // Views come after the tables, since they read from them.
+    // Sequences before the tables whose defaults take their values, views after
+    // the tables they read.
     const QStringList views = databaseFacts().views;
+    const QStringList sequences = databaseFacts().sequences;
     QStringList ordered;
+    QStringList tables;
     QStringList dumpedViews;
     for (const QString& table : Tables)
-        (views.contains(table) ? dumpedViews : ordered) << table;
+        (views.contains(table) ? dumpedViews : sequences.contains(table) ? ordered : tables) << table;
+    ordered << tables;
     // Functions and procedures before the views that call them; events last.
     const bool whole = wholeDatabase();
     const qsizetype firstView = ordered.size();
@@ -436,7 +464,7 @@ void TMySQLDump::DumpTables()
         }
         try {
             if (has(toCreateRecords) && !view)
-                DumpRecords(table);
+                sequences.contains(table) ? DumpSequencePosition(table) : DumpRecords(table);
             if (Stop)
                 return;
             Log(QStringLiteral("Get table data for: ") + table, true);
@@ -470,16 +498,19 @@ void TMySQLDump::SaveScript()
 void TMySQLDump::DumpToServer()
 {
     Log(QStringLiteral("Start dump to Target Server"), true);
-    // The saved script, or the work file the script went to.
-    QFile script(has(toDumpToFile) ? DumpFile : m_script->temporaryPath());
-    if (!script.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot read the dump script \"") + script.fileName() + QStringLiteral("\": ")
-                        + script.errorString());
+    // The saved script, or the work file the script went to; read back only as the
+    // regular file it is, whatever took its name since.
+    const QString scriptName = has(toDumpToFile) ? DumpFile : m_script->temporaryPath();
+    QFile script;
+    platform::RegularFile opened;
+    if (!platform::openRegularFile(script, scriptName, std::numeric_limits<qint64>::max(), opened))
+        throw Exception(QStringLiteral("Cannot read the dump script \"") + scriptName + QStringLiteral("\": ")
+                        + (opened.missing ? platform::systemErrorText(ENOENT) : opened.refusal.text()));
     const qint64 total = script.size();
     qint64 position = 0;
     const QString progressText = FormatText(ServerProgress, {m_target->Host()});
     Progress(progressText, total, position);
-    TScriptSplitter splitter([this](const QByteArray& statement) { runOnTarget(statement); });
+    ScriptSplitter splitter([this](const QByteArray& statement) { runOnTarget(statement); });
     QByteArray chunk;
     for (;;) {
         if (m_pumpMessages)
@@ -489,7 +520,7 @@ void TMySQLDump::DumpToServer()
         chunk.resize(kReplayChunk);
         const qint64 got = script.read(chunk.data(), kReplayChunk);
         if (got < 0)
-            throw Exception(QStringLiteral("Cannot read the dump script \"") + script.fileName() + QStringLiteral("\": ")
+            throw Exception(QStringLiteral("Cannot read the dump script \"") + scriptName + QStringLiteral("\": ")
                             + script.errorString());
         if (got == 0)
             break;

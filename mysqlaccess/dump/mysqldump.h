@@ -69,7 +69,8 @@ public:
     static constexpr qsizetype kSpillBytes = 1 << 19;
     static constexpr qsizetype kMaxStatementBytes = 1 << 20;
     static constexpr qsizetype kSmallStatementBytes = 1 << 16;
-    static constexpr quint32 kFirstWithTimeZones = 40103; // 4.1.3
+    static constexpr quint32 kFirstWithCharacterSets = 40100; // 4.1.0
+    static constexpr quint32 kFirstWithTimeZones = 40103;     // 4.1.3
 
     // Both connections are made with the program's services.
     explicit TMySQLDump(const AccessServices& services);
@@ -138,6 +139,12 @@ private:
     struct ColumnRow {
         QString field, type, collation, defaultValue, extra, comment;
         bool notNull = false, hasDefault = false;
+        // Computed by the server, which refuses values for it: "VIRTUAL GENERATED",
+        // "STORED GENERATED" (a system-versioned table's own row start and end too;
+        // older servers: "VIRTUAL", "PERSISTENT").
+        bool generated() const;
+        // Left out of "select *".
+        bool invisible() const { return extra.contains(QLatin1String("invisible")); }
     };
 
     struct StoredObject {
@@ -146,11 +153,19 @@ private:
         QString table;
     };
     struct StoredDefinition {
-        QString create, sqlMode, timeZone;
+        // As the server keeps it, in the client character set it was made in (a
+        // literal may hold bytes of any other); and as text, for finding names in it.
+        QByteArray bytes;
+        QString create;
+        QString sqlMode, timeZone;
+        // The session it was made in, which it keeps (the collation of its text's
+        // literals, the character set its body is read in again).
+        QString characterSetClient, collationConnection;
     };
 
-    // What the structure blocks need beyond "show columns" and "show index", read
-    // once per run for the whole source database, each table's lines by its name.
+    // A table's engine and options: for the rows (which engines take "insert
+    // delayed", which read in key order) and for the structure put together on
+    // servers before "show create table".
     struct TableStatus {
         bool found = false;
         QString engine;
@@ -162,20 +177,18 @@ private:
 
     struct DatabaseFacts {
         bool read = false;
-        // Tables and views alike.
+        // Tables, sequences and views alike.
         QStringList allTables;
         QStringList views;
+        QStringList sequences;
         // Each table's options, all but its counter (which opens the table).
         QHash<QString, TableStatus> status;
+        bool routinesRead = false;
         std::vector<StoredObject> routines;
         QHash<QString, QStringList> triggers; // by table, in firing order
+        bool eventsRead = false;
         std::vector<StoredObject> events;
         QHash<QString, StoredDefinition> definitions; // kind + NUL + name
-        QHash<QString, QStringList> foreignKeys;
-        QHash<QString, QStringList> checks;
-        QHash<QString, QHash<QString, QString>> columnChecks;
-        bool expressionsRead = false;
-        QHash<QString, QHash<QString, QString>> expressions;
     };
 
     void BeginDump();
@@ -188,30 +201,45 @@ private:
     void DumpFinished();
 
     void openServer(TMySQLServer& server, const QString& logText);
+    static void raiseTimeouts(TMySQLServer& server, const QByteArray& statement);
     void openLog();
     void openScript();
     void WriteHeader();
     void DumpStructure(const QString& table);
+    // The lines of a table's or sequence's create statement, without its ";".
+    QStringList shownDefinition(const QString& table);
+    QStringList rebuiltDefinition(const QString& table);
+    // The sequences whose values a table's defaults take, as its definition names them.
+    static QStringList sequencesNamed(const QString& columns);
+    QStringList sequencesTaken(const QString& table);
+    // bytes: the text is a definition's bytes, one character each.
+    QString withOwnSequencesAlone(QString text, bool bytes) const;
+    void DumpSequencePosition(const QString& sequence);
     void DumpView(const QString& view);
-    QString viewDefinition(const QString& view);
+    // Reads done with the definitions' bytes as the server keeps them, not converted.
+    void readAsStored(const std::function<void()>& reads);
+    // "show create …" of a view or stored object as the server keeps it.
+    StoredDefinition storedDefinitionRow(TMySQLRowReader& reader, const char* createColumn);
+    // Around a definition: its own client character set and collation, then the script's again.
+    void addOwnSession(const StoredDefinition& definition);
+    void addScriptSession(const StoredDefinition& definition);
     // The one column of interest of a SHOW CREATE statement's row.
     QString showCreateText(const QString& statement, const char* column);
     QStringList viewsInReadingOrder(const QStringList& views);
     void WriteFooter();
     void readStoredObjects(DatabaseFacts& facts);
+    void readObjectRows(const QString& sql, const std::function<void(TMySQLRowReader&)>& each);
+    const std::vector<StoredObject>& routines();
+    const std::vector<StoredObject>& events();
     bool wholeDatabase();
-    void readStoredDefinition(const QString& kind, const QString& name);
+    void readStoredDefinitions(const QString& kind, const QStringList& names);
     QString storedDefinition(const QString& kind, const QString& name);
     void DumpStoredObject(const QString& kind, const QString& name);
     void DumpTriggers(const QString& table);
     void DumpRoutines(bool whole);
     void DumpEvents();
-    QString partitionClause(const QString& table);
     const std::vector<ColumnRow>& columnRows(const QString& table);
     const DatabaseFacts& databaseFacts();
-    void readForeignKeys(DatabaseFacts& facts);
-    void readChecks(DatabaseFacts& facts);
-    const QHash<QString, QString>& generationExpressions(const QString& table);
     QString schemaCondition(const char* column);
     RowSource rowSource(const QString& table);
     void runOnTarget(const QByteArray& statement);
@@ -264,7 +292,8 @@ private:
     std::unique_ptr<platform::ReplacingFile> m_script;
     std::unique_ptr<QFile> m_logFile;
     DatabaseFacts m_facts;
-    QHash<QString, QString> m_viewDefinitions;
+    QHash<QString, StoredDefinition> m_viewDefinitions;
+    QHash<QString, QStringList> m_sequencesTaken;
     QString m_columnsTable;
     std::vector<ColumnRow> m_columns;
 };

@@ -8,12 +8,13 @@
 
 namespace mysqlaccess {
 
-TTableReadAhead::TTableReadAhead(TMySQLServer& server, const QByteArray& table, const QByteArray& key,
-                                 const QByteArrayList& values, qint64 rowsRead, const QByteArray& lastKey)
+TableReadAhead::TableReadAhead(TMySQLServer& server, const QByteArray& table, const QByteArray& key, const QByteArrayList& values,
+                               qint64 rowsRead, const QByteArray& lastKey)
     : m_server(server)
     , m_listHead("select " + key + " from " + table + " where " + key + " > ")
     , m_rowHead("select length(" + values.join("), length(") + ") from " + table + " where " + key + " = ")
-    , m_listedAfter(lastKey)
+    // A copy of its own: the readers never share a buffer with the caller's text.
+    , m_listedAfter(lastKey.constData(), lastKey.size())
     , m_nextOrdinal(rowsRead + 1)
     , m_dumpRows(rowsRead)
 {
@@ -25,7 +26,7 @@ TTableReadAhead::TTableReadAhead(TMySQLServer& server, const QByteArray& table, 
     }
 }
 
-TTableReadAhead::~TTableReadAhead()
+TableReadAhead::~TableReadAhead()
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -36,7 +37,7 @@ TTableReadAhead::~TTableReadAhead()
         reader.join();
 }
 
-void TTableReadAhead::Passed(qint64 rowsRead, qint64 rowBytes)
+void TableReadAhead::Passed(qint64 rowsRead, qint64 rowBytes)
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -46,13 +47,13 @@ void TTableReadAhead::Passed(qint64 rowsRead, qint64 rowBytes)
     m_changed.notify_all();
 }
 
-qint64 TTableReadAhead::RowsRead()
+qint64 TableReadAhead::RowsRead()
 {
     const std::lock_guard lock(m_mutex);
     return m_rowsRead;
 }
 
-TTableReadAhead::Columns TTableReadAhead::Choose(const std::vector<ColumnInfo>& columns)
+TableReadAhead::Columns TableReadAhead::Choose(const std::vector<ColumnInfo>& columns)
 {
     using namespace mysqltype;
     Columns chosen;
@@ -73,14 +74,14 @@ TTableReadAhead::Columns TTableReadAhead::Choose(const std::vector<ColumnInfo>& 
     return chosen;
 }
 
-bool TTableReadAhead::IsIntegerText(const QByteArray& text)
+bool TableReadAhead::IsIntegerText(const QByteArray& text)
 {
     const qsizetype start = text.startsWith('-') ? 1 : 0;
     return text.size() > start && text.size() <= 21
         && std::all_of(text.begin() + start, text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool TTableReadAhead::read(MySqlHandle* handle, const QByteArray& statement, QByteArrayList* firstColumn)
+bool TableReadAhead::read(MySqlHandle* handle, const QByteArray& statement, QByteArrayList* firstColumn)
 {
     MySqlClient& client = m_server.client();
     if (client.realQuery(handle, statement) != 0)
@@ -98,7 +99,7 @@ bool TTableReadAhead::read(MySqlHandle* handle, const QByteArray& statement, QBy
     return complete;
 }
 
-void TTableReadAhead::listKeys(std::unique_lock<std::mutex>& lock, MySqlHandle* handle)
+void TableReadAhead::listKeys(std::unique_lock<std::mutex>& lock, MySqlHandle* handle)
 {
     m_listing = true;
     const QByteArray statement = m_listHead + m_listedAfter + " order by 1 limit " + QByteArray::number(kKeysPerList);
@@ -118,7 +119,7 @@ void TTableReadAhead::listKeys(std::unique_lock<std::mutex>& lock, MySqlHandle* 
     m_changed.notify_all();
 }
 
-bool TTableReadAhead::takeKey(std::unique_lock<std::mutex>& lock, Key& key)
+bool TableReadAhead::takeKey(std::unique_lock<std::mutex>& lock, Key& key)
 {
     for (;;) {
         // Rows the dump has come to are read already.
@@ -137,7 +138,7 @@ bool TTableReadAhead::takeKey(std::unique_lock<std::mutex>& lock, Key& key)
     }
 }
 
-void TTableReadAhead::run()
+void TableReadAhead::run()
 {
     MySqlHandle* handle = nullptr;
     try {

@@ -27,7 +27,7 @@ class TMySQLServer;
 // "select *" reads them, never more than kAheadBytes (by the size of the dump's
 // last row) before the dump, so the pages read are still in the buffer pool when
 // the dump comes to them.
-class TTableReadAhead {
+class TableReadAhead {
 public:
     static constexpr int kReaders = 4;
     // Rows smaller than this are read as fast as they come: no read ahead.
@@ -39,12 +39,12 @@ public:
     // key: the primary key's column, values: the large columns, quoted the same
     // way; rowsRead and lastKey: where the dump is (the key as the server writes
     // it). Connects and starts at once.
-    TTableReadAhead(TMySQLServer& server, const QByteArray& table, const QByteArray& key, const QByteArrayList& values,
-                    qint64 rowsRead, const QByteArray& lastKey);
+    TableReadAhead(TMySQLServer& server, const QByteArray& table, const QByteArray& key, const QByteArrayList& values,
+                   qint64 rowsRead, const QByteArray& lastKey);
     // Waits for the reads under way (never more than one row each).
-    ~TTableReadAhead();
-    TTableReadAhead(const TTableReadAhead&) = delete;
-    TTableReadAhead& operator=(const TTableReadAhead&) = delete;
+    ~TableReadAhead();
+    TableReadAhead(const TableReadAhead&) = delete;
+    TableReadAhead& operator=(const TableReadAhead&) = delete;
 
     // The dump has read this many rows, the last with rowBytes bytes of large values.
     void Passed(qint64 rowsRead, qint64 rowBytes);

@@ -50,7 +50,7 @@ const char* nextStop(const char* p, const char* end, char quote, bool escapes)
 
 } // namespace
 
-void TScriptSplitter::Feed(QByteArrayView text)
+void ScriptSplitter::Feed(QByteArrayView text)
 {
     if (m_rest.isEmpty()) {
         // Most pieces are taken whole; only an unfinished end is kept.
@@ -63,7 +63,7 @@ void TScriptSplitter::Feed(QByteArrayView text)
     m_rest.remove(0, used);
 }
 
-void TScriptSplitter::Finish()
+void ScriptSplitter::Finish()
 {
     const QByteArray rest = std::exchange(m_rest, QByteArray());
     run(rest, true);
@@ -71,7 +71,7 @@ void TScriptSplitter::Finish()
     m_state = State::Code;
 }
 
-void TScriptSplitter::emitStatement()
+void ScriptSplitter::emitStatement()
 {
     while (!m_statement.isEmpty() && isBlank(m_statement.back()))
         m_statement.chop(1);
@@ -84,7 +84,7 @@ void TScriptSplitter::emitStatement()
     m_statement.clear();
 }
 
-qsizetype TScriptSplitter::run(QByteArrayView text, bool atEnd)
+qsizetype ScriptSplitter::run(QByteArrayView text, bool atEnd)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();

@@ -16,11 +16,11 @@ namespace mysqlaccess {
 // other mark than ";" (stored programs) the text goes byte for byte, line breaks
 // and comments too, and the mark itself is left out.
 // Text may come in pieces of any size; a statement is whole when it is given out.
-class TScriptSplitter {
+class ScriptSplitter {
 public:
     using Sink = std::function<void(const QByteArray& statement)>;
 
-    explicit TScriptSplitter(Sink sink)
+    explicit ScriptSplitter(Sink sink)
         : m_sink(std::move(sink))
     {
     }

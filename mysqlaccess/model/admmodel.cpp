@@ -39,19 +39,25 @@ void applyInteractiveFlag(TMySQLServer& server)
                                                                               : (options & ~coInteractive));
 }
 
-QStringList readLines(const QString& fileName)
+// A saved query's lines, or why its file was refused (none for a missing one).
+struct QueryFileRead {
+    QStringList lines;
+    QString error;
+};
+
+QueryFileRead readQueryFile(const QString& fileName)
 {
-    // A saved query is a text; a pipe or a device under its name is not read.
+    // A saved query is a text; a link, a pipe or a device under its name is not read.
     constexpr qint64 kMaxQueryFile = qint64(256) << 20;
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxQueryFile);
-    if (!read.ok() || read.missing)
-        return {};
+    if (!read.ok())
+        return {{}, QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, read.error)};
     QString text = QString::fromUtf8(read.content);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    return lines;
+    return {lines, {}};
 }
 
 // Saved files are touched only inside the folder of saved queries.
@@ -99,9 +105,13 @@ void CopyServerSettings(TMySQLServer& from, TMySQLServer& to)
 
 const QStringList& TAdmQuery::GetSQL()
 {
-    if (SQL.isEmpty() && QFile::exists(FileName) && Database && Database->AdmServer()
-        && insideFolder(FileName, Database->AdmServer()->QuerySavePath))
-        SQL = readLines(FileName);
+    if (SQL.isEmpty() && Database && Database->AdmServer() && insideFolder(FileName, Database->AdmServer()->QuerySavePath)) {
+        QueryFileRead read = readQueryFile(FileName);
+        // Not shown as an empty query: a save would then write over what was never read.
+        if (!read.error.isEmpty())
+            throw Exception(read.error);
+        SQL = std::move(read.lines);
+    }
     return SQL;
 }
 
@@ -267,7 +277,8 @@ void TAdmDatabase::LoadQueries()
         TAdmQuery* query = Queries.AddItem(this);
         query->Name = SplitFileExt(file.Name).Name;
         query->FileName = folder + QLatin1Char('/') + file.Name;
-        query->SQL = readLines(query->FileName);
+        // A refused file lists with no text; opening the query says why.
+        query->SQL = readQueryFile(query->FileName).lines;
         query->SetQueryType(GetSQLType(query->SQL));
     }
 }

@@ -42,7 +42,8 @@ struct TAdmQuery {
     quint8 QueryType = qtNone;
     TAdmDatabase* Database = nullptr;
 
-    // The lines, read from the file first when there are none yet.
+    // The lines, read from the file first when there are none yet; a file that is
+    // refused (a link, pipe, device, folder, or too large) throws with the reason.
     const QStringList& GetSQL();
     // A kind text not in the table leaves QueryType as it is.
     void SetQueryType(const QString& kind);

@@ -3,11 +3,8 @@
 #include <QStringList>
 
 namespace mysqlaccess {
-namespace {
 
-// The end of a quoted text starting at `from` (its quote character), past the
-// closing quote; a doubled quote or (in strings) a backslash escapes.
-qsizetype skipQuoted(const QString& text, qsizetype from)
+qsizetype SkipQuoted(const QString& text, qsizetype from)
 {
     const QChar quote = text[from];
     qsizetype i = from + 1;
@@ -29,10 +26,12 @@ qsizetype skipQuoted(const QString& text, qsizetype from)
     return text.size();
 }
 
-bool isQuote(QChar c)
+bool IsQuote(QChar c)
 {
     return c == u'\'' || c == u'"' || c == u'`';
 }
+
+namespace {
 
 // The table body's elements, split at the commas outside quotes and parentheses.
 QStringList bodyElements(const QString& text)
@@ -41,14 +40,14 @@ QStringList bodyElements(const QString& text)
     qsizetype i = 0;
     // The body starts after the table's name.
     while (i < text.size() && text[i] != u'(') {
-        i = isQuote(text[i]) ? skipQuoted(text, i) : i + 1;
+        i = IsQuote(text[i]) ? SkipQuoted(text, i) : i + 1;
     }
     int depth = 0;
     qsizetype start = i + 1;
     for (; i < text.size();) {
         const QChar c = text[i];
-        if (isQuote(c)) {
-            i = skipQuoted(text, i);
+        if (IsQuote(c)) {
+            i = SkipQuoted(text, i);
             continue;
         }
         if (c == u'(') {
@@ -75,13 +74,13 @@ QHash<QString, QString> ColumnChecks(const QString& createTable)
     for (const QString& element : bodyElements(createTable)) {
         if (!element.startsWith(u'`'))
             continue; // a key or a table's constraint
-        const qsizetype nameEnd = skipQuoted(element, 0);
+        const qsizetype nameEnd = SkipQuoted(element, 0);
         const QString name = element.mid(1, nameEnd - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
         int depth = 0;
         for (qsizetype i = nameEnd; i < element.size();) {
             const QChar c = element[i];
-            if (isQuote(c)) {
-                i = skipQuoted(element, i);
+            if (IsQuote(c)) {
+                i = SkipQuoted(element, i);
                 continue;
             }
             if (c == u'(')
@@ -97,8 +96,8 @@ QHash<QString, QString> ColumnChecks(const QString& createTable)
                     break;
                 int inner = 0;
                 for (qsizetype j = open; j < element.size();) {
-                    if (isQuote(element[j])) {
-                        j = skipQuoted(element, j);
+                    if (IsQuote(element[j])) {
+                        j = SkipQuoted(element, j);
                         continue;
                     }
                     if (element[j] == u'(')

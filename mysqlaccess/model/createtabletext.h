@@ -11,4 +11,10 @@ namespace mysqlaccess {
 // line breaks, parentheses and the word CHECK included.
 QHash<QString, QString> ColumnChecks(const QString& createTable);
 
+// Whether a character opens a quoted text: ', " or `.
+bool IsQuote(QChar c);
+// Past the quoted text whose quote character is at `from`, past its closing quote:
+// a doubled quote or (in strings) a backslash escapes.
+qsizetype SkipQuoted(const QString& text, qsizetype from);
+
 } // namespace mysqlaccess

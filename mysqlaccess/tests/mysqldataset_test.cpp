@@ -4,6 +4,7 @@
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/testaccess.h"
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,50 @@ TEST(MySQLDatasetScripted, TableModelShowsFractionsWithAPoint)
     EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole), QVariant(QStringLiteral("2.5")));
     // The editor gets text too: a number would open a spin box that drops a typed '.'.
     EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole), QVariant(QStringLiteral("2.5")));
+}
+
+// The value lists and defaults of a table's columns come with its rows; when the
+// server refuses the table's description, the read fails with the server's words
+// instead of leaving a new row without its defaults and a SET without its members.
+TEST(MySQLDatasetScripted, AColumnDescriptionTheServerRefusesFailsTheRead)
+{
+    ScriptedMySqlClient client;
+    ScriptedMySqlClient::Reply rows;
+    ColumnInfo column;
+    column.name = "e";
+    column.table = "t";
+    column.type = mysqltype::kString;
+    column.flags = mysqlflag::kEnum;
+    rows.columns = {column};
+    rows.rows = {{QByteArray("a")}};
+    client.replies["select e from t"] = rows;
+    answerOneColumn(client, "show tables from db", "Tables_in_db", mysqltype::kVarString, {"t"});
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
+    server.SetDatabaseName(QStringLiteral("db"));
+    TMySQLDataset ds;
+    prepareQuery(ds, server, QStringLiteral("select e from t"));
+
+    client.replies["show columns from t"] = {1142, "SELECT command denied to user 'u'@'h' for table 't'", {}, {}, {}};
+    EXPECT_EQ(
+        errorOf([&] { ds.Open(); }),
+        QStringLiteral("The columns of table t cannot be read: 1142 - SELECT command denied to user 'u'@'h' for table 't'"));
+    EXPECT_FALSE(ds.Active());
+
+    // Described, the members and the default come with the rows.
+    ScriptedMySqlClient::Reply described;
+    for (const char* name : {"Field", "Type", "Null", "Key", "Default", "Extra"}) {
+        ColumnInfo info;
+        info.name = name;
+        info.type = mysqltype::kVarString;
+        described.columns.push_back(info);
+    }
+    described.rows
+        = {{QByteArray("e"), QByteArray("enum('a','b')"), QByteArray("YES"), QByteArray(), QByteArray("b"), QByteArray()}};
+    client.replies["show columns from t"] = described;
+    ds.Open();
+    EXPECT_EQ(ds.FieldInfos(0)->Values, QStringLiteral("a,b"));
+    EXPECT_EQ(ds.FieldInfos(0)->DefaultValue, QByteArray("b"));
 }
 
 class MySQLDataset : public ServerTest {};
@@ -354,30 +399,35 @@ TEST_F(MySQLDataset, NavigationBookmarksAndClosingOnDisconnect)
 TEST_F(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
 {
     exec(QStringLiteral("create table t (a int)"));
-    exec(QStringLiteral("insert into t values (1), (2), (3), (4), (5)"));
+    exec(QStringLiteral("insert into t select seq from seq_1_to_600"));
     TMySQLDataset ds;
     ds.SetServer(&m_server);
     ds.SetResultType(rtIncremental);
     ds.SetSQL(QStringLiteral("select a from t order by a"));
     ds.Open();
-    EXPECT_EQ(ds.StoredRowCount(), 1);
-    EXPECT_EQ(ds.RecordCount(), 2); // one more may follow
+    // A piece at a time: the first at the open, the next once the cursor reaches its end.
+    EXPECT_EQ(ds.StoredRowCount(), 256);
+    EXPECT_EQ(ds.RecordCount(), 257); // one more may follow
+    ds.MoveBy(255);
+    EXPECT_EQ(ds.StoredRowCount(), 256);
     ds.Next();
-    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.StoredRowCount(), 512);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 257);
     // The result is read on a connection of its own: the server's stays usable.
     EXPECT_NE(ds.Handle(), m_server.GetHandle());
-    EXPECT_NO_THROW(m_server.ExecSQL(QStringLiteral("insert into t values (6)")));
+    EXPECT_NO_THROW(m_server.ExecSQL(QStringLiteral("insert into t values (601)")));
     ds.Last();
     EXPECT_TRUE(ds.EndOfRows());
-    EXPECT_EQ(ds.RecordCount(), 5);
-    EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 5);
+    EXPECT_EQ(ds.RecordCount(), 600);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 600);
     EXPECT_TRUE(ds.Eof());
     ds.Close();
     EXPECT_EQ(ds.Handle(), nullptr);
 }
 
-// Rows nobody will see are not read: the statement is killed from the server's
-// connection, and the dataset's own connection goes on with the next statement.
+// Rows nobody will see are not read: read again, the statement is killed from the
+// server's connection and the dataset's own connection goes on with the next
+// statement; closed, the dataset's connection is cut, which ends the statement.
 TEST_F(MySQLDataset, APartlyReadStreamedResultIsStoppedNotReadToItsEnd)
 {
     exec(QStringLiteral("create table big (a int primary key, b varchar(100))"));
@@ -395,16 +445,73 @@ TEST_F(MySQLDataset, APartlyReadStreamedResultIsStoppedNotReadToItsEnd)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 11);
     ds.Next();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 12);
+    const unsigned long thread = m_server.client().threadId(ds.Handle());
     ds.Close();
     TMySQLDataset kills;
     kills.SetServer(&m_server);
     kills.SetSQL(QStringLiteral("show session status like 'Com_kill'"));
     kills.Open();
-    EXPECT_EQ(kills.Fields(1)->AsString(), QStringLiteral("2"));
+    EXPECT_EQ(kills.Fields(1)->AsString(), QStringLiteral("1"));
+    TMySQLDataset running;
+    running.SetServer(&m_server);
+    running.SetSQL(QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(thread));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        running.Close();
+        running.Open();
+        return running.Fields(0)->AsInteger() == 0;
+    }));
     // The same statement read to its end on its own connection still gives every row.
     ds.Open();
     ds.Last();
     EXPECT_EQ(ds.RecordCount(), 200000);
+}
+
+// A whole read that passes its budget asks whether to read on: yes reads every
+// row; no keeps the rows read and stops the statement on the server (it reports
+// the statement interrupted), so the rest is never read, and the connection goes
+// on with the next statement.
+TEST_F(MySQLDataset, AReadPastItsBudgetAsksAndNoStopsTheStatement)
+{
+    // Rows that keep coming for seconds, a few at a time.
+    const QString slow = QStringLiteral("select seq, repeat('x', 4000) as pad, sleep(0.01) from seq_1_to_500");
+    struct Case {
+        qint64 rows;
+        qint64 bytes;
+        bool readOn;
+    };
+    for (const Case& c : {Case{100, 0, true}, Case{8, 0, false}, Case{0, 40000, false}}) {
+        TMySQLDataset ds;
+        prepareQuery(ds, m_server, c.readOn ? QStringLiteral("select seq from seq_1_to_1000") : slow);
+        ds.SetReadBudget(c.rows, c.bytes);
+        ds.SetAllFieldValues(false); // no statement after the rows: the connection's last word stays
+        QList<qint64> asked;
+        ds.OnLargeResult = [&](qint64 rowsRead) {
+            asked << rowsRead;
+            return c.readOn;
+        };
+        ds.Open();
+        ASSERT_EQ(asked.size(), 1) << c.rows;
+        if (c.rows > 0) {
+            EXPECT_EQ(asked.first(), c.rows);
+        }
+        EXPECT_TRUE(ds.EndOfRows());
+        EXPECT_EQ(ds.ResultCut(), !c.readOn);
+        if (c.readOn) {
+            EXPECT_EQ(ds.RecordCount(), 1000);
+            continue;
+        }
+        EXPECT_EQ(ds.RecordCount(), asked.first());
+        EXPECT_EQ(m_server.client().errNo(m_server.GetHandle()), 1317u); // interrupted, not read to its end
+        ds.Last();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("seq"))->AsInteger(), asked.first());
+        TMySQLDataset next;
+        prepareQuery(next, m_server, QStringLiteral("select 42"));
+        next.Open();
+        EXPECT_EQ(next.Fields(0)->AsInteger(), 42);
+        ds.Close();
+        ds.Open(); // asked again for the next result
+        EXPECT_EQ(asked.size(), 2);
+    }
 }
 
 TEST_F(MySQLDataset, DetailFollowsItsMaster)
@@ -504,14 +611,15 @@ TEST_F(MySQLDataset, CalculatedFieldsAndTheTableModel)
     EXPECT_EQ(model.data(model.index(2, 1)), QVariant(QStringLiteral(""))); // empty, not NULL
     plain.Close();
 
+    exec(QStringLiteral("insert into t select seq + 3, 'y' from seq_1_to_597"));
     plain.SetResultType(rtIncremental);
     plain.Open();
-    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.rowCount(), 256);
     ASSERT_TRUE(model.canFetchMore({}));
-    plain.Next(); // rows the cursor fetches are announced
-    EXPECT_EQ(model.rowCount(), 2);
+    plain.MoveBy(256); // rows the cursor fetches are announced
+    EXPECT_EQ(model.rowCount(), 512);
     model.fetchMore({});
-    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.rowCount(), 600);
     EXPECT_FALSE(model.canFetchMore({}));
 }
 

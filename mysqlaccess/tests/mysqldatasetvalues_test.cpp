@@ -8,6 +8,9 @@
 
 #include <QLocale>
 
+#include <limits>
+#include <string>
+
 using namespace mysqlaccess;
 using namespace mysqlaccess::test;
 using testsupport::ScriptedMySqlClient;
@@ -197,6 +200,71 @@ TEST_F(DatasetCounters, WideAutoIncrementColumnsReadTheirValues)
     }
 }
 
+// Every number and moment kind at both ends of its range, read as its typed value
+// (the kind of the variant too), each read twice and after the cursor has moved
+// away and back.
+TEST_F(DatasetCounters, EveryNumberAndMomentKindReadsItsTypedValueAtItsEnds)
+{
+    exec(QStringLiteral("set session sql_mode = ''"));
+    exec(QStringLiteral("create table k (n int primary key, ti tinyint, tu tinyint unsigned, si smallint, su smallint unsigned, "
+                        "mi mediumint, mu mediumint unsigned, i int, iu int unsigned, bi bigint, bu bigint unsigned, yr year, "
+                        "d decimal(30,10), sd decimal(5,2), db double, dt date, dm datetime, df datetime(6), tm time)"));
+    exec(QStringLiteral("insert into k values (1, -128, 0, -32768, 0, -8388608, 0, -2147483648, 0, -9223372036854775808, 0, "
+                        "1901, -99999999999999999999.9999999999, -999.99, -1.7976931348623157e308, '1000-01-01', "
+                        "'1000-01-01 00:00:00', '1000-01-01 00:00:00.000001', '-838:59:59')"));
+    exec(QStringLiteral("insert into k values (2, 127, 255, 32767, 65535, 8388607, 16777215, 2147483647, 4294967295, "
+                        "9223372036854775807, 18446744073709551615, 2155, 99999999999999999999.9999999999, 0.05, "
+                        "2.2250738585072014e-308, '9999-12-31', '9999-12-31 23:59:59', '2024-02-29 12:34:56.5', '23:59:59')"));
+    const auto at = [](int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+        return QVariant(QDateTime(QDate(y, m, d), QTime(h, mi, s), Qt::UTC));
+    };
+    struct Case {
+        const char* name;
+        QVariant low;
+        QVariant high;
+    };
+    const Case cases[] = {
+        {"ti", -128, 127},
+        {"tu", 0, 255},
+        {"si", -32768, 32767},
+        {"su", 0, 65535},
+        {"mi", -8388608, 8388607},
+        {"mu", 0, 16777215},
+        {"i", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()},
+        {"iu", qulonglong(0), qulonglong(4294967295u)},
+        {"bi", std::numeric_limits<qlonglong>::min(), std::numeric_limits<qlonglong>::max()},
+        {"bu", qulonglong(0), std::numeric_limits<qulonglong>::max()},
+        {"yr", 1901, 2155},
+        {"d", -99999999999999999999.9999999999, 99999999999999999999.9999999999},
+        {"sd", -999.99, 0.05},
+        {"db", -1.7976931348623157e308, 2.2250738585072014e-308},
+        {"dt", QDate(1000, 1, 1), QDate(9999, 12, 31)},
+        {"dm", at(1000, 1, 1), at(9999, 12, 31, 23, 59, 59)},
+        {"df", at(1000, 1, 1), at(2024, 2, 29, 12, 34, 56)}, // a fraction of a second is not kept
+        {"tm", QTime(0, 0), QTime(23, 59, 59)},              // a time past a day reads as midnight
+    };
+    TMySQLDataset ds;
+    ds.SetServer(&m_server);
+    ds.SetSQL(QStringLiteral("select * from k order by n"));
+    ds.Open();
+    const auto check = [&](bool high) {
+        for (const Case& c : cases) {
+            const QVariant& expected = high ? c.high : c.low;
+            for (int read = 0; read < 2; ++read) {
+                const QVariant value = ds.FieldByName(QString::fromLatin1(c.name))->Value();
+                const std::string what = std::string(c.name) + (high ? " high: " : " low: ") + value.toString().toStdString();
+                EXPECT_EQ(value.metaType(), expected.metaType()) << what;
+                EXPECT_EQ(value, expected) << what;
+            }
+        }
+    };
+    check(false);
+    ds.Next();
+    check(true);
+    ds.Prior();
+    check(false);
+}
+
 TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
 {
     ScriptedMySqlClient client;
@@ -235,6 +303,59 @@ TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
     EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_THROW(ds.Fields(1)->Value(), EConvertError);
     EXPECT_EQ(ds.Fields(2)->Value().toDate(), QDate(2001, 2, 3)); // slashes read like dashes
+}
+
+// Integer texts a server (or anything posing as one) may send, around the short
+// form read without the general parser: each reads as the general parser reads it,
+// or is refused.
+TEST(DatasetValuesScripted, IntegerTextsAroundTheShortFormReadAsTheGeneralParserReadsThem)
+{
+    struct Case {
+        const char* text;
+        std::optional<int> value; // none: refused
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"-0", 0},
+        {"0007", 7},
+        {"+5", 5},
+        {" 42\t", 42},
+        {"123456789", 123456789},
+        {"-123456789", -123456789},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<int>::min()},
+        {"2147483648", std::nullopt},
+        {"-", std::nullopt},
+        {"--1", std::nullopt},
+        {"1-2", std::nullopt},
+        {"1e3", std::nullopt},
+        {"12345678901", std::nullopt},
+    };
+    ScriptedMySqlClient client;
+    ScriptedMySqlClient::Reply reply;
+    ColumnInfo n;
+    n.name = "n";
+    n.table = "t";
+    n.type = mysqltype::kLong;
+    n.length = 11;
+    reply.columns = {n};
+    for (const Case& c : cases)
+        reply.rows.push_back({QByteArray(c.text)});
+    client.replies["select n from t"] = reply;
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
+    TMySQLDataset ds;
+    ds.SetServer(&server);
+    ds.SetAllFieldValues(false);
+    ds.SetSQL(QStringLiteral("select n from t"));
+    ds.Open();
+    for (const Case& c : cases) {
+        if (c.value)
+            EXPECT_EQ(ds.Fields(0)->Value(), QVariant(*c.value)) << c.text;
+        else
+            EXPECT_THROW(ds.Fields(0)->Value(), EConvertError) << c.text;
+        ds.Next();
+    }
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST(MySQLServerScripted, OldServersGetStatementsWithoutTheSemicolonAndNoErrorNu
         TMySQLServer server(access);
         EXPECT_NO_THROW(server.ExecSQL(QStringLiteral("delete from t;")));
         EXPECT_EQ(client.sent.last(), QByteArray(c.sent)) << c.version;
-        client.replies[c.sent] = {1146, "Table 't' doesn't exist", {}, {}};
+        client.replies[c.sent] = {1146, "Table 't' doesn't exist", {}, {}, {}};
         EXPECT_EQ(errorOf([&] { server.ExecSQL(QStringLiteral("delete from t;")); }), QString::fromLatin1(c.error)) << c.version;
     }
 }
@@ -395,6 +395,11 @@ TEST(MySQLServer, ExecSqlErrorsResultsAndQuotedNames)
         errorOf([&] { server.ExecSQL(QStringLiteral("select * from no_such_table")); }).startsWith(QStringLiteral("1146 - ")));
     // A statement with rows leaves the connection ready for the next one.
     EXPECT_NO_THROW(server.ExecSQL(QStringLiteral("select 1 union select 2")));
+    // Rows the server breaks off part-way are a failure, not their end.
+    EXPECT_TRUE(errorOf([&] {
+                    server.ExecSQL(
+                        QStringLiteral("set statement max_statement_time = 0.2 for select * from seq_1_to_1000000000"));
+                }).startsWith(QStringLiteral("1969 - ")));
     EXPECT_NO_THROW(server.Reload());
     const QString table = server.QuoteName(QStringLiteral("odd`name"));
     EXPECT_EQ(table, QStringLiteral("`odd``name`"));

@@ -38,6 +38,9 @@ std::optional<TFileSearchList> FindFiles(const QString& pathWithMask, int attrib
     TFileSearchList found;
     for (const QString& name : platform::listFolder(folder, mask, platform::EntryKind::Both)) {
         const QFileInfo info(QDir(folder).filePath(name));
+        // A pipe, a device or a socket is no file to list (links never are).
+        if (!info.isFile() && !info.isDir())
+            continue;
         TFileSearch entry;
         entry.Attr = attributesOf(info);
         if (entry.Attr & exclude)

@@ -37,14 +37,20 @@ std::array<int, 3> threeNumbers(const QString& text)
 
 } // namespace
 
+// Counted here rather than through QDate: a dataset reads a date for every row.
 bool TryEncodeDate(int year, int month, int day, int& dayNumber)
 {
+    static constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
         return false;
-    const QDate date(year, month, day);
-    if (!date.isValid())
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int leapDay = leap && month > 1 ? 1 : 0; // in February's count, and before every later month
+    if (day > kDaysIn[month - 1] + (month == 2 ? leapDay : 0))
         return false;
-    dayNumber = int(date.toJulianDay() - kJulianDayOfDayOne + 1);
+    const int before = year - 1;
+    dayNumber
+        = before * 365 + before / 4 - before / 100 + before / 400 + kDaysBefore[month - 1] + (month > 2 ? leapDay : 0) + day;
     return true;
 }
 

@@ -16,44 +16,37 @@ namespace {
 constexpr int kNetworkTimeoutMs = 10000;
 constexpr int kSpoolerTimeoutMs = 30000;
 
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 bool isCharacterDevice(const QString& path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode, QString* error)
+Outcome writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
 {
     QFile file(path);
     if (!file.open(mode))
-        return fail(error, file.errorString());
+        return Outcome::failed(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return fail(error, file.errorString());
-    return true;
+        return Outcome::failed(file.errorString());
+    return {};
 }
 
 // Only the file itself: a link is never written through, a FIFO never waited on.
-bool writeRegularFile(const QString& path, const QByteArray& bytes, QString* error)
+Outcome writeRegularFile(const QString& path, const QByteArray& bytes)
 {
     const RegularFile file = openRegularFileForWriting(path, O_TRUNC, 0666);
     if (!file.ok())
-        return fail(error, path + QStringLiteral(": ") + file.refusal.text());
+        return Outcome::failed(path + QStringLiteral(": ") + file.refusal.text());
     QFile out;
     if (!out.open(file.fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-        return fail(error, out.errorString());
+        return Outcome::failed(out.errorString());
     if (out.write(bytes) != bytes.size() || !out.flush())
-        return fail(error, out.errorString());
-    return true;
+        return Outcome::failed(out.errorString());
+    return {};
 }
 
-bool writeSpooler(const QString& queue, const QByteArray& bytes, QString* error)
+Outcome writeSpooler(const QString& queue, const QByteArray& bytes)
 {
     QProcess lp;
     // An argument vector: the queue name never reaches a shell.
@@ -62,40 +55,42 @@ bool writeSpooler(const QString& queue, const QByteArray& bytes, QString* error)
         arguments = QStringList{QStringLiteral("-d"), queue} + arguments;
     lp.start(QStringLiteral("lp"), arguments);
     if (!lp.waitForStarted(kSpoolerTimeoutMs))
-        return fail(error, lp.errorString());
+        return Outcome::failed(lp.errorString());
     lp.write(bytes);
     lp.closeWriteChannel();
     if (!lp.waitForFinished(kSpoolerTimeoutMs)) {
         lp.kill();
         lp.waitForFinished();
-        return fail(error, QStringLiteral("lp: timeout"));
+        return Outcome::failed(QStringLiteral("lp: timeout"));
     }
-    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
-        return fail(error, QString::fromLocal8Bit(lp.readAllStandardError()).trimmed());
-    return true;
+    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
+        return Outcome::failed(said.isEmpty() ? QStringLiteral("lp: exit code %1").arg(lp.exitCode()) : said);
+    }
+    return {};
 }
 
-bool writeSocket(const QString& host, quint16 port, const QByteArray& bytes, QString* error)
+Outcome writeSocket(const QString& host, quint16 port, const QByteArray& bytes)
 {
     QTcpSocket socket;
     socket.connectToHost(host, port);
     if (!socket.waitForConnected(kNetworkTimeoutMs))
-        return fail(error, socket.errorString());
+        return Outcome::failed(socket.errorString());
     qint64 written = 0;
     while (written < bytes.size()) {
         const qint64 n = socket.write(bytes.constData() + written, bytes.size() - written);
         if (n < 0)
-            return fail(error, socket.errorString());
+            return Outcome::failed(socket.errorString());
         written += n;
         while (socket.bytesToWrite() > 0) {
             if (!socket.waitForBytesWritten(kNetworkTimeoutMs))
-                return fail(error, socket.errorString());
+                return Outcome::failed(socket.errorString());
         }
     }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.waitForDisconnected(kNetworkTimeoutMs);
-    return true;
+    return {};
 }
 
 } // namespace
@@ -136,24 +131,24 @@ RawPrinterSink::RawPrinterSink(const QString& setting)
 {
 }
 
-bool RawPrinterSink::Write(const QByteArray& bytes, QString* error) const
+Outcome RawPrinterSink::Write(const QByteArray& bytes) const
 {
     switch (m_target.kind) {
     case RawPrinterTarget::Kind::None:
-        return fail(error, QStringLiteral("no printer"));
+        return Outcome::failed(QStringLiteral("no printer"));
     case RawPrinterTarget::Kind::Device:
         // A regular file given as a device would be overwritten by every job.
         if (!isCharacterDevice(m_target.name))
-            return fail(error, m_target.name + QStringLiteral(": not a printer device"));
-        return writeFile(m_target.name, bytes, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, error);
+            return Outcome::failed(m_target.name + QStringLiteral(": not a printer device"));
+        return writeFile(m_target.name, bytes, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     case RawPrinterTarget::Kind::Cups:
-        return writeSpooler(m_target.name, bytes, error);
+        return writeSpooler(m_target.name, bytes);
     case RawPrinterTarget::Kind::Tcp:
-        return writeSocket(m_target.name, m_target.port, bytes, error);
+        return writeSocket(m_target.name, m_target.port, bytes);
     case RawPrinterTarget::Kind::File:
-        return writeRegularFile(m_target.name, bytes, error);
+        return writeRegularFile(m_target.name, bytes);
     }
-    return false;
+    return Outcome::failed(QStringLiteral("no printer"));
 }
 
 } // namespace platform

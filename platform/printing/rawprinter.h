@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,8 +30,8 @@ public:
 
     bool Configured() const { return m_target.kind != RawPrinterTarget::Kind::None; }
     const RawPrinterTarget& Target() const { return m_target; }
-    // The job's bytes, all or nothing reported; false with the reason otherwise.
-    [[nodiscard]] bool Write(const QByteArray& bytes, QString* error = nullptr) const;
+    // The job's bytes, all or nothing reported as written; the reason otherwise.
+    [[nodiscard]] Outcome Write(const QByteArray& bytes) const;
 
 private:
     RawPrinterTarget m_target;

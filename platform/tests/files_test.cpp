@@ -3,6 +3,7 @@
 
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
+#include "testsupport/qtprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,13 +93,14 @@ TEST(Files, RenameNeverReplaces)
     const QString to = dir.filePath(QStringLiteral("to"));
     writeFile(from, "new");
     writeFile(to, "old");
-    EXPECT_FALSE(renameNoReplace(from, to));
-    EXPECT_EQ(errno, EEXIST);
+    const RenameOutcome refused = renameNoReplace(from, to);
+    EXPECT_TRUE(refused.targetExists());
+    EXPECT_EQ(refused.reason(), QStringLiteral("File exists"));
     EXPECT_EQ(readFile(from), "new");
     EXPECT_EQ(readFile(to), "old");
 
     ASSERT_TRUE(QFile::remove(to));
-    EXPECT_TRUE(renameNoReplace(from, to));
+    EXPECT_TRUE(renameNoReplace(from, to).ok());
     EXPECT_FALSE(QFile::exists(from));
     EXPECT_EQ(readFile(to), "new");
 }
@@ -334,4 +337,57 @@ TEST(Files, AFolderScanNamesWhatItPassedOverOnce)
     EXPECT_TRUE(notices.fresh(expected).isEmpty());
     EXPECT_TRUE(notices.fresh({expected[0]}).isEmpty());
     EXPECT_EQ(notices.fresh(expected), expected.mid(1));
+}
+
+// Every way to write a name that holds no regular file of its own refuses it with
+// the reason, none waits on the FIFO, and the name, with what it leads to, stays as
+// it was. A replacing write that goes through links (the default) still never takes
+// the name of what is not a file: a link to a device is refused as the device.
+TEST(Files, EveryWriteRefusesWhatIsNoFileAndLeavesItAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        if (refused.isEmpty())
+            continue;
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(dir.filePath(QStringLiteral("app.log")), kind);
+        ASSERT_TRUE(file.made());
+        const platform::RegularFile written = platform::openRegularFileForWriting(file.path(), O_TRUNC, 0600);
+        EXPECT_FALSE(written.ok());
+        EXPECT_EQ(written.refusal.text(), refused);
+        EXPECT_EQ(platform::replaceRegularFile(file.path(), "new").reason(), refused);
+        if (kind != testsupport::HostileFile::LinkOutside) {
+            EXPECT_EQ(platform::replaceFile(file.path(), "new").reason(),
+                      kind == testsupport::HostileFile::LinkToDevice ? QStringLiteral("it is a device, not a file") : refused);
+        }
+        EXPECT_EQ(file.changes(), QString());
+    }
+}
+
+// Written in place: a missing file is made owner-only, an existing one is emptied
+// and keeps its inode (a reader holding it open sees the new run), and the writes
+// block as for any file.
+TEST(Files, AnInPlaceWriteMakesOrEmptiesTheFileItself)
+{
+    QTemporaryDir dir;
+    const platform::RegularFile fresh
+        = platform::openRegularFileForWriting(dir.filePath(QStringLiteral("made.log")), O_TRUNC, 0600);
+    ASSERT_TRUE(fresh.ok()) << qPrintable(fresh.refusal.text());
+    struct stat info {};
+    ASSERT_EQ(::fstat(fresh.fd.get(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(::fcntl(fresh.fd.get(), F_GETFL) & O_NONBLOCK, 0);
+
+    const testsupport::HostileEntry huge(dir.filePath(QStringLiteral("old.log")), testsupport::HostileFile::Huge);
+    ASSERT_TRUE(huge.made());
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(huge.path()).constData(), &before), 0);
+    const platform::RegularFile again = platform::openRegularFileForWriting(huge.path(), O_TRUNC, 0600);
+    ASSERT_TRUE(again.ok()) << qPrintable(again.refusal.text());
+    EXPECT_EQ(::write(again.fd.get(), "new\n", 4), 4);
+    EXPECT_EQ(testsupport::readFile(huge.path()), QByteArray("new\n"));
+    ASSERT_EQ(::fstat(again.fd.get(), &info), 0);
+    EXPECT_EQ(info.st_ino, before.st_ino);
 }

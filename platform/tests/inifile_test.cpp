@@ -12,8 +12,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -339,4 +342,113 @@ TEST_F(IniFileTest, UpdateStoresManyWritesAtOnce)
     lost.beginUpdate();
     EXPECT_TRUE(lost.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1")));
     EXPECT_FALSE(lost.endUpdate());
+}
+
+namespace {
+
+// As a settings file left alone since an hour ago.
+void settle(const QString& path)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec before[2] = {{now.tv_sec - 3600, 0}, {now.tv_sec - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), before, 0), 0) << std::strerror(errno);
+}
+
+// The bytes this process has read from files so far.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+QByteArray manyKeys()
+{
+    QByteArray text = "[Main]\r\n";
+    for (int k = 0; k < 40; ++k)
+        text += "Key" + QByteArray::number(k) + "=value of key " + QByteArray::number(k) + "\r\n";
+    return text;
+}
+
+} // namespace
+
+// A reader of many keys reads a settled file once, not once a key.
+TEST_F(IniFileTest, ASettledFileIsReadOnceForAllItsKeys)
+{
+    const QByteArray text = manyKeys();
+    writeRaw(text);
+    settle(path());
+    const IniFile ini(path());
+    const qint64 before = bytesRead();
+    ASSERT_GE(before, 0);
+    for (int round = 0; round < 5; ++round)
+        for (int k = 0; k < 40; ++k)
+            ASSERT_EQ(ini.readString(QStringLiteral("main"), QStringLiteral("Key%1").arg(k)),
+                      QStringLiteral("value of key %1").arg(k));
+    EXPECT_LT(bytesRead() - before, 2 * text.size()); // 200 reads of the file would be 100 times that
+}
+
+// The lines kept are never older than the file: whoever changed it, and however.
+TEST_F(IniFileTest, EveryChangeOfTheFileIsSeenByTheNextRead)
+{
+    const QString section = QStringLiteral("A");
+    const QString key = QStringLiteral("x");
+    const struct {
+        const char* change;
+        bool settled;
+        std::function<void(IniFile&, const QString&)> make;
+        QString expected;
+    } cases[] = {
+        {"written by the reader", true,
+         [&](IniFile& ini, const QString&) { ASSERT_TRUE(ini.writeString(section, key, QStringLiteral("2"))); }, "2"},
+        {"written by another reader", true,
+         [&](IniFile&, const QString& file) { ASSERT_TRUE(IniFile(file).writeString(section, key, QStringLiteral("3"))); }, "3"},
+        {"rewritten in place, same size", true,
+         [](IniFile&, const QString& file) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(7);
+             f.write("4");
+         },
+         "4"},
+        {"replaced, same size and times", true,
+         [](IniFile&, const QString& file) {
+             ASSERT_TRUE(testsupport::writeFile(file + QStringLiteral(".new"), "[A]\r\nx=5\r\n"));
+             settle(file + QStringLiteral(".new"));
+             ASSERT_EQ(
+                 ::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(), QFile::encodeName(file).constData()), 0);
+         },
+         "5"},
+        {"removed", true, [](IniFile&, const QString& file) { ASSERT_TRUE(QFile::remove(file)); }, "none"},
+        // Written just now, in place and with its modification time put back: within
+        // one tick of the file system's clock its stamp may not change at all.
+        {"fresh, rewritten in place with its time put back", false,
+         [](IniFile&, const QString& file) {
+             struct stat st {};
+             ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(7);
+             f.write("6");
+             f.close();
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+         },
+         "6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        writeRaw("[A]\r\nx=1\r\n");
+        if (c.settled)
+            settle(path());
+        IniFile ini(path());
+        ASSERT_EQ(ini.readString(section, key), QStringLiteral("1"));
+        c.make(ini, path());
+        EXPECT_EQ(ini.readString(section, key, QStringLiteral("none")), c.expected);
+    }
 }

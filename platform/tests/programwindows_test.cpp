@@ -134,6 +134,23 @@ TEST(ProgramWindows, BoxesOpenOverTheirOwnerEvenWhenNothingIsActive)
     message->close();
 }
 
+// A dialog its code moves right after showing it (a pop-up put beside another) stays
+// where it was put: the centring over its window, which comes a moment after the
+// show, once put the second pop-up back over the first.
+TEST(ProgramWindows, ADialogPlacedByItsCodeOnceShownStaysThere)
+{
+    const GuiProgram program(QStringLiteral("Vumo/COM"));
+    QMainWindow owner;
+    owner.setGeometry(100, 100, 600, 400);
+    owner.show();
+    QDialog placed(&owner);
+    placed.resize(200, 100);
+    placed.show();
+    placed.move(20, 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placed.pos(), QPoint(20, 30));
+}
+
 TEST(ProgramWindows, CentringStaysOnTheScreen)
 {
     QMainWindow owner;
@@ -143,6 +160,31 @@ TEST(ProgramWindows, CentringStaysOnTheScreen)
     window.resize(300, 200);
     centreOver(window, &owner);
     EXPECT_TRUE(area.contains(window.frameGeometry())) << window.x() << ',' << window.y();
+}
+
+// A placement kept from a larger screen, or one further left or up, opens the window
+// whole on this one.
+TEST(ProgramWindows, APlacementOutsideTheScreenIsBroughtOntoIt)
+{
+    QWidget probe;
+    const QRect area = probe.screen()->availableGeometry();
+    const struct {
+        QRect kept;
+        QRect shown;
+    } cases[] = {
+        {QRect(area.right() + 200, 100, 400, 300), QRect(area.right() + 1 - 400, 100, 400, 300)},
+        {QRect(area.left() - 500, area.top() - 300, 400, 300), QRect(area.left(), area.top(), 400, 300)},
+        {QRect(area.left() + 100, area.bottom() - 100, 400, 300), QRect(area.left() + 100, area.bottom() + 1 - 300, 400, 300)},
+        {QRect(0, 0, area.width() + 600, area.height() + 400), area},
+        {QRect(area.left() + 10, area.top() + 20, 400, 300), QRect(area.left() + 10, area.top() + 20, 400, 300)},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        window.setGeometry(c.kept);
+        keepOnScreen(window);
+        EXPECT_EQ(window.geometry(), c.shown)
+            << c.kept.x() << ',' << c.kept.y() << ' ' << c.kept.width() << 'x' << c.kept.height();
+    }
 }
 
 TEST(ProgramWindows, MaximisedPlacementOpensMaximised)

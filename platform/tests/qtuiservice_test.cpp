@@ -152,7 +152,7 @@ TEST(QtUiService, FileDialogSpeaksTheProgramsLanguage)
     auto* files = qobject_cast<QFileSystemModel*>(texts->sourceModel());
     ASSERT_NE(nullptr, files);
     const QModelIndex root = texts->mapFromSource(files->index(folder.path()));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return texts->rowCount(root) == 2; }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return texts->rowCount(root) == 2; }));
     QStringList kinds;
     for (int row = 0; row < 2; ++row)
         kinds << texts->index(row, 2, root).data().toString();
@@ -186,7 +186,7 @@ TEST(QtUiService, AnEnglishProgramsFileDialogIsEnglish)
     for (int column = 0; column < 4; ++column)
         titles << shown->headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(titles, QStringList({"Name", "Size", "Type", "Date Modified"}));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shown->rowCount(list->rootIndex()) == 2; }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown->rowCount(list->rootIndex()) == 2; }));
     QStringList rows;
     for (int row = 0; row < 2; ++row) {
         QStringList cells;

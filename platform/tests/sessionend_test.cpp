@@ -2,6 +2,7 @@
 // Escape answer, a dialog rejected, one opened on the way out too), and the end
 // runs only once every nested loop has returned.
 #include "platform/widgets/sessionend.h"
+#include "testsupport/wait.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -36,6 +37,6 @@ TEST(SessionEnd, OpenQuestionsEndUnansweredAndTheEndRunsInTheMainLoop)
         });
         events << (outer.exec() == QDialog::Rejected ? QStringLiteral("outer: rejected") : QStringLiteral("outer: accepted"));
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, testsupport::kDefaultWaitMs));
     EXPECT_EQ(events, QStringList({"box: no", "late: rejected", "outer: rejected", "end at level 0"}));
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <sys/stat.h>
 
 using namespace platform;
@@ -28,12 +30,21 @@ TEST(SyncBatch, SyncsWhatWasWrittenUnderItsLastName)
     EXPECT_TRUE(batch.sync());
     EXPECT_TRUE(batch.isEmpty());
 
-    // A pipe has no data to put on a disk: the system refuses its sync.
+    // A pipe has no data to put on a disk: the system refuses its sync, and the
+    // batch keeps what it holds until a sync succeeds, also in another batch.
     const QString pipe = d.filePath(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(replaceFile(d.filePath(QStringLiteral("b")), "b", 0644, FileReplace::Never, &batch));
     batch.addFile(pipe);
     const Outcome refused = batch.sync();
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(refused.reason(), QStringLiteral("Invalid argument"));
+    EXPECT_FALSE(batch.isEmpty());
+    SyncBatch later;
+    later.merge(std::move(batch));
     EXPECT_TRUE(batch.isEmpty());
+    EXPECT_FALSE(later.sync().ok());
+    ASSERT_TRUE(QFile::remove(pipe));
+    EXPECT_TRUE(later.sync());
+    EXPECT_TRUE(later.isEmpty());
 }

@@ -26,7 +26,7 @@ constexpr int kWindowManagerAnswerMs = 300;
 // Qt places a dialog over its parent by guessing the frame of a window manager
 // (10 x 40 pixels when none tells it): under a bare X server the dialog lands off
 // centre. Once shown, with its size final, it is put centred over its owner, on
-// every show.
+// every show, unless its code has placed it meanwhile (a pop-up beside another).
 class OwnerCentring final : public QObject {
 public:
     using QObject::QObject;
@@ -43,7 +43,7 @@ public:
         QMetaObject::invokeMethod(
             dialog,
             [shown] {
-                if (!shown || !shown->isVisible() || !shown->parentWidget())
+                if (!shown || !shown->isVisible() || !shown->parentWidget() || shown->testAttribute(Qt::WA_Moved))
                     return;
                 centreOver(*shown, shown->parentWidget()->window());
                 shown->setAttribute(Qt::WA_Moved, false); // placed again on the next show
@@ -101,6 +101,7 @@ void showNonModal(QWidget& window)
 }
 
 GuiProgram::GuiProgram(const QString& applicationName, ProgramLanguage language)
+    : m_previousName(QCoreApplication::applicationName())
 {
     QCoreApplication::setApplicationName(applicationName);
     // An explicitly empty display name: with none set, some platforms append the
@@ -131,6 +132,7 @@ GuiProgram::GuiProgram(const QString& applicationName, ProgramLanguage language)
 GuiProgram::~GuiProgram()
 {
     QLocale::setDefault(m_previousLocale);
+    QCoreApplication::setApplicationName(m_previousName);
     if (m_translator)
         QCoreApplication::removeTranslator(m_translator.get());
     if (m_centring && qApp)
@@ -219,6 +221,22 @@ void showPlaced(QWidget& window, bool maximised)
         // maximised state.
         handle->setGeometry(shownOn->availableGeometry().marginsRemoved(margins));
     });
+}
+
+void keepOnScreen(QWidget& window)
+{
+    QRect placed = window.geometry();
+    const QScreen* screen = QGuiApplication::screenAt(placed.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!window.isWindow() || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    placed.setSize(placed.size().boundedTo(area.size()).expandedTo(window.minimumSize()));
+    placed.moveTo(qBound(area.left(), placed.left(), qMax(area.left(), area.right() + 1 - placed.width())),
+                  qBound(area.top(), placed.top(), qMax(area.top(), area.bottom() + 1 - placed.height())));
+    if (placed != window.geometry())
+        window.setGeometry(placed);
 }
 
 void setReadOnlyField(QLineEdit& field, bool readOnly)

@@ -36,8 +36,10 @@ public:
     GuiProgram& operator=(const GuiProgram&) = delete;
 
 private:
-    // Put back when it goes: a test's program leaves the next test's locale as it was.
+    // Put back when it goes: a test's program leaves the next test's locale and
+    // application name (temporary folders are named after it) as they were.
     const QLocale m_previousLocale;
+    const QString m_previousName;
     std::unique_ptr<QTranslator> m_translator;
     std::unique_ptr<QObject> m_centring;
     TitleFitting m_titles;
@@ -59,6 +61,11 @@ void showNonModal(QWidget& window);
 
 // Shows a main window as its placement says: maximised, or at its normal geometry.
 void showPlaced(QWidget& window, bool maximised);
+
+// Moves a top-level window, and if need be shrinks it, into the free area of the
+// screen it is on (of the first screen when it is on none): a placement kept from a
+// larger screen would open it partly or wholly out of sight.
+void keepOnScreen(QWidget& window);
 
 // A field that cannot be typed into looks so: the window's background instead of
 // the white of an entry field. False makes it an entry field again.

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace workstation {
@@ -69,11 +70,11 @@ QRect ScaledGeometry(const ScaledControl& control, float widthRatio, float heigh
                  scale(d.height(), heightRatio));
 }
 
-double ScaledFontSize(const ScaledControl& control, float widthRatio)
+double ScaledFontSize(const ScaledControl& control, float widthRatio, float heightRatio)
 {
     if (!control.scaleFont)
         return control.fontSize;
-    return std::trunc(control.fontSize * double(widthRatio));
+    return std::trunc(control.fontSize * double(std::min(widthRatio, heightRatio)));
 }
 
 } // namespace workstation

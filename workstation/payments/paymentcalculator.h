@@ -37,9 +37,10 @@ struct ScaledControl {
 };
 
 // The control at the window's ratios: widths and lefts with the width ratio,
-// heights and tops with the height ratio, the font with the width ratio, each
-// truncated toward zero.
+// heights and tops with the height ratio, the font with the smaller of the two (with
+// the width alone, a window wider than the design's shape, maximised on a wide
+// screen, got letters taller than their boxes), each truncated toward zero.
 QRect ScaledGeometry(const ScaledControl& control, float widthRatio, float heightRatio);
-double ScaledFontSize(const ScaledControl& control, float widthRatio);
+double ScaledFontSize(const ScaledControl& control, float widthRatio, float heightRatio);
 
 } // namespace workstation

@@ -267,7 +267,7 @@ TEST_F(BarcodePaymentsTest, AnAcceptedCardPaysEachVendorInDebt)
     ASSERT_NE(nullptr, list);
     answerCard(QStringLiteral("300.00"));
     m_scanner.write(barcode(kTestAccount, 1));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !testPayments().empty() && !list->Barcode()->Pending(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !testPayments().empty() && !list->Barcode()->Pending(); }));
 
     ASSERT_EQ(m_scripts->runs.size(), 1u);
     EXPECT_EQ(m_scripts->runs[0].number, BarcodePayments::kCardScript);
@@ -292,7 +292,7 @@ TEST_F(BarcodePaymentsTest, AnAcceptedCardPaysEachVendorInDebt)
     m_scripts->clientType = QStringLiteral("Физ'лицо");
     answerCard(QStringLiteral("150.00"));
     m_scanner.write(barcode(kTestAccount, 1));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return testPayments().size() == 4 && !list->Barcode()->Pending(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testPayments().size() == 4 && !list->Barcode()->Pending(); }));
     expected.insert(expected.end(),
                     {{QStringLiteral("9"), QStringLiteral("10000/0")}, {QStringLiteral("28"), QStringLiteral("5000/0")}});
     EXPECT_EQ(testPayments(), expected);
@@ -306,7 +306,7 @@ TEST_F(BarcodePaymentsTest, ACardSumThatIsNoAmountPaysNothingAndSaysWhy)
         m_ui.lines.clear();
         answerCard(QString::fromUtf8(typed));
         m_scanner.write(barcode(kTestAccount, 1));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty() && !list->Barcode()->Pending(); }, 10000)) << typed;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty() && !list->Barcode()->Pending(); })) << typed;
         EXPECT_TRUE(m_ui.lines.front().startsWith(QStringLiteral("error\tОшибка\tСумма: "))) << typed;
         EXPECT_TRUE(testPayments().empty()) << typed;
     }

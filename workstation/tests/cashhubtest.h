@@ -3,6 +3,7 @@
 // The start-up with the cash and receipt subsystems as the workstation puts them
 // together, over the real hub, the ombrin module program and the demo databases.
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/tests/registerticks.h"
 #include "workstation/core/mainform/tests/modulehubtest.h"
 #include "workstation/core/mainform/tests/ombrinhubtest.h"
 #include "workstation/core/mainform/tests/ombrinlauncher.h"
@@ -33,26 +34,13 @@ public:
     QStringList statusTexts;
 };
 
-// Each try of a cash wait lasts 20 ms and is counted.
-class CountedTicks : public EventLoopTicks {
-public:
-    static constexpr int kTickMs = 20;
-    CountedTicks()
-        : EventLoopTicks(kTickMs)
-    {
-    }
-    void WaitTick(const std::function<bool()>& done) override
-    {
-        ++ticks;
-        EventLoopTicks::WaitTick(done);
-    }
-    int ticks = 0;
-};
-
 class CashHubTest : public OmbrinHubTest {
 protected:
-    // The X report's and the receipts' wait: 500 steps, 5 s here.
-    static constexpr int kProgressTickMs = 10;
+    // The X report's and the receipts' wait, 500 steps: 50 s as in use, for an
+    // answer that must come however busy the machine is; a test of a register
+    // that never answers shortens it to 5 s (kShortProgressTickMs) before start.
+    static constexpr int kShortProgressTickMs = 10;
+    int m_progressTickMs = 0;
 
     void TearDown() override
     {
@@ -69,10 +57,10 @@ protected:
             m_view, edits,
             [this](const CoreServices& core) {
                 auto receipts = std::make_shared<ReceiptSubsystem>(core, nullptr,
-                                                                   std::make_unique<CashProgressDialog>(m_ui, kProgressTickMs));
+                                                                   std::make_unique<CashProgressDialog>(m_ui, m_progressTickMs));
                 m_receipts = receipts;
                 CashHooks hooks;
-                auto ticks = std::make_unique<CountedTicks>();
+                auto ticks = std::make_unique<RegisterTicks>(silences());
                 m_ticks = ticks.get();
                 hooks.ticks = std::move(ticks);
                 hooks.menu = ReceiptSubsystem::XReportHooks(receipts, core.settings);
@@ -100,7 +88,6 @@ protected:
         // takes; a test sends nothing before it has come.
         ASSERT_TRUE(testsupport::waitUntil([&] { return unclaimedDones() > 0; }));
     }
-    static constexpr int kSettleMs = 500;
     // The done answers no request took, as the journal traces them.
     int unclaimedDones() const { return int(journal().filter(QStringLiteral("ответ 301 без ожидающего чека")).size()); }
 
@@ -109,7 +96,7 @@ protected:
     std::shared_ptr<ReceiptSubsystem> m_receipts;
     std::unique_ptr<PaymentMenuActions> m_actions;
     std::shared_ptr<OmbrinLauncher> m_launcher;
-    CountedTicks* m_ticks = nullptr;
+    RegisterTicks* m_ticks = nullptr;
 };
 
 } // namespace workstation::tests

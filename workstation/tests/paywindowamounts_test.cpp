@@ -2,6 +2,7 @@
 // what the register is asked for and what its receipt prints: the window driven
 // key by key over the real hub, the payments list and the stand-in register ombrin.
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/tests/registerticks.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
 #include "workstation/core/mainform/tests/ombrinhubtest.h"
 #include "workstation/core/mainform/tests/ombrinlauncher.h"
@@ -41,10 +42,8 @@ using workstation::tests::OmbrinLauncher;
 
 namespace {
 
-constexpr int kCashTickMs = 20;
-constexpr int kCashProgressTickMs = 2;
 constexpr int kPollMs = 10;
-constexpr qint64 kShownTimeoutMs = 20000;
+constexpr qint64 kShownTimeoutMs = testsupport::kDefaultWaitMs;
 
 // One thing the operator does in the payment window.
 struct Step {
@@ -180,11 +179,11 @@ protected:
     {
         OmbrinHubTest::start(m_view, {{"UseCash=0", "UseCash=1"}}, [this](const CoreServices& core) {
             m_list = std::make_shared<PaymentsListService>(true);
-            auto receipts = std::make_shared<ReceiptSubsystem>(
-                core, nullptr, std::make_unique<CashProgressDialog>(m_ui, kCashProgressTickMs), m_list.get());
+            auto receipts
+                = std::make_shared<ReceiptSubsystem>(core, nullptr, std::make_unique<CashProgressDialog>(m_ui), m_list.get());
             m_receipts = receipts;
             CashHooks hooks;
-            hooks.ticks = std::make_unique<EventLoopTicks>(kCashTickMs);
+            hooks.ticks = std::make_unique<workstation::tests::RegisterTicks>(silences());
             m_cash = std::make_shared<CashSubsystem>(core, std::move(hooks));
             m_actions = std::make_unique<PaymentMenuActions>(core, receipts, m_cash, true, m_list);
             WorkstationPorts ports;

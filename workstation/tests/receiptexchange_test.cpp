@@ -118,6 +118,7 @@ TEST_F(ReceiptExchangeTest, XReportIsClosedByItsAnswer)
 TEST_F(ReceiptExchangeTest, XReportWithoutAnswerTimesOut)
 {
     script("203 silent\n");
+    m_progressTickMs = kShortProgressTickMs;
     start();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
     EXPECT_TRUE(m_receipts->Cash().IsError());
@@ -148,6 +149,7 @@ TEST_F(ReceiptExchangeTest, EveryFailedReceiptShowsItsBoxNotOnlyTheFirst)
 TEST_F(ReceiptExchangeTest, ASilentRegisterIsToldAsAReceiptNotPrinted)
 {
     script("204 silent\n");
+    m_progressTickMs = kShortProgressTickMs;
     start();
     const int id = pay();
     ASSERT_GT(id, 0);
@@ -204,8 +206,7 @@ protected:
     {
         const int marker = pay();
         ASSERT_GT(marker, 0);
-        ASSERT_TRUE(
-            testsupport::waitUntil([&] { return receiptsOf(marker) == 1 && m_receipts->Cash().PendingReceipts() == 0; }, 10000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return receiptsOf(marker) == 1 && m_receipts->Cash().PendingReceipts() == 0; }));
     }
 };
 
@@ -213,13 +214,14 @@ protected:
 // from the list, the register goes on: it prints the payment once.
 TEST_F(HungRegisterTest, AStoppedRegisterPrintsThePaymentOnce)
 {
+    m_progressTickMs = kShortProgressTickMs;
     start();
     const pid_t ombrin = m_launcher->lastPid();
     ASSERT_GT(ombrin, 0);
     ASSERT_TRUE(testsupport::pauseProcess(ombrin));
     const int id = pay();
     ASSERT_GT(id, 0);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return told(QStringLiteral("ждет кассу")); }, 15000))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return told(QStringLiteral("ждет кассу")); }))
         << m_ui.lines.join(u'\n').toStdString();
     EXPECT_EQ(QStringLiteral("-2"), checkNumberOf(id)); // «ждет кассу» in the list
 
@@ -232,7 +234,7 @@ TEST_F(HungRegisterTest, AStoppedRegisterPrintsThePaymentOnce)
     EXPECT_TRUE(told(QStringLiteral("Касса еще не ответила на запрос чека: платеж № ") + QString::number(id)));
 
     ASSERT_TRUE(testsupport::resumeProcess(ombrin));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return receiptsOf(id) > 0 && checkNumberOf(id).toInt() > 0; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return receiptsOf(id) > 0 && checkNumberOf(id).toInt() > 0; }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return m_receipts->Cash().PendingReceipts() == 0; }));
     // Printed, it is no longer awaited; the list offers no second print of it.
     printMarker();
@@ -253,19 +255,19 @@ TEST_F(HungRegisterTest, AKilledRegisterEndsTheWaitAndAReprintIsConfirmed)
     const int id = pay();
     ASSERT_GT(id, 0);
     ASSERT_EQ(0, ::kill(ombrin, SIGKILL));
-    // The end of the connection ends the wait, not the wait's time (5 s here, 50 s in use).
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return told(QStringLiteral("Модуль кассы отключился")) || told(QStringLiteral("Время тайм-аута истекло")); },
-        15000))
-        << m_ui.lines.join(u'\n').toStdString();
+    // The end of the connection ends the wait, not the wait's time (50 s).
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return told(QStringLiteral("Модуль кассы отключился")) || told(QStringLiteral("Время тайм-аута истекло"));
+    })) << m_ui.lines.join(u'\n').toStdString();
     EXPECT_TRUE(told(QStringLiteral("Модуль кассы отключился"))) << m_ui.lines.join(u'\n').toStdString();
     EXPECT_FALSE(told(QStringLiteral("Время тайм-аута истекло")));
     EXPECT_EQ(0, m_receipts->Cash().PendingReceipts());
     EXPECT_EQ(QStringLiteral("-2"), checkNumberOf(id));
 
     ASSERT_TRUE(m_launcher->Start(QStringLiteral("ombrin")));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return m_core->IsModuleConnected(2); }, 10000));
-    testsupport::waitUntil([] { return false; }, kSettleMs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_core->IsModuleConnected(2); }));
+    // What its coming set off on the UI thread has run.
+    ASSERT_TRUE(testsupport::waitForPostedEvents());
     m_ui.lines.clear();
     m_ui.buttons = {platform::MsgNo};
     printAgain(id);
@@ -273,7 +275,7 @@ TEST_F(HungRegisterTest, AKilledRegisterEndsTheWaitAndAReprintIsConfirmed)
     EXPECT_EQ(0, m_receipts->Cash().PendingReceipts());
     m_ui.buttons = {platform::MsgYes};
     printAgain(id);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return checkNumberOf(id).toInt() > 0; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return checkNumberOf(id).toInt() > 0; }));
     printMarker();
     EXPECT_EQ(1, receiptsOf(id));
 }

@@ -410,6 +410,26 @@ TEST_F(TFormPayInTest, ATelegramPaidFromItsListShowsNoEmptyPricePanel)
     form->close();
 }
 
+// A telegram with every service has more tariff lines than a notebook's screen holds
+// beside the window's fields (a plain one already made the window taller than it):
+// the grid scrolls, the window stays on the screen.
+TEST_F(TFormPayInTest, ATelegramWithManyTariffLinesKeepsItsWindowOnTheScreen)
+{
+    m_actions->Globals().handoff->TlgPayTypeCode = 1;
+    TFormPay_In* form = TFormPay_In::OpenPayIn(m_actions->Services(), nullptr, 0, 2);
+    ASSERT_NE(nullptr, form);
+    for (int line = 0; line < 24; ++line)
+        form->AddPriceRow(QStringLiteral("Услуга %1").arg(line), QStringLiteral("40.00"));
+    showActive(form);
+    const QStringList cut = testsupport::checkWindow(*form, QStringLiteral("tformpayin-telegram-lines"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+    QTableWidget* grid = form->StringGrid();
+    grid->scrollToBottom();
+    const QRect last = grid->visualRect(grid->model()->index(grid->rowCount() - 1, 1));
+    EXPECT_TRUE(grid->viewport()->rect().contains(last)) << "the last line can be scrolled into view";
+    form->close();
+}
+
 // The operator fills the window top down: the fields, the cost, the cash, the
 // source, then the buttons; Esc never drops what was typed without asking.
 TEST_F(TFormPayInTest, TabFollowsTheFieldsAndEscAsksBeforeDroppingTypedValues)

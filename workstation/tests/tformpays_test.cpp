@@ -21,6 +21,7 @@
 #include "workstation/tests/paymentwindowstest.h"
 
 #include "testsupport/demodatabasetest.h"
+#include "testsupport/screenfit.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
@@ -314,7 +315,7 @@ TEST_F(TFormPaysTest, PaymentTimesReadAsTheOperatorsReadDates)
     ASSERT_GE(column, 0);
     EXPECT_TRUE(cell(form, 0, column).startsWith(QStringLiteral("03.03.2030 "))) << cell(form, 0, column).toStdString();
     // Every title, figure and total shows whole.
-    form->resize(1500, 500);
+    form->resize(testsupport::kSmallestScreen.width() - testsupport::kWindowFrame.width(), 500);
     form->show();
     const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("tformpays"));
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();

@@ -402,7 +402,8 @@ TEST_F(TTlgFormTest, APaidTelegramTravelsThroughTheLinkProgramToTheCentre)
     ASSERT_TRUE(program.start(QStringLiteral(VORLINK_EXE),
                               {QStringLiteral("-i"), link.filePath("vorlink.ini"), QStringLiteral("-n"),
                                QUuid::createUuid().toString(QUuid::Id128).left(12)}));
-    EXPECT_TRUE(centre.waitForText(QStringLiteral("ПРИЕЗЖАЮ ЗАВТРА ВСТРЕЧАЙ"), std::chrono::milliseconds(30000)))
+    EXPECT_TRUE(
+        centre.waitForText(QStringLiteral("ПРИЕЗЖАЮ ЗАВТРА ВСТРЕЧАЙ"), std::chrono::milliseconds(testsupport::kDefaultWaitMs)))
         << program.errorOutput().toStdString();
     EXPECT_TRUE(testsupport::waitUntil(
         [&] {

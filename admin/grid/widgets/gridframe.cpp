@@ -312,14 +312,16 @@ void TextTransferActions::Import(platform::UiService& ui) const
 void WriteTextFile(const QString& fileName, const QString& text)
 {
     // Beside the old file, which it replaces only when written whole.
-    if (const platform::Outcome written = platform::replaceFile(fileName, text.toUtf8()); !written)
+    if (const platform::Outcome written = platform::replaceRegularFile(fileName, text.toUtf8()); !written)
         throw mysqlaccess::Exception(written.text(QStringLiteral("Cannot write file"), fileName));
 }
 
 QString ReadTextFile(const QString& fileName)
 {
-    // A pipe or a device would never end; a text larger than this is no grid's.
-    constexpr qint64 kMaxTextFile = qint64(1) << 30;
+    // A pipe or a device would never end. The text is pasted row by row and held
+    // some five times over meanwhile (bytes, text, parsed rows, the grid's rows): a
+    // larger import is one for LOAD DATA, not for a grid.
+    constexpr qint64 kMaxTextFile = qint64(256) << 20;
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxTextFile);
     if (read.missing)
         throw mysqlaccess::Exception(

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 // A loaded machine may take long to start a program.
-constexpr int kAnswerWaitMs = 30000;
+constexpr int kAnswerWaitMs = testsupport::kDefaultWaitMs;
 
 TEST(ExecuteFile, StartsAProgramWithItsParametersInTheFolder)
 {

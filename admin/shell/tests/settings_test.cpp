@@ -2,6 +2,8 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/passwordcipher.h"
 #include "testsupport/fulldisk.h"
+#include "testsupport/hostilefiles.h"
+#include "testsupport/qtprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,6 +260,37 @@ TEST(AdminSettings, ExternalToolsAndCodeTemplatesComeBackAsWritten)
     EXPECT_EQ(again.CodeTemplates.Items[0].Code, QStringLiteral("select *\n[from] |\n\\x"));
 }
 
+// A run that changed no template (a scheduler's dump, say) leaves their file as it
+// found it, instead of writing and flushing a new one in its place at every end.
+TEST(AdminSettings, TemplatesAreWrittenBackOnlyWhenChanged)
+{
+    Folder f;
+    const QByteArray file = f.file("CodeTemplates.txt").toLocal8Bit();
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(file.constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    {
+        TAdminSettings settings(f.store, f.dir.path());
+        settings.CodeTemplates.Items.push_back({QStringLiteral("sel"), QString(), QStringLiteral("select *")});
+        ASSERT_TRUE(settings.Finish());
+    }
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+    {
+        TAdminSettings settings(f.store, f.dir.path());
+        ASSERT_TRUE(settings.Finish());
+    }
+    EXPECT_EQ(inode(), written);
+    {
+        TAdminSettings settings(f.store, f.dir.path());
+        settings.CodeTemplates.Items[0].Code = QStringLiteral("select 1");
+        ASSERT_TRUE(settings.Finish());
+    }
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(TAdminSettings(f.store, f.dir.path()).CodeTemplates.Items.at(0).Code, QStringLiteral("select 1"));
+}
+
 // A program folder that takes no file (a full disk here; a system-wide install for
 // an ordinary user alike): the end says which file was not written and why, and
 // the store beside it is still written.
@@ -278,6 +311,35 @@ TEST(AdminSettings, AFileBesideTheProgramThatCannotBeWrittenIsNamedWithItsCause)
                   .arg(disk.path()));
     EXPECT_EQ(finished.reason(), saved.reason());
     EXPECT_TRUE(QFile::exists(f.store.filePath()));
+}
+
+// A templates file refused at start (here a pipe) is never written: templates the
+// user adds in that run are lost, and the end says so, naming the file and why.
+// The scheme written beside it at the first start is the owner's alone.
+TEST(AdminSettings, TemplatesRefusedAtStartAreNeverWrittenAndTheEndSaysWhatIsLost)
+{
+    Folder f;
+    const QString templates = f.file("CodeTemplates.txt");
+    const testsupport::HostileEntry fifo(templates, testsupport::HostileFile::Fifo);
+    ASSERT_TRUE(fifo.made());
+    TAdminSettings settings(f.store, f.dir.path());
+    EXPECT_EQ(settings.LoadProblems(),
+              QStringList{QStringLiteral("Cannot read the code templates file \"%1\": it is a pipe, not a file. The file is "
+                                         "left as it is, and code templates changed in this run are not saved.")
+                              .arg(templates)});
+    EXPECT_TRUE(settings.Finish());
+    settings.CodeTemplates.Items.push_back({QStringLiteral("selall"), QString(), QStringLiteral("select * from |")});
+    const platform::Outcome finished = settings.Finish();
+    EXPECT_EQ(finished.reason(),
+              QStringLiteral("The code templates changed in this run are not saved: the file \"%1\" was "
+                             "not read at start (it is a pipe, not a file).")
+                  .arg(templates));
+    EXPECT_EQ(fifo.changes(), QString());
+    EXPECT_TRUE(QFile::exists(f.store.filePath()));
+
+    struct stat scheme {};
+    ASSERT_EQ(::stat(QFile::encodeName(f.file("Quarim.sch")).constData(), &scheme), 0);
+    EXPECT_EQ(scheme.st_mode & 0777, 0600u);
 }
 
 TEST(AdminSettings, StoredFormatsChangeHowDatesAndTimesShow)

@@ -1,6 +1,9 @@
 #include "admin/shell/extools.h"
 #include "admin/tools/blobcontent.h"
+#include "mysqlaccess/databaseerror.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
+#include "testsupport/qtprinters.h"
 #include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
@@ -64,4 +67,39 @@ TEST(BlobContentTest, ToolGetsACopyAndItsResultComesBack)
     QFile::remove(copy);
     EXPECT_FALSE(blob.ReadToolResult()); // its copy is gone
     QFile::remove(copy + QStringLiteral(".seen"));
+}
+
+// Update From reads the tool's copy back by its name, in a folder others may write
+// to: what took that name (a link, a pipe, a device, a folder, 1 GiB) is refused
+// with the reason before a byte is read, and the value stays as it was.
+TEST(BlobContentTest, UpdateFromTakesOnlyARegularFileUnderTheCopysName)
+{
+    testsupport::TempFolder folder;
+    const QString copy = folder.filePath(QStringLiteral("copy.png"));
+    BlobContent blob;
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(copy, kind);
+        ASSERT_TRUE(file.made());
+        blob.Content = "original";
+        blob.ToolStarted = true;
+        blob.TempFileName = copy;
+        const QString reason = kind == testsupport::HostileFile::Huge ? QString() : refused;
+        if (reason.isEmpty()) {
+            if (kind == testsupport::HostileFile::Empty) {
+                EXPECT_TRUE(blob.ReadToolResult());
+                EXPECT_EQ(blob.Content, QByteArray());
+            }
+            continue; // 1 GiB is as large as a value may be: the server decides
+        }
+        try {
+            blob.ReadToolResult();
+            ADD_FAILURE() << "read";
+        } catch (const mysqlaccess::Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Cannot open file \"%1\". %2").arg(copy, reason));
+        }
+        EXPECT_EQ(blob.Content, QByteArray("original"));
+        EXPECT_EQ(file.changes(), QString());
+    }
 }

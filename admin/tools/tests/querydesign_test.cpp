@@ -97,7 +97,7 @@ TEST(QueryDesign, NewNamesAndTheFirstSave)
         SaveQueryLines(unwritable, {QStringLiteral("select 3")});
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file \"%1\": Is a directory").arg(unwritable.FileName));
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file \"%1\": it is a folder, not a file").arg(unwritable.FileName));
     }
 
     // A folder that cannot be made fails the save and lists nothing.

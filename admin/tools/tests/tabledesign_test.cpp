@@ -1,9 +1,13 @@
 #include "admin/tools/tabledesign.h"
 
 #include "mysqlaccess/model/admaltertable.h"
+#include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/admtables.h"
+#include "mysqlaccess/tests/datasetfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace quarim::tabledesign;
 using namespace mysqlaccess;
@@ -128,4 +132,70 @@ TEST(TableDesign, ValidationsCompletionAndPages)
     EXPECT_FALSE(IndexTypes(32322).contains(kFullText));
     EXPECT_TRUE(IndexTypes(32323).contains(kFullText));
     EXPECT_EQ(SaveQuestion(QString()), QStringLiteral("Do you want to save your changes to the table \"New Table\"?"));
+}
+
+// What the designer does not show (a column's CHECK, COMPRESSED, INVISIBLE, its
+// comment, collation and ON UPDATE, a generated column) goes from the loaded rows
+// into the change of another attribute of the same column: the server's statement
+// for the table afterwards differs only by what was changed.
+TEST(TableDesign, AChangeKeepsEveryAttributeTheDesignerDoesNotShow)
+{
+    REQUIRE_PRIVATE_DB(db);
+    testsupport::TempDatabase temp(db);
+    testsupport::TestAccess access;
+    TAdmServer server(access);
+    mysqlaccess::test::configure(server.Server(), db);
+    server.AddDbProps(temp.name());
+    server.SetActive(true);
+    TAdmDatabase* database = server.Databases.GetItem(0);
+    database->Server().SetDatabaseName(temp.name());
+    database->SetActive(true);
+    ASSERT_TRUE(db.exec("create table keep (id int primary key, c int check (c <> 13),"
+                        " v varchar(10) compressed invisible default 'x' comment 'hi',"
+                        " t timestamp not null default current_timestamp on update current_timestamp,"
+                        " s varchar(5) character set latin1 collate latin1_bin, gv int as (id + 1) virtual)",
+                        temp.name().toUtf8()));
+    const auto showCreate = [&] {
+        TMySQLDataset ds;
+        ds.SetServer(&database->Server());
+        ds.SetMacrosEnabled(false);
+        ds.SetSQL(QStringLiteral("show create table keep"));
+        ds.Open();
+        return ds.Fields(1)->AsString();
+    };
+    const QString before = showCreate();
+    TAdmTable* table = database->Tables.AddItem(database);
+    table->Name = QStringLiteral("keep");
+    TableDesign design;
+    design.Load(*table);
+    const struct {
+        const char* column;
+        int length; // 0: nulls allowed instead
+        const char* from;
+        const char* to;
+    } changes[] = {
+        {"c", 12, "`c` int(11)", "`c` int(12)"},
+        {"v", 12, "`v` varchar(10)", "`v` varchar(12)"},
+        {"s", 6, "`s` varchar(5)", "`s` varchar(6)"},
+        {"t", 0, "`t` timestamp NOT NULL", "`t` timestamp NULL"},
+    };
+    QString expected = before;
+    for (const auto& change : changes) {
+        const auto row = std::find_if(design.Fields.begin(), design.Fields.end(),
+                                      [&](const FieldRow& r) { return r.Name == QLatin1String(change.column); });
+        ASSERT_NE(row, design.Fields.end()) << change.column;
+        if (change.length > 0)
+            row->Length = change.length;
+        else
+            row->AllowNulls = true;
+        design.FieldEdited(int(row - design.Fields.begin()));
+        ASSERT_TRUE(expected.contains(QLatin1String(change.from))) << change.from;
+        expected.replace(QLatin1String(change.from), QLatin1String(change.to));
+    }
+    TAdmAlterTable builder(table);
+    TableOptions options;
+    options.Comment = table->Comment;
+    design.FillBuilder(builder, false, options, *table);
+    ASSERT_TRUE(builder.AlterTable()) << qPrintable(builder.SQL.join(u'\n'));
+    EXPECT_EQ(showCreate(), expected) << qPrintable(builder.SQL.join(u'\n'));
 }

@@ -6,6 +6,8 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
+#include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTableView>
 
 using namespace quarim;
@@ -119,4 +122,44 @@ TEST_F(DataSheetTransferTest, AnImportThatFailsEveryRowLeavesTheCounterAtNone)
     EXPECT_EQ(ui.lines.filter(QStringLiteral("The following error occured")).size(), 2) << qPrintable(ui.lines.join(u'\n'));
     EXPECT_EQ(into.sheet.RecordsLabel()->text(), QStringLiteral("Record 0 of 0"));
     EXPECT_EQ(into.sheet.Grid()->model()->rowCount(), 0);
+}
+
+// Import and Export on a name that holds no file of its own: refused in a box that
+// says why, before a row is touched, and the name, with what it leads to, stays as
+// it was. An empty file imports nothing; a text too large for a grid is refused.
+TEST_F(DataSheetTransferTest, ImportAndExportTakeOnlyRegularFiles)
+{
+    exec(QStringLiteral("create table d (id int not null primary key, name varchar(20)) engine=InnoDB"));
+    exec(QStringLiteral("insert into d values (1, 'one')"));
+    testsupport::ScriptedUi ui;
+    testsupport::TempFolder folder;
+    const QString name = folder.filePath(QStringLiteral("rows.csv"));
+    quarim::test::TableSheet sheet(ui, m_server, QStringLiteral("d"));
+    sheet.keys(Qt::Key_Y, Qt::ControlModifier);
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(name, kind);
+        ASSERT_TRUE(file.made());
+        ui.lines.clear();
+        ui.buttons.push_back(platform::MsgYes); // append, were anything pasted
+        ui.files.push_back({name, 1});
+        sheet.keys(Qt::Key_I, Qt::ControlModifier);
+        const QString reason
+            = kind == testsupport::HostileFile::Huge ? testsupport::hostileSizeRefusal(qint64(256) << 20) : refused;
+        const QStringList boxes = ui.lines.filter(QRegularExpression(QStringLiteral("^error\t")));
+        if (reason.isEmpty())
+            EXPECT_EQ(boxes, QStringList());
+        else
+            EXPECT_EQ(boxes, QStringList{QStringLiteral("error\tError\tCannot open file \"%1\": %2").arg(name, reason)});
+        EXPECT_EQ(value(QStringLiteral("select count(*) from d")), QStringLiteral("1"));
+        if (!refused.isEmpty()) { // a file the user chose to replace is replaced
+            ui.lines.clear();
+            ui.files.push_back({name, 1});
+            sheet.keys(Qt::Key_O, Qt::ControlModifier);
+            EXPECT_EQ(ui.lines.filter(QRegularExpression(QStringLiteral("^error\t"))),
+                      QStringList{QStringLiteral("error\tError\tCannot write file \"%1\": %2").arg(name, refused)});
+        }
+        EXPECT_EQ(file.changes(), QString());
+    }
 }

@@ -10,6 +10,8 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
+#include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
 
@@ -18,7 +20,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -70,7 +74,32 @@ TEST(SqlView, HistoryHeightsEditabilityAndFiles)
     const QString file = folder.filePath(QStringLiteral("q.sql"));
     ASSERT_TRUE(sqlview::WriteLines(file, {QStringLiteral("select 1"), QStringLiteral("from dual")}));
     EXPECT_EQ(folder.read(QStringLiteral("q.sql")), QByteArray("select 1\r\nfrom dual\r\n"));
-    EXPECT_EQ(sqlview::ReadLines(file), (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
+    EXPECT_EQ(sqlview::ReadLines(file).lines, (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
+}
+
+// The file that keeps the SQL of windows closed unsaved by a logout is appended to
+// only when it is a regular file of its own: anything else under its name is not
+// read or written, and the reason goes to the user's box.
+TEST(SqlView, UnsavedSqlIsKeptOnlyInARegularFile)
+{
+    testsupport::TempFolder folder;
+    const QString settings = folder.filePath(QStringLiteral("quarim.settings"));
+    const QString kept = sqlview::RecoveryFilePath(settings);
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        if (refused.isEmpty())
+            continue;
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(kept, kind);
+        ASSERT_TRUE(file.made());
+        testsupport::ScriptedUi ui;
+        EXPECT_FALSE(sqlview::KeepRecoveredSql(ui, settings, QStringLiteral("SQL 1"), QStringLiteral("select 1")));
+        EXPECT_EQ(ui.lines,
+                  QStringList{QStringLiteral("error\tError\tThe unsaved SQL of \"SQL 1\" is lost: it cannot be kept "
+                                             "in \"%1\": %2")
+                                  .arg(kept, refused)});
+        EXPECT_EQ(file.changes(), QString());
+    }
 }
 
 TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
@@ -170,6 +199,50 @@ TEST_F(TfrmSQLTest, SaveAsCancelledStillAsksAtCloseAndSaveWritesTheFile)
     EXPECT_EQ(m_folder.read(QStringLiteral("saved.sql")), QByteArray("select 2\r\n"));
 }
 
+// File > Open and File > Save As on a name that holds no file of its own (a link
+// to a file outside or to a device, a pipe, a device, a folder, or a script larger
+// than an SQL text can be): each is refused in a box naming the file and why, the
+// window keeps its text and file, and the name, with what it leads to, stays as it
+// was. An empty file opens as an empty script.
+TEST_F(TfrmSQLTest, OpenAndSaveAsRefuseWhatIsNoFileAndLeaveItAsItWas)
+{
+    QPointer<TfrmSQL> window = open();
+    const QString name = m_folder.filePath(QStringLiteral("script.sql"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry file(name, kind);
+        ASSERT_TRUE(file.made());
+        window->mmoSQL()->setPlainText(QStringLiteral("select 1"));
+        window->mmoSQL()->SetModified(false);
+        m_ui.lines.clear();
+        m_ui.files.push_back(name);
+        ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpen")));
+        const QString reason
+            = kind == testsupport::HostileFile::Huge ? testsupport::hostileSizeRefusal(qint64(256) << 20) : refused;
+        const auto boxes = [&] { return m_ui.lines.filter(QRegularExpression(QStringLiteral("^error\t"))).join(u'\n'); };
+        if (reason.isEmpty()) {
+            EXPECT_EQ(boxes(), QString());
+            EXPECT_EQ(window->mmoSQL()->toPlainText(), QString());
+            EXPECT_EQ(window->FileName(), name);
+            continue;
+        }
+        EXPECT_EQ(boxes(), QStringLiteral("error\tQuarim\tCannot open file \"%1\": %2").arg(name, reason));
+        EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select 1"));
+        EXPECT_NE(window->FileName(), name);
+
+        if (!refused.isEmpty()) { // a large file the user chose to replace is replaced
+            m_ui.lines.clear();
+            m_ui.files.push_back(name);
+            ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveAs")));
+            EXPECT_EQ(boxes(), QStringLiteral("error\tQuarim\tCannot create file \"%1\": %2").arg(name, refused));
+        }
+        EXPECT_EQ(file.changes(), QString());
+    }
+    window->mmoSQL()->SetModified(false);
+    window->close();
+}
+
 TEST_F(TfrmSQLTest, NewKeepsTheFileCaptionAndTheEditorExpandsTemplates)
 {
     m_settings->CodeTemplates.Items.push_back({QStringLiteral("sf"), QStringLiteral("select"), QStringLiteral("select * from ")});
@@ -191,5 +264,30 @@ TEST_F(TfrmSQLTest, NewKeepsTheFileCaptionAndTheEditorExpandsTemplates)
     EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actNew")));
     EXPECT_TRUE(window->FileName().isEmpty());
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" File: one.sql")));
+    window->close();
+}
+
+// A select of more rows than the window keeps in memory asks before it reads on:
+// No shows the first rows and says that they are the first, Yes reads them all.
+TEST_F(TfrmSQLTest, ALargeResultAsksBeforeItIsReadWhole)
+{
+    QPointer<TfrmSQL> window = open();
+    for (const bool readOn : {false, true}) {
+        m_ui.lines.clear();
+        m_ui.buttons.push_back(readOn ? platform::MsgYes : platform::MsgNo);
+        run(window, QStringLiteral("select seq, 'some text' as t from seq_1_to_150000"));
+        ASSERT_EQ(m_ui.lines.size(), 1) << qPrintable(m_ui.lines.join(u'\n'));
+        EXPECT_TRUE(m_ui.lines.first().startsWith(
+            QLatin1String("question\tLarge result\tThe result has more than 100000 rows.\\n\\nRead all of it?")))
+            << qPrintable(m_ui.lines.first());
+        EXPECT_EQ(window->fraData().Grid()->model()->rowCount(), readOn ? 150000 : 100000);
+        EXPECT_EQ(window->fraData().RecordsLabel()->text(),
+                  readOn ? QStringLiteral("Record 1 of 150000") : QStringLiteral("Record 1 of the first 100000"));
+    }
+    // A result within the budget asks nothing.
+    m_ui.lines.clear();
+    run(window, QStringLiteral("select seq from seq_1_to_1000"));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_EQ(window->fraData().Grid()->model()->rowCount(), 1000);
     window->close();
 }

@@ -139,3 +139,27 @@ TEST_F(TfrmTblViewTest, EveryTableAndCopyToolbarActionReachesTheWindow)
     EXPECT_FALSE(window->FilterBoxVisible());
     window->close();
 }
+
+// «>>» on a table larger than what the window reads at once asks first, with the
+// server's estimate of its rows: No keeps the page, Yes reads every row without
+// asking again on the way.
+TEST_F(TfrmTblViewTest, FetchingEveryRowOfALargeTableAsksFirst)
+{
+    exec(QStringLiteral("create table big (id int not null primary key, name varchar(20))"));
+    exec(QStringLiteral("insert into big select seq, concat('n', seq) from seq_1_to_150000"));
+    exec(QStringLiteral("analyze table big"));
+    m_database->LoadTables();
+    QPointer<TfrmTblView> window = open(QStringLiteral("big"));
+    ASSERT_TRUE(window);
+    for (const bool everyRow : {false, true}) {
+        m_ui.lines.clear();
+        m_ui.buttons.push_back(everyRow ? platform::MsgYes : platform::MsgNo);
+        ASSERT_TRUE(testsupport::press(*window->fraTable().LimitNav(), QStringLiteral("nbFetchAll")));
+        ASSERT_EQ(m_ui.lines.size(), 1) << qPrintable(m_ui.lines.join(u'\n'));
+        EXPECT_TRUE(m_ui.lines.first().startsWith(QLatin1String("question\tFetch all\tTable big holds about ")))
+            << qPrintable(m_ui.lines.first());
+        EXPECT_EQ(window->fraTable().GetPageSize(), everyRow ? QStringLiteral("0") : QStringLiteral("10"));
+        EXPECT_EQ(window->fraTable().Grid()->model()->rowCount(), everyRow ? 150000 : 10);
+    }
+    window->close();
+}

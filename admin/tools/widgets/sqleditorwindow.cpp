@@ -220,10 +220,12 @@ platform::MsgButton SqlEditorWindow::askYesNoCancel(const QString& question)
 
 std::optional<QStringList> SqlEditorWindow::readSqlFile(const QString& fileName)
 {
-    std::optional<QStringList> lines = sqlview::ReadLines(fileName);
-    if (!lines)
-        showError(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
-    return lines;
+    sqlview::SqlFileRead read = sqlview::ReadLines(fileName);
+    if (!read.ok()) {
+        showError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, read.error));
+        return std::nullopt;
+    }
+    return std::move(read.lines);
 }
 
 bool SqlEditorWindow::askSaveChanges(const QString& question, const std::function<bool()>& save)

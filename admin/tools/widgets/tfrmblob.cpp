@@ -100,12 +100,19 @@ TfrmBlob::TfrmBlob(platform::UiService& ui, std::shared_ptr<TableViewHost> host,
     // Room for the longest type the window names, so "Image (…)" reads whole.
     m_typeText->setMinimumWidth(m_typeText->fontMetrics().horizontalAdvance(
         BlobContent::TypeText(false, BlobContent::ImageDescription(QByteArrayLiteral("png")))));
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_dbNav);
-    bottom->addWidget(new QLabel(QStringLiteral("Size"), this));
-    bottom->addWidget(m_sizeText);
-    bottom->addWidget(new QLabel(QStringLiteral("Type"), this));
-    bottom->addWidget(m_typeText, 1);
+    // The navigator above the size and type: side by side they made the window wider
+    // than the area beside the navigator tree of a program window of 800 pixels.
+    auto* navigation = new QHBoxLayout;
+    navigation->addWidget(m_dbNav);
+    navigation->addStretch(1);
+    auto* facts = new QHBoxLayout;
+    facts->addWidget(new QLabel(QStringLiteral("Size"), this));
+    facts->addWidget(m_sizeText);
+    facts->addWidget(new QLabel(QStringLiteral("Type"), this));
+    facts->addWidget(m_typeText, 1);
+    auto* bottom = new QVBoxLayout;
+    bottom->addLayout(navigation);
+    bottom->addLayout(facts);
 
     m_popExTools = new QMenu(this);
     m_popExTools->setObjectName(QStringLiteral("popExTools"));
@@ -472,15 +479,7 @@ void TfrmBlob::WriteToField()
 
 void TfrmBlob::LoadFile(const QString& fileName)
 {
-    // The largest value a LONGBLOB statement can carry in practice; a pipe or a device is refused.
-    constexpr qint64 kMaxBlobFile = qint64(1) << 30;
-    platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxBlobFile);
-    if (read.missing)
-        throw mysqlaccess::Exception(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, platform::systemErrorText(ENOENT)));
-    if (!read.ok())
-        throw mysqlaccess::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, read.error));
-    m_blob.Content = std::move(read.content);
+    m_blob.LoadFromFile(fileName);
     WriteToField();
     ShowContent();
 }
@@ -497,7 +496,7 @@ void TfrmBlob::saveToFile()
     const QString name = m_ui.saveFileName({.caption = QStringLiteral("Save to file"), .filter = kAllFiles}).path;
     if (name.isEmpty())
         return;
-    if (const platform::Outcome saved = platform::replaceFile(name, m_blob.Content); !saved)
+    if (const platform::Outcome saved = platform::replaceRegularFile(name, m_blob.Content); !saved)
         throw mysqlaccess::Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(name, saved.reason()));
 }
 

@@ -195,14 +195,16 @@ void TfrmSQL::Rerun()
 
 bool TfrmSQL::SaveSQL(bool saveAs)
 {
-    if (saveAs || m_fileName.isEmpty()) {
-        const QString chosen = m_ui.saveFileName(sqlview::SqlFileRequest(QStringLiteral("Save As"), m_folder)).path;
-        if (chosen.isEmpty())
+    QString target = m_fileName;
+    if (saveAs || target.isEmpty()) {
+        target = m_ui.saveFileName(sqlview::SqlFileRequest(QStringLiteral("Save As"), m_folder)).path;
+        if (target.isEmpty())
             return false;
-        m_fileName = chosen;
     }
-    if (const platform::Outcome written = sqlview::WriteLines(m_fileName, m_editor->Lines()); !written)
-        throw Exception(written.text(QStringLiteral("Cannot create file"), m_fileName));
+    if (const platform::Outcome written = sqlview::WriteLines(target, m_editor->Lines()); !written)
+        throw Exception(written.text(QStringLiteral("Cannot create file"), target));
+    // The window names a file only once its text is there.
+    m_fileName = target;
     return true;
 }
 

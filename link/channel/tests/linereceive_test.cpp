@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 using namespace vorlink;
 using namespace linetest;
 
@@ -284,6 +286,46 @@ TEST_F(ReceptionTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
     EXPECT_TRUE(testsupport::waitUntil([&] { return fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=30\r\n"); }));
 }
 
+// The counter says what is on the disk: a batch the system refuses to sync is not
+// counted there, whoever stores the counters next (a telegram sent, the next
+// batch), until a later sync has put that batch on the disk.
+TEST_F(ReceptionTest, ACounterIsStoredOnlyOnceTheBatchItCountsIsOnTheDisk)
+{
+    m_line->SetSyncBatch(1);
+    const QString filed = path(QStringLiteral("inp/1213/1213u205.001"));
+    const QByteArray filedBytes = [&] {
+        m_line->OnLineReceive(numbered(1));
+        return fileBytes(QStringLiteral("inp/1213/1213u205.001"));
+    }();
+    ASSERT_FALSE(filedBytes.isEmpty());
+    // Before the batch goes to the disk, its file becomes one the system cannot sync.
+    ASSERT_TRUE(QFile::remove(filed));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(filed).constData(), 0600), 0);
+    const auto stored = [&](int count) {
+        return fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=" + QByteArray::number(count) + "\r\n");
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return journalHas(QStringLiteral("(Invalid argument)")); }))
+        << journalText().toStdString();
+    EXPECT_TRUE(journalHas(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ")));
+    EXPECT_FALSE(m_status.AutomaticMode);
+    EXPECT_EQ(m_status.NumberInput, 1);
+    EXPECT_FALSE(stored(1));
+
+    m_line->SaveCounters(); // as a telegram sent meanwhile stores them
+    EXPECT_FALSE(stored(1));
+    m_line->OnLineReceive(numbered(2));
+    ASSERT_TRUE(testsupport::waitForPostedEvents());
+    m_line->SaveCounters();
+    EXPECT_EQ(m_status.NumberInput, 2);
+    EXPECT_FALSE(stored(1) || stored(2)) << fileBytes(QStringLiteral("vorlink.ini")).constData();
+
+    // The file as it was written: the next batch takes the failed ones with it.
+    ASSERT_TRUE(QFile::remove(filed));
+    writeFile(QStringLiteral("inp/1213/1213u205.001"), filedBytes);
+    m_line->OnLineReceive(numbered(3));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stored(3); })) << fileBytes(QStringLiteral("vorlink.ini")).constData();
+}
+
 // A centre that starts a message and never ends it: the buffer stays bounded,
 // what a file can hold is kept as a damaged telegram, and the line goes on.
 TEST_F(ReceptionTest, MessageWithoutEndIsBoundedAndFiledAsDamaged)
@@ -402,7 +444,8 @@ TEST_F(ReceptionTest, CountersThatCannotBeStoredStopTheLineAndTheNextStartSettle
             fileBytes(QStringLiteral("inp/1213/1213u205.%1").arg(n, 3, 10, QChar(u'0'))).count(ansi(QStringLiteral("ЗЦЗЦ "))), 1);
     EXPECT_TRUE(m_channel->sent.startsWith(cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "))));
     EXPECT_FALSE(m_status.AutomaticMode);
-    EXPECT_TRUE(journalHas(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ vorlink.ini (Unable to write to")));
+    EXPECT_TRUE(journalHas(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ vorlink.ini (File too large)")))
+        << journalText().toStdString();
     const QStringList shown = m_ui.lines.filter(QStringLiteral("show\t"));
     ASSERT_EQ(shown.size(), 1) << m_ui.lines.join(u'\n').toStdString();
     EXPECT_TRUE(shown.first().contains(QStringLiteral("ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ vorlink.ini")));

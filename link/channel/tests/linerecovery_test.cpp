@@ -138,7 +138,9 @@ TEST_F(RecoveryTest, CountersAreSettledFromWhatWasFiledSinceTheyWereStored)
             QThread::msleep(kFileTimeTickMs);
         m_status.NumberInput = 0;
         m_status.NumberOutput = 0;
-        ASSERT_TRUE(m_line->SaveCounters());
+        m_line->SaveCounters();
+        ASSERT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=0\r\nNumberOutput=0\r\n"))
+            << fileBytes(QStringLiteral("vorlink.ini")).constData();
         for (const QString& name : c.after)
             writeFile(name, "T");
         for (const QString& name : c.emptied)

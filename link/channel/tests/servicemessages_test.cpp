@@ -104,6 +104,33 @@ TEST_F(ServiceTest, CentreMessages)
     }
 }
 
+// A telegram the centre did not count that can go neither to its failure name
+// nor back into the queue keeps its on-line marker: the journal says why, and
+// the operator is to look at it.
+TEST_F(ServiceTest, AnUncountedTelegramThatCannotBeRenamedKeepsItsMarker)
+{
+    QDir(path(QStringLiteral("out"))).removeRecursively();
+    QDir().mkpath(path(QStringLiteral("out")));
+    writeFile(QStringLiteral("out/1213"), "a file where the day folder goes");
+    writeFile(QStringLiteral("out/") + kQueued, "another telegram of that name");
+    const QString marker = QStringLiteral("out/") + LineMarkerName(kQueued, 13);
+    writeFile(marker, "T");
+    m_status.ChannelState = 1;
+    m_status.AutomaticMode = true;
+    m_status.NumberOutput = 13;
+    m_status.NumberInput = 7;
+    m_status.SendingFile = kQueued;
+    m_status.SendingNumber = 13;
+    m_line->OnLineReceive(message(QStringLiteral("ВАШ 012 НАШ 007")));
+    EXPECT_EQ(fileBytes(marker), "T");
+    EXPECT_EQ(fileBytes(QStringLiteral("out/") + kQueued), "another telegram of that name");
+    EXPECT_TRUE(journalHas(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path(marker) + QStringLiteral(" -> ")
+                           + path(QStringLiteral("out/")) + kQueued + QStringLiteral(" (File exists)")))
+        << journalText().toStdString();
+    EXPECT_FALSE(m_status.AutomaticMode);
+    EXPECT_TRUE(m_status.SendingFile.isEmpty());
+}
+
 // A telegram the centre has counted is never queued again, whatever happens to
 // its move into the day folder: a plain file where the day folder should be
 // (the move fails), or a name in the way of the rename within the queue.

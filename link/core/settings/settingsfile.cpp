@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace vorlink {
@@ -102,8 +104,9 @@ public:
         m_ini.setPrivate(true);
         // The file is replaced whole, which a read-only file would not stop by itself.
         const QFileInfo info(path);
-        m_failed = info.exists() && !info.isWritable();
-        if (!m_failed)
+        if (info.exists() && !info.isWritable())
+            m_failure = platform::Outcome::failed(platform::systemErrorText(EACCES));
+        else
             m_ini.beginUpdate();
     }
     Writer(const Writer&) = delete;
@@ -111,9 +114,8 @@ public:
 
     void bytes(const QString& section, const QString& key, const QByteArray& value)
     {
-        if (m_failed)
-            return;
-        m_failed = !m_ini.writeBytes(section, key, value);
+        if (m_failure)
+            m_failure = m_ini.writeBytes(section, key, value);
     }
     void text(const QString& section, const QString& key, const QString& value, CodePage codePage = CodePage::Cp1251)
     {
@@ -122,16 +124,16 @@ public:
     void integer(const QString& section, const QString& key, int value) { bytes(section, key, QByteArray::number(value)); }
     void boolean(const QString& section, const QString& key, bool value) { bytes(section, key, value ? "1" : "0"); }
 
-    // Stores what was written; the error text, or empty.
-    QString finish()
+    // Stores what was written, unless a write failed.
+    platform::Outcome finish()
     {
-        const platform::Outcome stored = m_ini.endUpdate();
-        return m_failed || !stored ? QStringLiteral("Unable to write to %1").arg(m_ini.fileName()) : QString();
+        platform::Outcome stored = m_ini.endUpdate();
+        return m_failure ? std::move(stored) : std::move(m_failure);
     }
 
 private:
     platform::IniFile m_ini;
-    bool m_failed = false;
+    platform::Outcome m_failure;
 };
 
 // The profile functions drop one pair of enclosing quotes, which breaks a list
@@ -498,7 +500,7 @@ bool SettingsFile::ReadSettings(_tlg_config& c, _tlg_status& status, SettingsCon
     return c.startAutomateMode || records.automatic;
 }
 
-QString SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status& status, const SettingsControls& controls) const
+platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status& status, const SettingsControls& controls) const
 {
     c.Code = storedAccessCode(c.Code);
     // The table reaches every record through one kind of reference; nothing is written back.
@@ -521,7 +523,7 @@ QString SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status& status, c
     return out.finish();
 }
 
-QString SettingsFile::SaveCounters(const _tlg_status& status) const
+platform::Outcome SettingsFile::SaveCounters(const _tlg_status& status) const
 {
     _tlg_config config;
     SettingsControls controls;
@@ -533,6 +535,12 @@ QString SettingsFile::SaveCounters(const _tlg_status& status) const
             writeKey(out, key, records);
     }
     return out.finish();
+}
+
+QString SettingsFile::WriteFailureText(const platform::Outcome& failed) const
+{
+    const QString lead = QStringLiteral("Unable to write to %1").arg(m_path);
+    return failed.reason().isEmpty() ? lead : lead + QStringLiteral(": ") + failed.reason();
 }
 
 QString settingsPath(const QString& programFolder, const QString& stored)

@@ -3,6 +3,7 @@
 #include "link/core/settings/tlgconfig.h"
 #include "link/core/settings/tlgstatus.h"
 #include "platform/files.h"
+#include "platform/outcome.h"
 
 #include <QString>
 #include <QStringList>
@@ -69,12 +70,15 @@ public:
     bool ReadSettings(_tlg_config& config, _tlg_status& status, SettingsControls& controls,
                       SchemaPrintCopies& schemaCopies) const;
     // Writes every written key in its fixed order (which also lays out a new
-    // file). A clear settings lock is stored hashed from now on. Returns an empty
-    // text, or the error; the keys after a failed one are not written.
-    QString WriteSettings(_tlg_config& config, const _tlg_status& status, const SettingsControls& controls) const;
+    // file). A clear settings lock is stored hashed from now on. The keys after a
+    // failed one are not written; the reason is the system's.
+    [[nodiscard]] platform::Outcome WriteSettings(_tlg_config& config, const _tlg_status& status,
+                                                  const SettingsControls& controls) const;
     // The two channel counters and their working day alone, written each time the
     // line protocol moves them.
-    QString SaveCounters(const _tlg_status& status) const;
+    [[nodiscard]] platform::Outcome SaveCounters(const _tlg_status& status) const;
+    // "Unable to write to <file>: <reason>", what the program says of a failed write.
+    QString WriteFailureText(const platform::Outcome& failed) const;
 
 private:
     QString m_path;

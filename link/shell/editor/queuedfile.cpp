@@ -78,13 +78,14 @@ QueuedFileResult WriteQueuedFile(const QString& outgoingFolder, const QString& d
     }
     for (int number = editNumber; number <= kMaxEditNumber; ++number) {
         const QString target = QueuedFileName(outgoingFolder, day, number);
-        if (platform::renameNoReplace(hidden, target)) {
+        const platform::RenameOutcome renamed = platform::renameNoReplace(hidden, target);
+        if (renamed) {
             result.status = QueuedFileStatus::Written;
             result.path = target;
             editNumber = number + 1;
             return result;
         }
-        if (errno != EEXIST) {
+        if (!renamed.targetExists()) {
             QFile::remove(hidden);
             return result;
         }

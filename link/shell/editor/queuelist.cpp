@@ -101,13 +101,15 @@ bool RetryQueueFile(TProtocol& journal, const QString& outgoingFolder, const QSt
 {
     if (QueueEntryIsSent(name)) {
         QString target;
-        if (MoveSentMarker(outgoingFolder, workingDay, name, target)) {
+        const platform::RenameOutcome moved = MoveSentMarker(outgoingFolder, workingDay, name, target);
+        if (moved) {
             journal.AddText(QStringLiteral("ПЕРЕИМЕНОВАНИЕ ОПЕРАТОРОМ: ") + outgoingFolder + name + QStringLiteral(" -> ")
                                 + target,
                             kJournalInfo);
             return true;
         }
-        journal.AddText(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + outgoingFolder + name + QStringLiteral(" -> ") + target,
+        journal.AddText(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + outgoingFolder + name + QStringLiteral(" -> ") + target
+                            + QStringLiteral(" (") + moved.reason() + u')',
                         kJournalError);
         return false;
     }
@@ -120,9 +122,11 @@ bool RetryQueueFile(TProtocol& journal, const QString& outgoingFolder, const QSt
                         + outgoingFolder + shown,
                     kJournalInfo);
     const QString target = outgoingFolder + fileName.left(dot);
-    if (platform::renameNoReplace(outgoingFolder + name, target))
+    const platform::RenameOutcome renamed = platform::renameNoReplace(outgoingFolder + name, target);
+    if (renamed)
         return true;
-    journal.AddText(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + outgoingFolder + name + QStringLiteral(" -> ") + target,
+    journal.AddText(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + outgoingFolder + name + QStringLiteral(" -> ") + target
+                        + QStringLiteral(" (") + renamed.reason() + u')',
                     kJournalError);
     return false;
 }

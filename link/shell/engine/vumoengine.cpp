@@ -8,6 +8,7 @@
 #include "platform/uiservice.h"
 
 #include <iterator>
+#include <tuple>
 
 namespace vorlink {
 namespace {
@@ -165,15 +166,16 @@ void VumoEngine::ReadSettings()
     m_window.applySettings(m_controls);
 }
 
-QString VumoEngine::WriteSettings()
+platform::Outcome VumoEngine::WriteSettings()
 {
     m_window.collectSettings(m_controls);
-    const QString error = m_settings.WriteSettings(m_config, m_status, m_controls);
-    if (!error.isEmpty()) {
-        m_journal.AddText(error, kJournalError);
-        m_services.ui.messageBox(m_values.title, error, platform::MsgIcon::Error);
+    platform::Outcome written = m_settings.WriteSettings(m_config, m_status, m_controls);
+    if (!written) {
+        const QString text = m_settings.WriteFailureText(written);
+        m_journal.AddText(text, kJournalError);
+        m_services.ui.messageBox(m_values.title, text, platform::MsgIcon::Error);
     }
-    return error;
+    return written;
 }
 
 void VumoEngine::SetAutomaticMode(bool on)
@@ -335,8 +337,9 @@ void VumoEngine::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    // A failure is told inside; the program ends all the same.
     if (!m_settingsRefused)
-        WriteSettings();
+        std::ignore = WriteSettings();
     m_services.channel->Terminate();
     m_window.pause(kStopWaitMs);
     info(QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"));

@@ -59,8 +59,8 @@ public:
     void JournalKey(QChar character, bool control);
 
     void ReadSettings();
-    // Empty, or the error text (already reported).
-    QString WriteSettings();
+    // Writes the settings file; a failure is told here (journal line and box).
+    [[nodiscard]] platform::Outcome WriteSettings();
     void SetAutomaticMode(bool on) override;
     void UpdateClock() override;
     void SetWorkDay(const QString& day);

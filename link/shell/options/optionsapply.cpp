@@ -246,7 +246,7 @@ OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const Options
 
     // 16. The file, then the chosen USB ports beside it so that a new file keeps
     // its key order.
-    if (engine.WriteSettings().isEmpty() && !draft.portEntries.isEmpty()) {
+    if (engine.WriteSettings() && !draft.portEntries.isEmpty()) {
         platform::IniFile ini(engine.values().settingsPath);
         ini.setPrivate(true);
         for (auto entry = draft.portEntries.cbegin(); entry != draft.portEntries.cend(); ++entry) {

@@ -127,10 +127,11 @@ bool TelegramPrinter::printSpooler(const QByteArray& job)
     // The setting names a spooler queue; "file:PATH" writes the job to a file instead.
     const QString& name = m_config->windowsPrinterName;
     const platform::RawPrinterSink sink(name.startsWith(QLatin1String("file:")) ? name : QStringLiteral("cups:") + name);
-    QString error;
-    if (sink.Write(job, &error))
+    const platform::Outcome written = sink.Write(job);
+    if (written)
         return true;
-    m_journal.AddText(QStringLiteral("ОШИБКА ПЕЧАТИ (ПРИНТЕР ") + m_config->windowsPrinterName + QStringLiteral(") ") + error,
+    m_journal.AddText(QStringLiteral("ОШИБКА ПЕЧАТИ (ПРИНТЕР ") + m_config->windowsPrinterName + QStringLiteral(") ")
+                          + written.reason(),
                       kJournalError);
     return false;
 }

@@ -21,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/programlocale.h"
 #include "platform/uiservice.h"
+#include "platform/widgets/programwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,7 +114,6 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    m_about = new TForm_About(this);
     m_exit = new TForm_Exit(this);
     m_access = new TForm_Access(this);
     m_errorWindow = new TForm_PrtWindowMessage(this);
@@ -145,9 +145,6 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_receivedPage = new TelegramListPage(TelegramListPage::Kind::Received, *m_engine, *m_confirm);
     m_pages->insertTab(kSentPageIndex, m_sentPage, QStringLiteral("Исходящие"));
     m_pages->insertTab(kSentPageIndex + 1, m_receivedPage, QStringLiteral("Входящие"));
-    ChannelThread& channel = *m_engine->services().channel;
-    m_options = new TForm_Options(
-        ui, *m_engine->services().sound, [&channel] { return channel.DialUpEntries(); }, {}, this);
     m_searchPage = new SearchPage(*m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); });
     m_pages->insertTab(kSentPageIndex + 2, m_searchPage, QStringLiteral("Поиск"));
     m_editorPage = new EditorPage(*m_engine, *m_confirm);
@@ -244,7 +241,7 @@ void TForm_Vumo::buildMenus()
     options->setObjectName(QStringLiteral("MenuOptions"));
     connect(options, &QAction::triggered, this, &TForm_Vumo::MenuOptionsClick);
     connect(bar->addAction(QStringLiteral("Выход")), &QAction::triggered, this, [this] { m_engine->MenuCloseClick(); });
-    connect(bar->addAction(QStringLiteral("?")), &QAction::triggered, m_about, &QDialog::exec);
+    connect(bar->addAction(QStringLiteral("?")), &QAction::triggered, this, [this] { aboutForm().exec(); });
 
     auto* automatic = new QAction(QStringLiteral("Action_Automatic"), this);
     automatic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
@@ -480,6 +477,7 @@ void TForm_Vumo::applySettings(const SettingsControls& controls)
     if (controls.restoreBounds) {
         const WindowBounds& b = controls.bounds;
         setGeometry(b.left, b.top, b.width, b.height);
+        platform::keepOnScreen(*this);
     }
     m_editorPage->ApplySettings(controls);
 }
@@ -606,12 +604,30 @@ void TForm_Vumo::MenuOptionsClick()
             }
         }
     }
-    m_options->Load(OpenOptions(*m_engine), readPortEntries(m_engine->values().settingsPath));
+    TForm_Options& options = optionsForm();
+    options.Load(OpenOptions(*m_engine), readPortEntries(m_engine->values().settingsPath));
     bool linkChanged = false;
-    if (m_options->exec() == QDialog::Accepted)
-        linkChanged = ApplyOptions(*m_engine, *this, m_options->Collect(), RunningProgramCommand()).linkChanged;
+    if (options.exec() == QDialog::Accepted)
+        linkChanged = ApplyOptions(*m_engine, *this, options.Collect(), RunningProgramCommand()).linkChanged;
     m_editorPage->ApplySettings(m_engine->controls());
     AfterOptions(*m_engine, *this, linkChanged);
+}
+
+TForm_Options& TForm_Vumo::optionsForm()
+{
+    if (!m_options) {
+        ChannelThread& channel = *m_engine->services().channel;
+        m_options = new TForm_Options(
+            m_engine->services().ui, *m_engine->services().sound, [&channel] { return channel.DialUpEntries(); }, {}, this);
+    }
+    return *m_options;
+}
+
+TForm_About& TForm_Vumo::aboutForm()
+{
+    if (!m_about)
+        m_about = new TForm_About(this);
+    return *m_about;
 }
 
 void TForm_Vumo::TntButton_AutoKSSClick()

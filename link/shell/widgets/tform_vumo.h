@@ -58,7 +58,9 @@ public:
     TForm_ConfirmSendTlg& confirmForm() { return *m_confirm; }
     TForm_Counters& countersForm() { return *m_counters; }
     TForm_AutoKSS& autoKssForm() { return *m_autoKss; }
-    TForm_Options& optionsForm() { return *m_options; }
+    // Made at its first use: start-up shows neither.
+    TForm_Options& optionsForm();
+    TForm_About& aboutForm();
 
     EditorPage* editorPage() const { return m_editorPage; }
     QueuePage* queuePage() const { return m_queuePage; }

@@ -28,12 +28,6 @@ const QStringList kObjects
     = {QStringLiteral("function f_twice"), QStringLiteral("procedure p_note"), QStringLiteral("trigger child_audit"),
        QStringLiteral("trigger child_audit_2"), QStringLiteral("event e_nightly")};
 
-TMySQLDumpTrgOptions allOptions()
-{
-    return optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toDropTables) | optionBit(toCreateRecords)
-        | optionBit(toExtendedInsert);
-}
-
 class DumpDefinitions : public DumpTest {
 protected:
     void SetUpDatabase() override

@@ -73,7 +73,8 @@ QStringList DumpTest::checksums(const QString& database, const QStringList& tabl
     return out;
 }
 
-QString DumpTest::loadWithClient(const QString& scriptPath, const QString& database, const QStringList& extraArgs)
+QString DumpTest::loadWithClient(const QString& scriptPath, const QString& database, const QStringList& extraArgs,
+                                 QByteArray* output)
 {
     QProcess client;
     QStringList args = {QStringLiteral("--host=") + db().host,
@@ -89,6 +90,8 @@ QString DumpTest::loadWithClient(const QString& scriptPath, const QString& datab
     client.start(QStringLiteral("mariadb"), args);
     if (!client.waitForFinished(120000))
         return QStringLiteral("client did not finish");
+    if (output)
+        *output = client.readAllStandardOutput();
     if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
         return QString::fromUtf8(client.readAllStandardError());
     return {};

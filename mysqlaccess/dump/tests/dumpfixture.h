@@ -18,6 +18,12 @@ namespace mysqlaccess::test {
 // its script and log.
 class DumpTest : public testsupport::TempDatabaseTest {
 protected:
+    // Structure and rows with every option, drop lines and extended inserts.
+    static TMySQLDumpTrgOptions allOptions()
+    {
+        return optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toDropTables) | optionBit(toCreateRecords)
+            | optionBit(toExtendedInsert);
+    }
     // A dump engine on the test's database, target set to the same server.
     std::unique_ptr<TMySQLDump> makeDump(TMySQLDumpTrgOptions options, const QStringList& tables = {});
     // Statements in the test's database, ';'-separated on one line each.
@@ -26,8 +32,10 @@ protected:
     QStringList query(const QString& sql, const QString& database = {});
     // CHECKSUM TABLE of each table of a database (name -> checksum).
     QStringList checksums(const QString& database, const QStringList& tables);
-    // Runs a script file through the command-line client; its error output on failure.
-    QString loadWithClient(const QString& scriptPath, const QString& database = {}, const QStringList& extraArgs = {});
+    // Runs a script file through the command-line client; its error output on
+    // failure. What it prints goes to output when given.
+    QString loadWithClient(const QString& scriptPath, const QString& database = {}, const QStringList& extraArgs = {},
+                           QByteArray* output = nullptr);
     // The script with the header's date value blanked out.
     static QByteArray withoutDate(QByteArray script);
     // The lines of the script up to the first line that starts the tables.
@@ -38,8 +46,7 @@ protected:
                                            "/*!40014 set foreign_key_checks = @old_foreign_key_checks */ ;\r\n";
     static constexpr const char* kLoadSettings
         = "/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;\r\n"
-          "/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = concat_ws(',', "
-          "nullif(replace(@@sql_mode, 'NO_BACKSLASH_ESCAPES', ''), ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;\r\n"
+          "/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = 'NO_AUTO_VALUE_ON_ZERO' */ ;\r\n"
           "/*!40103 set @old_time_zone = @@time_zone, time_zone = '+00:00' */ ;\r\n";
 
     testsupport::TempFolder m_folder;

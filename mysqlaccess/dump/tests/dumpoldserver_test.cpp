@@ -30,11 +30,12 @@ Reply table(std::initializer_list<const char*> names, std::vector<std::vector<st
     return reply;
 }
 
-QByteArray dumpOn(const char* version, const QString& tableName)
+QByteArray dumpOn(const char* version, const QString& tableName, const QByteArray& shownCreate = {})
 {
     testsupport::ScriptedMySqlClient client;
     client.serverVersion = version;
     const QByteArray name = tableName.toUtf8();
+    client.replies.insert("show create table " + name, table({"Table", "Create Table"}, {{name, shownCreate}}));
     client.replies.insert(
         "show columns from " + name,
         table({"Field", "Type", "Null", "Key", "Default", "Extra"},
@@ -79,8 +80,7 @@ TEST(DumpOldServer, NoCharacterSetsTypeOptionAndCommaTextColumns)
               QByteArray("*/\r\n\r\n"
                          "use old ;\r\n"
                          "/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;\r\n"
-                         "/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = concat_ws(',', "
-                         "nullif(replace(@@sql_mode, 'NO_BACKSLASH_ESCAPES', ''), ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;\r\n"
+                         "/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = 'NO_AUTO_VALUE_ON_ZERO' */ ;\r\n"
                          "#----------------------------\r\n# Table structure for t_1\r\n#----------------------------\r\n"
                          "create table t_1 (\r\n"
                          "   id int(11) not null default '0' auto_increment,\r\n"
@@ -95,12 +95,24 @@ TEST(DumpOldServer, NoCharacterSetsTypeOptionAndCommaTextColumns)
                          "/*!40014 set foreign_key_checks = @old_foreign_key_checks */ ;\r\n\r\n"));
 }
 
-TEST(DumpOldServer, BackticksAndEngineWordByVersion)
+TEST(DumpOldServer, BackticksBeforeTheServersOwnDefinition)
 {
-    const QByteArray text = dumpOn("4.0.18", QStringLiteral("t_1"));
+    const QByteArray text = dumpOn("3.23.19", QStringLiteral("t_1"));
     EXPECT_TRUE(text.contains("   `a b` text,\r\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("   engine=MyISAM checksum=1 pack_keys=1 comment='say \"hi\"';\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("   type=MyISAM checksum=1 pack_keys=1 comment='say \"hi\"';\r\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("insert  into t_1 ( id,`a b`) values (1,0x6162) ;\r\n")) << text.toStdString();
     EXPECT_FALSE(text.contains("set names"));
-    EXPECT_EQ(dumpOn("4.0.17", QStringLiteral("t_1")).count("   type=MyISAM"), 1);
+}
+
+// From 3.23.20 on the server says how the table is made, in words of its version.
+TEST(DumpOldServer, TheServersOwnDefinitionUnderTheScriptsName)
+{
+    const QByteArray text = dumpOn("4.0.18", QStringLiteral("t_1"),
+                                   "CREATE TABLE `t_1` (\n  `id` int(11) NOT NULL auto_increment,\n  `a b` text,\n"
+                                   "  PRIMARY KEY  (`id`),\n  FULLTEXT KEY `ft` (`a b`)\n) TYPE=MyISAM CHECKSUM=1 PACK_KEYS=1 "
+                                   "COMMENT='say \"hi\"'");
+    EXPECT_TRUE(text.contains("create table t_1 (\r\n  `id` int(11) NOT NULL auto_increment,\r\n  `a b` text,\r\n"
+                              "  PRIMARY KEY  (`id`),\r\n  FULLTEXT KEY `ft` (`a b`)\r\n"
+                              ") TYPE=MyISAM CHECKSUM=1 PACK_KEYS=1 COMMENT='say \"hi\"';\r\n"))
+        << text.toStdString();
 }

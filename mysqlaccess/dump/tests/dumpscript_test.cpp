@@ -90,28 +90,37 @@ TEST_F(DumpScript, HeaderDateUsesTheSeparators)
         << text.toStdString();
 }
 
-TEST_F(DumpScript, StructureWithOddNameIndexesOptionsAndComment)
+// The server's own definition under the script's name for the table; without the
+// table's create options only what changes what it holds or hands out stays.
+TEST_F(DumpScript, StructureIsTheServersDefinition)
 {
     run({QStringLiteral("create table `9 a``b` (id int unsigned not null auto_increment, "
                         "b varchar(20) collate utf8mb4_bin default 'it''s', t text, s varchar(5) not null default '', "
                         "primary key (id), index bx (b(10), id), fulltext ft (t)) engine=MyISAM checksum=1 "
-                        "default charset=utf8mb4 collate=utf8mb4_general_ci comment='say \"hi\" and it''s'")});
-    const QByteArray text = dumpText(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toTableCreateOptions),
-                                     {QStringLiteral("9 a`b")});
-    EXPECT_EQ(text,
-              expectedHeader(databaseName()) + kComment + "# Table structure for 9 a`b\r\n" + kComment
-                  + "drop table if exists `9 a``b`;\r\n"
-                    "create table `9 a``b` (\r\n"
-                    "   id int(10) unsigned not null auto_increment,\r\n"
-                    "   b varchar(20) collate utf8mb4_bin default 'it\\'s',\r\n"
-                    "   t text collate utf8mb4_general_ci,\r\n"
-                    "   s varchar(5) collate utf8mb4_general_ci not null default '',\r\n"
-                    "   primary key (id),\r\n"
-                    "   index bx (b(10), id),\r\n"
-                    "   fulltext ft (t))\r\n"
-                    "   engine=MyISAM checksum=1 collate=utf8mb4_general_ci comment='say \\\"hi\\\" and it\\'s';\r\n"
-                    "\r\n"
-                  + kFooter + "\r\n");
+                        "default charset=utf8mb4 collate=utf8mb4_general_ci comment='say \"hi\" and it''s'"),
+         QStringLiteral("insert into `9 a``b` (id) values (5)")});
+    const QByteArray columns = "create table `9 a``b` (\r\n"
+                               "  `id` int(10) unsigned NOT NULL AUTO_INCREMENT,\r\n"
+                               "  `b` varchar(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin DEFAULT 'it''s',\r\n"
+                               "  `t` text DEFAULT NULL,\r\n"
+                               "  `s` varchar(5) NOT NULL DEFAULT '',\r\n"
+                               "  PRIMARY KEY (`id`),\r\n"
+                               "  KEY `bx` (`b`(10),`id`),\r\n"
+                               "  FULLTEXT KEY `ft` (`t`)\r\n";
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "all options" : "no create options");
+        const QByteArray text
+            = dumpText(optionBit(toCreateTables) | optionBit(toDropTables) | (all ? optionBit(toTableCreateOptions) : 0),
+                       {QStringLiteral("9 a`b")});
+        EXPECT_EQ(text.toStdString(),
+                  (expectedHeader(databaseName()) + kComment + "# Table structure for 9 a`b\r\n" + kComment
+                   + "drop table if exists `9 a``b`;\r\n" + columns
+                   + (all ? ") ENGINE=MyISAM AUTO_INCREMENT=6 DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci CHECKSUM=1 "
+                            "COMMENT='say \"hi\" and it''s';\r\n"
+                          : ") AUTO_INCREMENT=6 DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;\r\n")
+                   + "\r\n" + kFooter + "\r\n")
+                      .toStdString());
+    }
 }
 
 TEST_F(DumpScript, ValueTextOfEveryKind)
@@ -187,20 +196,4 @@ TEST_F(DumpScript, GroupsOfAThousandRows)
     EXPECT_EQ(text.count("insert  into g values \r\n"), 2);
     EXPECT_TRUE(
         text.endsWith(QByteArray("(1000);\r\n\r\ninsert  into g values \r\n(1001);\r\nunlock tables ;\r\n") + kFooter + "\r\n"));
-}
-
-TEST_F(DumpScript, DefaultsAsTheServerReportsThem)
-{
-    run({QStringLiteral("create table d (b bit(8) default b'101', bl blob default 'x''y', v varchar(5) default '''q''', "
-                        "n int not null default 5, t timestamp(3) not null default current_timestamp(3), "
-                        "e varchar(3) default '') default charset=utf8mb4")});
-    const QByteArray text = dumpText(optionBit(toCreateTables), {QStringLiteral("d")});
-    EXPECT_TRUE(text.contains("create table d (\r\n"
-                              "   b bit(8) default b'101',\r\n"
-                              "   bl blob default 'x\\'y',\r\n"
-                              "   v varchar(5) collate utf8mb4_general_ci default '\\'q\\'',\r\n"
-                              "   n int(11) not null default '5',\r\n"
-                              "   t timestamp(3) not null default current_timestamp(3),\r\n"
-                              "   e varchar(3) collate utf8mb4_general_ci default '');\r\n"))
-        << text.toStdString();
 }

@@ -114,15 +114,13 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     auto ignoring = toTarget(optionBit(toIgnoreErrors));
     ASSERT_TRUE(ignoring->Execute(false));
     QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
-    EXPECT_EQ(log.filter(QStringLiteral("ER -> Got error (")),
-              (QStringList{"ER -> Got error (1050 - Table 'a' already exists). With statement: create table a ( id "
-                           "int(11) not null, v varchar(10) collate utf8mb4_general_ci, primary key (id));",
-                           "ER -> Got error (1062 - Duplicate entry '1' for key 'PRIMARY'). With statement: insert  into "
-                           "a values (1,'x') ;",
-                           "ER -> Got error (1062 - Duplicate entry '2' for key 'PRIMARY'). With statement: insert  into "
-                           "a values (2,'y') ;",
-                           "ER -> Got error (1050 - Table 'p%q' already exists). With statement: create table `p%q` ( "
-                           "id int(11));"}));
+    EXPECT_EQ(log.filter(QStringLiteral("ER -> Got error (")).join(QLatin1Char('\n')).toStdString(),
+              "ER -> Got error (1050 - Table 'a' already exists). With statement: create table a ( `id` int(11) NOT NULL, "
+              "`v` varchar(10) DEFAULT NULL, PRIMARY KEY (`id`) ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;\n"
+              "ER -> Got error (1062 - Duplicate entry '1' for key 'PRIMARY'). With statement: insert  into a values (1,'x') ;\n"
+              "ER -> Got error (1062 - Duplicate entry '2' for key 'PRIMARY'). With statement: insert  into a values (2,'y') ;\n"
+              "ER -> Got error (1050 - Table 'p%q' already exists). With statement: create table `p%q` ( `id` int(11) "
+              "DEFAULT NULL ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;");
     EXPECT_EQ(log.last(), QStringLiteral("OK -> Dump completed successfully."));
 
     // Without ignore the first failure ends the dump with code 10; "%" stays as it is.

@@ -44,7 +44,7 @@ TEST(TableReadAhead, TakesATableByItsOneIntegerKeyAndReadsItsLargeColumns)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TTableReadAhead::Columns chosen = TTableReadAhead::Choose(c.columns);
+        const TableReadAhead::Columns chosen = TableReadAhead::Choose(c.columns);
         EXPECT_EQ(chosen.key, c.key);
         if (c.key >= 0) {
             EXPECT_EQ(chosen.values, c.values);
@@ -52,9 +52,9 @@ TEST(TableReadAhead, TakesATableByItsOneIntegerKeyAndReadsItsLargeColumns)
     }
     // Nothing but an integer's text goes into its statements.
     for (const char* text : {"0", "-12", "18446744073709551615"})
-        EXPECT_TRUE(TTableReadAhead::IsIntegerText(text)) << text;
+        EXPECT_TRUE(TableReadAhead::IsIntegerText(text)) << text;
     for (const char* text : {"", "-", "1 or 1=1", "1e3", "0x10", "'1'", "123456789012345678901234"})
-        EXPECT_FALSE(TTableReadAhead::IsIntegerText(text)) << text;
+        EXPECT_FALSE(TableReadAhead::IsIntegerText(text)) << text;
 }
 
 class ReadAhead : public DumpTest {
@@ -88,14 +88,14 @@ protected:
         return dump;
     }
 
-    std::unique_ptr<TTableReadAhead> start(TMySQLServer& server)
+    std::unique_ptr<TableReadAhead> start(TMySQLServer& server)
     {
         const QByteArray table = "`" + databaseName().toUtf8() + "`.`large`";
-        return std::make_unique<TTableReadAhead>(server, table, "`id`", QByteArrayList{"`b`", "`t`"}, 1, "10");
+        return std::make_unique<TableReadAhead>(server, table, "`id`", QByteArrayList{"`b`", "`t`"}, 1, "10");
     }
 
     static constexpr qint64 kRow = qint64(1) << 20;
-    static constexpr qint64 kWindow = TTableReadAhead::kAheadBytes / kRow;
+    static constexpr qint64 kWindow = TableReadAhead::kAheadBytes / kRow;
 };
 
 // The dump has read the first row: the readers read the next window's rows and no
@@ -113,7 +113,7 @@ TEST_F(ReadAhead, ReadsTheRowsBeforeTheDumpWithinItsWindowAndNoFurther)
         EXPECT_TRUE(testsupport::waitUntil([&] { return ahead->RowsRead() == kWindow; }));
         QThread::msleep(200);
         EXPECT_EQ(ahead->RowsRead(), kWindow);
-        EXPECT_EQ(connections(), before + TTableReadAhead::kReaders);
+        EXPECT_EQ(connections(), before + TableReadAhead::kReaders);
         // Rows 18 to 20 the dump read itself; 21 to 24 remain.
         ahead->Passed(20, kRow);
         EXPECT_TRUE(testsupport::waitUntil([&] { return ahead->RowsRead() == kWindow + 4; }));
@@ -124,7 +124,7 @@ TEST_F(ReadAhead, ReadsTheRowsBeforeTheDumpWithinItsWindowAndNoFurther)
     // Rows below the size worth it are not read ahead; one stopped waiting ends at once.
     {
         auto ahead = start(server);
-        ahead->Passed(1, TTableReadAhead::kLargeRowBytes - 1);
+        ahead->Passed(1, TableReadAhead::kLargeRowBytes - 1);
         QThread::msleep(200);
         EXPECT_EQ(ahead->RowsRead(), 0);
     }

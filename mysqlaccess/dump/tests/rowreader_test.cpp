@@ -27,21 +27,21 @@ protected:
                  "create table kinds (id int primary key, f float, d double, de decimal(65,30), i bigint, "
                  "u bigint unsigned, m mediumint, y year, dd date, dt datetime, dt2 datetime(2), ts timestamp(6) null, "
                  "tm time, tm3 time(3), bt bit(10), e enum('a','ö'), st set('x','y'), vc varchar(20), "
-                 "t text, b longblob, vb varbinary(8)) default charset=utf8mb4",
+                 "t text, b longblob, vb varbinary(8), y2 year(2)) default charset=utf8mb4",
                  "insert into kinds values "
                  "(1, 3.4028234663852886e38, 1.7976931348623157e308, "
                  "-99999999999999999999999999999999999.999999999999999999999999999999, -9223372036854775808, "
                  "18446744073709551615, -8388608, 0, '0000-00-00', '0000-00-00 00:00:00', '0000-00-00 00:00:00', "
                  "'1970-01-01 00:00:01', '-838:59:59', '-00:00:00.001', b'1111111111', 'ö', 'x,y', "
-                 "'Жёлтый 😀', '', '', x'00'), "
+                 "'Жёлтый 😀', '', '', x'00', '00'), "
                  "(2, 7.038530691851209e-26, 4.9406564584124654e-324, 0.000000000000000000000000000001, 0, 0, 0, "
                  "2155, '9999-12-31', '9999-12-31 23:59:59', '2026-06-01 12:00:00.99', "
                  "'2038-01-19 03:14:07.999999', '838:59:59', '12:34:56.789', b'0', 'a', '', 'it''s\\n', "
-                 "'a\\0b', x'00FF', x''), "
+                 "'a\\0b', x'00FF', x'', '70'), "
                  "(3, -0e0, -0e0, 0, 1, 1, 1, 1901, '1000-01-01', '1000-01-01 00:00:00', '1000-01-01 00:00:00.01', "
-                 "'2026-03-29 01:30:00.000001', '00:00:00', '00:00:00.000', b'1', null, null, null, null, null, null), "
+                 "'2026-03-29 01:30:00.000001', '00:00:00', '00:00:00.000', b'1', null, null, null, null, null, null, '69'), "
                  "(4, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, "
-                 "null, null, repeat(x'00FF7F', 5592406), null)",
+                 "null, null, repeat(x'00FF7F', 5592406), null, null)",
              })
             ASSERT_TRUE(exec(sql)) << sql;
     }
@@ -117,4 +117,6 @@ TEST_F(RowReaderTest, BinaryRowsGiveTheTextProtocolsValues)
     EXPECT_EQ(binary[0][1], QByteArray("3.4028234663852886e+38"));
     EXPECT_EQ(float(number(*binary[1][1])), 7.038530691851209e-26f);
     EXPECT_EQ(binary[3][19]->size(), 16777218);
+    // A two-digit year in its two digits: as four, 2000 would reload as the zero year.
+    EXPECT_EQ(binary[0][21], QByteArray("00"));
 }

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-using mysqlaccess::TScriptSplitter;
+using mysqlaccess::ScriptSplitter;
 
 namespace {
 
 QByteArrayList split(const QByteArray& script, qsizetype piece)
 {
     QByteArrayList statements;
-    TScriptSplitter splitter([&](const QByteArray& statement) { statements << statement; });
+    ScriptSplitter splitter([&](const QByteArray& statement) { statements << statement; });
     for (qsizetype at = 0; at < script.size(); at += piece)
         splitter.Feed(QByteArrayView(script).sliced(at, std::min(piece, script.size() - at)));
     splitter.Finish();
@@ -23,7 +23,7 @@ QByteArrayList split(const QByteArray& script, qsizetype piece)
 QByteArrayList splitAt(const QByteArray& script, qsizetype cut)
 {
     QByteArrayList statements;
-    TScriptSplitter splitter([&](const QByteArray& statement) { statements << statement; });
+    ScriptSplitter splitter([&](const QByteArray& statement) { statements << statement; });
     splitter.Feed(QByteArrayView(script).first(cut));
     splitter.Feed(QByteArrayView(script).sliced(cut));
     splitter.Finish();
@@ -113,7 +113,7 @@ TEST(ScriptSplitter, AStatementGoesOutOnceItsEndIsRead)
     const QByteArray script = "select 1-1 /* c */;\r\ndrop table t;\r\ndelimiter ;;\r\ncreate procedure p() select 2-1 /* c */;;";
     for (const qsizetype piece : {qsizetype(1), qsizetype(3), script.size()}) {
         qsizetype given = 0;
-        TScriptSplitter splitter([&](const QByteArray&) { ++given; });
+        ScriptSplitter splitter([&](const QByteArray&) { ++given; });
         for (qsizetype at = 0; at < script.size(); at += piece)
             splitter.Feed(QByteArrayView(script).sliced(at, std::min(piece, script.size() - at)));
         EXPECT_EQ(given, 3) << "pieces of " << piece;
@@ -129,7 +129,7 @@ TEST(ScriptSplitter, AFirstLineStartingWithDIsAwaitedUpTo4096Bytes)
     for (const qsizetype size : {qsizetype(4095), qsizetype(4096)}) {
         const QByteArray statement = "delete from t where v = '" + QByteArray(size - 27, 'x') + "';";
         QByteArrayList statements;
-        TScriptSplitter splitter([&](const QByteArray& s) { statements << s; });
+        ScriptSplitter splitter([&](const QByteArray& s) { statements << s; });
         splitter.Feed(statement);
         EXPECT_EQ(statements.size(), size < 4096 ? 0 : 1) << size;
         splitter.Finish();
@@ -140,7 +140,7 @@ TEST(ScriptSplitter, AFirstLineStartingWithDIsAwaitedUpTo4096Bytes)
 TEST(ScriptSplitter, AfterFinishTheNextScriptStartsAfresh)
 {
     QByteArrayList statements;
-    TScriptSplitter splitter([&](const QByteArray& statement) { statements << statement; });
+    ScriptSplitter splitter([&](const QByteArray& statement) { statements << statement; });
     splitter.Feed("select 'open");
     splitter.Finish();
     splitter.Feed("select 1;select 2;");

@@ -235,6 +235,12 @@ TEST(AdmAlterTable, TablesMadeAndChangedOnTheServerReadBackWhole)
     seen->OnUpdate = QStringLiteral("current_timestamp(6)");
     addField(create.AddFields, "kind", "enum", tcEnum)->Values = QStringLiteral("'a','b'");
     addField(create.AddFields, "tags", "set", tcSet)->Values = QStringLiteral("'x','y'");
+    TAdmField* limited = addField(create.AddFields, "limited", "int", tcInteger);
+    limited->AllowNulls = true;
+    limited->Invisible = true;
+    limited->HasDefault = true;
+    limited->Default = QStringLiteral("1");
+    limited->Check = QStringLiteral("`limited` <> 13");
     addIndex(create.AddIndexes, "PRIMARY", ikPrimary, {QStringLiteral("id")});
     addIndex(create.AddIndexes, "ucode", ikUnique, {QStringLiteral("code")});
     addIndex(create.AddIndexes, "ftnote", ikFulltext, {QStringLiteral("note")});
@@ -245,7 +251,9 @@ TEST(AdmAlterTable, TablesMadeAndChangedOnTheServerReadBackWhole)
 
     ASSERT_TRUE(table->LoadFields());
     ASSERT_TRUE(table->LoadIndexes());
-    ASSERT_EQ(table->Fields.Count(), 7);
+    ASSERT_EQ(table->Fields.Count(), 8);
+    EXPECT_EQ(table->Fields.GetItem(7)->Check, QStringLiteral("`limited` <> 13"));
+    EXPECT_TRUE(table->Fields.GetItem(7)->Invisible);
     EXPECT_EQ(table->Fields.GetItem(2)->Length, 300);
     EXPECT_EQ(table->Fields.GetItem(2)->Collation, QStringLiteral("latin1_bin"));
     EXPECT_EQ(table->Fields.GetItem(4)->Length, 6);
@@ -266,6 +274,10 @@ TEST(AdmAlterTable, TablesMadeAndChangedOnTheServerReadBackWhole)
         *changed = *loaded;
         changed->Name = loaded->Name + QStringLiteral("2");
     }
+    // A change of another attribute keeps the column's own CHECK.
+    TAdmField* stillLimited = alter.ChangeFields.AddItem(table);
+    *stillLimited = *table->Fields.GetItem(7);
+    stillLimited->AllowNulls = false;
     alter.DropIndexes << QStringLiteral("two cols");
     addIndex(alter.AddIndexes, "one col", ikIndex, {QStringLiteral("price")});
     ASSERT_TRUE(alter.AlterTable()) << qPrintable(alter.SQL.join('\n'));
@@ -280,6 +292,10 @@ TEST(AdmAlterTable, TablesMadeAndChangedOnTheServerReadBackWhole)
     EXPECT_EQ(seen2->Length, 6);
     EXPECT_EQ(seen2->OnUpdate.toLower(), QStringLiteral("current_timestamp(6)"));
     EXPECT_TRUE(IsTimestampDefault(seen2->Default)) << qPrintable(seen2->Default);
+    const TAdmField* limited2 = table->Fields.GetItem(7);
+    EXPECT_FALSE(limited2->AllowNulls);
+    EXPECT_TRUE(limited2->Invisible);
+    EXPECT_EQ(limited2->Check, QStringLiteral("`limited` <> 13"));
     EXPECT_EQ(table->Indexes.FindIndex(QStringLiteral("two cols")), nullptr);
     EXPECT_NE(table->Indexes.FindIndex(QStringLiteral("one col")), nullptr);
 }

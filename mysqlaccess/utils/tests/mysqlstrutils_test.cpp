@@ -36,6 +36,18 @@ TEST(MySQLStrUtils, DayNumbersCountFromTheFirstOfJanuaryOfYearOne)
     int days = 0;
     EXPECT_FALSE(TryEncodeDate(2023, 2, 29, days));
     EXPECT_FALSE(TryEncodeDate(10000, 1, 1, days));
+    // Every day of every year as the calendar counts it, and no day past a month's end.
+    const qint64 firstDay = QDate(1, 1, 1).toJulianDay();
+    for (int year = 1; year <= 9999; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            const int length = QDate(year, month, 1).daysInMonth();
+            for (int day = 1; day <= length; ++day) {
+                ASSERT_TRUE(TryEncodeDate(year, month, day, days)) << year << '-' << month << '-' << day;
+                ASSERT_EQ(days, QDate(year, month, day).toJulianDay() - firstDay + 1) << year << '-' << month << '-' << day;
+            }
+            ASSERT_FALSE(TryEncodeDate(year, month, length + 1, days)) << year << '-' << month;
+        }
+    }
 }
 
 TEST(MySQLStrUtils, DateAndTimeTexts)

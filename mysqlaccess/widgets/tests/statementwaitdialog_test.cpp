@@ -4,10 +4,12 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "mysqlaccess/widgets/statementwaitdialog.h"
+#include "testsupport/secondserver.h"
 #include "testsupport/testaccess.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -101,4 +103,99 @@ TEST_F(StatementWaitTest, StopCutsTheConnectionOfAServerThatNeverAnswers)
     ::close(listener);
 }
 
+// A server that stalls while it sends rows (stopped, its connections open): the
+// wait window says that rows came and then that none has for a while; Stop is
+// answered at once, and since such a server takes no KILL either, the connection
+// is cut and the read ends with an error instead of waiting for good.
+TEST_F(StatementWaitTest, RowsThatStopComingAreSaidAndStopEndsTheRead)
+{
+    testsupport::SecondServer second(db());
+    ASSERT_TRUE(second.started());
+    TMySQLServer server(m_waitAccess);
+    test::configure(server, second.db());
+    server.SetDatabaseName(QStringLiteral("mysql")); // any database: the rows come from a sequence
+    server.Open();
+    TMySQLDataset ds;
+    ds.SetServer(&server);
+    // Rows that keep coming for seconds, a few kilobytes at a time.
+    ds.SetSQL(QStringLiteral("select seq, repeat('x', 4000) as pad, sleep(0.002) from seq_1_to_5000"));
+
+    QStringList said;
+    bool paused = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("frmStatementWait"))
+            return;
+        const QString text = dialog->findChild<QLabel*>(QStringLiteral("lblWaitingFor"))->text();
+        if (said.isEmpty() || said.last() != text)
+            said << text;
+        if (!paused && text.startsWith(QLatin1String("Reading rows from the server:"))) {
+            paused = second.pause();
+        } else if (paused && text.startsWith(QLatin1String("The server has sent no rows for"))) {
+            auto* stop = dialog->findChild<QPushButton*>(QStringLiteral("btnStop"));
+            if (!stop->isEnabled())
+                return;
+            QTest::mouseClick(stop, Qt::LeftButton);
+            said << dialog->findChild<QLabel*>(QStringLiteral("lblWaitingFor"))->text();
+        }
+    });
+    ticker.start(50);
+    const QString error = test::errorOf([&] { ds.Open(); });
+    ticker.stop();
+    ASSERT_TRUE(paused) << qPrintable(error + u'\n' + said.join(u'\n'));
+    ASSERT_TRUE(second.resume());
+
+    EXPECT_TRUE(error.startsWith(QLatin1String("2013 - "))) << qPrintable(error); // lost connection
+    EXPECT_FALSE(ds.Active());
+    // What the window said, in order: rows, none for a while, the stop (answered in
+    // the click itself); the cut follows, which ends the read at once.
+    ASSERT_GE(said.size(), 3) << qPrintable(said.join(u'\n'));
+    EXPECT_TRUE(said.first().startsWith(QLatin1String("Reading rows from the server:"))) << qPrintable(said.join(u'\n'));
+    const qsizetype stopping = said.indexOf(QStringLiteral("Waiting for the server to stop the statement."));
+    ASSERT_GT(stopping, 0) << qPrintable(said.join(u'\n'));
+    EXPECT_TRUE(said.at(stopping - 1).startsWith(QLatin1String("The server has sent no rows for")));
+    // The cut connection is not made again behind the user's back (to a server that
+    // might not answer that either): the next statement says the server has gone.
+    ds.SetSQL(QStringLiteral("select 1"));
+    EXPECT_TRUE(test::errorOf([&] { ds.Open(); }).startsWith(QLatin1String("2006 - ")));
+}
+
 } // namespace
+
+// A server killed while it sends rows: the read ends at once with the lost
+// connection, no wait window left behind, and once the server is back the same
+// connection reads again.
+TEST_F(StatementWaitTest, AServerKilledWhileRowsComeEndsTheReadWithItsReason)
+{
+    testsupport::SecondServer second(db());
+    ASSERT_TRUE(second.started());
+    TMySQLServer server(m_waitAccess);
+    test::configure(server, second.db());
+    server.SetDatabaseName(QStringLiteral("mysql"));
+    server.Open();
+    TMySQLDataset ds;
+    ds.SetServer(&server);
+    ds.SetSQL(QStringLiteral("select seq, repeat('x', 4000) as pad, sleep(0.002) from seq_1_to_5000"));
+
+    bool killed = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (killed || !dialog || dialog->objectName() != QLatin1String("frmStatementWait"))
+            return;
+        if (dialog->findChild<QLabel*>(QStringLiteral("lblWaitingFor"))->text().startsWith(QLatin1String("Reading rows")))
+            killed = second.kill();
+    });
+    ticker.start(50);
+    const QString error = test::errorOf([&] { ds.Open(); });
+    ticker.stop();
+    ASSERT_TRUE(killed);
+    EXPECT_TRUE(error.startsWith(QLatin1String("2013 - ")) || error.startsWith(QLatin1String("2026 - "))) << qPrintable(error);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    ASSERT_TRUE(second.start());
+    ds.SetSQL(QStringLiteral("select seq from seq_1_to_3"));
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 3);
+}

@@ -44,8 +44,8 @@ TEST(RawPrinter, FileTargetReceivesEachJobWhole)
     testsupport::TempFolder folder;
     const QString path = folder.filePath(QStringLiteral("job.prn"));
     const RawPrinterSink sink(QStringLiteral("file:") + path);
-    ASSERT_TRUE(sink.Write(QByteArray("first job")));
-    ASSERT_TRUE(sink.Write(QByteArray("\x1b@second", 8)));
+    ASSERT_TRUE(sink.Write(QByteArray("first job")).ok());
+    ASSERT_TRUE(sink.Write(QByteArray("\x1b@second", 8)).ok());
     EXPECT_EQ(folder.read(QStringLiteral("job.prn")), QByteArray("\x1b@second", 8));
 }
 
@@ -61,9 +61,9 @@ TEST(RawPrinter, AFileTargetOfAnotherKindIsRefused)
         const QString path = folder.filePath(QStringLiteral("job%1.prn").arg(int(kind)));
         ASSERT_TRUE(testsupport::makeHostileFile(path, kind, folder.filePath(QStringLiteral("outside"))));
         const QByteArray before = testsupport::entryFingerprint(path);
-        QString error;
-        EXPECT_FALSE(RawPrinterSink(QStringLiteral("file:") + path).Write("job", &error));
-        EXPECT_TRUE(error.startsWith(path + QStringLiteral(": it is"))) << error.toStdString();
+        const Outcome refused = RawPrinterSink(QStringLiteral("file:") + path).Write("job");
+        EXPECT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.reason().startsWith(path + QStringLiteral(": it is"))) << refused.reason().toStdString();
         EXPECT_EQ(testsupport::entryFingerprint(path), before);
     }
     EXPECT_EQ(folder.read(QStringLiteral("outside")), "outside");
@@ -73,13 +73,12 @@ TEST(RawPrinter, RegularFileOrMissingDeviceIsRefused)
 {
     testsupport::TempFolder folder;
     ASSERT_TRUE(folder.write(QStringLiteral("notes.txt"), "keep me"));
-    QString error;
-    EXPECT_FALSE(RawPrinterSink(folder.filePath(QStringLiteral("notes.txt"))).Write("x", &error));
-    EXPECT_FALSE(error.isEmpty());
+    const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+    EXPECT_EQ(RawPrinterSink(notes).Write("x").reason(), notes + QStringLiteral(": not a printer device"));
     EXPECT_EQ(folder.read(QStringLiteral("notes.txt")), QByteArray("keep me"));
-    EXPECT_FALSE(RawPrinterSink(folder.filePath(QStringLiteral("lp9"))).Write("x"));
-    EXPECT_FALSE(RawPrinterSink(QString()).Write("x"));
-    EXPECT_TRUE(RawPrinterSink(QStringLiteral("/dev/null")).Write("x")); // a character device
+    EXPECT_FALSE(RawPrinterSink(folder.filePath(QStringLiteral("lp9"))).Write("x").ok());
+    EXPECT_EQ(RawPrinterSink(QString()).Write("x").reason(), QStringLiteral("no printer"));
+    EXPECT_TRUE(RawPrinterSink(QStringLiteral("/dev/null")).Write("x").ok()); // a character device
 }
 
 TEST(RawPrinter, TheDefaultQueueIsAskedForWithoutAName)
@@ -91,10 +90,10 @@ TEST(RawPrinter, TheDefaultQueueIsAskedForWithoutAName)
     QFile::setPermissions(folder.filePath(QStringLiteral("lp")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(folder.path()) + ':' + path);
-    const bool written = RawPrinterSink(QStringLiteral("cups:")).Write("raw job");
+    const bool written = RawPrinterSink(QStringLiteral("cups:")).Write("raw job").ok();
     const QByteArray defaultArgs = folder.read(QStringLiteral("args"));
     const QByteArray defaultJob = folder.read(QStringLiteral("job"));
-    const bool named = RawPrinterSink(QStringLiteral("cups:kassa")).Write("second");
+    const bool named = RawPrinterSink(QStringLiteral("cups:kassa")).Write("second").ok();
     qputenv("PATH", path);
     ASSERT_TRUE(written);
     ASSERT_TRUE(named);

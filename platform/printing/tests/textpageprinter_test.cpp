@@ -55,19 +55,20 @@ TEST(TextPagePrinter, WritesAPdfAndRefusesAnUnknownPrinter)
 TEST(TextPagePrinter, APdfTargetOfAnotherKindIsReplacedNeverWrittenThrough)
 {
     testsupport::TempFolder folder;
-    ASSERT_TRUE(folder.write(QStringLiteral("outside"), "outside"));
+    testsupport::TempFolder elsewhere;
+    ASSERT_TRUE(elsewhere.write(QStringLiteral("outside"), "outside"));
     for (const testsupport::HostileFile kind : {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::LinkToDevice,
                                                 testsupport::HostileFile::Fifo, testsupport::HostileFile::Huge}) {
         SCOPED_TRACE(testsupport::hostileFileName(kind));
         const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
         QFile::remove(pdf);
-        ASSERT_TRUE(testsupport::makeHostileFile(pdf, kind, folder.filePath(QStringLiteral("outside"))));
+        ASSERT_TRUE(testsupport::makeHostileFile(pdf, kind, elsewhere.filePath(QStringLiteral("outside"))));
         EXPECT_EQ(PrintTextPages({QStringLiteral("Строка")}, TextPrintTarget{-1, pdf}), TextPrintResult::Printed);
         EXPECT_FALSE(QFileInfo(pdf).isSymLink());
         EXPECT_TRUE(folder.read(QStringLiteral("report.pdf")).startsWith("%PDF"));
-        EXPECT_EQ(folder.read(QStringLiteral("outside")), "outside");
+        EXPECT_EQ(elsewhere.read(QStringLiteral("outside")), "outside");
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Hidden | QDir::Files | QDir::System),
-                  (QStringList{QStringLiteral("outside"), QStringLiteral("report.pdf")}));
+                  QStringList{QStringLiteral("report.pdf")});
     }
     // A folder of that name is not replaced: the print fails and says why.
     const QString folderPdf = folder.filePath(QStringLiteral("folder.pdf"));

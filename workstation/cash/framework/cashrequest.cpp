@@ -105,6 +105,7 @@ int CRun2Sync::Run(IRequest3& request)
     std::optional<UserInputBlock> block;
     if (m_window)
         block.emplace(*m_window);
+    m_ticks.BeforeRequest();
     request.Send();
     for (int i = 0; i < m_tries && !request.IsDone(); ++i)
         m_ticks.WaitTick([&request] { return request.IsDone(); });

@@ -118,6 +118,8 @@ private:
 class WaitTicks {
 public:
     virtual ~WaitTicks() = default;
+    // A request is about to be sent; the ticks that follow wait for its answer.
+    virtual void BeforeRequest() {}
     virtual void WaitTick(const std::function<bool()>& done) = 0;
 };
 

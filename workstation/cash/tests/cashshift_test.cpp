@@ -3,6 +3,7 @@
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/framework/cashrequests.h"
 #include "workstation/cash/report/mc12databasesaver.h"
+#include "workstation/cash/tests/registerticks.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
@@ -15,12 +16,14 @@
 #include "platform/process.h"
 #include "testsupport/hubtestclient.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 
@@ -30,9 +33,6 @@ using workstation::tests::OmbrinHubTest;
 using workstation::tests::OmbrinLauncher;
 
 namespace {
-
-// Short ticks: a silent module costs a fraction of a second per try.
-constexpr int kTestTickMs = 20;
 
 class PanelView : public QuietView {
 public:
@@ -73,7 +73,7 @@ protected:
             edits.emplace_back("UseCash=0", "UseCash=1");
         OmbrinHubTest::start(m_view, edits, [this](const CoreServices& core) {
             CashHooks hooks;
-            hooks.ticks = std::make_unique<EventLoopTicks>(kTestTickMs);
+            hooks.ticks = std::make_unique<workstation::tests::RegisterTicks>(silences());
             auto remains = std::make_unique<FixedRemains>();
             m_remains = remains.get();
             hooks.beginRemains = std::move(remains);
@@ -364,21 +364,27 @@ TEST_F(CashShiftTest, AnswersFromAConnectionNotRegisteredAsTheRegisterAreIgnored
 {
     start();
     ASSERT_EQ(1, m_cash->Cash().m_ID);
-    const auto pump = [] {
-        QDeadlineTimer deadline(500);
-        while (!deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    };
-    pump(); // the module's last 301 of the identification goes by first
+    // The module's last 301 of the identification (after its 223) goes by first.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QStringList lines = journal();
+        const auto answer
+            = std::find_if(lines.rbegin(), lines.rend(), [](const QString& l) { return l.endsWith(u" команда 223"); });
+        return std::any_of(lines.rbegin(), answer,
+                           [](const QString& l) { return l.endsWith(u"Получена команда от кассы: 301"); });
+    })) << journal().join(u'\n').toStdString();
     testsupport::HubTestClient impostor;
     ASSERT_TRUE(impostor.connectTo(qEnvironmentVariableIntValue("OMBRIN_HUB_PORT")));
     CBufferDovrant buffer(m_cash->Exchange().Registry());
     CRequest3CashSmenaOpen open(&buffer, CashChannel{m_core->Services().modules, nullptr});
     ASSERT_TRUE(impostor.send(common::ModulePacket(2, 1, cashcmd::kAnswerDone)));
-    pump();
+    // The hub drops it: nothing of it reaches the request.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return journal().contains(QStringLiteral("4 Пакет от незарегистрированного клиента с адреса 127.0.0.1 отброшен"));
+    })) << journal().join(u'\n').toStdString();
+    ASSERT_TRUE(testsupport::waitForPostedEvents());
     EXPECT_FALSE(open.IsDone());
     // The registered module is still heard.
-    EventLoopTicks ticks(kTestTickMs);
+    workstation::tests::RegisterTicks ticks(silences());
     CRun2Sync run(cashtries::kShort, ticks);
     EXPECT_EQ(0, run.Run(open));
 }

@@ -128,14 +128,20 @@ void DbConnection::connect()
 
 void DbConnection::setUpSession()
 {
-    // Each on its own and its failure ignored: a server without the variable
-    // (an old one, or without InnoDB) keeps its own waits.
-    for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"}) {
-        const QByteArray sql = QByteArray("SET SESSION ") + variable + '=' + QByteArray::number(qMax(1, m_lockWaitSeconds));
-        if (sendStatement(sql)) {
+    const QByteArray seconds = QByteArray::number(qMax(1, m_lockWaitSeconds));
+    const auto set = [this](const QByteArray& sql) {
+        const bool done = sendStatement(sql);
+        if (done)
             ResultHandle unused(mysql_store_result(m_mysql));
-        }
-    }
+        return done;
+    };
+    // Both in one statement; when that fails, each on its own and its failure
+    // ignored: a server without the variable (an old one, or without InnoDB) keeps
+    // its own waits.
+    if (set("SET SESSION lock_wait_timeout=" + seconds + ", innodb_lock_wait_timeout=" + seconds))
+        return;
+    for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"})
+        set(QByteArray("SET SESSION ") + variable + '=' + seconds);
 }
 
 void DbConnection::disconnect()

@@ -5,6 +5,8 @@
 #include "workstation/core/db/sqlliterals.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMap>
 #include <QSet>
 
 namespace workstation {
@@ -26,6 +28,25 @@ QString upgradeIndexKey(const QString& database, const QString& table, const QSt
 QString upgradeLiteral(const QString& text)
 {
     return QLatin1Char('\'') + escapeSqlText(text) + QLatin1Char('\'');
+}
+
+// "wp_depart, wp_number" as the server lists an index's columns.
+QStringList upgradeColumns(const QString& columns)
+{
+    QStringList names;
+    for (const QString& name : columns.split(QLatin1Char(',')))
+        names << name.trimmed().toLower();
+    return names;
+}
+
+// An index whose first columns are the wanted ones, whole and in order, serves
+// the same statements whatever its name: another would be its twin.
+bool upgradeServedBy(const QStringList& wanted, const QList<QStringList>& indexes)
+{
+    for (const QStringList& columns : indexes)
+        if (columns.size() >= wanted.size() && columns.mid(0, wanted.size()) == wanted)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -73,22 +94,33 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
         present.insert(upgradeTableKey(DbGetString(&query, QStringLiteral("table_schema")),
                                        DbGetString(&query, QStringLiteral("table_name"))));
     if (DbExecSQL(&query,
-                  QStringLiteral("select distinct table_schema, table_name, index_name from information_schema.statistics")
-                      + where,
+                  QStringLiteral("select table_schema, table_name, index_name, column_name, sub_part, index_type "
+                                 "from information_schema.statistics")
+                      + where + QStringLiteral(" order by table_schema, table_name, index_name, seq_in_index"),
                   1, 0)
         != 0) {
         result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError(&query);
         return result;
     }
     QSet<QString> existing;
-    for (query.first(); !query.eof(); query.next())
-        existing.insert(upgradeIndexKey(DbGetString(&query, QStringLiteral("table_schema")),
-                                        DbGetString(&query, QStringLiteral("table_name")),
-                                        DbGetString(&query, QStringLiteral("index_name"))));
+    // Each table's indexes by name, their columns in order; a column indexed by a
+    // prefix, or an index that is no B-tree, matches no wanted column.
+    QHash<QString, QMap<QString, QStringList>> columnsByTable;
+    for (query.first(); !query.eof(); query.next()) {
+        const QString database = DbGetString(&query, QStringLiteral("table_schema"));
+        const QString table = DbGetString(&query, QStringLiteral("table_name"));
+        const QString name = DbGetString(&query, QStringLiteral("index_name"));
+        existing.insert(upgradeIndexKey(database, table, name));
+        const bool whole = query.isNull(query.fieldIndex(QStringLiteral("sub_part")))
+            && DbGetString(&query, QStringLiteral("index_type")).compare(QLatin1String("BTREE"), Qt::CaseInsensitive) == 0;
+        columnsByTable[upgradeTableKey(database, table)][name.toLower()]
+            << (whole ? DbGetString(&query, QStringLiteral("column_name")).toLower() : QString());
+    }
     query.close();
     for (const WantedIndex& index : indexes) {
-        if (!present.contains(upgradeTableKey(index.database, index.table))
-            || existing.contains(upgradeIndexKey(index.database, index.table, index.name)))
+        const QString table = upgradeTableKey(index.database, index.table);
+        if (!present.contains(table) || existing.contains(upgradeIndexKey(index.database, index.table, index.name))
+            || upgradeServedBy(upgradeColumns(index.columns), columnsByTable.value(table).values()))
             continue;
         const QString what = QStringLiteral("индекс ") + index.name + QStringLiteral(" (") + index.columns
             + QStringLiteral(") таблицы ") + index.database + QLatin1Char('.') + index.table;

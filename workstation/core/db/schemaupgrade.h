@@ -26,7 +26,9 @@ std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase);
 QString AddIndexSql(const WantedIndex& index);
 
 // Adds each wanted index its table lacks (a table that is not there is left
-// alone); rows are never touched. One journal line per index added or failed.
+// alone), by its name or by its columns: an index under another name whose first
+// columns are the wanted ones serves already. Rows are never touched. One journal
+// line per index added or failed.
 struct SchemaUpgradeResult {
     QStringList added;  // lines of the indexes added, with the time each took
     QStringList failed; // lines of those that could not be added, with the server's reason

@@ -13,6 +13,7 @@
 #include "workstation/core/forms/formservices.h"
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/settings/extinifile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -203,7 +204,9 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         m_view.EndProgram();
         return false;
     }
-    const IniReadResult read = ReadIni(m_settingsPath, m_forms.ui);
+    // One reader of the file for all of start-up, which reads it once.
+    TExtIniFile settings(m_settingsPath);
+    const IniReadResult read = ReadIni(settings, m_forms.ui);
     if (read.refused) {
         m_view.EndProgram();
         return false;
@@ -216,13 +219,12 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         m_view.EndProgram(); // the box has said why
     m_checkTimer.SetCheckPeriod(m_settings.checkTlgInDirPeriod);
 
-    m_ports.telegrams->ReadSettings(m_settingsPath);
+    m_ports.telegrams->ReadSettings(settings);
 
     {
-        const platform::IniFile ini(m_settingsPath);
         // The journal's statements wait for the server as the windows' do, saying so.
         m_journalConnection.setStatementWait(m_main.statementWait());
-        m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, ini,
+        m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, settings,
                                                 m_settings.logPath, *m_clock, m_forms.ui);
         // A journal file that cannot be written is said once where the operator
         // looks; its lines wait in memory meanwhile.

@@ -6,6 +6,8 @@ class QWidget;
 
 namespace workstation {
 
+class TExtIniFile;
+
 // What the start-up, the check timer, the hub and the menus need of the telegram
 // subsystem. The null object has no telegram database and no windows: no scans,
 // the menu item "Телеграммы" stays disabled and its windows say the function is
@@ -22,8 +24,9 @@ public:
 
     virtual ~TelegramPort() = default;
 
-    // Start-up, once "winzelk.ini" is read: the exchange folders' settings.
-    virtual void ReadSettings(const QString& settingsPath) { (void)settingsPath; }
+    // Start-up, once "winzelk.ini" is read: the exchange folders' settings, from the
+    // start-up's reader of that file.
+    virtual void ReadSettings(TExtIniFile& settings) { (void)settings; }
     // The first activation: connects the telegram database and reads this
     // workplace's telegram settings. True when they were found.
     virtual bool LoadWorkplace(Host& host)

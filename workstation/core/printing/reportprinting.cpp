@@ -33,9 +33,9 @@ QByteArray RawReportBytes(const QString& text)
 bool PrintReportRaw(platform::UiService& ui, const QString& text, const QString& rawSetting)
 {
     const platform::RawPrinterSink printer(rawSetting);
-    if (!printer.Write(RawReportBytes(text))) {
-        ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати отчета"), platform::MsgIcon::Error,
-                      platform::MsgOk);
+    if (const platform::Outcome written = printer.Write(RawReportBytes(text)); !written) {
+        ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати отчета\n\n") + written.reason(),
+                      platform::MsgIcon::Error, platform::MsgOk);
         return false;
     }
     return true;

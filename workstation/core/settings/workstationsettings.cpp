@@ -160,15 +160,20 @@ bool IsValidUpdateTime(int hour, int minute)
 
 IniReadResult ReadIni(const QString& path, platform::UiService& ui)
 {
+    TExtIniFile ini(path);
+    return ReadIni(ini, ui);
+}
+
+IniReadResult ReadIni(TExtIniFile& ini, platform::UiService& ui)
+{
     IniReadResult result;
     WorkstationSettings& s = result.values;
-    TExtIniFile ini(path);
     ini.setPrivate(true); // it holds the database password
     ini.ClearErrors();
     // A FIFO, a link or a huge file in its place: nothing to go on, and nothing of it is written.
     if (const platform::Refusal refused = ini.refusal()) {
         result.refused = true;
-        result.errors = QStringLiteral("\nФайл ") + path + QStringLiteral(" не прочитан: ") + refused.russianText();
+        result.errors = QStringLiteral("\nФайл ") + ini.fileName() + QStringLiteral(" не прочитан: ") + refused.russianText();
         ui.messageBox(QStringLiteral("Ошибка"),
                       QStringLiteral("Ошибка ini-файла") + result.errors + QStringLiteral("\nпродолжение работы невозможно"),
                       platform::MsgIcon::None, platform::MsgOk);

@@ -9,6 +9,8 @@ class UiService;
 
 namespace workstation {
 
+class TExtIniFile;
+
 // Every value of "winzelk.ini" that start-up reads; the main window keeps them and
 // the other windows read them from there.
 struct BarcodeSettings {
@@ -76,6 +78,8 @@ struct IniReadResult {
 // their defaults. An invalid file gets the error box and a request to end the
 // program; the reading goes on either way.
 IniReadResult ReadIni(const QString& path, platform::UiService& ui);
+// The same through the start-up's reader of the file, which the rest of start-up reads on.
+IniReadResult ReadIni(TExtIniFile& ini, platform::UiService& ui);
 
 struct UpdateTime {
     int hour = -1;

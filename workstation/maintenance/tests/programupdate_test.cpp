@@ -4,6 +4,7 @@
 #include "workstation/core/services/programcontrol.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -196,8 +197,7 @@ TEST_F(ProgramUpdateTest, AcceptedUpdateStopsModulesAndProgramsThenStartsTheUpda
     EXPECT_TRUE(processes.alive(ombrin2));
     ASSERT_EQ(1, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines[0].contains("Найдена новая версия программы."));
-    for (int i = 0; i < 50 && updaterRuns().size() < 2; ++i)
-        QThread::msleep(20);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return updaterRuns().size() >= 2; }));
     EXPECT_EQ(QStringList({"run check", "run"}), updaterRuns());
 }
 

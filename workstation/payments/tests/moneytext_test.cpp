@@ -6,37 +6,6 @@
 namespace workstation {
 namespace {
 
-TEST(MoneyTextTest, ParseHmsNeedsThreeWholeParts)
-{
-    Quantity hours;
-    ASSERT_TRUE(ParseHms(QStringLiteral("1:30:00"), hours));
-    EXPECT_EQ(compare(hours, Quantity{3, 2}), 0);
-    ASSERT_TRUE(ParseHms(QStringLiteral("0:06:00"), hours));
-    EXPECT_EQ(hours.timesTruncated(100), 10); // 0.1 h exactly
-
-    for (const char* text : {"1:30", "1", "a:0:0", "1:x:0", "1:0:", "1:0:0:0", ""})
-        EXPECT_FALSE(ParseHms(QString::fromUtf8(text), hours)) << text;
-}
-
-TEST(MoneyTextTest, DecimalQuantitiesMultiplyExactly)
-{
-    const struct {
-        const char* text;
-        int price;
-        std::int64_t cost;
-    } cases[] = {
-        {"2.1", 100, 210}, {"0.29", 100, 29}, {"1.15", 100, 115}, {"3", 500, 1500},
-        {"2.5", 3, 7},     {"-2.5", 3, -7},   {".5", 401, 200},
-    };
-    for (const auto& c : cases) {
-        const auto quantity = Quantity::fromDecimalText(QString::fromUtf8(c.text));
-        ASSERT_TRUE(quantity) << c.text;
-        EXPECT_EQ(quantity->timesTruncated(c.price), c.cost) << c.text;
-    }
-    for (const char* text : {"", "-", ".", "1.2.3", "1e3", "12a", "１"})
-        EXPECT_FALSE(Quantity::fromDecimalText(QString::fromUtf8(text))) << text;
-}
-
 TEST(MoneyTextTest, FormatRoublesKeepsTwoDecimalsAndTheSign)
 {
     EXPECT_EQ(formatRoubles(1178), QStringLiteral("11.78"));

@@ -66,10 +66,13 @@ TEST(PaymentCalculator, ControlsScaleLeftsWithTheWidthAndTopsWithTheHeight)
     EXPECT_EQ(ScaledGeometry(field, 1.1f, 1.0f), QRect(123, 42, 106, 21)); // truncated
     const ScaledControl fixedCorner{QRect(8, 15, 100, 15), 8, false, false, true};
     EXPECT_EQ(ScaledGeometry(fixedCorner, 2.0f, 2.0f), QRect(8, 15, 200, 30));
-    EXPECT_EQ(ScaledFontSize(field, 1.5f), 12);
-    EXPECT_EQ(ScaledFontSize(field, 0.9f), 7);
+    EXPECT_EQ(ScaledFontSize(field, 1.5f, 1.5f), 12);
+    EXPECT_EQ(ScaledFontSize(field, 0.9f, 1.0f), 7);
+    // A shape wider than the design's: the letters grow with the height, so they fit their boxes.
+    EXPECT_EQ(ScaledFontSize(field, 6.0f, 3.5f), 28);
+    EXPECT_EQ(ScaledFontSize(field, 2.0f, 3.0f), 16);
     const ScaledControl button{QRect(74, 144, 75, 25), 8, true, true, false};
-    EXPECT_EQ(ScaledFontSize(button, 3.0f), 8);
+    EXPECT_EQ(ScaledFontSize(button, 3.0f, 3.0f), 8);
 }
 
 } // namespace

@@ -224,7 +224,7 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     m_settings.settings.xReportWait = kSteps;
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1234, false));
     EXPECT_EQ(1, m_cash.ReceiptsInWait());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
     ASSERT_EQ(1, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
                                                         "не напечатан: платеж № 1234 ждет кассу.")))
@@ -246,7 +246,7 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     // A later receipt left unanswered: once its time-out is told, the wait of the
     // answered one, begun before it, is over too.
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1236, false));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
     ASSERT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
     EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("платеж № 1236"))) << m_ui.lines[0].toStdString();
     EXPECT_FALSE(m_ui.lines[0].contains(QStringLiteral("1235"))) << m_ui.lines[0].toStdString();
@@ -277,7 +277,7 @@ TEST_F(TCashMarksTest, AReceiptStillAtTheRegisterIsNotAskedForAgain)
     m_settings.settings.xReportWait = 2;
     ASSERT_TRUE(send(1));
     EXPECT_EQ(receiptmark::kAwaited, m_marks.numbers[1]);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
     m_ui.lines.clear();
 
     EXPECT_FALSE(send(1)); // «Печать чека»
@@ -290,6 +290,41 @@ TEST_F(TCashMarksTest, AReceiptStillAtTheRegisterIsNotAskedForAgain)
     m_cash.OnAnswer(301, QString());
     EXPECT_EQ(0, m_cash.PendingReceipts());
     EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
+}
+
+// A composite receipt waits at the register as a whole: a request that shares any
+// of its payments, wherever that payment stands in either request, is refused.
+TEST_F(TCashMarksTest, EveryPaymentOfACompositeReceiptAtTheRegisterIsRefused)
+{
+    m_marks.numbers[4] = receiptmark::kToPrint;
+    const auto composite = [](std::initializer_list<int> ids) {
+        CHECK_REQUEST request = SingleCheckRequest(0, false);
+        request.count = 0;
+        for (const int id : ids)
+            request.ids[size_t(request.count++)] = id;
+        return request;
+    };
+    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, composite({1, 2})));
+    const struct {
+        std::initializer_list<int> ids;
+        const char* refused; // the payments the box names; none: sent
+    } requests[] = {
+        {{3, 2}, "2"}, {{2}, "2"}, {{3, 4, 1}, "1"}, {{2, 1}, "2, 1"}, {{3}, nullptr},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(testing::Message() << "request " << (&r - requests));
+        m_ui.lines.clear();
+        const int before = sentReceipts();
+        const bool sent = m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, composite(r.ids));
+        EXPECT_EQ(sent, r.refused == nullptr);
+        EXPECT_EQ(sentReceipts(), before + (sent ? 1 : 0));
+        if (r.refused) {
+            ASSERT_EQ(1, m_ui.lines.size());
+            EXPECT_TRUE(
+                m_ui.lines[0].contains(QStringLiteral("Чек платежа № %1 не напечатан повторно").arg(QLatin1String(r.refused))))
+                << m_ui.lines[0].toStdString();
+        }
+    }
 }
 
 // Answers go by the payments they printed, not by the order of the requests: the

@@ -1,5 +1,6 @@
 #include "workstation/payments/widgets/tfrmcalculator.h"
 
+#include "testsupport/screenfit.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
 #include "workstation/core/forms/formservices.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -77,6 +79,24 @@ TEST(TfrmCalculator, ControlsFollowTheWindowSize)
     EXPECT_EQ(form.ceSumma()->geometry(), QRect(sum.left() * 2, sum.top() * 2, sum.width() * 2, sum.height() * 2));
     form.resize(2 * TfrmCalculator::kDesignWidth, 2 * TfrmCalculator::kDesignHeight);
     EXPECT_EQ(form.ceSumma()->geometry(), sum);
+}
+
+// Maximised on a screen wider than the design's shape, every caption and figure
+// keeps its letters whole inside its box (they grew with the width, taller than the
+// boxes, which grow with the height).
+TEST(TfrmCalculator, AWideWindowCutsNoLetters)
+{
+    testsupport::ScriptedUi ui;
+    FormServices forms(ui);
+    TfrmCalculator form(forms, CalculatorFigures{2, 1000});
+    form.show();
+    form.resize(testsupport::kSmallestScreen - testsupport::kWindowFrame);
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        EXPECT_GT(label->font().pointSizeF(), 9 * 3) << qPrintable(label->text()); // it did grow
+        EXPECT_LE(QFontMetrics(label->font()).height(), label->height()) << qPrintable(label->text());
+    }
+    for (const QLineEdit* field : form.findChildren<QLineEdit*>())
+        EXPECT_LE(field->minimumSizeHint().height(), field->height()) << qPrintable(field->objectName());
 }
 
 TEST(TfrmCalculator, OpensMaximizedWithTheSettingsFileAndKeepsItsPlace)

@@ -57,6 +57,11 @@ constexpr int kUnlimitedLength = 32767;
 constexpr int kMinWidthTelegram = 560;
 constexpr int kMinWidthPayments = 489;
 constexpr int kGridLabelWidth = 200;
+// A tariff line is a line of text and a little room, as the grid of old drew it;
+// more lines than the most shown scroll inside the grid, so that a telegram with
+// many services keeps its window on a notebook's screen.
+constexpr int kPriceRowRoom = 6;
+constexpr int kMostPriceRowsShown = 9;
 
 void errorBox(platform::UiService& ui, const QString& text)
 {
@@ -487,13 +492,13 @@ void TFormPay_In::Panel_PricesResize()
 {
     if (m_origin == 0)
         return;
-    const int rowHeight = m_grid->verticalHeader()->defaultSectionSize();
     const int top = 2;
     const int width = m_pricesPanel->width() - 2 * top;
     m_grid->setColumnWidth(0, kGridLabelWidth);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     // A value longer than its line takes more lines, so nothing of it is cut.
     const QFontMetrics metrics(m_grid->font());
+    const int rowHeight = metrics.height() + kPriceRowRoom;
     const int valueWidth = std::max(1, width - kGridLabelWidth - 2 * m_grid->frameWidth());
     int height = 0;
     for (int row = 0; row < m_grid->rowCount(); ++row) {
@@ -501,8 +506,10 @@ void TFormPay_In::Panel_PricesResize()
         const int lines = metrics.boundingRect(QRect(0, 0, valueWidth, 1 << 16), payinlayout::kPriceCellFlags, value).height();
         const int h = std::max(rowHeight, lines + metrics.descent());
         m_grid->setRowHeight(row, h);
-        height += h;
+        if (row < kMostPriceRowsShown)
+            height += h;
     }
+    m_grid->setVerticalScrollBarPolicy(m_grid->rowCount() > kMostPriceRowsShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_grid->setGeometry(top, top, width, height + 2);
     m_pricesPanel->setMinimumHeight(m_grid->height() + 4 * top);
 }

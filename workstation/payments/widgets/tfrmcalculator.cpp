@@ -117,7 +117,7 @@ void TfrmCalculator::FormResize()
         widget->setGeometry(ScaledGeometry(design, widthRatio, heightRatio));
         if (design.scaleFont && design.fontSize > 0) {
             QFont font = widget->font();
-            font.setPointSizeF(std::max(1.0, ScaledFontSize(design, widthRatio)));
+            font.setPointSizeF(std::max(1.0, ScaledFontSize(design, widthRatio, heightRatio)));
             widget->setFont(font);
         }
     }

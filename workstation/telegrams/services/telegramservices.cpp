@@ -33,9 +33,9 @@ TelegramServices::TelegramServices(const CoreServices& core, std::shared_ptr<Wor
 {
 }
 
-void TelegramServices::ReadSettings(const QString& settingsPath)
+void TelegramServices::ReadSettings(TExtIniFile& settings)
 {
-    m_exchangeSettings = ReadTlgExchangeSettings(settingsPath, m_core.forms.ui);
+    m_exchangeSettings = ReadTlgExchangeSettings(settings, m_core.forms.ui);
 }
 
 namespace {

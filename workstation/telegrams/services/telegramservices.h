@@ -21,7 +21,7 @@ public:
     // `workplace` gives the operator on duty that received rows record.
     TelegramServices(const CoreServices& core, std::shared_ptr<WorkplacePort> workplace);
 
-    void ReadSettings(const QString& settingsPath) override;
+    void ReadSettings(TExtIniFile& settings) override;
     bool LoadWorkplace(Host& host) override;
     bool DatabaseInUse() const override;
 

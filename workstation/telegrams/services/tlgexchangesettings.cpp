@@ -20,18 +20,21 @@ const QString kOther = QStringLiteral("OTHER");
 
 TlgExchangeSettings ReadTlgExchangeSettings(const QString& settingsPath, platform::UiService& ui)
 {
+    TExtIniFile ini(settingsPath);
+    return ReadTlgExchangeSettings(ini, ui);
+}
+
+TlgExchangeSettings ReadTlgExchangeSettings(TExtIniFile& ini, platform::UiService& ui)
+{
     TlgExchangeSettings s;
-    s.settingsPath = settingsPath;
-    {
-        TExtIniFile ini(settingsPath);
-        ini.ClearErrors();
-        s.outputDir = ini.ReadString(kMain, QStringLiteral("outputDir"), s.outputDir);
-        s.inputDir = ini.ReadString(kMain, QStringLiteral("inputDir"), s.inputDir);
-        if (ini.HasErrors())
-            ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + ini.GetErrors(), platform::MsgIcon::None,
-                          platform::MsgOk);
-    }
-    const QString linkSettings = QFileInfo(settingsPath).absoluteDir().filePath(QString::fromLatin1(kLinkSettingsFileName));
+    s.settingsPath = ini.fileName();
+    ini.ClearErrors();
+    s.outputDir = ini.ReadString(kMain, QStringLiteral("outputDir"), s.outputDir);
+    s.inputDir = ini.ReadString(kMain, QStringLiteral("inputDir"), s.inputDir);
+    if (ini.HasErrors())
+        ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + ini.GetErrors(), platform::MsgIcon::None,
+                      platform::MsgOk);
+    const QString linkSettings = QFileInfo(s.settingsPath).absoluteDir().filePath(QString::fromLatin1(kLinkSettingsFileName));
     const platform::IniFile vorlink(linkSettings);
     const long long hours = vorlink.readInteger(kOther, QStringLiteral("CorrectTimeTZ"), 0);
     // A number that does not fit the integer setting is no number for it.

@@ -8,6 +8,8 @@ class UiService;
 
 namespace workstation {
 
+class TExtIniFile;
+
 // Where the workstation and the link program trade telegram files, and the link
 // program's time-zone correction that both programs share.
 struct TlgExchangeSettings {
@@ -24,5 +26,7 @@ inline constexpr char kLinkSettingsFileName[] = "vorlink.ini";
 // CorrectTimeTZ of "vorlink.ini" in the same folder as the settings file, which is
 // the executable's folder.
 TlgExchangeSettings ReadTlgExchangeSettings(const QString& settingsPath, platform::UiService& ui);
+// The same through the start-up's reader of the settings file.
+TlgExchangeSettings ReadTlgExchangeSettings(TExtIniFile& settings, platform::UiService& ui);
 
 } // namespace workstation

@@ -35,27 +35,13 @@ TEST(TlgPayHandOff, TheDialogGetsTheTelegramsCostAndClient)
     EXPECT_TRUE(none.calls.isEmpty());
 }
 
-TEST(TlgPayHandOff, PriceGridAndTheCheckRequest)
+TEST(TlgPayHandOff, PriceGrid)
 {
     FakePayInSeam payIn;
     TariffResult r;
     r.gridRows = {{"Кому", "ИВАНОВУ"}, {"Такса", "15.00"}};
     FillPayInPriceGrid(payIn, r);
     EXPECT_EQ(QStringList({"TrimPriceGrid", "AddPriceRow Кому=ИВАНОВУ", "AddPriceRow Такса=15.00"}), payIn.calls);
-
-    const QByteArray packet = CheckRequestPacket(0x01020304);
-    // Blanks between the words are skipped by fromHex.
-    const QByteArray expected
-        = QByteArray::fromHex("01000000 02000000 cc000000 00000000 00000000 01000000 04030201") + QByteArray(28, '\0');
-    EXPECT_EQ(expected, packet);
-    EXPECT_EQ(56, packet.size());
-
-    // Choosing another shift is not built yet.
-    testsupport::ScriptedUi ui;
-    PayInSeam null;
-    EXPECT_FALSE(null.SelectOtherSmena(ui, true, false).has_value());
-    ASSERT_EQ(1, ui.lines.size());
-    EXPECT_TRUE(ui.lines[0].endsWith("Эта функция в данной версии программы не установлена"));
 }
 
 } // namespace

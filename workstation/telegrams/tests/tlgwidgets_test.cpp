@@ -85,7 +85,9 @@ TEST(PrintTlg, NothingToPrintAPortThatFailsAndAPrinterError)
     EXPECT_TRUE(PrintTlg(ui, QStringLiteral("ТЕКСТ<>ВТОРАЯ"), page));
     EXPECT_TRUE(folder.read(QStringLiteral("tlg.pdf")).startsWith("%PDF"));
     ASSERT_EQ(2, ui.lines.size());
-    EXPECT_EQ(QStringLiteral("error\tОшибка!\tНеудачная попытка печати телеграммы"), ui.lines[0]);
+    EXPECT_EQ(QStringLiteral("error\tОшибка!\tНеудачная попытка печати телеграммы\\n\\n") + raw.raw
+                  + QStringLiteral(": not a printer device"),
+              ui.lines[0]);
     EXPECT_TRUE(ui.lines[1].startsWith(QStringLiteral("error\tОшибка!\tОшибка печати на принтере: ")))
         << ui.lines[1].toStdString();
 }

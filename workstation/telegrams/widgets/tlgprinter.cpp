@@ -37,9 +37,9 @@ bool PrintTlg(platform::UiService& ui, const QString& text, const TlgPrintSettin
     if (settings.printerType != 0)
         return printOnPrinter(ui, text, settings);
     const platform::RawPrinterSink port(settings.raw);
-    if (!port.Write(RawTlgBytes(text))) {
-        ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати телеграммы"), platform::MsgIcon::Error,
-                      platform::MsgOk);
+    if (const platform::Outcome written = port.Write(RawTlgBytes(text)); !written) {
+        ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати телеграммы\n\n") + written.reason(),
+                      platform::MsgIcon::Error, platform::MsgOk);
         return false;
     }
     return true;

@@ -8,7 +8,9 @@
 # data (year_data.sql, and 365 journal day tables of 3,000 lines); both get today's
 # open shift with two payments (current_shift.sql). The program's start-up upgrade
 # adds the indexes (timed, row counts and CHECKSUM TABLE compared), then each action
-# runs on both servers, the pairs alternated, and EXPLAIN checks every statement.
+# runs on both servers, the pairs alternated, and EXPLAIN checks every statement;
+# then the payments list window is opened and switched to another day's shift on
+# both, timed from the click to the painted grid.
 # The data stays for the next run (delete var/bench to build it again).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -17,7 +19,7 @@ base=${WINZELK_DB_PORT:-13306}
 build=${BUILD_DIR:-$root/build}
 bench=$build/bin/workstation_year_benchmark
 here=$root/workstation/tests/bench
-BUILD_JOBS=${BUILD_JOBS:-3} "$root/tools/build" --target workstation_year_benchmark >/dev/null
+BUILD_JOBS=${BUILD_JOBS:-3} "$root/tools/build" --target workstation_year_benchmark workstation_year_windows_benchmark >/dev/null
 
 server() { # name port command...
   local name=$1 port=$2
@@ -61,4 +63,7 @@ done
 
 echo "--- machine load before the run: $(uptime)"
 "$bench" run $((base + 2)) $((base + 3)) "$runs"
-echo "--- machine load after the run: $(uptime)"
+echo "--- machine load after the statements: $(uptime)"
+# The same actions as the operator waits for them: from the click to the painted window.
+QT_QPA_PLATFORM=offscreen "$build/bin/workstation_year_windows_benchmark" $((base + 2)) $((base + 3)) "$runs"
+echo "--- machine load after the windows: $(uptime)"

@@ -5,6 +5,7 @@
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/testaccess.h"
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -239,8 +240,11 @@ TEST_F(MonitorOnServer, ProcessesOfBothConnectionsWithoutItsOwnAndKill)
     other.Open();
     ASSERT_EQ(m_monitor.ConnectionNamed(QStringLiteral("First")), m_connections[0].get());
     m_monitor.KillProcess(*m_connections[0], m_watchedId);
-    m_monitor.RefreshProcessList();
-    EXPECT_LT(rowOf(QStringLiteral("First"), m_watchedId), 0);
+    // The server ends a killed session in its own time, listing it meanwhile.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        m_monitor.RefreshProcessList();
+        return rowOf(QStringLiteral("First"), m_watchedId) < 0;
+    }));
     EXPECT_GE(rowOf(QStringLiteral("First"), connectionId(other)), 0);
     EXPECT_EQ(m_monitor.Info().Current(), 0) << "a gone process leaves the first row current";
 }

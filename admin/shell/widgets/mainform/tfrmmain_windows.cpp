@@ -760,13 +760,15 @@ void TfrmMain::loadPlacement()
     const QByteArray geometry = QByteArray::fromBase64(text("Placement").toLatin1());
     if (!geometry.isEmpty() && restoreGeometry(geometry))
         return;
-    // First start: wide enough for the widest row of bars, as far as the screen goes.
+    // First start: three quarters of the screen, so that every kind of child window
+    // opens whole beside the navigator, and wide enough for the widest row of bars, as
+    // far as the screen goes.
     ToolbarPixels widths{};
     for (int bar = 0; bar < kToolbarCount; ++bar)
         widths[bar] = m_bars[bar]->width();
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
     const int frame = 16; // the window frame and the control bar's margins
-    resize(std::min(widestToolbarRow(widths) + frame, screen.width()),
+    resize(std::min(std::max(widestToolbarRow(widths) + frame, screen.width() * 3 / 4), screen.width()),
            std::min(std::max(612, screen.height() * 3 / 4), screen.height()));
 }
 

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -75,19 +76,19 @@ QTableWidget* makeGrid(QWidget* parent, const QStringList& headings)
     return grid;
 }
 
-// A group with the grid and, beside it, a button that removes its current row: the
-// grids keep the height, so that the window fits a screen.
+// A group with the grid and, under it, a button that removes its current row: the
+// grids keep their height and have the group's width for their columns.
 QGroupBox* gridGroup(const QString& title, QTableWidget* grid, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
-    auto* layout = new QHBoxLayout(box);
+    auto* layout = new QVBoxLayout(box);
     layout->addWidget(grid, 1);
     auto* remove = new QPushButton(QStringLiteral("Remove"), box);
     QObject::connect(remove, &QPushButton::clicked, grid, [grid] {
         if (grid->currentRow() >= 0)
             grid->removeRow(grid->currentRow());
     });
-    layout->addWidget(remove, 0, Qt::AlignTop);
+    layout->addWidget(remove, 0, Qt::AlignRight);
     return box;
 }
 
@@ -114,21 +115,17 @@ TdaQueryBuilder::TdaQueryBuilder(platform::UiService& ui, TdaMySQLSession& sessi
     left->addWidget(add);
     layout->addLayout(left);
 
-    auto* right = new QVBoxLayout;
     m_tables = makeGrid(this, {QStringLiteral("Table"), QStringLiteral("Alias"), QStringLiteral("Join")});
     m_conditions = makeGrid(
         this, {QStringLiteral("Table"), QStringLiteral("Field"), QStringLiteral("Operator"), QStringLiteral("Joined Field")});
     m_fields = makeGrid(this, {QStringLiteral("Field"), QStringLiteral("Alias")});
     m_criteria = makeGrid(this, {QStringLiteral("Field"), QStringLiteral("Operator"), QStringLiteral("Value")});
     m_order = makeGrid(this, {QStringLiteral("Field"), QStringLiteral("Order")});
-    right->addWidget(gridGroup(QStringLiteral("Tables"), m_tables, this));
     auto* joinButton = new QPushButton(QStringLiteral("Add &Join Condition"), this);
     connect(joinButton, &QPushButton::clicked, this, [this] {
         if (m_tables->rowCount() > 1)
             AddCondition(cellText(m_tables, m_tables->rowCount() - 1, 1), QString(), QStringLiteral("="), QString());
     });
-    right->addWidget(gridGroup(QStringLiteral("Join Conditions"), m_conditions, this));
-    right->addWidget(joinButton, 0, Qt::AlignLeft);
     auto* rowButtons = new QHBoxLayout;
     for (const auto& [caption, handler] : std::initializer_list<std::pair<QString, std::function<void()>>>{
              {QStringLiteral("Add &Field"), [this] { AddField(m_fieldChoices.value(0)); }},
@@ -139,17 +136,25 @@ TdaQueryBuilder::TdaQueryBuilder(platform::UiService& ui, TdaMySQLSession& sessi
         connect(button, &QPushButton::clicked, this, handler);
         rowButtons->addWidget(button);
     }
-    right->addWidget(gridGroup(QStringLiteral("Fields"), m_fields, this));
-    right->addWidget(gridGroup(QStringLiteral("Criteria"), m_criteria, this));
-    right->addWidget(gridGroup(QStringLiteral("Order"), m_order, this));
-    right->addLayout(rowButtons);
+    // The five grids two by two: one above the other they would make the window
+    // taller than a notebook's screen.
+    auto* grids = new QGridLayout;
+    grids->addWidget(gridGroup(QStringLiteral("Tables"), m_tables, this), 0, 0);
+    grids->addWidget(gridGroup(QStringLiteral("Join Conditions"), m_conditions, this), 0, 1);
+    grids->addWidget(joinButton, 1, 1, Qt::AlignLeft);
+    grids->addWidget(gridGroup(QStringLiteral("Fields"), m_fields, this), 2, 0);
+    grids->addWidget(gridGroup(QStringLiteral("Criteria"), m_criteria, this), 2, 1);
+    grids->addWidget(gridGroup(QStringLiteral("Order"), m_order, this), 3, 0);
+    grids->addLayout(rowButtons, 3, 1, Qt::AlignBottom);
+    auto* right = new QVBoxLayout;
+    right->addLayout(grids, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     right->addWidget(buttons);
     layout->addLayout(right, 1);
     connect(m_tables, &QTableWidget::itemChanged, this, [this] { refreshFieldChoices(); });
-    resize(900, 700);
+    resize(1100, 700);
 
     try {
         QStringList names;

@@ -6,6 +6,7 @@
 #include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"
 #include "testsupport/testaccess.h"
+#include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAbstractItemView>
@@ -148,11 +149,11 @@ TEST_F(TfrmDumpTest, AProfilePickedWithTheMouseOrTheKeyboardIsWhatGoRuns)
     // The mouse: open the list, click "Second".
     QTest::mouseClick(profiles, Qt::LeftButton);
     QAbstractItemView* list = profiles->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, testsupport::kDefaultWaitMs));
     const QRect second_row = list->visualRect(list->model()->index(1, 0));
     QTest::mouseMove(list->viewport(), second_row.center());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second_row.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, testsupport::kDefaultWaitMs));
     EXPECT_EQ(profiles->currentText(), QStringLiteral("Second"));
     EXPECT_EQ(m_dialog->Work().SelectedProfile, QStringLiteral("Second"));
     EXPECT_EQ(control<QLineEdit>("edtDumpFile")->text(), second);

@@ -114,7 +114,7 @@ TEST_F(TfrmOptionsTest, OkAppliesEverythingAndWritesTheScheme)
     EXPECT_FALSE(m_settings->DefaultDumpProfile.TargetOptions.test(toLogToFile));
     EXPECT_EQ(m_settings->SyntaxScheme.Blocks.at(0).Groups.at(0).Style, QStringLiteral("italic"));
     TSyntaxScheme saved;
-    ASSERT_TRUE(saved.loadFromFile(m_folder.filePath(QStringLiteral("Quarim.sch"))));
+    ASSERT_TRUE(saved.loadFromFile(m_folder.filePath(QStringLiteral("Quarim.sch"))).loaded());
     EXPECT_EQ(saved.Blocks.at(0).Groups.at(0).Style, QStringLiteral("italic"));
 
     // The placement and both pages come back with the next opening.

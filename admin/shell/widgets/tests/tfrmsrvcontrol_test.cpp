@@ -115,14 +115,23 @@ TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
     configure(other, quint16(m_db->port));
     other.Open();
     // And a statement with line breaks running while it is listed: one row, one line.
+    // It waits for a lock the test holds until the listings are done, however long
+    // they take.
+    const QString statement = QStringLiteral("select get_lock('srvcontrol_test', 600),\n  'second line'");
+    other.ExecSQL(QStringLiteral("select get_lock('srvcontrol_test', 0)"));
     mysqlaccess::TMySQLServer busy(m_access);
     configure(busy, quint16(m_db->port));
     busy.Open();
-    std::thread running([&busy] { busy.ExecSQL(QStringLiteral("select sleep(3),\n  'second line'")); });
-    struct Join {
+    std::thread running([&busy, &statement] { busy.ExecSQL(statement); });
+    struct Release {
+        mysqlaccess::TMySQLServer& holder;
         std::thread& thread;
-        ~Join() { thread.join(); }
-    } join{running};
+        ~Release()
+        {
+            holder.ExecSQL(QStringLiteral("select release_lock('srvcontrol_test')"));
+            thread.join();
+        }
+    } release{other, running};
     ASSERT_TRUE(testsupport::waitUntil([&other] {
         mysqlaccess::TMySQLDataset count;
         count.SetServer(&other);
@@ -139,7 +148,7 @@ TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
         click(button);
         ASSERT_GT(rows(), 0);
         if (button == m_form->cmdProcesslist()) {
-            EXPECT_TRUE(listed(QStringLiteral("select sleep(3),\n  'second line'")));
+            EXPECT_TRUE(listed(statement));
         }
         EXPECT_EQ(testsupport::checkWindow(*m_form, QStringLiteral("server-monitor-") + QLatin1String(name)), QStringList());
         QTableView* grid = m_form->Grid();

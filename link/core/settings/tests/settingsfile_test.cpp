@@ -51,7 +51,7 @@ TEST_F(SettingsFileTest, FirstWriteOfDefaultsLaysOutTheWholeFile)
 {
     Loaded l = load();
     l.controls.bounds = {100, 200, 600, 800};
-    ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
 
     const QByteArray expected
         = crlf("[SERVER]\nTCP=1\nhost=127.0.0.1\nport=3333\nhost2=\nport2=0\nCOM=COM1\nbaud=0\nCCM=0\nOnIdleSendKG0=0\n"
@@ -88,7 +88,7 @@ TEST_F(SettingsFileTest, PageIsWrittenOnlyForTheEditorAndTheJournal)
         QFile::remove(path());
         Loaded l = load();
         l.controls.page = page;
-        SettingsFile(path()).WriteSettings(l.config, l.status, l.controls);
+        ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
         const QByteArray bytes = testsupport::readFile(path());
         EXPECT_EQ(bytes.contains("Page="), *expected != 0);
         if (*expected) {
@@ -214,7 +214,7 @@ TEST_F(SettingsFileTest, CodePage866KeysAndLongValues)
     EXPECT_EQ(l.config.reSendHeader.size(), 2047);
 
     l.controls.editorFromString = QStringLiteral("КИЕВ");
-    ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
     const QByteArray bytes = testsupport::readFile(path());
     EXPECT_TRUE(bytes.contains("[EDITOR]\r\nFromString=\x8A\x88\x85\x82\r\nCategory=\x8F,\"\xAF \xE0\"\r\n"));
     EXPECT_TRUE(bytes.contains("[SOUND]\r\nCategory=\x91\x90\x8E\x97\x8D\x8E,\x8F\x8F\r\n"));
@@ -231,7 +231,7 @@ TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
     l.status.NumberInput = 13;
     l.status.workingDay = QStringLiteral("0413");
     l.status.AutomaticMode = true;
-    ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
     const QByteArray bytes = testsupport::readFile(path());
     EXPECT_TRUE(bytes.startsWith("; comment\r\n[PRINT]\r\nIP=10.1.1.1\r\nAutoPrintTlg=0\r\n"));
     EXPECT_TRUE(bytes.contains("[WINZELK]\r\nHost=10.0.0.9\r\n[SCHEMA_PRINT]\r\n001=3\r\n"));
@@ -239,7 +239,7 @@ TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
 
     l.status.NumberOutput = 7;
     l.status.workingDay = QStringLiteral("1213");
-    ASSERT_EQ(SettingsFile(path()).SaveCounters(l.status), QString());
+    ASSERT_TRUE(SettingsFile(path()).SaveCounters(l.status).ok());
     EXPECT_EQ(load().status.NumberOutput, 7);
     // With their day, so that a restart on the same day keeps them.
     EXPECT_EQ(load().status.workingDay, QStringLiteral("1213"));
@@ -250,7 +250,7 @@ TEST_F(SettingsFileTest, LegacyClearLockIsStoredHashed)
     ASSERT_TRUE(testsupport::writeFile(path(), "[OTHER]\r\nCode=1234\r\n"));
     Loaded l = load();
     EXPECT_TRUE(accessCodeMatches(l.config.Code, QStringLiteral("1234")));
-    ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
     EXPECT_FALSE(testsupport::readFile(path()).contains("Code=1234"));
     const Loaded again = load();
     EXPECT_TRUE(isHashedAccessCode(again.config.Code));
@@ -262,8 +262,12 @@ TEST_F(SettingsFileTest, UnwritableFileReportsTheError)
 {
     const QString missingFolder = m_dir.filePath(QStringLiteral("gone/vorlink.ini"));
     Loaded l;
-    const QString error = SettingsFile(missingFolder).WriteSettings(l.config, l.status, l.controls);
-    EXPECT_EQ(error, QStringLiteral("Unable to write to %1").arg(missingFolder));
+    const SettingsFile file(missingFolder);
+    for (const platform::Outcome& written : {file.WriteSettings(l.config, l.status, l.controls), file.SaveCounters(l.status)}) {
+        EXPECT_FALSE(written.ok());
+        EXPECT_EQ(file.WriteFailureText(written),
+                  QStringLiteral("Unable to write to %1: No such file or directory").arg(missingFolder));
+    }
     EXPECT_FALSE(QFile::exists(missingFolder));
 }
 

@@ -8,14 +8,16 @@ namespace {
 
 TEST(SettingsLock, HashIsSaltedAndChecked)
 {
-    const QString a = hashAccessCode(QStringLiteral("7391"));
-    const QString b = hashAccessCode(QStringLiteral("7391"));
+    // Letters a hex text never holds, so that the code seen in the stored form is
+    // the code and not a chance run of the salt's or hash's digits.
+    const QString a = hashAccessCode(QStringLiteral("ключ7391"));
+    const QString b = hashAccessCode(QStringLiteral("ключ7391"));
     EXPECT_TRUE(a.startsWith(QLatin1String(kAccessCodeMarker)));
-    EXPECT_FALSE(a.contains(QStringLiteral("7391")));
+    EXPECT_FALSE(a.contains(QStringLiteral("ключ7391")));
     EXPECT_NE(a, b);
-    EXPECT_TRUE(accessCodeMatches(a, QStringLiteral("7391")));
-    EXPECT_TRUE(accessCodeMatches(b, QStringLiteral("7391")));
-    EXPECT_FALSE(accessCodeMatches(a, QStringLiteral("7392")));
+    EXPECT_TRUE(accessCodeMatches(a, QStringLiteral("ключ7391")));
+    EXPECT_TRUE(accessCodeMatches(b, QStringLiteral("ключ7391")));
+    EXPECT_FALSE(accessCodeMatches(a, QStringLiteral("ключ7392")));
     EXPECT_FALSE(accessCodeMatches(a, QString()));
     EXPECT_EQ(storedAccessCode(a), a);
     EXPECT_EQ(hashAccessCode({}), QString());

@@ -71,6 +71,9 @@ struct LinkedHub {
 
     bool start()
     {
+        // The bare test client is a module of the installation too: the hub takes
+        // registrations only of those.
+        hub.router.SetModuleIds({common::hubmodule::kLink, kTestModule});
         client.SetEvents(&events);
         client.Start(kLoopback, hub.port());
         // The hub greets every registered module with 101 (minimise).

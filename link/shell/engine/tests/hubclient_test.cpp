@@ -262,7 +262,7 @@ TEST(HubClientTest, ASecondLinkProgramIsRefusedAndSaysSoOnce)
 
     // Once the first has gone, the second takes the id at its next try and says so.
     firstEngine.reset();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return second.calls.contains(QStringLiteral("minimise")); }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return second.calls.contains(QStringLiteral("minimise")); }));
     EXPECT_EQ(second.hubStates, (QStringList{QStringLiteral("ID 7 в Dovrant занят"), QString()}));
     EXPECT_TRUE(first.hubStates.isEmpty());
 }

@@ -166,9 +166,10 @@ TEST_F(VumoEngineTest, SettingsWriteFailureIsReported)
     VumoEngine& engine = start({});
     // A folder in place of the file cannot be replaced by a file.
     QDir(m_dir.path()).mkdir(QStringLiteral("vorlink.ini"));
-    EXPECT_FALSE(engine.WriteSettings().isEmpty());
+    EXPECT_FALSE(engine.WriteSettings().ok());
     ASSERT_EQ(m_ui.lines.size(), 1);
-    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Unable to write to")));
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Unable to write to ") + m_dir.filePath(QStringLiteral("vorlink.ini"))))
+        << m_ui.lines[0].toStdString();
 }
 
 TEST_F(VumoEngineTest, SetUpLinks)

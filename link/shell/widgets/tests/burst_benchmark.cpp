@@ -1,11 +1,13 @@
-// A burst of numbered telegrams in one write from the centre, as the channel
-// alone takes it (the line's own pace: 1024 bytes a pass) beside the whole link
-// program's window filing it (every telegram under its final name with its
-// receipt, on the disk and counted in the settings file, the received list
-// showing the day). While the window
-// files, a tab is clicked every 100 ms; prints how long each click took to be
-// answered at most and the longest the window's loop stood still. Pairs are
-// alternated; medians with the spread.
+// A burst of numbered telegrams in one write from the centre, filed by the whole
+// link program's window (every telegram under its final name with its receipt,
+// on the disk and counted in the settings file, the received list showing the
+// day) beside the same burst taken by the same channel and filed by a bare loop
+// as durably (each telegram written beside its name and renamed into place, what
+// came in 100 ms made durable together, then the count stored): the yardstick,
+// measured in the same run on the same machine. While the window files, a tab is
+// clicked every 100 ms; prints how long each click took to be answered at most and
+// the longest the window's loop stood still. Pairs are alternated; medians with
+// the spread.
 //
 //   link_burst_benchmark [telegrams=990] [pairs=5]
 #include "link/channel/exchangejournal.h"
@@ -14,6 +16,8 @@
 #include "link/shell/widgets/telegramlistpage.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "platform/codepage.h"
+#include "platform/replacingfile.h"
+#include "platform/syncbatch.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
@@ -40,6 +44,7 @@ namespace {
 constexpr int kWaitMs = 120000;
 constexpr int kClickEveryMs = 100;
 constexpr int kWatchEveryMs = 5;
+constexpr int kBatchEveryMs = 100;
 
 QByteArray oem(const QString& text)
 {
@@ -73,10 +78,53 @@ bool runUntil(const std::function<bool()>& done)
     return true;
 }
 
-class ByteCounter final : public ChannelEvents {
+// Files each telegram of what the line hands over, as a plain program would:
+// written beside its name and renamed into place, what came in one batch made
+// durable together, and only then the count stored.
+class BareFiler final : public ChannelEvents {
 public:
-    void OnLineReceive(const QByteArray& received) override { bytes += received.size(); }
-    qsizetype bytes = 0;
+    explicit BareFiler(const testsupport::TempFolder& folder)
+        : m_folder(folder)
+    {
+    }
+    void OnLineReceive(const QByteArray& received) override
+    {
+        m_buffer += received;
+        for (;;) {
+            const qsizetype end = m_buffer.indexOf(m_endMarker);
+            const qsizetype lineEnd = end < 0 ? -1 : m_buffer.indexOf("\r\n", end);
+            if (lineEnd < 0)
+                return;
+            ++m_filed;
+            const QString name = m_folder.filePath(QStringLiteral("%1.tlg").arg(m_filed, 4, 10, QLatin1Char('0')));
+            if (!platform::replaceFile(name, QByteArrayView(m_buffer).first(lineEnd + 2), 0644, platform::FileReplace::Replace,
+                                       &m_batch))
+                m_failed = true;
+            m_buffer.remove(0, lineEnd + 2);
+        }
+    }
+    void storeBatch()
+    {
+        if (m_batch.isEmpty())
+            return;
+        const int filed = m_filed;
+        if (!m_batch.sync()
+            || !platform::replaceFile(m_folder.filePath(QStringLiteral("counter.ini")),
+                                      "[STATUS]\r\nNumberInput=" + QByteArray::number(filed) + "\r\n"))
+            m_failed = true;
+        m_stored = filed;
+    }
+    int stored() const { return m_stored; }
+    bool failed() const { return m_failed; }
+
+private:
+    const testsupport::TempFolder& m_folder;
+    const QByteArray m_endMarker = oem(QStringLiteral("НННН"));
+    QByteArray m_buffer;
+    platform::SyncBatch m_batch;
+    int m_filed = 0;
+    int m_stored = 0;
+    bool m_failed = false;
 };
 
 std::unique_ptr<CTlgClient> channel()
@@ -84,26 +132,31 @@ std::unique_ptr<CTlgClient> channel()
     return std::make_unique<CTlgClient>([] { return std::make_unique<NoVpnControl>(); });
 }
 
-// The channel alone: milliseconds from the write to the last byte handed over.
-double linePace(const QByteArray& text)
+// The yardstick: milliseconds from the write until the bare loop has filed and
+// counted every telegram.
+double bareFiling(const QByteArray& text, int count)
 {
+    testsupport::TempFolder folder;
     testsupport::FakeCentre centre;
-    ByteCounter counter;
+    BareFiler filer(folder);
     auto line = channel();
-    line->SetEvents(&counter);
+    line->SetEvents(&filer);
     line->SetTcp(QStringLiteral("127.0.0.1"), centre.port(), QString(), 0);
     line->Resume();
     if (!centre.waitForConnection(std::chrono::seconds(10)) || !runUntil([&] { return line->IsConnected(); }))
         return -1;
+    QTimer batches;
+    QObject::connect(&batches, &QTimer::timeout, [&] { filer.storeBatch(); });
     QElapsedTimer took;
     took.start();
+    batches.start(kBatchEveryMs);
     centre.sendBytes(text);
-    if (!runUntil([&] { return counter.bytes >= text.size(); }))
-        return -1;
+    const bool filed = runUntil([&] { return filer.stored() >= count || filer.failed(); });
     const double ms = double(took.nsecsElapsed()) / 1e6;
+    batches.stop();
     line->SetEvents(nullptr);
     line->Terminate();
-    return ms;
+    return filed && !filer.failed() ? ms : -1;
 }
 
 struct Filing {
@@ -201,22 +254,26 @@ int main(int argc, char** argv)
     const int pairs = args.size() > 2 ? args[2].toInt() : 5;
     const QByteArray text = burst(count);
 
-    QList<double> line, program, ratio, click, still;
+    QList<double> bare, program, ratio, click, still;
     for (int pair = 0; pair < pairs; ++pair) {
-        const double pace = linePace(text);
+        // Which goes first alternates, so neither always finds the disk's cache warm.
+        double yardstick = pair % 2 == 0 ? bareFiling(text, count) : -1;
         const Filing filing = programFiling(text, count);
-        if (pace <= 0 || filing.ms <= 0) {
-            std::fprintf(stderr, "pair %d: the burst did not arrive whole (line %.0f ms, program %.0f ms)\n", pair + 1, pace,
-                         filing.ms);
+        if (pair % 2 == 1)
+            yardstick = bareFiling(text, count);
+        if (yardstick <= 0 || filing.ms <= 0) {
+            std::fprintf(stderr, "pair %d: the burst was not filed whole (bare loop %.0f ms, program %.0f ms)\n", pair + 1,
+                         yardstick, filing.ms);
             return 1;
         }
-        std::printf("pair %d: line %.0f ms, program %.0f ms (%.2f times), %d clicks, the longest %lld ms, "
+        std::printf("pair %d: bare loop %.0f ms, program %.0f ms (%.2f times), %d clicks, the longest %lld ms, "
                     "the loop still at most %lld ms\n",
-                    pair + 1, pace, filing.ms, filing.ms / pace, filing.clicks, filing.longestClickMs, filing.longestStillMs);
+                    pair + 1, yardstick, filing.ms, filing.ms / yardstick, filing.clicks, filing.longestClickMs,
+                    filing.longestStillMs);
         std::fflush(stdout);
-        line << pace;
+        bare << yardstick;
         program << filing.ms;
-        ratio << filing.ms / pace;
+        ratio << filing.ms / yardstick;
         click << double(filing.longestClickMs);
         still << double(filing.longestStillMs);
     }
@@ -226,8 +283,8 @@ int main(int argc, char** argv)
     };
     std::printf("%d telegrams, %lld bytes in one write; medians of %d pairs (min–max)\n", count,
                 static_cast<long long>(text.size()), pairs);
-    std::printf("line alone %.0f ms (%s), the program filing %.0f ms (%s), %.2f times the line\n", median(line),
-                spread(line).c_str(), median(program), spread(program).c_str(), median(ratio));
+    std::printf("the bare loop filing %.0f ms (%s), the program filing %.0f ms (%s), %.2f times the bare loop\n", median(bare),
+                spread(bare).c_str(), median(program), spread(program).c_str(), median(ratio));
     std::printf("longest click %.0f ms (%s), loop still at most %.0f ms (%s)\n", median(click), spread(click).c_str(),
                 median(still), spread(still).c_str());
     return 0;

@@ -17,7 +17,6 @@
 
 namespace centrewindow {
 
-inline constexpr int kPatienceTicks = 300;
 inline constexpr std::chrono::milliseconds kSecond(100);
 
 // Writes vorlink.ini of the folder for the centre's port, automatic mode, and
@@ -57,7 +56,7 @@ inline bool tickUntil(vorlink::TForm_Vumo& form, const std::function<bool()>& do
 {
     if (!form.isVisible())
         form.show();
-    return testsupport::waitUntil(done, int(kPatienceTicks * kSecond.count()));
+    return testsupport::waitUntil(done);
 }
 
 // The window shown and `ticks` seconds of its clock gone by.
@@ -65,7 +64,7 @@ inline bool passTicks(vorlink::TForm_Vumo& form, int ticks)
 {
     if (!form.isVisible())
         form.show();
-    return testsupport::waitForTimeouts(windowClock(form), ticks, int(kPatienceTicks * kSecond.count()));
+    return testsupport::waitForTimeouts(windowClock(form), ticks);
 }
 
 } // namespace centrewindow

@@ -9,6 +9,7 @@
 #include "link/shell/widgets/tform_vumo.h"
 #include "link/shell/widgets/windowports.h"
 #include "platform/codepage.h"
+#include "platform/widgets/programwindows.h"
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
@@ -347,6 +348,8 @@ TEST_F(OperatorCommandsTest, DialStopSoundAndTheJournalMenu)
 // comes: Escape answers the box, not the window behind.
 TEST_F(OperatorCommandsTest, PopUpsTakeTheKeyboardAndShowWhoAsksSideBySide)
 {
+    // As in the program, whose dialogs are centred over their window once shown.
+    const platform::GuiProgram program(QStringLiteral("Vumo/COM"));
     TForm_Vumo& form = open({}, QStringLiteral("demo"));
     EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Vumo/COM [demo] "))) << form.windowTitle().toStdString();
     form.ShowReceiptConfirm(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 005"));
@@ -382,20 +385,20 @@ TEST_F(OperatorCommandsTest, PopUpsWaitWhileAnotherProgramsModalDialogIsActive)
     form.ShowCategoryAlert();
     // The pop-ups have looked again (each at least once more) and still wait.
     const int atShow = asked;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return asked >= atShow + 4; }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked >= atShow + 4; }));
     EXPECT_FALSE(form.raketaForm().isVisible());
     EXPECT_FALSE(form.infoForm().isVisible());
 
     otherModal = false;
-    EXPECT_TRUE(testsupport::waitUntil([&] { return form.raketaForm().isVisible() && form.infoForm().isVisible(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return form.raketaForm().isVisible() && form.infoForm().isVisible(); }));
     // Shown when such a dialog comes: off the top, behind it, and back on top after.
     const auto onTop = [&] { return form.infoForm().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
     EXPECT_TRUE(onTop());
     otherModal = true;
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !onTop(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !onTop(); }));
     EXPECT_TRUE(form.infoForm().isVisible()); // the alert goes on, out of the way
     otherModal = false;
-    EXPECT_TRUE(testsupport::waitUntil(onTop, 5000));
+    EXPECT_TRUE(testsupport::waitUntil(onTop));
     form.raketaForm().close();
     form.CloseCategoryAlert();
 }

@@ -7,6 +7,7 @@
 #include "testsupport/fakelineadapter.h"
 #include "testsupport/files.h"
 #include "testsupport/typing.h"
+#include "testsupport/wait.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -91,14 +92,7 @@ protected:
         m_client->SetEvents(nullptr);
         m_client.reset();
     }
-    bool until(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 500 && !done(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
-        return done();
-    }
+    bool until(const std::function<bool()>& done) { return testsupport::waitUntil(done); }
     bool journalHas(const QString& text) const
     {
         for (const QByteArray& line : m_journal.CurrentLines()) {

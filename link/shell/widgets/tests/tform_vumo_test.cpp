@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -243,6 +244,17 @@ TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
 // The close box never closes the window: it puts it away, or starts the exit
 // protocol. Without a notification area to bring it back from, put away is
 // minimised, never hidden.
+// A window position the program keeps ([WINDOW] RestorePosition), written on a larger
+// screen, opens the window whole on this one.
+TEST_F(TFormVumoTest, APositionKeptOnALargerScreenOpensOnThisOne)
+{
+    writeSettings("[WINDOW]\r\nRestorePosition=1\r\nTop=500\r\nLeft=1700\r\nHeight=600\r\nWidth=800\r\n");
+    TProtocol journal;
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
+    EXPECT_EQ(form.size(), QSize(800, 600));
+    EXPECT_TRUE(form.screen()->availableGeometry().contains(form.geometry())) << form.x() << ',' << form.y();
+}
+
 TEST_F(TFormVumoTest, CloseBox)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());

@@ -16,6 +16,9 @@
 #                          own; the yardstick reads on one.
 #   plain1m                the 1,000,000 rows of rows1m without their FLOAT column
 #   tables500              a database of 500 tables of 100 rows, the same way
+#   cmdline1               `quarim /dump` of a profile of one table of 100 rows, as a
+#                          scheduler runs it (the whole program, its settings and log),
+#                          against mariadb-dump of that table
 #   beside2000             50 tables while another database holds 2,000 tables,
 #                          against the same 50 tables on a server that holds nothing else
 #   reload                 our 1,000,000-row script reloaded with the client against
@@ -30,7 +33,7 @@ set -euo pipefail
 build=${1:?build folder}
 runs=${2:-5}
 shift $(($# < 2 ? $# : 2))
-cases=${*:-rows1m plain1m rows5m blobs tables500 beside2000 reload copy}
+cases=${*:-rows1m plain1m rows5m blobs tables500 cmdline1 beside2000 reload copy}
 root=$(cd "$(dirname "$0")/../../../.." && pwd)
 eval "$("$root/tools/db" env)"
 # A folder with bin/ alone (a copy of the programs) is used as it is.
@@ -117,6 +120,43 @@ for c in $cases; do
       done | "${client[@]}" $many
     fi
     pair tables500 "exec $bench $many '*' $out/ours.sql" "exec ${their_dump[*]} --result-file=$out/theirs.sql $many"
+    ;;
+  cmdline1)
+    exists $db one100 || "${client[@]}" $db -e "create table one100 (id int primary key, name varchar(40), made datetime)
+      engine=InnoDB; insert into one100 select seq, concat('row ', seq), '2026-01-01' + interval seq minute from seq_1_to_100"
+    cat >"$out/quarim.settings" <<EOF
+# Quarim settings store 1
+[Software/Veltro/Quarim/DumpOptions/Profiles/One]
+DumpFile=sz:$out/ours.sql
+LogFileName=sz:$out/ours.log
+SourceCompression=sz:No
+SourceDatabase=sz:$db
+SourceOptions=sz:[]
+SourcePassword=sz:$WINZELK_DB_PASSWORD
+SourcePort=sz:$WINZELK_DB_PORT
+SourceServer=sz:$WINZELK_DB_HOST
+SourceTables=sz:one100
+SourceUserName=sz:$WINZELK_DB_USER
+TargetCompression=sz:No
+TargetDatabase=sz:$db
+TargetOptions=sz:[toCreateTables,toTableCreateOptions,toDropTables,toCreateRecords,toExtendedInsert,toDumpToFile,toLogToFile]
+TargetPort=sz:3306
+EOF
+    # Runs of some 10 ms: timed here to the microsecond, each program started straight
+    # from this shell (a shell and time(1) around each would be most of what is timed).
+    ours() { QUARIM_SETTINGS=$out/quarim.settings "$build/bin/quarim" /dump dumpname=One || [ $? = 1 ]; }
+    theirs() { "${their_dump[@]}" --result-file="$out/theirs.sql" $db one100; }
+    rm -f "$out/a" "$out/b"
+    for i in $(seq 1 "$runs"); do
+      for who in $([ $((i % 2)) = 1 ] && echo "ours theirs" || echo "theirs ours"); do
+        start=$EPOCHREALTIME
+        $who
+        echo "$EPOCHREALTIME - $start" | bc -l >>"$out/$([ $who = ours ] && echo a || echo b)"
+      done
+    done
+    spread() { sort -g "$1" | sed -n '1p;$p' | tr '\n' ' '; }
+    printf 'cmdline1    engine %.4f s (%s) | yardstick %.4f s (%s) | ratio %.2f\n' "$(median <"$out/a")" \
+      "$(spread "$out/a")" "$(median <"$out/b")" "$(spread "$out/b")" "$(echo "$(median <"$out/a") / $(median <"$out/b")" | bc -l)"
     ;;
   beside2000)
     # The same 50 tables on both servers; only the first holds 2,000 more elsewhere.

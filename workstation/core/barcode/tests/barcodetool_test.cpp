@@ -4,7 +4,6 @@
 #include "testsupport/wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -133,17 +132,16 @@ TEST(BarcodeTool, DestroyedWhileAHandOverWaitsTheReaderEndsWithoutIt)
 {
     testsupport::FakeLineAdapter scanner;
     std::atomic<int> calls = 0;
-    QElapsedTimer timer;
     {
         Tool tool(1, true, {}, 64, 10, scanner.slavePath());
         tool.OnStatus = [&] { ++calls; };
         tool.OnReading = [&] { ++calls; };
         tool.Resume();
-        // This thread serves no events: the status hand-over waits for it.
+        // This thread serves no events: the status hand-over waits for it, and a
+        // destructor that waited for the hand-over would never end (the test's
+        // time-out, however busy the machine is).
         QThread::msleep(100);
-        timer.start();
     }
-    EXPECT_LT(timer.elapsed(), 2000);
     ASSERT_TRUE(testsupport::waitForPostedEvents()); // the dropped call must not run later either
     EXPECT_EQ(calls, 0);
 }

@@ -221,7 +221,9 @@ TEST_F(DbShellTest, ATableHeldElsewhereWaitsBrieflyThenAsks)
     workstation::test::pointAtPrivateDb(holder, db(), databaseName());
     m_connection.disconnect();
     m_connection.setLockWaitSeconds(1);
-    ASSERT_EQ(QStringLiteral("1"), m_connection.execute(QStringLiteral("select @@lock_wait_timeout")).rows.at(0).at(0));
+    const DbResult waits = m_connection.execute(QStringLiteral("select @@lock_wait_timeout, @@innodb_lock_wait_timeout"));
+    ASSERT_EQ(QStringLiteral("1"), waits.rows.at(0).at(0));
+    ASSERT_EQ(QStringLiteral("1"), waits.rows.at(0).at(1));
     int asked = 0;
     for (const bool retry : {false, true}) {
         SCOPED_TRACE(retry);

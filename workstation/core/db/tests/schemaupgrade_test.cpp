@@ -102,6 +102,38 @@ TEST_F(SchemaUpgradeTest, AnOldInstallationGetsTheIndexesAndKeepsEveryRow)
     EXPECT_TRUE(second.added.isEmpty() && second.failed.isEmpty());
 }
 
+// An index the table has under another name, with the wanted columns first,
+// serves as it is; one of its columns in another order, of fewer of them, or of a
+// prefix of one of them does not.
+TEST_F(SchemaUpgradeTest, AnEqualIndexUnderAnotherNameGetsNoTwin)
+{
+    const struct {
+        const char* index;
+        bool served;
+    } cases[] = {
+        {"add index old_day (depart, number, smena_date)", true},
+        {"add index wider (depart, number, smena_date, smena_number)", true},
+        {"add index turned (number, depart, smena_date)", false},
+        {"add index shorter (depart, number)", false},
+        {"add column note varchar(40), add index prefixed (depart, number, note(10))", false},
+    };
+    const WantedIndex wanted{m_old->name(), QStringLiteral("report_mc12"), QStringLiteral("report_mc12_day"),
+                             QStringLiteral("depart, number, smena_date")};
+    const WantedIndex note{m_old->name(), QStringLiteral("report_mc12"), QStringLiteral("report_mc12_note"),
+                           QStringLiteral("depart, number, note")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("create or replace table report_mc12 like winzelk.report_mc12"), 0, 1));
+        ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("alter table report_mc12 drop index report_mc12_day"), 0, 1));
+        ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("alter table report_mc12 ") + QLatin1String(c.index), 0, 1))
+            << DbLastError(&m_query).toStdString();
+        const bool prefixed = QByteArray(c.index).contains("note(10)");
+        const SchemaUpgradeResult result = AddMissingIndexes(m_connection, {prefixed ? note : wanted});
+        EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(u'\n').toStdString();
+        EXPECT_EQ(result.added.size(), c.served ? 0 : 1) << result.added.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(SchemaUpgradeTest, ANewDatabaseHasEveryIndexTheUpgradeAdds)
 {
     const SchemaUpgradeResult result = AddMissingIndexes(m_connection, WantedIndexes(QStringLiteral("winzelk")));

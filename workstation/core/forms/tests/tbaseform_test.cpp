@@ -1,5 +1,6 @@
 #include "workstation/core/forms/widgets/tbaseform.h"
 
+#include "workstation/core/forms/formsettings.h"
 #include "workstation/core/settings/extinifile.h"
 
 #include "testsupport/scriptedui.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -66,6 +68,13 @@ TEST_F(TBaseFormTest, PlacementGoesThroughTheWindowsSectionOfTheFormSettingsFile
     restored.RestorePlacement(WindowPlacement{false, 1, 1, 100, 100});
     EXPECT_EQ(restored.geometry(), QRect(30, 40, 320, 240));
     EXPECT_FALSE(restored.windowState() & Qt::WindowMaximized);
+
+    // Kept on a larger screen, right of this one's edge: the window opens on this one.
+    ASSERT_TRUE(WritePlacement(*forms.settings.File(), QStringLiteral("TTestForm"), WindowPlacement{false, 40, 1700, 320, 240}));
+    TTestForm moved(forms);
+    moved.RestorePlacement(WindowPlacement{false, 1, 1, 100, 100});
+    EXPECT_TRUE(moved.screen()->availableGeometry().contains(moved.geometry())) << moved.x();
+    EXPECT_EQ(moved.size(), QSize(320, 240));
 }
 
 } // namespace

@@ -79,15 +79,16 @@ TEST(TProgressForm, ItsExchangeEndsTheModalWaitWithCancel)
 {
     testsupport::ScriptedUi ui;
     FakeExchange exchange;
-    auto* form = new TProgressForm(ui);
+    QPointer<TProgressForm> form = new TProgressForm(ui);
     form->SetTickLimit(300);
     form->SetExchange(&exchange);
     // The answer arrives while the modal loop runs, as the cash module's would.
-    QTimer::singleShot(0, form, [form] { form->FinishExchange(); });
+    QTimer::singleShot(0, form, [&] { form->FinishExchange(); });
     EXPECT_EQ(form->exec(), QDialog::Rejected);
     EXPECT_EQ(exchange.timedOut, 0);
     EXPECT_TRUE(ui.lines.isEmpty());
-    EXPECT_FALSE(form->IsOpen());
+    // Closed, and freed by exec() before it returned: nothing of it is left to read.
+    EXPECT_TRUE(form.isNull());
 }
 
 } // namespace

@@ -68,6 +68,9 @@ void TBaseForm::RestorePlacement(const WindowPlacement& defaults)
         return;
     const WindowPlacement p = ReadPlacement(*file, SettingsSection(), defaults);
     m_form->setGeometry(p.left, p.top, p.width, p.height);
+    // A window of its own (not a child of the main window's area) opens on the screen
+    // it has now, whatever screen its placement was kept on.
+    platform::keepOnScreen(*m_form);
     if (p.maximize)
         m_form->setWindowState(m_form->windowState() | Qt::WindowMaximized);
 }

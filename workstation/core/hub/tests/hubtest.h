@@ -31,7 +31,7 @@ using namespace workstation;
 using Bytes = std::vector<unsigned char>;
 using testsupport::HubTestClient;
 
-inline constexpr int kWaitMs = 3000;
+inline constexpr int kWaitMs = testsupport::kDefaultWaitMs;
 // Every module id but 6 has a row in `modules`.
 inline const std::vector<int> kInstalledModules{1, 2, 3, 4, 5, 7, 8, 9, 10};
 

@@ -879,20 +879,19 @@ TEST(HubSockets, AConnectBurstWaitsForTheHubInsteadOfBeingDropped)
         EXPECT_TRUE(result == 0 || errno == EINPROGRESS);
         peers.push_back({peer, POLLOUT, 0});
     }
-    // Well under the second after which a dropped connect is tried again.
+    // A dropped connect would be sent again only after a second, and again dropped:
+    // with nothing accepted, only a queue that holds the whole burst connects it all.
     int connected = 0;
-    testsupport::waitUntil(
-        [&] {
-            connected = 0;
-            for (pollfd& peer : peers) {
-                int error = -1;
-                socklen_t length = sizeof error;
-                if (::poll(&peer, 1, 0) == 1 && ::getsockopt(peer.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
-                    ++connected;
-            }
-            return connected == kBurst;
-        },
-        700);
+    testsupport::waitUntil([&] {
+        connected = 0;
+        for (pollfd& peer : peers) {
+            int error = -1;
+            socklen_t length = sizeof error;
+            if (::poll(&peer, 1, 0) == 1 && ::getsockopt(peer.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+                ++connected;
+        }
+        return connected == kBurst;
+    });
     EXPECT_EQ(connected, kBurst);
     for (const pollfd& peer : peers)
         ::close(peer.fd);
@@ -944,13 +943,8 @@ TEST_F(HubTest, SendToAVanishedModuleIsNotReportedAsDelivered)
     linger reset{1, 0};
     ::setsockopt(link->socketHandle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     link->close();
-    bool sent = true;
-    for (int attempt = 0; attempt < 100 && sent; ++attempt) {
-        sent = router.SendClose(7);
-        if (sent)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_FALSE(sent);
+    // Sends go on until the hub thread has found the connection gone.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !router.SendClose(7); }));
     EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды 103 для ID=7 TLG  "}));
     EXPECT_TRUE(router.SendClose(3)); // other modules are not affected
 }

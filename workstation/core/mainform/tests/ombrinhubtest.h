@@ -23,9 +23,13 @@ protected:
     void SetUp() override
     {
         ModuleHubTest::SetUp();
-        if (!IsSkipped() && !HasFatalFailure())
-            moduleFile("STATE", QStringLiteral("ombrin.state"));
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        moduleFile("STATE", QStringLiteral("ombrin.state"));
+        moduleFile("SILENCES", QStringLiteral("ombrin.silences"));
     }
+    // Where ombrin notes the requests it leaves unanswered (RegisterTicks).
+    QString silences() const { return m_dir.filePath(QStringLiteral("ombrin.silences")); }
 };
 
 } // namespace workstation::tests

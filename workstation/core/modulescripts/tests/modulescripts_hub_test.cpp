@@ -28,7 +28,10 @@ using namespace workstation;
 namespace {
 
 constexpr int kHubSubscribers = 5;
-constexpr int kTickMs = 2;
+// The module's answer is waited for 300 ticks: 30 s here where it must come, however
+// busy the machine is; 0.6 s where it never fits.
+constexpr int kPatientTickMs = 100;
+constexpr int kShortTickMs = 2;
 const QString kAccount = QStringLiteral("0000012345678");
 
 // Starts the subscriber module by its full path; the environment names the hub.
@@ -77,7 +80,7 @@ protected:
             WorkstationPorts ports;
             ports.launcher = std::make_shared<SubscriberLauncher>();
             m_scripts = std::make_shared<ModuleScripts>(
-                ModuleScripts::Services{core.modules, m_journal, core.settings, m_windows, nullptr, m_card, kTickMs});
+                ModuleScripts::Services{core.modules, m_journal, core.settings, m_windows, nullptr, m_card, m_tickMs});
             ports.moduleCommands = m_scripts;
             return ports;
         });
@@ -89,6 +92,7 @@ protected:
     // What the scripts wrote, traces too (the work journal's files hold no traces).
     QStringList journal() const { return m_journal.lines; }
 
+    int m_tickMs = kPatientTickMs;
     mainformtest::QuietView m_view;
     test::FakeJournal m_journal;
     test::FakeUi m_windows;
@@ -119,7 +123,8 @@ TEST_F(ModuleScriptsHubTest, TheAccountScriptFetchesTheSubscribersName)
 
 TEST_F(ModuleScriptsHubTest, AnswersThatDoNotFitEndTheWaitOnlyByTimeOut)
 {
-    // Silent, one byte short, an unknown code: the wait runs out (3 s = 300 ticks).
+    // Silent, one byte short, an unknown code: the wait runs out.
+    m_tickMs = kShortTickMs;
     for (const char* action : {"silent", "short", "unknown"}) {
         SCOPED_TRACE(action);
         script(QByteArray("550 ") + action + "\n");

@@ -39,6 +39,18 @@ TEST(MoneyTextTest, OneTextForEveryAmount)
     }
 }
 
+TEST(MoneyTextTest, ParseHmsNeedsThreeWholeParts)
+{
+    Quantity hours;
+    ASSERT_TRUE(ParseHms(QStringLiteral("1:30:00"), hours));
+    EXPECT_EQ(compare(hours, Quantity{3, 2}), 0);
+    ASSERT_TRUE(ParseHms(QStringLiteral("0:06:00"), hours));
+    EXPECT_EQ(hours.timesTruncated(100), 10); // 0.1 h exactly
+
+    for (const char* text : {"1:30", "1", "a:0:0", "1:x:0", "1:0:", "1:0:0:0", ""})
+        EXPECT_FALSE(ParseHms(QString::fromUtf8(text), hours)) << text;
+}
+
 TEST(MoneyTextTest, RoublesReadAsFloatingPointAreTheNearestKopeck)
 {
     const struct {

@@ -87,7 +87,7 @@ public:
 // off, every call stays on the test's thread.
 class SwitchableStatementWait final : public mysqlaccess::StatementWait {
 public:
-    void wait(const std::function<bool(int)>& waitFor, const std::function<void()>& stop) override { use->wait(waitFor, stop); }
+    void wait(const mysqlaccess::WaitedCall& call) override { use->wait(call); }
     bool runsOffThread() const override { return use && use->runsOffThread(); }
 
     std::shared_ptr<mysqlaccess::StatementWait> use;

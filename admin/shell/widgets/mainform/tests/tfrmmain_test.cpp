@@ -55,8 +55,8 @@ TEST_F(TfrmMainServer, ExitTellsATemplatesFileThatCannotBeWritten)
     m_settings->CodeTemplates.Items.push_back({QStringLiteral("selall"), QString(), QStringLiteral("select * from |")});
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actExit")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !m_window->isVisible(); }));
-    EXPECT_TRUE(uiSaid(QStringLiteral("error\tQuarim\tCannot write the code templates file \"%1\": %2")
-                           .arg(m_folder.filePath(QStringLiteral("CodeTemplates.txt")), platform::systemErrorText(EISDIR))))
+    EXPECT_TRUE(uiSaid(QStringLiteral("error\tQuarim\tCannot write the code templates file \"%1\": it is a folder, not a file")
+                           .arg(m_folder.filePath(QStringLiteral("CodeTemplates.txt")))))
         << m_ui.lines.join(QLatin1Char('\n')).toStdString();
 }
 

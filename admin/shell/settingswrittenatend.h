@@ -1,0 +1,20 @@
+#pragma once
+
+#include "admin/shell/mysqladminconsts.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace quarim {
+
+// Writes the settings back however the program ends (a command line's run too).
+struct SettingsWrittenAtEnd {
+    std::shared_ptr<TAdminSettings> settings;
+    ~SettingsWrittenAtEnd()
+    {
+        if (const platform::Outcome finished = settings->Finish(); !finished)
+            std::fprintf(stderr, "%s\n", qPrintable(finished.reason()));
+    }
+};
+
+} // namespace quarim

@@ -1,0 +1,201 @@
+#include "mysqlaccess/dump/showncreate.h"
+
+#include "mysqlaccess/model/createtabletext.h"
+
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace mysqlaccess {
+namespace {
+
+enum class Kind { Word, Quoted, Group, Equals, Comment, Other };
+
+struct Token {
+    Kind kind;
+    qsizetype start;
+    qsizetype end;
+};
+
+bool startsComment(const QString& text, qsizetype i)
+{
+    return text.at(i) == u'/' && i + 1 < text.size() && text.at(i + 1) == u'*';
+}
+
+qsizetype afterComment(const QString& text, qsizetype i)
+{
+    const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+    return end < 0 ? text.size() : end + 2;
+}
+
+// After the parenthesis that closes the one at i.
+qsizetype afterGroup(const QString& text, qsizetype i)
+{
+    int depth = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (IsQuote(c)) {
+            i = SkipQuoted(text, i);
+            continue;
+        }
+        if (startsComment(text, i)) {
+            i = afterComment(text, i);
+            continue;
+        }
+        ++i;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth == 0)
+            return i;
+    }
+    return text.size();
+}
+
+bool isWordCharacter(QChar c)
+{
+    static const QString kStops = QStringLiteral("'\"`()=,;");
+    return !c.isSpace() && !kStops.contains(c);
+}
+
+std::vector<Token> tokens(const QString& text)
+{
+    std::vector<Token> out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        const qsizetype start = i;
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        Kind kind = Kind::Other;
+        if (IsQuote(c)) {
+            kind = Kind::Quoted;
+            i = SkipQuoted(text, i);
+        } else if (c == u'(') {
+            kind = Kind::Group;
+            i = afterGroup(text, i);
+        } else if (c == u'=') {
+            kind = Kind::Equals;
+            ++i;
+        } else if (startsComment(text, i)) {
+            kind = Kind::Comment;
+            i = afterComment(text, i);
+        } else if (isWordCharacter(c)) {
+            kind = Kind::Word;
+            while (i < text.size() && isWordCharacter(text.at(i)) && !startsComment(text, i))
+                ++i;
+        } else {
+            ++i;
+        }
+        out.push_back({kind, start, i});
+    }
+    return out;
+}
+
+QString upperWord(const QString& text, const Token& token)
+{
+    return token.kind == Kind::Word ? text.mid(token.start, token.end - token.start).toUpper() : QString();
+}
+
+} // namespace
+
+std::optional<ShownCreate> SplitShownCreate(const QString& text)
+{
+    const std::vector<Token> all = tokens(text);
+    const auto size = qsizetype(all.size());
+    const auto word = [&](qsizetype i) { return i < size ? upperWord(text, all[size_t(i)]) : QString(); };
+    const auto is = [&](qsizetype i, Kind kind) { return i < size && all[size_t(i)].kind == kind; };
+    if (word(0) != QLatin1String("CREATE"))
+        return std::nullopt;
+    static const QStringList kHead = {QStringLiteral("OR"), QStringLiteral("REPLACE"), QStringLiteral("TEMPORARY"),
+                                      QStringLiteral("TABLE"), QStringLiteral("SEQUENCE")};
+    qsizetype i = 1;
+    bool named = false; // a table or a sequence, not a view
+    for (; kHead.contains(word(i)); ++i)
+        named = named || word(i) == QLatin1String("TABLE") || word(i) == QLatin1String("SEQUENCE");
+    if (!named || (!is(i, Kind::Quoted) && !is(i, Kind::Word)))
+        return std::nullopt;
+    ++i;
+    ShownCreate shown;
+    if (is(i, Kind::Group)) {
+        const Token& group = all[size_t(i)];
+        shown.columns = text.mid(group.start, group.end - group.start);
+        ++i;
+    }
+    static const QRegularExpression versionedPartitioning(QStringLiteral("^/\\*!\\d*\\s*PARTITION\\b"),
+                                                          QRegularExpression::CaseInsensitiveOption);
+    const auto piece = [&](qsizetype from, qsizetype to) {
+        return text.mid(all[size_t(from)].start, all[size_t(to)].end - all[size_t(from)].start);
+    };
+    while (i < size) {
+        const Token& token = all[size_t(i)];
+        if (word(i) == QLatin1String("PARTITION")
+            || (token.kind == Kind::Comment
+                && versionedPartitioning.match(text.mid(token.start, token.end - token.start)).hasMatch())) {
+            shown.partitioning = text.mid(token.start).trimmed();
+            break;
+        }
+        if (word(i) == QLatin1String("WITH") && word(i + 1) == QLatin1String("SYSTEM")
+            && word(i + 2) == QLatin1String("VERSIONING")) {
+            shown.options << piece(i, i + 2);
+            i += 3;
+            continue;
+        }
+        // An option's name is one word, or two or three: DEFAULT CHARSET, CHARACTER
+        // SET, DEFAULT CHARACTER SET, DATA DIRECTORY, INDEX DIRECTORY.
+        qsizetype nameWords = 0;
+        if (is(i + 1, Kind::Equals))
+            nameWords = 1;
+        else if (is(i + 2, Kind::Equals) && QStringList({"DEFAULT", "CHARACTER", "DATA", "INDEX"}).contains(word(i)))
+            nameWords = 2;
+        else if (is(i + 3, Kind::Equals) && word(i) == QLatin1String("DEFAULT") && word(i + 1) == QLatin1String("CHARACTER"))
+            nameWords = 3;
+        const qsizetype value = i + nameWords + 1;
+        if (nameWords > 0 && value < size) {
+            shown.options << piece(i, value);
+            i = value + 1;
+            continue;
+        }
+        shown.options << piece(i, i);
+        ++i;
+    }
+    return shown;
+}
+
+bool CarriesMeaning(const QString& option)
+{
+    const qsizetype equals = option.indexOf(u'=');
+    if (equals < 0)
+        return true;
+    static const QStringList kKept = {QStringLiteral("AUTO_INCREMENT"),        QStringLiteral("CHARSET"),
+                                      QStringLiteral("DEFAULT CHARSET"),       QStringLiteral("CHARACTER SET"),
+                                      QStringLiteral("DEFAULT CHARACTER SET"), QStringLiteral("COLLATE"),
+                                      QStringLiteral("DEFAULT COLLATE"),       QStringLiteral("SEQUENCE")};
+    return kKept.contains(option.left(equals).simplified().toUpper());
+}
+
+QStringList CodeLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype lineStart = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (IsQuote(c)) {
+            i = SkipQuoted(text, i);
+        } else if (startsComment(text, i)) {
+            i = afterComment(text, i);
+        } else {
+            if (c == u'\n') {
+                lines << text.mid(lineStart, i - lineStart);
+                lineStart = i + 1;
+            }
+            ++i;
+        }
+    }
+    lines << text.mid(lineStart);
+    return lines;
+}
+
+} // namespace mysqlaccess

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mysqlaccess {
+
+// A definition as the server gives it ("show create table", "show create
+// sequence"), cut into the pieces a dump writes apart.
+struct ShownCreate {
+    // A table's column list in its parentheses, line breaks as given; empty for a sequence.
+    QString columns;
+    // What follows the name or the column list, one piece each: "ENGINE=InnoDB",
+    // "DEFAULT CHARSET=latin1", "WITH SYSTEM VERSIONING", a sequence's "start",
+    // "with", "1"...
+    QStringList options;
+    // From "PARTITION BY" (or the version comment holding it) to the end.
+    QString partitioning;
+};
+
+// Empty when the text is no create statement with a quoted name.
+std::optional<ShownCreate> SplitShownCreate(const QString& text);
+
+// Whether an option changes what the table holds or hands out, and so goes even
+// without the table's create options: its character set and collation (the
+// columns name theirs only where they differ), its counter, its system
+// versioning, and every piece of a sequence.
+bool CarriesMeaning(const QString& option);
+
+// The text's lines, cut only at line breaks outside quotes, backticks and
+// comments: a name may hold a line break of its own.
+QStringList CodeLines(const QString& text);
+
+} // namespace mysqlaccess

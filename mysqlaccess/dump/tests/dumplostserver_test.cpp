@@ -1,0 +1,151 @@
+// A server lost while the dump reads from it, or while the copy writes to it: the
+// run fails, says why, and leaves last night's script and the target as they were.
+#include "dumpfixture.h"
+
+#include "testsupport/secondserver.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace mysqlaccess;
+using mysqlaccess::test::DumpTest;
+
+namespace {
+
+const QByteArray kLastNight = "last night's script\r\n";
+const QString kLostDatabase = QStringLiteral("dumplost");
+const QStringList kTables = {QStringLiteral("small"), QStringLiteral("big")};
+
+class DumpLostServer : public DumpTest {
+protected:
+    void SetUpDatabase() override
+    {
+        m_second.emplace(db());
+        ASSERT_TRUE(m_second->started()) << "second server on port " << m_second->db().port;
+        fill(m_second->db(), kLostDatabase);
+    }
+
+    // Rows enough that the server is still sending when it goes: 32 of 1 MiB.
+    static void fill(const testsupport::PrivateDb& server, const QString& database)
+    {
+        const QByteArray name = database.toUtf8();
+        ASSERT_TRUE(server.exec("create database if not exists " + name));
+        for (const QByteArray& sql : {QByteArray("create table small (id int primary key, ts timestamp null)"),
+                                      QByteArray("insert into small values (1, '2026-01-02 03:04:05'), (2, null)"),
+                                      QByteArray("create table big (id int primary key, b longblob) engine=InnoDB"),
+                                      QByteArray("insert into big select seq, repeat(unhex(md5(seq)), 65536) from seq_1_to_32")})
+            ASSERT_TRUE(server.exec(sql, name));
+    }
+
+    std::unique_ptr<TMySQLDump> fromSecond(TMySQLDumpTrgOptions options)
+    {
+        auto dump = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toExtendedInsert)
+                                 | optionBit(toLogToFile) | options,
+                             kTables);
+        dump->Source().SetPort(quint16(m_second->db().port));
+        dump->Source().SetDatabaseName(kLostDatabase);
+        return dump;
+    }
+
+    // The run fails with the reason in the exception, the log's last line and the
+    // progress, and last night's script stays.
+    // By default what the client library says of a server gone mid-read or mid-statement.
+    void expectFailedRun(TMySQLDump& dump, const QString& why = QStringLiteral("Lost connection|server has gone away"))
+    {
+        const QRegularExpression reason(why, QRegularExpression::CaseInsensitiveOption);
+        ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), kLastNight));
+        QStringList progress;
+        auto reported = dump.OnProgress;
+        dump.OnProgress = [&](const QString& text, qint64 maximum, qint64 position) {
+            progress << text;
+            if (reported)
+                reported(text, maximum, position);
+        };
+        QString message;
+        try {
+            std::ignore = dump.Execute(false);
+        } catch (const Exception& e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.contains(reason)) << "message: " << message.toStdString();
+        EXPECT_EQ(progress.value(progress.size() - 1).toStdString(), "Finished-Unsuccessfully");
+        const QStringList log = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log"))).split(QStringLiteral("\r\n"));
+        const QString last = log.value(log.size() - 2);
+        EXPECT_TRUE(last.startsWith(QLatin1String("ER ")) && last.contains(QLatin1String("Dump failed. With message: "))
+                    && last.contains(reason))
+            << last.toStdString();
+        EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")).toStdString(), kLastNight.toStdString());
+    }
+
+    std::optional<testsupport::SecondServer> m_second;
+};
+
+} // namespace
+
+TEST_F(DumpLostServer, KilledWhileItsRowsStreamFailsTheDumpAndTheCopy)
+{
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy to a server" : "script");
+        testsupport::TempDatabase target(db(), QStringLiteral("dumplosttarget"));
+        auto dump = fromSecond(copy ? optionBit(toDumpToServer) : optionBit(toDumpToFile));
+        dump->Target().SetDatabaseName(target.name());
+        dump->TargetDatabase = target.name();
+        // After the first of the large rows came, while the server still sends the rest.
+        bool killed = false;
+        dump->OnProgress = [&](const QString& text, qint64 maximum, qint64 position) {
+            if (!killed && text.contains(QLatin1String("\"big\"")) && maximum == TMySQLDump::kGroupRows && position == 0)
+                killed = m_second->kill();
+        };
+        expectFailedRun(*dump);
+        EXPECT_TRUE(killed);
+        EXPECT_EQ(query(QStringLiteral("show tables"), target.name()), QStringList()) << "nothing of it was copied";
+        ASSERT_TRUE(m_second->start());
+    }
+}
+
+// The client library would connect again on its own and go on in a new session,
+// without the old one's time zone and locks: a dump never does.
+TEST_F(DumpLostServer, KilledAndBackBetweenTablesFailsTheDump)
+{
+    auto dump = fromSecond(optionBit(toDumpToFile));
+    bool restarted = false;
+    dump->OnProgress = [&](const QString& text, qint64, qint64) {
+        if (!restarted && text.startsWith(QLatin1String("Getting structure for table \"big\"")))
+            restarted = m_second->kill() && m_second->start();
+    };
+    expectFailedRun(*dump);
+    EXPECT_TRUE(restarted);
+}
+
+TEST_F(DumpLostServer, TargetKilledWhileTheCopyRunsFailsIt)
+{
+    fill(db(), databaseName());
+    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toExtendedInsert)
+                             | optionBit(toLogToFile) | optionBit(toDumpToServer) | optionBit(toCreateDatabase),
+                         kTables);
+    dump->Target().SetPort(quint16(m_second->db().port));
+    dump->TargetDatabase = QStringLiteral("dumplostcopy");
+    // Once the first mebibyte of the script went to the target.
+    bool killed = false;
+    dump->OnProgress = [&](const QString& text, qint64 maximum, qint64 position) {
+        if (!killed && text.startsWith(QLatin1String("Dumping to server")) && position > 0 && position < maximum)
+            killed = m_second->kill();
+    };
+    expectFailedRun(*dump);
+    EXPECT_TRUE(killed);
+}
+
+// A server that takes the connection and never greets it (gone while it was still
+// in its queue, here paused) ends the run once the connect's time is up, instead
+// of holding a scheduler's run for ever.
+TEST_F(DumpLostServer, AServerThatNeverAnswersTheConnectFailsTheDump)
+{
+    auto dump = fromSecond(optionBit(toDumpToFile));
+    dump->Source().SetConnectTimeout(1);
+    ASSERT_TRUE(m_second->pause());
+    expectFailedRun(*dump, QStringLiteral("Could not connect"));
+    EXPECT_TRUE(m_second->resume());
+}

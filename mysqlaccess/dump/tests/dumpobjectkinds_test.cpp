@@ -1,0 +1,185 @@
+// Every kind of object MariaDB keeps comes back as the server shows it, from a
+// script reloaded with the client and from a copy into another database:
+// sequences and their position, system versioning, periods, key kinds, table
+// options, values a strict session refuses, two-digit years, and stored programs
+// and views in their own client character set.
+#include "dumpfixture.h"
+
+#include "mysqlaccess/mysqlserver.h"
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+using mysqlaccess::test::DumpTest;
+
+namespace {
+
+// The reader's session refuses what the server holds and reads quotes and escapes
+// otherwise: the script sets the mode it needs and gives this one back (in the
+// order the server lists a mode's words).
+const QString kHostileMode = QStringLiteral("ANSI_QUOTES,NO_BACKSLASH_ESCAPES,STRICT_ALL_TABLES,NO_ZERO_DATE,"
+                                            "ERROR_FOR_DIVISION_BY_ZERO,EMPTY_STRING_IS_NULL");
+
+class DumpObjectKinds : public DumpTest {
+protected:
+    void SetUpDatabase() override
+    {
+        run({// A sequence that moved on, a cycling one in its second round, and a table,
+             // view and trigger that take their values.
+             QStringLiteral("create sequence s1 start with 100 increment by 5"), QStringLiteral("do nextval(s1), nextval(s1)"),
+             QStringLiteral("create sequence s_cycle minvalue 1 maxvalue 3 cycle cache 0"),
+             QStringLiteral("do nextval(s_cycle), nextval(s_cycle), nextval(s_cycle), nextval(s_cycle)"),
+             QStringLiteral("create table uses_seq (id int default (next value for s1) primary key, v varchar(5))"),
+             QStringLiteral("insert into uses_seq (v) values ('a'), ('b')"),
+             QStringLiteral("create view v_seq as select id, v, nextval(s1) as next_id from uses_seq"),
+             QStringLiteral("create trigger uses_seq_upper before insert on uses_seq for each row set new.v = upper(new.v)"),
+             // System versioning, with the table's own row start and end, and partitioned by it.
+             QStringLiteral("create table versioned (x int) with system versioning"),
+             QStringLiteral("insert into versioned values (1), (2)"), QStringLiteral("update versioned set x = 3 where x = 1"),
+             QStringLiteral("create table own_period (x int, rs timestamp(6) as row start invisible, "
+                            "re timestamp(6) as row end invisible, period for system_time (rs, re)) with system versioning"),
+             QStringLiteral("insert into own_period (x) values (7)"),
+             QStringLiteral("create table versioned_parts (x int) with system versioning "
+                            "partition by system_time (partition p0 history, partition pn current)"),
+             QStringLiteral("insert into versioned_parts values (8)"),
+             QStringLiteral("create table app_period (id int, s date, e date, period for p (s, e))"),
+             QStringLiteral("insert into app_period values (1, '2026-01-01', '2026-02-01')"),
+             // Key kinds and options the rebuilt form lost.
+             QStringLiteral("create table keys_kinds (id int primary key, g geometry not null, t varchar(50), u blob, "
+                            "spatial key (g), key kd (id desc, t) comment 'newest first', unique key (u) using hash) "
+                            "engine=InnoDB row_format=dynamic"),
+             QStringLiteral("insert into keys_kinds values (1, point(1, 2), 'x', 'blob')"),
+             // Values a strict session refuses, and two-digit years.
+             QStringLiteral("set statement sql_mode = '' for create table values_kinds "
+                            "(e enum('foo','bar'), s set('', 'a', ''), y2 year(2), y4 year)"),
+             QStringLiteral("set statement sql_mode = '' for insert into values_kinds values "
+                            "('', 'a', '00', 2000), ('foo', '', '70', 1970), ('x', '', '69', 2069)")});
+        // Stored programs and a view made by clients in other character sets, one
+        // with text beyond ASCII ("café" in latin1, "Привет" in KOI8-R).
+        ASSERT_TRUE(db().execScript("set names latin1;\n"
+                                    "create procedure p_latin1() select 'caf\xe9' as word;\n"
+                                    "create function f_latin1(x int) returns int deterministic return x + 1;\n"
+                                    "create event e_latin1 on schedule every 1 day starts '2030-01-01 03:00:00' disable "
+                                    "do delete from versioned where x < 0;\n"
+                                    "set names koi8r;\n"
+                                    "create view v_koi8r as select '\xf0\xd2\xc9\xd7\xc5\xd4' as greeting;\n",
+                                    databaseName().toUtf8()));
+    }
+
+    QStringList tablesOf(const QString& database)
+    {
+        QStringList tables;
+        for (const QString& row : query(QStringLiteral("show full tables"), database))
+            tables << row.section(QLatin1Char('\t'), 0, 0);
+        return tables;
+    }
+
+    // What the server shows of every object of a database, its own name taken out:
+    // definitions, rows and checksums, sequences' positions, stored programs.
+    QStringList snapshot(const QString& database)
+    {
+        QStringList out;
+        const auto add = [&](const QString& what, const QString& sql, int skipLast = 0) {
+            for (QString row : query(sql, database)) {
+                if (skipLast)
+                    row = row.section(QLatin1Char('\t'), 0, -1 - skipLast);
+                out << what + QStringLiteral(": ") + row.replace(database, QStringLiteral("<db>"));
+            }
+        };
+        for (const QString& row : query(QStringLiteral("select TABLE_NAME, TABLE_TYPE from information_schema.TABLES where "
+                                                       "TABLE_SCHEMA = database() order by TABLE_NAME"),
+                                        database)) {
+            const QString name = QLatin1Char('`') + row.section(QLatin1Char('\t'), 0, 0) + QLatin1Char('`');
+            const QString type = row.section(QLatin1Char('\t'), 1);
+            if (type == QLatin1String("VIEW")) {
+                add(name, QStringLiteral("show create view ") + name);
+                continue;
+            }
+            if (type == QLatin1String("SEQUENCE")) {
+                add(name, QStringLiteral("show create sequence ") + name);
+                add(name, QStringLiteral("select * from ") + name);
+                continue;
+            }
+            add(name, QStringLiteral("show create table ") + name);
+            add(name, QStringLiteral("select * from ") + name + QStringLiteral(" order by 1"));
+            // A versioned table's rows carry the times they were written at.
+            if (type == QLatin1String("BASE TABLE"))
+                add(name, QStringLiteral("checksum table ") + name);
+        }
+        for (const QString& row : query(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES "
+                                                       "where ROUTINE_SCHEMA = database() order by 2"),
+                                        database))
+            add(row,
+                QStringLiteral("show create ") + row.section(QLatin1Char('\t'), 0, 0) + QStringLiteral(" `")
+                    + row.section(QLatin1Char('\t'), 1) + QLatin1Char('`'));
+        for (const QString& trigger :
+             query(QStringLiteral("select TRIGGER_NAME from information_schema.TRIGGERS where TRIGGER_SCHEMA = database()"),
+                   database))
+            add(trigger, QStringLiteral("show create trigger `") + trigger + QLatin1Char('`'), 1); // not its time stamp
+        for (const QString& event :
+             query(QStringLiteral("select EVENT_NAME from information_schema.EVENTS where EVENT_SCHEMA = database()"), database))
+            add(event, QStringLiteral("show create event `") + event + QLatin1Char('`'));
+        return out;
+    }
+
+    void expectSameAsSource(const QString& database, const QStringList& source)
+    {
+        const QStringList copy = snapshot(database);
+        EXPECT_EQ(copy.join(QLatin1Char('\n')).toStdString(), source.join(QLatin1Char('\n')).toStdString());
+    }
+};
+
+} // namespace
+
+TEST_F(DumpObjectKinds, ScriptReloadedWithTheClientKeepsEveryKind)
+{
+    const QStringList source = snapshot(databaseName());
+    ASSERT_TRUE(source.join(QLatin1Char('\n')).contains(QLatin1String("p_latin1"))) << "the fixture's programs";
+    testsupport::TempDatabase fresh(db(), QStringLiteral("dumpkinds"));
+    auto dump = makeDump(allOptions() | optionBit(toDumpToFile), tablesOf(databaseName()));
+    dump->TargetDatabase = fresh.name();
+    ASSERT_TRUE(dump->Execute(false));
+    // The script reads back in a session of its own mode, and gives that mode back.
+    ASSERT_TRUE(m_folder.write(QStringLiteral("loaded.sql"),
+                               m_folder.read(QStringLiteral("dump.sql")) + "select @@session.sql_mode ;\n"));
+    QByteArray output;
+    EXPECT_EQ(loadWithClient(m_folder.filePath(QStringLiteral("loaded.sql")), {},
+                             {QStringLiteral("--init-command=set sql_mode = '") + kHostileMode + QLatin1Char('\''),
+                              QStringLiteral("--batch"), QStringLiteral("--skip-column-names")},
+                             &output),
+              QString());
+    EXPECT_EQ(output.trimmed().toStdString(), kHostileMode.toStdString());
+    expectSameAsSource(fresh.name(), source);
+}
+
+// With the script's table locks too: a table whose default takes a sequence's values
+// is written to with that sequence locked beside it.
+TEST_F(DumpObjectKinds, CopyToAnotherDatabaseKeepsEveryKind)
+{
+    const QStringList source = snapshot(databaseName());
+    testsupport::TempDatabase fresh(db(), QStringLiteral("dumpkindscopy"));
+    auto dump = makeDump(allOptions() | optionBit(toDumpToServer) | optionBit(toLogToFile) | optionBit(toLockTables),
+                         tablesOf(databaseName()));
+    dump->Target().SetDatabaseName(fresh.name());
+    dump->TargetDatabase = fresh.name();
+    ASSERT_TRUE(dump->Execute(false));
+    expectSameAsSource(fresh.name(), source);
+}
+
+// No tables at all: the database is dumped whole, its routines and events too.
+TEST_F(DumpObjectKinds, ADatabaseOfRoutinesAloneKeepsThem)
+{
+    testsupport::TempDatabase routines(db(), QStringLiteral("dumproutines"));
+    ASSERT_TRUE(db().execScript("create procedure p_only() select 1;\n"
+                                "create event e_only on schedule every 1 hour disable do select 1;\n",
+                                routines.name().toUtf8()));
+    const QStringList source = snapshot(routines.name());
+    testsupport::TempDatabase fresh(db(), QStringLiteral("dumproutinesback"));
+    auto dump = makeDump(allOptions() | optionBit(toDumpToFile));
+    dump->Source().SetDatabaseName(routines.name());
+    dump->TargetDatabase = fresh.name();
+    ASSERT_TRUE(dump->Execute(false));
+    EXPECT_EQ(loadWithClient(script()), QString());
+    expectSameAsSource(fresh.name(), source);
+    EXPECT_EQ(source.size(), 2);
+}

@@ -1,0 +1,73 @@
+// Cutting the server's definitions into column list, options and partitioning.
+#include "mysqlaccess/dump/showncreate.h"
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+
+namespace {
+
+std::string joined(const QStringList& list)
+{
+    return list.join(QStringLiteral(" | ")).toStdString();
+}
+
+} // namespace
+
+TEST(ShownCreate, SplitsColumnsOptionsAndPartitioning)
+{
+    struct Case {
+        const char* text;
+        const char* columns;
+        const char* options;
+        const char* partitioning;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE `t` (\n  `a` int(11) DEFAULT NULL\n) ENGINE=InnoDB AUTO_INCREMENT=7 DEFAULT CHARSET=latin1 "
+         "COLLATE=latin1_swedish_ci ROW_FORMAT=DYNAMIC COMMENT='it''s (a=b)' WITH SYSTEM VERSIONING\n"
+         " PARTITION BY SYSTEM_TIME \n(PARTITION `p0` HISTORY ENGINE = InnoDB,\n PARTITION `pn` CURRENT ENGINE = InnoDB)",
+         "(\n  `a` int(11) DEFAULT NULL\n)",
+         "ENGINE=InnoDB | AUTO_INCREMENT=7 | DEFAULT CHARSET=latin1 | COLLATE=latin1_swedish_ci | ROW_FORMAT=DYNAMIC | "
+         "COMMENT='it''s (a=b)' | WITH SYSTEM VERSIONING",
+         "PARTITION BY SYSTEM_TIME \n(PARTITION `p0` HISTORY ENGINE = InnoDB,\n PARTITION `pn` CURRENT ENGINE = InnoDB)"},
+        // Parentheses, quotes and line breaks inside names, strings and comments end nothing.
+        {"CREATE TABLE `x) ``(\n` (\n  `b)` varchar(3) DEFAULT ')\\')' COMMENT 'c\"(',\n  CONSTRAINT `c` CHECK "
+         "(`b)` <> '(')\n) ENGINE=MyISAM DEFAULT CHARACTER SET = utf8 `engine attr`='v=1' UNION=(`m1`,`m2`)",
+         "(\n  `b)` varchar(3) DEFAULT ')\\')' COMMENT 'c\"(',\n  CONSTRAINT `c` CHECK (`b)` <> '(')\n)",
+         "ENGINE=MyISAM | DEFAULT CHARACTER SET = utf8 | `engine attr`='v=1' | UNION=(`m1`,`m2`)", ""},
+        {"CREATE TABLE `p` (\n  `id` int(11) NOT NULL\n) ENGINE=MyISAM DEFAULT CHARSET=latin1\n/*!50100 PARTITION BY HASH "
+         "(id)\nPARTITIONS 2 */",
+         "(\n  `id` int(11) NOT NULL\n)", "ENGINE=MyISAM | DEFAULT CHARSET=latin1",
+         "/*!50100 PARTITION BY HASH (id)\nPARTITIONS 2 */"},
+        {"CREATE SEQUENCE `s1` start with -5 minvalue -9 maxvalue 100 increment by -1 cache 0 cycle ENGINE=Aria", "",
+         "start | with | -5 | minvalue | -9 | maxvalue | 100 | increment | by | -1 | cache | 0 | cycle | ENGINE=Aria", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<ShownCreate> shown = SplitShownCreate(QString::fromUtf8(c.text));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->columns.toStdString(), c.columns);
+        EXPECT_EQ(joined(shown->options), c.options);
+        EXPECT_EQ(shown->partitioning.toStdString(), c.partitioning);
+    }
+    for (const char* other :
+         {"", "Table", "CREATE TABLE", "CREATE ALGORITHM=UNDEFINED VIEW `v` AS select 1", "SELECT `a` FROM t"})
+        EXPECT_FALSE(SplitShownCreate(QString::fromUtf8(other))) << other;
+}
+
+TEST(ShownCreate, OnlyWhatChangesTheDataGoesWithoutTheCreateOptions)
+{
+    for (const char* kept : {"AUTO_INCREMENT=7", "DEFAULT CHARSET=latin1", "CHARSET=utf8", "DEFAULT CHARACTER SET = utf8",
+                             "COLLATE=latin1_bin", "default collate=x", "SEQUENCE=1", "WITH SYSTEM VERSIONING", "nocycle"})
+        EXPECT_TRUE(CarriesMeaning(QString::fromUtf8(kept))) << kept;
+    for (const char* dropped : {"ENGINE=InnoDB", "ROW_FORMAT=DYNAMIC", "COMMENT='AUTO_INCREMENT=1'", "CHECKSUM=1", "`charset`=1",
+                                "DATA DIRECTORY='/x'", "PAGE_COMPRESSED=1"})
+        EXPECT_FALSE(CarriesMeaning(QString::fromUtf8(dropped))) << dropped;
+}
+
+TEST(ShownCreate, LinesBreakOutsideQuotesOnly)
+{
+    EXPECT_EQ(joined(CodeLines(QStringLiteral("(\n  `a\nb` int COMMENT 'x\ny' /* c\nd */,\n  \"q\n\" int\n)"))),
+              "( |   `a\nb` int COMMENT 'x\ny' /* c\nd */, |   \"q\n\" int | )");
+    EXPECT_EQ(joined(CodeLines(QStringLiteral("one"))), "one");
+}
