@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -147,35 +149,52 @@ TEST_F(DovrantEndToEnd, StartUpEndsWithItsBox)
     }
 }
 
-// Signals while the server hangs (stopped, its connections open): the statements
-// that wait for it, a window's and the session end's own, are given up, and the
-// program ends with its journal kept in its file for the next upload.
-TEST_F(DovrantEndToEnd, EndsOnSignalsWhileItsServerHangs)
+// Each signal a session or a terminal sends, with the server working, hung
+// (stopped, its connections open) or killed: the statements that wait for it, a
+// window's and the session end's own, are given up, and the program ends with its
+// journal kept in its file for the next upload.
+TEST_F(DovrantEndToEnd, EndsOnEverySignalWhateverItsServerDoes)
 {
     testsupport::SecondServer server(*m_db);
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(testsupport::loadDemoSchema(server.db()));
     ASSERT_TRUE(setModules(server.db(), "(3, 'A', 'fakemod3', 1)"));
-    const std::vector<std::vector<int>> signalRuns{{SIGTERM}, {SIGINT, SIGTERM}, {SIGHUP}};
-    for (const std::vector<int>& sent : signalRuns) {
-        SCOPED_TRACE(sent.size() == 2 ? "SIGINT then SIGTERM" : sent.front() == SIGTERM ? "SIGTERM" : "SIGHUP");
-        Installation inst;
-        const int hubPort = freePort();
-        inst.writeSettings(settingsFile(server.db(), hubPort, int(server.db().port), QStringLiteral("log")));
-        inst.withWindows();
-        inst.start(hubPort);
-        ASSERT_TRUE(waitUntil([&] { return inst.modules().contains("fakemod3 101"); }))
-            << inst.journal().join('\n').toStdString();
+    enum class Server { Working, Hung, Killed };
+    const std::vector<std::pair<const char*, Server>> servers{
+        {"server working", Server::Working}, {"server hung", Server::Hung}, {"server killed", Server::Killed}};
+    const std::vector<std::pair<const char*, std::vector<int>>> signalRuns{
+        {"SIGINT", {SIGINT}}, {"SIGTERM", {SIGTERM}}, {"SIGINT then SIGTERM", {SIGINT, SIGTERM}}, {"SIGHUP", {SIGHUP}}};
+    for (const auto& [serverName, serverState] : servers) {
+        for (const auto& [signalName, sent] : signalRuns) {
+            SCOPED_TRACE(testing::Message() << serverName << ", " << signalName);
+            Installation inst;
+            const int hubPort = freePort();
+            inst.writeSettings(settingsFile(server.db(), hubPort, int(server.db().port), QStringLiteral("log")));
+            inst.withWindows();
+            inst.start(hubPort);
+            ASSERT_TRUE(waitUntil([&] { return inst.modules().contains("fakemod3 101"); }))
+                << inst.journal().join('\n').toStdString();
 
-        ASSERT_TRUE(server.pause());
-        for (const int number : sent)
-            inst.signal(number);
-        const bool ended = inst.ended();
-        ASSERT_TRUE(server.resume());
-        ASSERT_TRUE(ended) << inst.journal().join('\n').toStdString();
-        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
-        const QStringList journal = inst.journal();
-        EXPECT_EQ(1, journal.count(QStringLiteral("3 Программа остановлена"))) << journal.join('\n').toStdString();
+            if (serverState == Server::Hung) {
+                ASSERT_TRUE(server.pause());
+            }
+            if (serverState == Server::Killed) {
+                ASSERT_TRUE(server.kill());
+            }
+            for (const int number : sent)
+                inst.signal(number);
+            const bool ended = inst.ended();
+            if (serverState == Server::Hung) {
+                ASSERT_TRUE(server.resume());
+            }
+            if (serverState == Server::Killed) {
+                ASSERT_TRUE(server.start());
+            }
+            ASSERT_TRUE(ended) << inst.journal().join('\n').toStdString();
+            EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+            const QStringList journal = inst.journal();
+            EXPECT_EQ(1, journal.count(QStringLiteral("3 Программа остановлена"))) << journal.join('\n').toStdString();
+        }
     }
 }
 
