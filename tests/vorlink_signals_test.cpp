@@ -77,7 +77,7 @@ TEST(VorlinkSignals, EverySignalEndsItCleanlyWhateverTheLineDoes)
         for (const Signals& run : signalRuns) {
             SCOPED_TRACE(testing::Message() << state.name << ", " << run.name);
             CentreProcess centre(state.line == LineDoes::Burst ? QStringList{QStringLiteral("--burst"), QStringLiteral("3000")}
-                                                           : QStringList{});
+                                                               : QStringList{});
             ASSERT_GT(centre.port(), 0);
             vorlinkrun::Run link;
             ASSERT_TRUE(link.start(centre.port()));

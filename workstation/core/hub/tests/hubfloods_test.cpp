@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 using namespace hubtest;
 
 namespace {
@@ -141,6 +145,66 @@ TEST_F(HubFloods, RefusedConnectsFromManyAddresses)
     EXPECT_TRUE(counted.contains(RefusalThrottle::withCount(
         QStringLiteral("Соединение с адреса %1 отклонено: адрес не из разрешённых").arg(address(kAddresses)),
         kConnectsEach - 1)));
+}
+
+// A module that restarts again and again beside each flood registers every time and
+// is answered; the test waits for the answer, however long the flood holds the hub.
+TEST_F(HubFloods, ARestartingModuleRegistersBesideEachFlood)
+{
+    inUi([&] {
+        router.SetAllowedAddresses({QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.5")});
+        return 0;
+    });
+    const int port = m_server->port();
+    struct Flood {
+        const char* name;
+        std::function<void(int)> once; // one try of the flood, the try's number given
+    };
+    const std::vector<Flood> floods{
+        {"unknown ids varied",
+         [port](int i) {
+             HubTestClient peer;
+             if (peer.connectTo(port, "127.0.0.3") && peer.registerAs(1000 + i % 5000))
+                 peer.waitClosed();
+         }},
+        {"register/unregister loop",
+         [port](int) {
+             HubTestClient peer;
+             if (peer.connectTo(port, "127.0.0.5") && peer.registerAs(3) && peer.receiveCommand(common::hubcommand::kMinimise))
+                 peer.send(common::ModulePacket(3, 1, common::hubcommand::kUnregister));
+         }},
+        {"refused connects from many addresses",
+         [port](int i) {
+             HubTestClient peer;
+             const QByteArray from = QStringLiteral("127.0.%1.%2").arg(1 + i / 250 % 200).arg(1 + i % 250).toLatin1();
+             if (peer.connectTo(port, from.constData()))
+                 peer.waitClosed();
+         }},
+    };
+    for (const Flood& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        std::atomic<bool> stop{false};
+        std::atomic<int> tries{0};
+        std::vector<std::thread> flooding;
+        for (int t = 0; t < 2; ++t)
+            flooding.emplace_back([&] {
+                while (!stop)
+                    flood.once(tries++);
+            });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return tries >= 50; }, kWaitMs));
+        for (int restart = 0; restart < 5; ++restart) {
+            HubTestClient restarted;
+            ASSERT_TRUE(restarted.connectTo(port));
+            ASSERT_TRUE(restarted.registerAs(7));
+            EXPECT_TRUE(restarted.receiveCommand(common::hubcommand::kMinimise)) << restart;
+            sync(restarted, 7);
+            restarted.close();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !router.IsModuleConnected(7); }, kWaitMs));
+        }
+        stop = true;
+        for (std::thread& thread : flooding)
+            thread.join();
+    }
 }
 
 } // namespace
