@@ -45,6 +45,7 @@ void onTerminationRequest(std::function<void()> handler)
 }
 
 struct TerminationRequests::State {
+    std::function<void()> beforeReady;
     std::function<void()> endSession;
     bool requested = false;
     // A request that comes while the session is ending (its end may serve the event
@@ -57,12 +58,16 @@ struct TerminationRequests::State {
     {
         if (loopEnded || ending)
             return;
-        if (!endSession) {
-            requested = true;
-            return;
-        }
         ending = true;
         const auto ended = qScopeGuard([this] { ending = false; });
+        if (!endSession) {
+            requested = true;
+            if (beforeReady) {
+                const std::function<void()> meanwhile = beforeReady;
+                meanwhile();
+            }
+            return;
+        }
         // A copy: the session's end may replace what ends it.
         const std::function<void()> end = endSession;
         end();
@@ -79,6 +84,7 @@ TerminationRequests::TerminationRequests()
 
 TerminationRequests::~TerminationRequests()
 {
+    m_state->beforeReady = nullptr;
     m_state->endSession = nullptr;
     m_state->requested = false;
     // Past the session (an error box may still be up) a signal ends the process as it
@@ -87,8 +93,14 @@ TerminationRequests::~TerminationRequests()
         ::signal(sig, SIG_DFL);
 }
 
+void TerminationRequests::meanwhile(std::function<void()> beforeReady)
+{
+    m_state->beforeReady = std::move(beforeReady);
+}
+
 void TerminationRequests::ready(std::function<void()> endSession)
 {
+    m_state->beforeReady = nullptr;
     m_state->endSession = std::move(endSession);
     if (m_state->requested) {
         m_state->requested = false;

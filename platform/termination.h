@@ -24,6 +24,9 @@ public:
     TerminationRequests(const TerminationRequests&) = delete;
     TerminationRequests& operator=(const TerminationRequests&) = delete;
 
+    // What a request before ready() does at once (the set-up's questions closed
+    // unanswered, so that it goes on without waiting for anyone); it is still kept.
+    void meanwhile(std::function<void()> beforeReady);
     void ready(std::function<void()> endSession);
 
 private:

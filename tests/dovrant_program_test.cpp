@@ -50,6 +50,7 @@ public:
     }
 
     bool ended() { return m_run.waitEnded(); }
+    bool catchesSignals() { return m_run.waitCatchesTerminate(); }
     void terminate() { m_run.terminate(); }
     void signal(int number) { ::kill(pid_t(m_run.processId()), number); }
     int exitCode() const { return m_run.exitCode(); }
@@ -196,6 +197,27 @@ TEST_F(DovrantEndToEnd, EndsOnEverySignalWhateverItsServerDoes)
             EXPECT_EQ(1, journal.count(QStringLiteral("3 Программа остановлена"))) << journal.join('\n').toStdString();
         }
     }
+}
+
+// A signal while the start waits for a hung server: the waits are given up and the
+// boxes that follow close unanswered, so the program ends without anyone's click.
+TEST_F(DovrantEndToEnd, EndsOnASignalWhileItsStartWaitsForAHungServer)
+{
+    testsupport::SecondServer server(*m_db);
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(testsupport::loadDemoSchema(server.db()));
+    Installation inst;
+    const int hubPort = freePort();
+    inst.writeSettings(settingsFile(server.db(), hubPort, int(server.db().port), QStringLiteral("log")));
+    inst.withWindows();
+    ASSERT_TRUE(server.pause());
+    inst.start(hubPort);
+    ASSERT_TRUE(inst.catchesSignals());
+    inst.signal(SIGTERM);
+    const bool ended = inst.ended();
+    ASSERT_TRUE(server.resume());
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
 }
 
 // A winzelk.ini that is not the regular file expected no longer holds the program

@@ -206,6 +206,7 @@ int run(QApplication& app, FormServices& forms)
 
     // Made before the window: its modules run while it is still being set up.
     platform::TerminationRequests endRequests;
+    endRequests.meanwhile(platform::closeQuestionsFromNowOn);
     TMainForm mainForm(
         forms, [dialogs](const CoreServices& core) { return buildSubsystems(core, dialogs); },
         QCoreApplication::applicationDirPath(), QDir::currentPath(), dialogs, std::make_shared<platform::SystemClock>());

@@ -27,9 +27,13 @@ void handlePendingEvents()
 TEST(TerminationRequests, TheSessionEndsOnceFromTheMainLoopAndNeverDuringTheTeardown)
 {
     TerminationRequests requests;
-    // A request while the window is being set up is neither lost nor run inside the set-up.
+    int meanwhile = 0;
+    requests.meanwhile([&] { ++meanwhile; });
+    // A request while the window is being set up is neither lost nor run inside the
+    // set-up; what it does meanwhile (closing the set-up's questions) runs at once.
     ASSERT_EQ(::raise(SIGTERM), 0);
     handlePendingEvents();
+    EXPECT_EQ(meanwhile, 1);
 
     int ended = 0;
     bool again = false;
@@ -54,6 +58,7 @@ TEST(TerminationRequests, TheSessionEndsOnceFromTheMainLoopAndNeverDuringTheTear
     EXPECT_TRUE(testsupport::waitUntil([&] { return ended == 2; }));
     handlePendingEvents();
     EXPECT_EQ(ended, 2);
+    EXPECT_EQ(meanwhile, 1); // once the window is ready, only its end is run
 
     // Once the main loop is over the window is being taken down (its threads joined
     // while the loop is served): a signal then must not reach what ends it.

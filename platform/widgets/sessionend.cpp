@@ -69,6 +69,18 @@ void closeOpenQuestions()
     }
 }
 
+void closeQuestionsFromNowOn()
+{
+    // One for the rest of the program: asked again, it is already there.
+    const QString name = QStringLiteral("closesQuestionsFromNowOn");
+    if (!qApp->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) {
+        auto* closer = new LateQuestionCloser(qApp);
+        closer->setObjectName(name);
+        qApp->installEventFilter(closer);
+    }
+    closeOpenQuestions();
+}
+
 void endSessionInMainLoop(int mainLoopLevel, std::function<void()> end, std::function<void()> giveUp, int graceMs)
 {
     auto* closer = new LateQuestionCloser(qApp);
