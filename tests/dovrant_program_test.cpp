@@ -12,6 +12,7 @@
 #include "testsupport/wait.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -206,18 +207,26 @@ TEST_F(DovrantEndToEnd, EndsOnASignalWhileItsStartWaitsForAHungServer)
     testsupport::SecondServer server(*m_db);
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(testsupport::loadDemoSchema(server.db()));
-    Installation inst;
-    const int hubPort = freePort();
-    inst.writeSettings(settingsFile(server.db(), hubPort, int(server.db().port), QStringLiteral("log")));
-    inst.withWindows();
-    ASSERT_TRUE(server.pause());
-    inst.start(hubPort);
-    ASSERT_TRUE(inst.catchesSignals());
-    inst.signal(SIGTERM);
-    const bool ended = inst.ended();
-    ASSERT_TRUE(server.resume());
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+    // Where the signal falls: before the first wait shows, or while one is shown.
+    for (const int afterMs : {0, 2500}) {
+        SCOPED_TRACE(afterMs);
+        Installation inst;
+        const int hubPort = freePort();
+        inst.writeSettings(settingsFile(server.db(), hubPort, int(server.db().port), QStringLiteral("log")));
+        inst.withWindows();
+        ASSERT_TRUE(server.pause());
+        inst.start(hubPort);
+        ASSERT_TRUE(inst.catchesSignals());
+        QThread::msleep(afterMs);
+        inst.signal(SIGTERM);
+        const bool ended = inst.ended();
+        ASSERT_TRUE(server.resume());
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+        // Every connect from then on was given up, none waited out its time-out.
+        for (const QString& line : inst.journal().filter(QStringLiteral("Соединение с сервером MySQL не установлено")))
+            EXPECT_TRUE(line.contains(QStringLiteral("прервано"))) << line.toStdString();
+    }
 }
 
 // A winzelk.ini that is not the regular file expected no longer holds the program

@@ -15,6 +15,8 @@
 namespace platform {
 namespace {
 
+constexpr char kClosesFromNowOn[] = "closesQuestionsFromNowOn";
+
 // Often enough that the end follows the last dialog at once, seldom enough to cost nothing.
 constexpr int kPollMs = 10;
 
@@ -72,13 +74,17 @@ void closeOpenQuestions()
 void closeQuestionsFromNowOn()
 {
     // One for the rest of the program: asked again, it is already there.
-    const QString name = QStringLiteral("closesQuestionsFromNowOn");
-    if (!qApp->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) {
+    if (!closingQuestionsFromNowOn()) {
         auto* closer = new LateQuestionCloser(qApp);
-        closer->setObjectName(name);
+        closer->setObjectName(QString::fromLatin1(kClosesFromNowOn));
         qApp->installEventFilter(closer);
     }
     closeOpenQuestions();
+}
+
+bool closingQuestionsFromNowOn()
+{
+    return qApp && qApp->findChild<QObject*>(QString::fromLatin1(kClosesFromNowOn), Qt::FindDirectChildrenOnly);
 }
 
 void endSessionInMainLoop(int mainLoopLevel, std::function<void()> end, std::function<void()> giveUp, int graceMs)

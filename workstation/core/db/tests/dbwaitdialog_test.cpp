@@ -11,6 +11,7 @@
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace workstation {
 namespace {
@@ -78,6 +80,47 @@ TEST(DbWaitDialog, ASessionEndGivesTheWaitUpAndRunsOnceTheStatementHasReturned)
     EXPECT_TRUE(testsupport::waitUntil([&] { return ends == 1; }));
     EXPECT_FALSE(endedUnderTheStatement);
     EXPECT_FALSE(wait->isVisible());
+}
+
+// An end asked while the program still sets up: every wait for the server from then
+// on gives up at its first sight, also one whose window's closing would come only
+// after the code that waits has returned (it waits inside a queued call).
+TEST(DbWaitDialog, AnEndAskedDuringTheSetUpGivesUpEveryWaitFromThenOn)
+{
+    REQUIRE_PRIVATE_DB(db);
+    testsupport::SecondServer server(db);
+    ASSERT_TRUE(server.started());
+    auto wait = std::make_shared<DbWaitDialog>();
+    // A failing run ends once the server goes on, instead of hanging.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] { server.resume(); });
+    ASSERT_TRUE(server.pause());
+    watchdog.start(testsupport::kDefaultWaitMs);
+    platform::closeQuestionsFromNowOn();
+    std::vector<bool> givenUp;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                DbConnection connection;
+                test::pointAtPrivateDb(connection, server.db());
+                connection.setStatementWait(wait);
+                try {
+                    connection.connect();
+                    givenUp.push_back(false);
+                } catch (const DbError& e) {
+                    givenUp.push_back(e.isGivenUp());
+                }
+            }
+        },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return givenUp.size() == 2; }));
+    watchdog.stop();
+    ASSERT_TRUE(server.resume());
+    EXPECT_EQ(givenUp, (std::vector<bool>{true, true}));
+    // The rest of this process's tests wait as usual.
+    qDeleteAll(qApp->findChildren<QObject*>(QStringLiteral("closesQuestionsFromNowOn")));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "workstation/core/db/widgets/dbwaitdialog.h"
 
+#include "platform/widgets/sessionend.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -62,7 +64,7 @@ bool DbWaitDialog::Waiting(const QString& what, int seconds, bool offerGiveUp)
     QEventLoop loop;
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     loop.exec();
-    return m_givenUp || m_loopEnded;
+    return m_givenUp || m_loopEnded || platform::closingQuestionsFromNowOn();
 }
 
 void DbWaitDialog::Done()
