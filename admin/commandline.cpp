@@ -42,6 +42,11 @@ namespace {
 // writes its own to stderr.
 int runCommandLine(int argc, char** argv)
 {
+    // The patterns of a run each match a few short texts (the server's version, a
+    // column's type): compiled to machine code first, they cost more than they save,
+    // a twentieth of a one-table dump.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
     platform::ProgramUi ui(platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null"))));

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace quarim {
 namespace {
@@ -16,19 +17,32 @@ constexpr size_t kBlock = BLOWFISH_BLOCK_SIZE;
 using Block = std::array<quint8, kBlock>;
 
 struct Cipher {
+    QByteArray key;
     blowfish_ctx ctx;
-    Cipher()
+    explicit Cipher(QByteArray keyText)
+        : key(std::move(keyText))
     {
-        const QByteArray key = PasswordKeyText().toLatin1();
         if (!blowfish_set_key(&ctx, size_t(key.size()), reinterpret_cast<const quint8*>(key.constData()))) {
             // A weak key: fall back to the default, which is not weak.
             const QByteArray fallback = QByteArray::number(kDefaultKeyConstant, 16).toUpper();
             blowfish_set_key(&ctx, size_t(fallback.size()), reinterpret_cast<const quint8*>(fallback.constData()));
         }
     }
-    void encrypt(quint8* block) { blowfish_encrypt(&ctx, kBlock, block, block); }
-    void decrypt(quint8* block) { blowfish_decrypt(&ctx, kBlock, block, block); }
+    void encrypt(quint8* block) const { blowfish_encrypt(&ctx, kBlock, block, block); }
+    void decrypt(quint8* block) const { blowfish_decrypt(&ctx, kBlock, block, block); }
 };
+
+// A key's schedule takes as long as some five hundred blocks, and every stored
+// password of the settings is read at start and written at the end: it is made
+// once for the key the process starts with, afresh for any other.
+const Cipher& cipherInUse(std::optional<Cipher>& another)
+{
+    const QByteArray key = PasswordKeyText().toLatin1();
+    static const Cipher first(key);
+    if (first.key == key)
+        return first;
+    return another.emplace(key);
+}
 
 void xorInto(quint8* target, const quint8* with, size_t count)
 {
@@ -40,7 +54,8 @@ void xorInto(quint8* target, const quint8* with, size_t count)
 // and data shorter than a block is masked with the enciphered vector.
 QByteArray encipher(QByteArray data)
 {
-    Cipher cipher;
+    std::optional<Cipher> another;
+    const Cipher& cipher = cipherInUse(another);
     auto* bytes = reinterpret_cast<quint8*>(data.data());
     const size_t size = size_t(data.size());
     Block chain{};
@@ -73,7 +88,8 @@ QByteArray encipher(QByteArray data)
 
 QByteArray decipher(QByteArray data)
 {
-    Cipher cipher;
+    std::optional<Cipher> another;
+    const Cipher& cipher = cipherInUse(another);
     auto* bytes = reinterpret_cast<quint8*>(data.data());
     const size_t size = size_t(data.size());
     if (size < kBlock) {

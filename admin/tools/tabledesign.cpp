@@ -215,6 +215,19 @@ void TableDesign::FieldEdited(int row)
     Saved = false;
 }
 
+void TableDesign::RenameField(int row, const QString& name)
+{
+    FieldRow& field = Fields.at(size_t(row));
+    const QString previous = field.Name;
+    field.Name = name;
+    // The server takes an index's columns by the names they have after the statement.
+    if (!previous.isEmpty())
+        for (IndexRow& index : Indexes)
+            if (index.FieldName.compare(previous, Qt::CaseInsensitive) == 0)
+                index.FieldName = name;
+    FieldEdited(row);
+}
+
 void TableDesign::DeleteField(int row)
 {
     const FieldRow& field = Fields.at(size_t(row));

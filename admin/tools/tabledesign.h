@@ -107,6 +107,8 @@ public:
     int InsertField(int before);
     // Marks an edited row (an existing row becomes modified).
     void FieldEdited(int row);
+    // Gives the column a new name; the index rows that named the column follow it.
+    void RenameField(int row, const QString& name);
     void DeleteField(int row);
     // The refusal text of a row that cannot be posted, or empty.
     static QString CheckField(const FieldRow& row);

@@ -74,10 +74,11 @@ void TMySQLDump::readObjectRows(const QString& sql, const std::function<void(TMy
 
 void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
 {
-    // In the order they fire: created in that order they keep it.
+    // In the order they fire: created in that order they keep it. A trigger lives in
+    // its table's database; by that column the server reads this database's alone.
     readObjectRows(
         QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where ")
-            + schemaCondition("TRIGGER_SCHEMA")
+            + schemaCondition("EVENT_OBJECT_SCHEMA")
             + QStringLiteral(" order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
         [&](TMySQLRowReader& reader) { facts.triggers[reader.Text("EVENT_OBJECT_TABLE")] << reader.Text("TRIGGER_NAME"); });
 }
@@ -88,6 +89,8 @@ const std::vector<TMySQLDump::StoredObject>& TMySQLDump::routines()
 {
     if (!m_facts.routinesRead) {
         m_facts.routinesRead = true;
+        // In the server's order, by its collation: a sort here by letters would
+        // order names with "_" or beyond ASCII otherwise, and change the script.
         readObjectRows(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
                            + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
                        [&](TMySQLRowReader& reader) {

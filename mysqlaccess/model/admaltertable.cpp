@@ -1,10 +1,14 @@
 #include "mysqlaccess/model/admaltertable.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "platform/uiservice.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 namespace mysqlaccess {
 
@@ -67,6 +71,14 @@ QString TAdmAlterTable::escape(const QString& text) const
     return s ? s->EscapeString(text) : text;
 }
 
+// The session's sql_mode has NO_BACKSLASH_ESCAPES: the connection's own escaping
+// then leaves a backslash alone.
+bool TAdmAlterTable::noBackslashEscapes() const
+{
+    TMySQLServer* s = server();
+    return s && s->Connected() && s->EscapeString(QStringLiteral("\\")) == QLatin1String("\\");
+}
+
 QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
 {
     QString text = field.TypeName;
@@ -126,9 +138,12 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
         text += QStringLiteral(" invisible");
     if (!field.Comment.isEmpty())
         text += QStringLiteral(" comment '") + escape(field.Comment) + QLatin1Char('\'');
-    // As the server wrote it: an expression, not a value typed by the user.
-    if (!field.Check.isEmpty())
-        text += QStringLiteral(" check (") + field.Check + QLatin1Char(')');
+    // As the server wrote it: an expression, not a value typed by the user. Its texts
+    // come with backslash escapes, which a session without them would misread.
+    if (!field.Check.isEmpty()) {
+        const QString check = RenameExpressionColumns(field.Check, m_renames);
+        text += QStringLiteral(" check (") + (noBackslashEscapes() ? WithoutBackslashEscapes(check) : check) + QLatin1Char(')');
+    }
     return text;
 }
 
@@ -199,9 +214,91 @@ QStringList TAdmAlterTable::optionLines() const
     return lines;
 }
 
+QHash<QString, QString> TAdmAlterTable::renamedColumns() const
+{
+    QHash<QString, QString> renames;
+    for (const TAdmFields* fields : {&ChangeFields, &AddFields})
+        for (int i = 0; i < fields->Count(); ++i) {
+            const TAdmField* field = fields->GetItem(i);
+            if (!field->OldName.isEmpty() && field->OldName != field->Name)
+                renames.insert(ColumnKey(field->OldName), field->Name);
+        }
+    return renames;
+}
+
+namespace {
+
+QString droppedNamedText(const QString& column, const QString& owner)
+{
+    return QStringLiteral("Column \"%1\" cannot be dropped: %2 names it.").arg(column, owner);
+}
+
+QString columnCheckText(const QString& column)
+{
+    return QStringLiteral("the CHECK of column \"%1\"").arg(column);
+}
+
+} // namespace
+
+// The server refuses to drop a column that a CHECK of a column it keeps names, or a
+// table's CHECK that also names a column it keeps ("Unknown column ... in 'CHECK'").
+void TAdmAlterTable::refuseDroppingNamedColumns() const
+{
+    QSet<QString> dropped;
+    for (int i = 0; i < DropFields.Count(); ++i)
+        dropped.insert(ColumnKey(DropFields.GetItem(i)->OldName));
+    // A name the statement gives a column again is there for the CHECK to name.
+    for (const TAdmFields* fields : {&ChangeFields, &AddFields})
+        for (int i = 0; i < fields->Count(); ++i)
+            dropped.remove(ColumnKey(fields->GetItem(i)->Name));
+    if (dropped.isEmpty())
+        return;
+    const auto checkColumnsOf = [&](const TAdmField& field) {
+        const QString owner = field.OldName.isEmpty() ? field.Name : field.OldName;
+        if (dropped.contains(ColumnKey(owner)))
+            return;
+        for (const QString& column : ExpressionColumns(field.Check))
+            if (dropped.contains(ColumnKey(column)))
+                throw Exception(droppedNamedText(column, columnCheckText(field.Name)));
+    };
+    for (int i = 0; i < ChangeFields.Count(); ++i)
+        checkColumnsOf(*ChangeFields.GetItem(i));
+    if (!Table)
+        return;
+    for (int i = 0; i < Table->Fields.Count(); ++i)
+        checkColumnsOf(*Table->Fields.GetItem(i));
+    for (const TableCheck& check : Table->Checks) {
+        const QStringList columns = ExpressionColumns(check.Expression);
+        const auto isDropped = [&](const QString& column) { return dropped.contains(ColumnKey(column)); };
+        const auto gone = std::find_if(columns.begin(), columns.end(), isDropped);
+        // A CHECK on dropped columns alone goes with them.
+        if (gone != columns.end() && !std::all_of(columns.begin(), columns.end(), isDropped))
+            throw Exception(droppedNamedText(*gone, QStringLiteral("the CHECK \"%1\"").arg(check.Name)));
+    }
+}
+
+// A table made from another's columns keeps their CHECKs, which may name a column
+// the new table leaves out.
+void TAdmAlterTable::refuseChecksNamingAbsentColumns() const
+{
+    QSet<QString> columns;
+    for (int i = 0; i < AddFields.Count(); ++i) {
+        const TAdmField* field = AddFields.GetItem(i);
+        columns.insert(ColumnKey(field->OldName.isEmpty() ? field->Name : field->OldName));
+    }
+    for (int i = 0; i < AddFields.Count(); ++i) {
+        const TAdmField* field = AddFields.GetItem(i);
+        for (const QString& column : ExpressionColumns(field->Check))
+            if (!columns.contains(ColumnKey(column)))
+                throw Exception(droppedNamedText(column, columnCheckText(field->Name)));
+    }
+}
+
 QStringList TAdmAlterTable::BuildCreate()
 {
     SQL.clear();
+    refuseChecksNamingAbsentColumns();
+    m_renames = renamedColumns();
     for (int i = 0; i < AddFields.Count(); ++i)
         SQL << (SQL.isEmpty() ? QString() : QStringLiteral(",")) + columnText(*AddFields.GetItem(i), QString());
     for (int i = 0; i < AddIndexes.Count(); ++i)
@@ -218,6 +315,8 @@ QStringList TAdmAlterTable::BuildCreate()
 QStringList TAdmAlterTable::BuildAlter()
 {
     SQL.clear();
+    refuseDroppingNamedColumns();
+    m_renames = renamedColumns();
     const auto separated = [this](const QString& text) { return (SQL.isEmpty() ? QString() : QStringLiteral(", ")) + text; };
     for (int i = 0; i < DropFields.Count(); ++i)
         SQL << separated(QStringLiteral("drop column ") + quote(DropFields.GetItem(i)->OldName));

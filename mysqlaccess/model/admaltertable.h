@@ -2,6 +2,7 @@
 
 #include "mysqlaccess/model/admtables.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -45,12 +46,20 @@ private:
     quint32 intVer() const;
     QString quote(const QString& name) const;
     QString escape(const QString& text) const;
+    bool noBackslashEscapes() const;
     QString columnText(const TAdmField& field, const QString& prefix) const;
     QString changeColumnText(const TAdmField& field) const;
     QString typeText(const TAdmField& field, bool change) const;
     QString indexText(const TAdmIndex& index, bool add) const;
     QStringList optionLines() const;
+    QHash<QString, QString> renamedColumns() const;
+    void refuseDroppingNamedColumns() const;
+    void refuseChecksNamingAbsentColumns() const;
     bool run();
+
+    // Old name (ColumnKey) to new name of every column the statement renames: a kept
+    // CHECK names the columns as they were, the server reads them as they become.
+    QHash<QString, QString> m_renames;
 };
 
 // True for a default the server computes (current_timestamp with any precision),

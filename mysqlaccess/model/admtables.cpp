@@ -150,6 +150,7 @@ void copyTableStatus(TAdmTable& table, const TDataSet& ds)
 bool TAdmTable::LoadFields()
 {
     Fields.Clear();
+    Checks.clear();
     LoaderDataset loader(*this);
     TMySQLServer& server = *Server;
     // The full listing also gives each column's collation and comment.
@@ -215,12 +216,17 @@ bool TAdmTable::LoadFields()
     }
     loader.ds.Close();
     if (server.IntVer() >= kFirstWithColumnChecks) {
-        // A column's own CHECK shows nowhere but in the table's statement.
-        loader.open(QStringLiteral("show create table ") + AdmQuoteName(&server, Name));
+        // A CHECK shows nowhere but in the table's statement. Read with every name
+        // between backticks: a session with ANSI_QUOTES or sql_quote_show_create = 0
+        // writes them otherwise, and a CHECK not found would be lost by the next change.
+        loader.open(QStringLiteral("set statement sql_mode = '', sql_quote_show_create = 1 for show create table ")
+                    + AdmQuoteName(&server, Name));
         if (!loader.ds.IsEmpty() && loader.ds.FieldCount() > 1) {
-            const QHash<QString, QString> checks = ColumnChecks(loader.ds.Fields(1)->AsString());
+            const QString statement = loader.ds.Fields(1)->AsString();
+            const QHash<QString, QString> checks = ColumnChecks(statement);
             for (int i = 0; i < Fields.Count(); ++i)
                 Fields.GetItem(i)->Check = checks.value(Fields.GetItem(i)->Name);
+            Checks = TableChecks(statement);
         }
         loader.ds.Close();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mysqlaccess/model/createtabletext.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -140,6 +142,8 @@ public:
         Create_time, Update_time, Check_time, Create_options, Comment;
     bool Checksum = false;
     bool DelayKeyWrite = false;
+    // The table's own CHECK constraints, read with the columns.
+    QList<TableCheck> Checks;
     // Windows that hold the table; a held table never leaves memory with the list.
     int Holders = 0;
 

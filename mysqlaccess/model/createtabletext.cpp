@@ -1,5 +1,7 @@
 #include "mysqlaccess/model/createtabletext.h"
 
+#include "mysqlaccess/names/mysqlnames.h"
+
 #include <QStringList>
 
 namespace mysqlaccess {
@@ -68,6 +70,95 @@ QStringList bodyElements(const QString& text)
 
 } // namespace
 
+namespace {
+
+// The expression of the first CHECK outside parentheses and quotes from `from` on,
+// without its parentheses; a null text when there is none.
+QString checkExpression(const QString& element, qsizetype from)
+{
+    int depth = 0;
+    for (qsizetype i = from; i < element.size();) {
+        const QChar c = element[i];
+        if (IsQuote(c)) {
+            i = SkipQuoted(element, i);
+            continue;
+        }
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (depth == 0 && element.mid(i, 6).compare(QLatin1String("CHECK "), Qt::CaseInsensitive) == 0
+                 && (i == 0 || element[i - 1].isSpace())) {
+            qsizetype open = i + 5;
+            while (open < element.size() && element[open].isSpace())
+                ++open;
+            if (open >= element.size() || element[open] != u'(')
+                return {};
+            int inner = 0;
+            for (qsizetype j = open; j < element.size();) {
+                if (IsQuote(element[j])) {
+                    j = SkipQuoted(element, j);
+                    continue;
+                }
+                if (element[j] == u'(')
+                    ++inner;
+                else if (element[j] == u')' && --inner == 0)
+                    return element.mid(open + 1, j - open - 1);
+                ++j;
+            }
+            return {};
+        }
+        ++i;
+    }
+    return {};
+}
+
+// The name between the backticks at `from` (a doubled backtick inside is one).
+QString backtickedName(const QString& text, qsizetype from, qsizetype end)
+{
+    return text.mid(from + 1, end - from - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+}
+
+// Past the backtick that closes the name at `from`; -1 when the text ends inside it.
+qsizetype closedNameEnd(const QString& text, qsizetype from)
+{
+    for (qsizetype i = from + 1; i < text.size(); ++i) {
+        if (text[i] != u'`')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == u'`') {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return -1;
+}
+
+// Calls `found` with the place and the name of each column the expression names,
+// in order: what stands between backticks outside string literals.
+template<typename Found>
+void walkColumns(const QString& expression, Found found)
+{
+    for (qsizetype i = 0; i < expression.size();) {
+        const QChar c = expression[i];
+        if (!IsQuote(c)) {
+            ++i;
+            continue;
+        }
+        if (c != u'`') {
+            i = SkipQuoted(expression, i);
+            continue;
+        }
+        const qsizetype end = closedNameEnd(expression, i);
+        if (end < 0)
+            return; // a name cut short is none
+        found(i, end, backtickedName(expression, i, end));
+        i = end;
+    }
+}
+
+} // namespace
+
 QHash<QString, QString> ColumnChecks(const QString& createTable)
 {
     QHash<QString, QString> checks;
@@ -75,45 +166,122 @@ QHash<QString, QString> ColumnChecks(const QString& createTable)
         if (!element.startsWith(u'`'))
             continue; // a key or a table's constraint
         const qsizetype nameEnd = SkipQuoted(element, 0);
-        const QString name = element.mid(1, nameEnd - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
-        int depth = 0;
-        for (qsizetype i = nameEnd; i < element.size();) {
-            const QChar c = element[i];
-            if (IsQuote(c)) {
-                i = SkipQuoted(element, i);
-                continue;
-            }
-            if (c == u'(')
-                ++depth;
-            else if (c == u')')
-                --depth;
-            else if (depth == 0 && element.mid(i, 6).compare(QLatin1String("CHECK "), Qt::CaseInsensitive) == 0
-                     && element[i - 1].isSpace()) {
-                qsizetype open = i + 5;
-                while (open < element.size() && element[open].isSpace())
-                    ++open;
-                if (open >= element.size() || element[open] != u'(')
-                    break;
-                int inner = 0;
-                for (qsizetype j = open; j < element.size();) {
-                    if (IsQuote(element[j])) {
-                        j = SkipQuoted(element, j);
-                        continue;
-                    }
-                    if (element[j] == u'(')
-                        ++inner;
-                    else if (element[j] == u')' && --inner == 0) {
-                        checks.insert(name, element.mid(open + 1, j - open - 1));
-                        break;
-                    }
-                    ++j;
-                }
-                break;
-            }
-            ++i;
-        }
+        const QString expression = checkExpression(element, nameEnd);
+        if (!expression.isNull())
+            checks.insert(backtickedName(element, 0, nameEnd), expression);
     }
     return checks;
+}
+
+QList<TableCheck> TableChecks(const QString& createTable)
+{
+    static const QLatin1String constraint("CONSTRAINT ");
+    QList<TableCheck> checks;
+    for (const QString& element : bodyElements(createTable)) {
+        if (!element.startsWith(constraint, Qt::CaseInsensitive))
+            continue;
+        qsizetype nameStart = constraint.size();
+        while (nameStart < element.size() && element[nameStart].isSpace())
+            ++nameStart;
+        if (nameStart >= element.size() || element[nameStart] != u'`')
+            continue;
+        const qsizetype nameEnd = SkipQuoted(element, nameStart);
+        // A foreign key names no CHECK outside its quotes.
+        const QString expression = checkExpression(element, nameEnd);
+        if (!expression.isNull())
+            checks << TableCheck{backtickedName(element, nameStart, nameEnd), expression};
+    }
+    return checks;
+}
+
+QString ColumnKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+QStringList ExpressionColumns(const QString& expression)
+{
+    QStringList columns;
+    walkColumns(expression, [&](qsizetype, qsizetype, const QString& name) { columns << name; });
+    return columns;
+}
+
+QString RenameExpressionColumns(const QString& expression, const QHash<QString, QString>& renames)
+{
+    QString renamed;
+    qsizetype copied = 0;
+    walkColumns(expression, [&](qsizetype from, qsizetype end, const QString& name) {
+        const auto found = renames.constFind(ColumnKey(name));
+        if (found == renames.constEnd())
+            return;
+        renamed += expression.mid(copied, from - copied) + BacktickedName(*found);
+        copied = end;
+    });
+    return renamed + expression.mid(copied);
+}
+
+namespace {
+
+// What a backslash and `c` stand for inside a literal quoted by `quote`, written
+// without the backslash; \% and \_ keep it, as the server does.
+QString unescaped(QChar c, QChar quote)
+{
+    switch (c.unicode()) {
+    case u'0':
+        return QString(QChar(u'\0'));
+    case u'n':
+        return QStringLiteral("\n");
+    case u'r':
+        return QStringLiteral("\r");
+    case u't':
+        return QStringLiteral("\t");
+    case u'b':
+        return QStringLiteral("\b");
+    case u'Z':
+        return QString(QChar(0x1A));
+    case u'%':
+    case u'_':
+        return QString(u'\\') + c;
+    default:
+        return c == quote ? QString(2, quote) : QString(c);
+    }
+}
+
+} // namespace
+
+QString WithoutBackslashEscapes(const QString& expression)
+{
+    QString out;
+    out.reserve(expression.size());
+    for (qsizetype i = 0; i < expression.size();) {
+        const QChar quote = expression[i];
+        if (quote == u'`') {
+            const qsizetype end = SkipQuoted(expression, i);
+            out += expression.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        out += quote;
+        ++i;
+        if (quote != u'\'' && quote != u'"')
+            continue;
+        for (; i < expression.size(); ++i) {
+            const QChar c = expression[i];
+            if (c == quote && i + 1 < expression.size() && expression[i + 1] == quote) {
+                out += QString(2, quote);
+                ++i;
+            } else if (c == quote) {
+                out += quote;
+                ++i;
+                break;
+            } else if (c == u'\\' && i + 1 < expression.size()) {
+                out += unescaped(expression[++i], quote);
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace mysqlaccess

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace mysqlaccess {
 
@@ -10,6 +12,29 @@ namespace mysqlaccess {
 // column there and nowhere else). Quoted names and texts may hold anything,
 // line breaks, parentheses and the word CHECK included.
 QHash<QString, QString> ColumnChecks(const QString& createTable);
+
+// A CHECK constraint of the table itself, not of one column.
+struct TableCheck {
+    QString Name;
+    QString Expression;
+};
+// The table's own CHECK constraints, in the order of the statement.
+QList<TableCheck> TableChecks(const QString& createTable);
+
+// Column names compare without regard to case on the server.
+QString ColumnKey(const QString& name);
+// The columns an expression names, as the server writes it back: each between
+// backticks. A string literal names none, whatever it holds.
+QStringList ExpressionColumns(const QString& expression);
+// The expression with every column found in `renames` (keyed by ColumnKey of the
+// old name) under its new name, all at once, so that two names swapped stay
+// swapped. String literals and everything else stay as they are.
+QString RenameExpressionColumns(const QString& expression, const QHash<QString, QString>& renames);
+
+// The expression with its string literals written for a session whose sql_mode has
+// NO_BACKSLASH_ESCAPES (a quote doubled, the other escapes as the characters they
+// stand for): the server writes them with backslash escapes whatever its mode.
+QString WithoutBackslashEscapes(const QString& expression);
 
 // Whether a character opens a quoted text: ', " or `.
 bool IsQuote(QChar c);

@@ -3,6 +3,7 @@
 #include "admin/grid/widgets/datasheetviewmodel.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqldataset.h"
 #include "platform/files.h"
 #include "platform/replacingfile.h"
 #include "platform/uiservice.h"
@@ -11,12 +12,15 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QStyle>
 #include <QTableView>
+#include <algorithm>
 #include <cerrno>
 
 namespace quarim::gridframe {
@@ -260,6 +264,57 @@ void ApplyColumns(QTableView& grid, const std::vector<ColumnLayout>& columns)
     for (int c = 0; c < int(columns.size()) && c < columnCount(grid); ++c) {
         grid.setColumnWidth(c, columns[size_t(c)].width);
         grid.setColumnHidden(c, !columns[size_t(c)].visible);
+    }
+}
+
+namespace {
+
+// The longest value a number column shows as the server counts it (sign and point
+// included); 0 for a column of other values or of floating-point numbers, whose
+// shortest texts vary too much to size the column by.
+int numberLength(const mysqlaccess::TMySQLDatasetBase& dataSet, const mysqlaccess::TField& field)
+{
+    const mysqlaccess::TFieldInfo* info = dataSet.FieldInfoOf(&field);
+    if (!info)
+        return 0;
+    switch (field.DataType()) {
+    case mysqlaccess::ftSmallint:
+    case mysqlaccess::ftInteger:
+    case mysqlaccess::ftWord:
+    case mysqlaccess::ftLargeint:
+    case mysqlaccess::ftAutoInc:
+        return int(info->Length);
+    case mysqlaccess::ftFloat:
+        return info->FieldType == mysqlaccess::mysqltype::kDecimal || info->FieldType == mysqlaccess::mysqltype::kNewDecimal
+            ? int(info->Length)
+            : 0;
+    default:
+        return 0;
+    }
+}
+
+// A cell's width for `length` of the widest character a number is written with,
+// with the margins the item delegate keeps around a text and the grid's line.
+int numberWidth(const QTableView& grid, int length)
+{
+    const QFontMetrics metrics = grid.fontMetrics();
+    int widest = 0;
+    for (const QChar c : QStringLiteral("0123456789-."))
+        widest = std::max(widest, metrics.horizontalAdvance(c));
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return length * widest + 2 * margin + (grid.showGrid() ? 1 : 0);
+}
+
+} // namespace
+
+void FitNumberColumns(QTableView& grid, const mysqlaccess::TMySQLDatasetBase& dataSet, const ColumnMemory& memory)
+{
+    for (int c = 0; c < columnCount(grid) && c < dataSet.FieldCount(); ++c) {
+        const mysqlaccess::TField& field = *dataSet.Fields(c);
+        if (grid.isColumnHidden(c) || memory.Props().count(field.FieldName()) > 0)
+            continue;
+        if (const int length = numberLength(dataSet, field); length > 0)
+            grid.setColumnWidth(c, std::max(grid.columnWidth(c), numberWidth(grid, length)));
     }
 }
 

@@ -113,6 +113,10 @@ QStringList FindFieldNames(const QTableView& grid, const QAbstractItemModel& fie
 // The layout memory's view of the grid; a hidden column keeps the width it had.
 std::vector<ColumnLayout> GridColumns(const QTableView& grid, const QAbstractItemModel& fields, const ColumnMemory& memory);
 void ApplyColumns(QTableView& grid, const std::vector<ColumnLayout>& columns);
+// Widens each column of whole numbers or decimals that the memory does not know to
+// show the longest value its type holds (an id of a million rows and more reads
+// whole); a column the memory knows keeps the width the user gave it.
+void FitNumberColumns(QTableView& grid, const mysqlaccess::TMySQLDatasetBase& dataSet, const ColumnMemory& memory);
 
 // "Set Column Width" for the grid's current column; a text that is no number keeps the width.
 void AskColumnWidth(platform::UiService& ui, QTableView& grid);

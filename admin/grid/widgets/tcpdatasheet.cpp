@@ -143,8 +143,11 @@ void TCPDataSheet::SaveColumnProps()
 
 void TCPDataSheet::RestoreColumnProps()
 {
-    if (m_model)
-        gridframe::ApplyColumns(*m_grid, m_columnMemory.Restore(gridframe::GridColumns(*m_grid, *m_model, m_columnMemory)));
+    if (!m_model)
+        return;
+    gridframe::ApplyColumns(*m_grid, m_columnMemory.Restore(gridframe::GridColumns(*m_grid, *m_model, m_columnMemory)));
+    if (m_dataSet)
+        gridframe::FitNumberColumns(*m_grid, *m_dataSet, m_columnMemory);
 }
 
 void TCPDataSheet::stateChanged()

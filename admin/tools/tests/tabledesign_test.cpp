@@ -3,7 +3,9 @@
 #include "mysqlaccess/model/admaltertable.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/admtables.h"
+#include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +200,252 @@ TEST(TableDesign, AChangeKeepsEveryAttributeTheDesignerDoesNotShow)
     design.FillBuilder(builder, false, options, *table);
     ASSERT_TRUE(builder.AlterTable()) << qPrintable(builder.SQL.join(u'\n'));
     EXPECT_EQ(showCreate(), expected) << qPrintable(builder.SQL.join(u'\n'));
+}
+
+namespace {
+
+// A database of its own on the private server, reached as the designer reaches it.
+class DesignDatabase {
+public:
+    explicit DesignDatabase(const testsupport::PrivateDb& db)
+        : m_temp(db)
+    {
+        mysqlaccess::test::configure(m_server.Server(), db);
+        m_server.AddDbProps(m_temp.name());
+        m_server.SetActive(true);
+        database = m_server.Databases.GetItem(0);
+        database->Server().SetDatabaseName(m_temp.name());
+        database->SetActive(true);
+    }
+    void exec(const QString& sql) { database->Server().ExecSQL(sql); }
+    // The server's own statement for the table, with every name between backticks.
+    QString showCreate(const QString& table)
+    {
+        TMySQLDataset ds;
+        ds.SetServer(&database->Server());
+        ds.SetMacrosEnabled(false);
+        ds.SetSQL(QStringLiteral("set statement sql_mode = '', sql_quote_show_create = 1 for show create table ")
+                  + BacktickedName(table));
+        ds.Open();
+        return ds.Fields(1)->AsString();
+    }
+    TAdmTable* table(const QString& name)
+    {
+        TAdmTable* table = database->Tables.AddItem(database);
+        table->Name = name;
+        return table;
+    }
+
+    testsupport::ScriptedUi ui;
+
+private:
+    testsupport::TempDatabase m_temp;
+    testsupport::TestAccess m_access{ui};
+    TAdmServer m_server{m_access};
+
+public:
+    TAdmDatabase* database = nullptr;
+};
+
+// What a user does in the designer, by the column's name at that moment.
+struct Step {
+    enum Kind { Rename, Drop, Add, Index } kind;
+    const char* column;
+    const char* to = nullptr;
+};
+
+struct YardstickCase {
+    const char* what;
+    const char* columns;      // the table's body
+    std::vector<Step> steps;  // at the designer
+    const char* serverChange; // the same change in the server's own words
+    const char* refusal;      // the designer's reason when the server refuses the change
+};
+
+int rowNamed(const TableDesign& design, const QString& name)
+{
+    for (size_t i = 0; i < design.Fields.size(); ++i)
+        if (design.Fields[i].Name == name)
+            return int(i);
+    ADD_FAILURE() << "no column " << name.toStdString();
+    return 0;
+}
+
+// The designer's statement changes the table as the server's own statement changes
+// its twin; where the server refuses, the designer refuses first, with its reason,
+// and sends nothing.
+void compareWithServer(DesignDatabase& dd, const YardstickCase& c)
+{
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"by_designer", "by_server"})
+        dd.exec(QStringLiteral("create table %1 (%2) engine=InnoDB").arg(QLatin1String(name), QString::fromUtf8(c.columns)));
+    const QString before = dd.showCreate(QStringLiteral("by_designer"));
+    TAdmTable* table = dd.table(QStringLiteral("by_designer"));
+    TableDesign design;
+    design.Load(*table);
+    for (const Step& step : c.steps) {
+        const QString column = QString::fromUtf8(step.column);
+        switch (step.kind) {
+        case Step::Rename:
+            design.RenameField(rowNamed(design, column), QString::fromUtf8(step.to));
+            break;
+        case Step::Drop:
+            design.DeleteField(rowNamed(design, column));
+            break;
+        case Step::Add: {
+            FieldRow& added = design.Fields[size_t(design.AppendField())];
+            added.Name = column;
+            added.Type = QStringLiteral("int");
+            added.AllowNulls = true;
+            break;
+        }
+        case Step::Index: {
+            IndexRow& index = design.Indexes[size_t(design.AppendIndex())];
+            index.DisplayName = QStringLiteral("ix");
+            index.FieldName = column;
+            break;
+        }
+        }
+    }
+    TAdmAlterTable builder(table);
+    int previews = 0;
+    builder.OnPreview = [&](QStringList&, bool& proceed) {
+        ++previews;
+        proceed = true;
+    };
+    TableOptions options;
+    options.Comment = table->Comment;
+    design.FillBuilder(builder, false, options, *table);
+    const bool saved = builder.AlterTable();
+    bool serverTookIt = true;
+    try {
+        dd.exec(QStringLiteral("alter table by_server ") + QString::fromUtf8(c.serverChange));
+    } catch (const mysqlaccess::Exception&) {
+        serverTookIt = false;
+    }
+    if (c.refusal) {
+        EXPECT_FALSE(serverTookIt) << "the designer refused what the server takes";
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(previews, 0);
+        EXPECT_TRUE(!dd.ui.lines.isEmpty() && dd.ui.lines.last().endsWith(QString::fromUtf8(c.refusal)))
+            << qPrintable(dd.ui.lines.join(u'\n'));
+        EXPECT_EQ(dd.showCreate(QStringLiteral("by_designer")), before);
+    } else {
+        EXPECT_TRUE(serverTookIt);
+        EXPECT_TRUE(saved) << qPrintable(builder.SQL.join(u'\n') + u'\n' + dd.ui.lines.join(u'\n'));
+        EXPECT_EQ(dd.showCreate(QStringLiteral("by_designer")).replace(QLatin1String("by_designer"), QLatin1String("by_server")),
+                  dd.showCreate(QStringLiteral("by_server")))
+            << qPrintable(builder.SQL.join(u'\n'));
+    }
+    dd.database->Tables.Remove(table);
+    dd.exec(QStringLiteral("drop table by_designer, by_server"));
+}
+
+} // namespace
+
+// A column renamed is renamed in every CHECK the designer writes back, its own and
+// those of other changed columns, under a session that writes names without
+// backticks; the server carries the rest (tables' CHECKs, generated columns, keys).
+TEST(TableDesign, RenamesDoWhatTheServersOwnRenameDoes)
+{
+    REQUIRE_PRIVATE_DB(db);
+    DesignDatabase dd(db);
+    dd.exec(QStringLiteral("create table p (id int primary key) engine=InnoDB"));
+    dd.exec(QStringLiteral("set session sql_mode = 'ANSI_QUOTES', sql_quote_show_create = 0"));
+    const YardstickCase cases[] = {
+        {"its own CHECK", "id int primary key, c int check (c > 0)", {{Step::Rename, "c", "d"}}, "rename column c to d", nullptr},
+        {"names that other words spell",
+         "`c``x` int check (`c``x` <> 'c`x' and abs(`c``x`) < 9), `abs` varchar(5) check (`abs` <> 'abs' and `abs` <> '`abs`')",
+         {{Step::Rename, "c`x", "it's \"n\""}, {Step::Rename, "abs", "c`x"}},
+         "rename column `c``x` to `it's \"n\"`, rename column `abs` to `c``x`",
+         nullptr},
+        {"two names swapped",
+         "a int check (a > c), c int check (c < 100)",
+         {{Step::Rename, "a", "t"}, {Step::Rename, "c", "a"}, {Step::Rename, "t", "c"}},
+         "rename column a to c, rename column c to a",
+         nullptr},
+        {"everything else that names it",
+         "id int primary key, a int check (a > c), c int, g int as (c + 1) virtual, s int as (c * 2) stored,"
+         " key kc (c, a), foreign key (c) references p (id), constraint tc check (c < a)",
+         {{Step::Rename, "c", "d"}, {Step::Rename, "a", "a2"}},
+         "rename column c to d, rename column a to a2",
+         nullptr},
+        {"a new index on it",
+         "id int primary key, c int",
+         {{Step::Index, "c"}, {Step::Rename, "c", "d"}},
+         "rename column c to d, add index ix (d)",
+         nullptr},
+    };
+    for (const YardstickCase& c : cases)
+        compareWithServer(dd, c);
+}
+
+TEST(TableDesign, ADroppedColumnThatACheckNamesIsRefusedWithItsReason)
+{
+    REQUIRE_PRIVATE_DB(db);
+    DesignDatabase dd(db);
+    const YardstickCase cases[] = {
+        {"a column's CHECK",
+         "a int check (a > c), c int",
+         {{Step::Drop, "c"}},
+         "drop column c",
+         "Column \"c\" cannot be dropped: the CHECK of column \"a\" names it."},
+        {"a table's CHECK",
+         "a int, c int, e int, constraint tc check (c < e)",
+         {{Step::Drop, "c"}},
+         "drop column c",
+         "Column \"c\" cannot be dropped: the CHECK \"tc\" names it."},
+        {"names that need quotes",
+         "`a``b` int check (`a``b` > `c'x`), `c'x` int",
+         {{Step::Drop, "c'x"}},
+         "drop column `c'x`",
+         "Column \"c'x\" cannot be dropped: the CHECK of column \"a`b\" names it."},
+        {"a table's CHECK on dropped columns alone",
+         "a int, c int, e int, constraint tc check (c < e)",
+         {{Step::Drop, "c"}, {Step::Drop, "e"}},
+         "drop column c, drop column e",
+         nullptr},
+        {"the CHECK's column dropped too",
+         "a int check (a > c), c int, e int",
+         {{Step::Drop, "a"}, {Step::Drop, "c"}},
+         "drop column a, drop column c",
+         nullptr},
+        {"the name given again",
+         "a int check (a > c), c int",
+         {{Step::Drop, "c"}, {Step::Add, "c"}},
+         "drop column c, add column c int after a",
+         nullptr},
+    };
+    for (const YardstickCase& c : cases)
+        compareWithServer(dd, c);
+}
+
+// Save As makes the table from the rows: a renamed column's CHECKs follow it, and
+// a CHECK that names a column left out is refused before anything is sent.
+TEST(TableDesign, SaveAsWritesChecksUnderTheNewNames)
+{
+    REQUIRE_PRIVATE_DB(db);
+    DesignDatabase dd(db);
+    dd.exec(QStringLiteral("create table t (a int check (a > c), c int check (c > 0), e int)"));
+    TAdmTable* table = dd.table(QStringLiteral("t"));
+    const auto saveAs = [&](TableDesign& design, const QString& name) {
+        TAdmAlterTable builder(table);
+        design.FillBuilder(builder, true, TableOptions{}, *table);
+        builder.Table = dd.table(name);
+        return builder.CreateTable();
+    };
+    TableDesign design;
+    design.Load(*table);
+    design.RenameField(1, QStringLiteral("d"));
+    ASSERT_TRUE(saveAs(design, QStringLiteral("copy"))) << qPrintable(dd.ui.lines.join(u'\n'));
+    const QString copy = dd.showCreate(QStringLiteral("copy"));
+    EXPECT_TRUE(copy.contains(QLatin1String("`a` int(11) DEFAULT NULL CHECK (`a` > `d`)"))) << qPrintable(copy);
+    EXPECT_TRUE(copy.contains(QLatin1String("`d` int(11) DEFAULT NULL CHECK (`d` > 0)"))) << qPrintable(copy);
+
+    design.Load(*table);
+    design.DeleteField(1);
+    EXPECT_FALSE(saveAs(design, QStringLiteral("less")));
+    EXPECT_TRUE(dd.ui.lines.last().endsWith(QLatin1String("Column \"c\" cannot be dropped: the CHECK of column \"a\" names it.")))
+        << qPrintable(dd.ui.lines.join(u'\n'));
+    EXPECT_THROW(dd.showCreate(QStringLiteral("less")), mysqlaccess::Exception);
 }

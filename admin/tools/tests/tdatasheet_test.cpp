@@ -1,4 +1,5 @@
 #include "admin/grid/tests/guievents.h"
+#include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tdblimitnav.h"
 #include "mysqlaccess/datasetmodel.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -224,4 +226,37 @@ TEST_F(TDataSheetTest, ShiftEnterOpensTheCellEditorOnlyWhereThereIsOne)
     quarim::test::key(m_sheet.Grid(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_TRUE(m_sheet.MemField()->isVisible());
     EXPECT_EQ(m_sheet.MemField()->toPlainText(), QStringLiteral("one"));
+}
+
+TEST_F(TDataSheetTest, NumbersOfEveryLengthTheirTypeHoldsReadWhole)
+{
+    exec(QStringLiteral("create table counts (id int not null primary key, big bigint unsigned, amount decimal(12,2), "
+                        "small tinyint, price double, note varchar(2))"));
+    exec(QStringLiteral("insert into counts values (1234567, 1, 1.5, 1, 1.5, 'a'), (1234567890, 2, 2, 2, 2, 'b'), "
+                        "(-2147483648, 18446744073709551615, -9999999999.99, -128, 3, 'c')"));
+    quarim::test::TableSheet table(m_ui, m_server, QStringLiteral("counts"));
+    QTableView* grid = table.sheet.Grid();
+    QApplication::processEvents();
+    const struct {
+        int row;
+        int column;
+        const char* text;
+    } cases[] = {
+        // In the order of the key.
+        {0, 0, "-2147483648"}, {0, 1, "18446744073709551615"}, {0, 2, "-9999999999.99"}, {0, 3, "-128"},
+        {1, 0, "1234567"},     {2, 0, "1234567890"},
+    };
+    for (const auto& c : cases) {
+        const QModelIndex cell = grid->model()->index(c.row, c.column);
+        ASSERT_EQ(cell.data().toString(), QString::fromLatin1(c.text));
+        // What the grid's own delegate needs to draw the text whole; the grid's
+        // line takes a pixel of the column.
+        QStyleOptionViewItem option;
+        option.initFrom(grid);
+        const int needed = grid->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+        EXPECT_GE(grid->columnWidth(c.column) - (grid->showGrid() ? 1 : 0), needed) << c.text;
+    }
+    // A floating-point column and a text column keep the new column's width.
+    EXPECT_EQ(grid->columnWidth(4), DataSheetCore::kNewColumnWidth);
+    EXPECT_EQ(grid->columnWidth(5), DataSheetCore::kNewColumnWidth);
 }

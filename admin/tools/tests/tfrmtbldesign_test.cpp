@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -65,6 +66,29 @@ protected:
             }
             ok ? preview->accept() : preview->reject();
         });
+    }
+    QString showCreate(const QString& table)
+    {
+        TMySQLDataset ds;
+        ds.SetServer(&m_database->Server());
+        ds.SetMacrosEnabled(false);
+        ds.SetSQL(QStringLiteral("show create table ") + table);
+        ds.Open();
+        return ds.Fields(1)->AsString();
+    }
+    // Typed over in the grid's cell as a user types: click, double click, the text, Enter.
+    void typeIntoCell(QTableWidget* grid, int row, int column, const QString& text)
+    {
+        const QRect cell = grid->visualItemRect(grid->item(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << "the cell opens no editor";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view takes the text once the key is through.
+        QCoreApplication::processEvents();
     }
     QStringList serverTables()
     {
@@ -229,5 +253,50 @@ TEST_F(TfrmTblDesignTest, AChangeKeepsEveryAttributeTheDesignerDoesNotShow)
     EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n') + '\n' + m_previewed);
     EXPECT_EQ(showCreate(), expected) << qPrintable(m_previewed);
     EXPECT_ANY_THROW(exec(QStringLiteral("insert into keep (id, c) values (1, 13)")));
+    delete window;
+}
+
+// A column with its own CHECK, which another column's CHECK names too, renamed in
+// its cell and saved: both CHECKs follow the new name and still hold. A column a
+// CHECK names, deleted, is refused with the reason before anything is sent.
+TEST_F(TfrmTblDesignTest, ARenamedColumnTakesItsChecksAlong)
+{
+    exec(QStringLiteral("create table chk (id int primary key, c int check (c > 0), a int check (a > c))"));
+    m_database->LoadTables();
+    QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("chk")));
+    // A new index on the column, made before the rename, is on the new name.
+    QTabBar* tabs = window->Pages()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actIndexAdd")));
+    typeIntoCell(window->grdIndexes(), 1, 1, QStringLiteral("c"));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTableWidget* fields = window->grdTableDef();
+    ASSERT_EQ(fields->item(1, 0)->text(), QStringLiteral("c"));
+    typeIntoCell(fields, 1, 0, QStringLiteral("d"));
+    EXPECT_EQ(window->grdIndexes()->item(1, 1)->text(), QStringLiteral("d"));
+    answerPreview(true);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTable")));
+    EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n') + '\n' + m_previewed);
+    const QString renamed = showCreate(QStringLiteral("chk"));
+    EXPECT_TRUE(renamed.contains(QLatin1String("`d` int(11) DEFAULT NULL CHECK (`d` > 0)"))) << qPrintable(renamed);
+    EXPECT_TRUE(renamed.contains(QLatin1String("`a` int(11) DEFAULT NULL CHECK (`a` > `d`)"))) << qPrintable(renamed);
+    EXPECT_TRUE(renamed.contains(QLatin1String("KEY `NewIndex1` (`d`)"))) << qPrintable(renamed);
+    EXPECT_ANY_THROW(exec(QStringLiteral("insert into chk (id, d, a) values (1, -1, 0)")));
+
+    ASSERT_EQ(fields->item(1, 0)->text(), QStringLiteral("d"));
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(fields->item(1, 0)).center());
+    m_ui.buttons.push_back(platform::MsgYes);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actFieldDelete")));
+    ASSERT_EQ(window->Design().DeletedFields.size(), 1u);
+    m_previewed.clear();
+    answerPreview(true); // answered, should one come
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTable")));
+    EXPECT_FALSE(window->Saved());
+    EXPECT_EQ(m_previewed, QString());
+    const QString said = m_ui.lines.join('\n');
+    EXPECT_TRUE(said.contains(QLatin1String("Column \"d\" cannot be dropped: the CHECK of column \"a\" names it.")))
+        << qPrintable(said);
+    EXPECT_TRUE(m_ui.lines.last().contains(kNotSaved));
+    EXPECT_EQ(showCreate(QStringLiteral("chk")), renamed);
     delete window;
 }

@@ -274,6 +274,8 @@ void TDataSheet::RestoreColumnProps()
     if (!m_model)
         return;
     gridframe::ApplyColumns(*m_grid, m_core.RestoreColumnProps(m_core.GridColumns()));
+    if (const mysqlaccess::TMySQLDatasetBase* dataSet = DataSet())
+        gridframe::FitNumberColumns(*m_grid, *dataSet, m_core.LayoutMemory());
 }
 
 void TDataSheet::FillColumnsBox()

@@ -546,13 +546,14 @@ void TfrmTblDesign::fieldCellChanged(int row, int column)
         fillFieldGrid();
         return;
     }
-    if (column == 0)
-        f.Name = text;
-    else
-        f.Type = text;
+    if (column == 0) {
+        m_design.RenameField(row, text);
+        fillIndexGrid();
+        return;
+    }
+    f.Type = text;
     m_design.FieldEdited(row);
-    if (column == 1)
-        selectPropertyPage();
+    selectPropertyPage();
 }
 
 void TfrmTblDesign::showIndexRow(int row)

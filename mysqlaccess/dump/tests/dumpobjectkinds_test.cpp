@@ -6,6 +6,9 @@
 #include "dumpfixture.h"
 
 #include "mysqlaccess/mysqlserver.h"
+#include "testsupport/files.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -182,4 +185,35 @@ TEST_F(DumpObjectKinds, ADatabaseOfRoutinesAloneKeepsThem)
     EXPECT_EQ(loadWithClient(script()), QString());
     expectSameAsSource(fresh.name(), source);
     EXPECT_EQ(source.size(), 2);
+}
+
+// Stored programs are written in the order the server sorts them (by its collation,
+// where "a_b" follows "aab" and "éa" comes before "f"), the same bytes on every run.
+TEST_F(DumpObjectKinds, RoutinesComeInTheServersOrder)
+{
+    testsupport::TempDatabase routines(db(), QStringLiteral("dumproutineorder"));
+    ASSERT_TRUE(db().execScript("set names utf8mb4;\n"
+                                "create procedure aab() select 1;\n"
+                                "create procedure a_b() select 1;\n"
+                                "create procedure f() select 1;\n"
+                                "create procedure `\xc3\xa9"
+                                "a`() select 1;\n"
+                                "create procedure Ab() select 1;\n"
+                                "create function z_f() returns int return 1;\n"
+                                "create function zaf() returns int return 1;\n",
+                                routines.name().toUtf8()));
+    auto dump = makeDump(allOptions() | optionBit(toDumpToFile));
+    dump->Source().SetDatabaseName(routines.name());
+    ASSERT_TRUE(dump->Execute(false));
+
+    const QStringList expected = query(QStringLiteral("select ROUTINE_NAME from information_schema.ROUTINES where "
+                                                      "ROUTINE_SCHEMA = database() order by ROUTINE_TYPE, ROUTINE_NAME"),
+                                       routines.name());
+    QStringList written;
+    const QRegularExpression create(QStringLiteral("^CREATE .*(?:FUNCTION|PROCEDURE) `([^`]+)`\\("),
+                                    QRegularExpression::MultilineOption);
+    for (auto it = create.globalMatch(QString::fromUtf8(testsupport::readFile(script()))); it.hasNext();)
+        written << it.next().captured(1);
+    EXPECT_EQ(written.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(written.size(), 7);
 }

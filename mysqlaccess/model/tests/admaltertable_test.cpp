@@ -311,10 +311,85 @@ TEST(AdmAlterTable, ColumnChecksAreReadFromTheTablesStatement)
                                              "  `plain` int(11) DEFAULT NULL COMMENT 'CHECK (x)',\n"
                                              "  `g` int(11) GENERATED ALWAYS AS (`c` + 1) VIRTUAL,\n"
                                              "  PRIMARY KEY (`c`),\n"
-                                             "  CONSTRAINT `tc` CHECK (`c` < 100)\n"
+                                             "  CONSTRAINT `tc` CHECK (`c` < 100),\n"
+                                             "  CONSTRAINT `CHECK (x)` FOREIGN KEY (`c`) REFERENCES `p` (`id`),\n"
+                                             "  CONSTRAINT `odd ``CHECK`` (y)` CHECK (`plain` <> ')')\n"
                                              ") ENGINE=InnoDB");
     const QHash<QString, QString> checks = ColumnChecks(statement);
     EXPECT_EQ(checks.size(), 2);
     EXPECT_EQ(checks.value(QStringLiteral("c")), QStringLiteral("`c` <> 13"));
     EXPECT_EQ(checks.value(QStringLiteral("evil\ncol, CHECK (1)")), QStringLiteral("`evil\ncol, CHECK (1)` in ('(', ')')"));
+    const QList<TableCheck> tableChecks = TableChecks(statement);
+    ASSERT_EQ(tableChecks.size(), 2);
+    EXPECT_EQ(tableChecks[0].Name, QStringLiteral("tc"));
+    EXPECT_EQ(tableChecks[0].Expression, QStringLiteral("`c` < 100"));
+    EXPECT_EQ(tableChecks[1].Name, QStringLiteral("odd `CHECK` (y)"));
+    EXPECT_EQ(tableChecks[1].Expression, QStringLiteral("`plain` <> ')'"));
+}
+
+// A kept CHECK is written back under the columns' new names: only the names
+// between backticks, never a word or a string literal that spells the same.
+TEST(AdmAlterTable, ExpressionsNameColumnsBetweenBackticksOnly)
+{
+    const QHash<QString, QString> renames{{ColumnKey(QStringLiteral("c")), QStringLiteral("d")},
+                                          {ColumnKey(QStringLiteral("a")), QStringLiteral("c")},
+                                          {ColumnKey(QStringLiteral("abs")), QStringLiteral("it's `x`")},
+                                          {ColumnKey(QStringLiteral("q`r")), QStringLiteral("a")}};
+    const struct {
+        const char* expression;
+        const char* renamed;
+        const char* columns; // as ExpressionColumns finds them, joined by "|"
+    } cases[] = {
+        {"`c` > 0", "`d` > 0", "c"},
+        {"`a` > `c`", "`c` > `d`", "a|c"}, // all at once, not one after another
+        {"`C` <> 'c' and `c` <> '`c`' and `c` <> \"`c`\"", "`d` <> 'c' and `d` <> '`c`' and `d` <> \"`c`\"", "C|c|c"},
+        {"`c` <> 'it\\'s `c`' and `c` <> 'x''`c`'", "`d` <> 'it\\'s `c`' and `d` <> 'x''`c`'", "c|c"},
+        {"abs(`abs`) < 9 and `abs` <> 'abs'", "abs(`it's ``x```) < 9 and `it's ``x``` <> 'abs'", "abs|abs"},
+        {"`q``r` + `other`", "`a` + `other`", "q`r|other"},
+        {"`cc` + `c c` + c", "`cc` + `c c` + c", "cc|c c"},
+        {"`c` + `c", "`d` + `c", "c"}, // a name cut short is none
+    };
+    for (const auto& c : cases) {
+        const QString expression = QString::fromUtf8(c.expression);
+        EXPECT_EQ(RenameExpressionColumns(expression, renames).toStdString(), c.renamed) << c.expression;
+        EXPECT_EQ(ExpressionColumns(expression).join(u'|').toStdString(), c.columns) << c.expression;
+    }
+}
+
+// The server writes a CHECK's texts with backslash escapes whatever the session's
+// sql_mode; a session with NO_BACKSLASH_ESCAPES gets them written its own way, so a
+// renamed column keeps its CHECK, texts and all.
+TEST(AdmAlterTable, ChecksWithTextsFollowARenameInEverySqlMode)
+{
+    EXPECT_EQ(WithoutBackslashEscapes(QStringLiteral(R"(`a\'` <> 'x\'y\\z\n' and 'p' like 'a\%' and "q\"r" <> 'it''s')")),
+              QStringLiteral("`a\\'` <> 'x''y\\z\n' and 'p' like 'a\\%' and \"q\"\"r\" <> 'it''s'"));
+    REQUIRE_PRIVATE_DB(db);
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        testsupport::TempDatabase temp(db);
+        testsupport::TestAccess access;
+        TAdmServer server(access);
+        configure(server.Server(), db);
+        server.AddDbProps(temp.name());
+        server.SetActive(true);
+        TAdmDatabase* database = server.Databases.GetItem(0);
+        database->Server().SetDatabaseName(temp.name());
+        database->SetActive(true);
+        TAdmTable* table = database->Tables.AddItem(database);
+        table->Name = QStringLiteral("t");
+        table->Server->ExecSQL(
+            QStringLiteral(R"(create table t (a varchar(20) check (a <> 'x\'y\\z'' */' and a <> 'n\nl'), b int))"));
+        table->Server->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(QLatin1String(mode)));
+        ASSERT_TRUE(table->LoadFields());
+        const QString check = table->Fields.GetItem(0)->Check;
+        ASSERT_TRUE(check.contains(QLatin1String(R"('x\'y\\z\' */')"))) << qPrintable(check);
+
+        TAdmAlterTable alter(table);
+        TAdmField* renamed = alter.ChangeFields.AddItem(table);
+        *renamed = *table->Fields.GetItem(0);
+        renamed->Name = QStringLiteral("c");
+        ASSERT_TRUE(alter.AlterTable()) << mode << ": " << qPrintable(alter.SQL.join('\n'));
+        ASSERT_TRUE(table->LoadFields());
+        EXPECT_EQ(table->Fields.GetItem(0)->Name, QStringLiteral("c"));
+        EXPECT_EQ(table->Fields.GetItem(0)->Check, QString(check).replace(QStringLiteral("`a`"), QStringLiteral("`c`"))) << mode;
+    }
 }
