@@ -19,6 +19,7 @@
 #include "platform/uiservice.h"
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
+#include "platform/widgets/sessionend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
         vorlink::LateBound late;
         // Made before the window: the line may run while it is still being set up.
         platform::TerminationRequests endRequests;
+        endRequests.meanwhile(platform::closeQuestionsFromNowOn);
         vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath, journal, ui, late));
         late.printer->Attach(window.engine().config(), window.engine().controls());
         late.lists->Attach(window.sentPage(), window.receivedPage());

@@ -114,7 +114,20 @@ protected:
             m_dir.path(), m_dir.path(), false, std::make_shared<platform::SystemClock>());
         m_ui.lines.clear();
     }
-    void TearDown() override { m_form.reset(); }
+    void TearDown() override
+    {
+        m_form.reset();
+        forgetEndRequests();
+    }
+
+    // A form's close or failed start asks the program to end (a queued exit); run or
+    // still queued, that request would end every event loop of the next test at once.
+    static void forgetEndRequests()
+    {
+        QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
 
     QTemporaryDir m_dir;
     testsupport::ScriptedUi m_ui;
@@ -387,6 +400,7 @@ TEST_F(TMainFormTest, FirstStartOpensMaximised)
 TEST_F(TMainFormTest, ShownWithItsStatusBeforeTheServerIsAsked)
 {
     m_form.reset();
+    forgetEndRequests();
     m_forms = std::make_unique<FormServices>(m_ui);
     testsupport::DemoSettings settings;
     settings.databasePort = testsupport::freePort(); // nothing answers there
