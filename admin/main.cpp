@@ -17,6 +17,7 @@
 #include "platform/termination.h"
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
+#include "platform/widgets/sessionend.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -77,8 +78,10 @@ extern "C" Q_DECL_EXPORT int quarimWindowsMain(int argc, char** argv)
     // Made before the window is built, so a logout while the program starts is kept
     // until the window can end the session instead of killing the process.
     std::optional<platform::TerminationRequests> endRequests;
-    if (!commandLine)
+    if (!commandLine) {
         endRequests.emplace();
+        endRequests->meanwhile(platform::closeQuestionsFromNowOn);
+    }
 
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());
     QStringList notRead;

@@ -15,11 +15,11 @@
 #include "link/shell/widgets/windowports.h"
 #include "platform/files.h"
 #include "platform/singleinstance.h"
-#include "platform/sound/waveplayer.h"
 #include "platform/termination.h"
 #include "platform/uiservice.h"
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
+#include "platform/widgets/sessionend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,12 +64,10 @@ EngineServices buildServices(const QString& settingsPath, TProtocol& journal, pl
     auto lists = std::make_unique<TelegramLists>();
     late.lists = lists.get();
     services.lists = std::move(lists);
-    services.channel
-        = std::make_unique<CTlgClient>([] { return std::make_unique<NmVpnControl>(makeDBusNmBus()); }, ChannelTiming(),
-                                       [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
+    services.channel = std::make_unique<CTlgClient>([] { return std::make_unique<NmVpnControl>(makeDBusNmBus()); },
+                                                    ChannelTiming(), ComPortResolver(settingsPath));
     services.hub = std::make_unique<CPacketClient>();
-    services.perforator = std::make_unique<CPrfClient>(
-        PerforatorTiming(), [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
+    services.perforator = std::make_unique<CPrfClient>(PerforatorTiming(), ComPortResolver(settingsPath));
     services.sound = std::make_unique<WaveSoundPlayer>();
     services.clockSetter = std::make_unique<TimedatedClockSetter>();
     auto editor = std::make_unique<WindowTelegramEditor>();
@@ -96,7 +94,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const platform::GuiProgram program(QString::fromLatin1(vorlink::kDefaultTitle));
     platform::ProgramUi ui(platform::makeProgramUiService());
-    platform::quietSoundLibrary();
     vorlink::ProgramValues values = vorlink::ParseCommandLine(app.arguments().mid(1), platform::executableFolder());
     values.osVersion = QSysInfo::prettyProductName();
     // Relative settings, folders and "startup.prt" are all taken from the program folder.
@@ -114,6 +111,7 @@ int main(int argc, char** argv)
         vorlink::LateBound late;
         // Made before the window: the line may run while it is still being set up.
         platform::TerminationRequests endRequests;
+        endRequests.meanwhile(platform::closeQuestionsFromNowOn);
         vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath, journal, ui, late));
         late.printer->Attach(window.engine().config(), window.engine().controls());
         late.lists->Attach(window.sentPage(), window.receivedPage());

@@ -244,18 +244,24 @@ bool IniFile::exists() const
     return QFile::exists(m_path);
 }
 
+std::optional<IniFile::Stamp> IniFile::stampNow(const QString& path, qint64& nowNs)
+{
+    struct stat st {};
+    timespec now{};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return std::nullopt;
+    nowNs = nanoseconds(now);
+    return Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
 std::optional<std::vector<QByteArray>> IniFile::readLines() const
 {
     if (m_pending)
         return *m_pending;
     // Stamped before it is read: a change while it is read gives another stamp
     // next time, so the lines kept are never older than their stamp.
-    struct stat st {};
-    timespec now{};
-    std::optional<Stamp> stamp;
-    if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && ::clock_gettime(CLOCK_REALTIME, &now) == 0)
-        stamp
-            = Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    qint64 nowNs = 0;
+    const std::optional<Stamp> stamp = stampNow(m_path, nowNs);
     if (stamp && m_snapshot && m_snapshot->stamp == *stamp)
         return m_snapshot->lines;
     m_snapshot.reset();
@@ -276,7 +282,7 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
     // split() leaves one empty piece after a final line break
     if (!lines.empty() && lines.back().isEmpty() && all.endsWith('\n'))
         lines.pop_back();
-    if (stamp && settled(stamp->modifiedNs, nanoseconds(now)))
+    if (stamp && settled(stamp->modifiedNs, nowNs))
         m_snapshot = Snapshot{*stamp, lines, nullptr};
     return lines;
 }
@@ -288,6 +294,17 @@ std::vector<QByteArray> IniFile::loadLines() const
 
 std::shared_ptr<const IniFile::Index> IniFile::index() const
 {
+    // A read of one key asks only whether the lines kept are still the file's:
+    // copying them all for every key cost more than the lookup.
+    if (!m_pending && m_snapshot) {
+        qint64 nowNs = 0;
+        const std::optional<Stamp> stamp = stampNow(m_path, nowNs);
+        if (stamp && m_snapshot->stamp == *stamp) {
+            if (!m_snapshot->index)
+                m_snapshot->index = std::make_shared<const Index>(m_snapshot->lines, m_codePage);
+            return m_snapshot->index;
+        }
+    }
     const std::vector<QByteArray> lines = loadLines();
     if (m_pending || !m_snapshot)
         return std::make_shared<const Index>(lines, m_codePage);

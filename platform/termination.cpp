@@ -1,6 +1,7 @@
 #include "platform/termination.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -44,23 +45,46 @@ void onTerminationRequest(std::function<void()> handler)
 }
 
 struct TerminationRequests::State {
+    std::function<void()> beforeReady;
     std::function<void()> endSession;
     bool requested = false;
+    // A request that comes while the session is ending (its end may serve the event
+    // loop while it waits for a thread) or after the main loop has ended (the window
+    // is being taken down) has nothing left to end.
+    bool ending = false;
+    bool loopEnded = false;
+
+    void request()
+    {
+        if (loopEnded || ending)
+            return;
+        ending = true;
+        const auto ended = qScopeGuard([this] { ending = false; });
+        if (!endSession) {
+            requested = true;
+            if (beforeReady) {
+                const std::function<void()> meanwhile = beforeReady;
+                meanwhile();
+            }
+            return;
+        }
+        // A copy: the session's end may replace what ends it.
+        const std::function<void()> end = endSession;
+        end();
+    }
 };
 
 TerminationRequests::TerminationRequests()
     : m_state(std::make_shared<State>())
 {
-    onTerminationRequest([state = m_state] {
-        if (state->endSession)
-            state->endSession();
-        else
-            state->requested = true;
-    });
+    onTerminationRequest([state = m_state] { state->request(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                     [state = m_state] { state->loopEnded = true; });
 }
 
 TerminationRequests::~TerminationRequests()
 {
+    m_state->beforeReady = nullptr;
     m_state->endSession = nullptr;
     m_state->requested = false;
     // Past the session (an error box may still be up) a signal ends the process as it
@@ -69,14 +93,19 @@ TerminationRequests::~TerminationRequests()
         ::signal(sig, SIG_DFL);
 }
 
+void TerminationRequests::meanwhile(std::function<void()> beforeReady)
+{
+    m_state->beforeReady = std::move(beforeReady);
+}
+
 void TerminationRequests::ready(std::function<void()> endSession)
 {
+    m_state->beforeReady = nullptr;
     m_state->endSession = std::move(endSession);
-    if (m_state->requested)
-        QTimer::singleShot(0, [state = m_state] {
-            if (state->endSession)
-                state->endSession();
-        });
+    if (m_state->requested) {
+        m_state->requested = false;
+        QTimer::singleShot(0, [state = m_state] { state->request(); });
+    }
 }
 
 } // namespace platform

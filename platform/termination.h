@@ -13,7 +13,10 @@ void onTerminationRequest(std::function<void()> handler);
 // The same for a program whose window takes a while to set up while its modules or
 // its line already run: made before the window, it keeps a request until ready()
 // names what ends the session, which then runs from the main loop. Later requests
-// run it at once; once this object is gone, a signal ends the process outright.
+// run it at once, except while it runs (Ctrl+C and then SIGTERM while the end waits
+// for a thread) and once the main loop has ended: the window is then being taken
+// down and must not be ended again. Once this object is gone, a signal ends the
+// process outright.
 class TerminationRequests {
 public:
     TerminationRequests();
@@ -21,6 +24,9 @@ public:
     TerminationRequests(const TerminationRequests&) = delete;
     TerminationRequests& operator=(const TerminationRequests&) = delete;
 
+    // What a request before ready() does at once (the set-up's questions closed
+    // unanswered, so that it goes on without waiting for anyone); it is still kept.
+    void meanwhile(std::function<void()> beforeReady);
     void ready(std::function<void()> endSession);
 
 private:

@@ -2,18 +2,23 @@
 // that record what happens to them, over the demo data on the private server.
 #include "workstation/core/mainform/tests/demoinstallation.h"
 
+#include "testsupport/demoschema.h"
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
 #include "testsupport/hubtestclient.h"
 #include "testsupport/network.h"
 #include "testsupport/programrun.h"
+#include "testsupport/secondserver.h"
 #include "testsupport/wait.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,9 @@ public:
 
     void writeSettings(const QByteArray& text) { ASSERT_TRUE(m_dir.write("winzelk.ini", text)); }
 
+    // With its real boxes and waits (offscreen), as on the desktop, not UI_LOG's.
+    void withWindows() { m_run.setEnvironment("UI_LOG", QString()); }
+
     void start(int hubPort)
     {
         m_run.setEnvironment("WINZELK_FAKE_MODULE_LOG", path("modules.log"));
@@ -43,7 +51,9 @@ public:
     }
 
     bool ended() { return m_run.waitEnded(); }
+    bool catchesSignals() { return m_run.waitCatchesTerminate(); }
     void terminate() { m_run.terminate(); }
+    void signal(int number) { ::kill(pid_t(m_run.processId()), number); }
     int exitCode() const { return m_run.exitCode(); }
     QByteArray errorOutput() { return m_run.errorOutput(); }
     QStringList ui() const { return m_run.boxes(); }
@@ -138,6 +148,84 @@ TEST_F(DovrantEndToEnd, StartUpEndsWithItsBox)
         if (!c.journalStarted) {
             EXPECT_FALSE(QFile::exists(inst.path("log")));
         }
+    }
+}
+
+// Each signal a session or a terminal sends, with the server working, hung
+// (stopped, its connections open) or killed: the statements that wait for it, a
+// window's and the session end's own, are given up, and the program ends with its
+// journal kept in its file for the next upload.
+TEST_F(DovrantEndToEnd, EndsOnEverySignalWhateverItsServerDoes)
+{
+    testsupport::SecondServer server(*m_db);
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(testsupport::loadDemoSchema(server.db()));
+    ASSERT_TRUE(setModules(server.db(), "(3, 'A', 'fakemod3', 1)"));
+    enum class Server { Working, Hung, Killed };
+    const std::vector<std::pair<const char*, Server>> servers{
+        {"server working", Server::Working}, {"server hung", Server::Hung}, {"server killed", Server::Killed}};
+    const std::vector<std::pair<const char*, std::vector<int>>> signalRuns{
+        {"SIGINT", {SIGINT}}, {"SIGTERM", {SIGTERM}}, {"SIGINT then SIGTERM", {SIGINT, SIGTERM}}, {"SIGHUP", {SIGHUP}}};
+    for (const auto& [serverName, serverState] : servers) {
+        for (const auto& [signalName, sent] : signalRuns) {
+            SCOPED_TRACE(testing::Message() << serverName << ", " << signalName);
+            Installation inst;
+            const int hubPort = freePort();
+            inst.writeSettings(settingsFile(server.db(), hubPort, int(server.db().port), QStringLiteral("log")));
+            inst.withWindows();
+            inst.start(hubPort);
+            ASSERT_TRUE(waitUntil([&] { return inst.modules().contains("fakemod3 101"); }))
+                << inst.journal().join('\n').toStdString();
+
+            if (serverState == Server::Hung) {
+                ASSERT_TRUE(server.pause());
+            }
+            if (serverState == Server::Killed) {
+                ASSERT_TRUE(server.kill());
+            }
+            for (const int number : sent)
+                inst.signal(number);
+            const bool ended = inst.ended();
+            if (serverState == Server::Hung) {
+                ASSERT_TRUE(server.resume());
+            }
+            if (serverState == Server::Killed) {
+                ASSERT_TRUE(server.start());
+            }
+            ASSERT_TRUE(ended) << inst.journal().join('\n').toStdString();
+            EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+            const QStringList journal = inst.journal();
+            EXPECT_EQ(1, journal.count(QStringLiteral("3 Программа остановлена"))) << journal.join('\n').toStdString();
+        }
+    }
+}
+
+// A signal while the start waits for a hung server: the waits are given up and the
+// boxes that follow close unanswered, so the program ends without anyone's click.
+TEST_F(DovrantEndToEnd, EndsOnASignalWhileItsStartWaitsForAHungServer)
+{
+    testsupport::SecondServer server(*m_db);
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(testsupport::loadDemoSchema(server.db()));
+    // Where the signal falls: before the first wait shows, or while one is shown.
+    for (const int afterMs : {0, 2500}) {
+        SCOPED_TRACE(afterMs);
+        Installation inst;
+        const int hubPort = freePort();
+        inst.writeSettings(settingsFile(server.db(), hubPort, int(server.db().port), QStringLiteral("log")));
+        inst.withWindows();
+        ASSERT_TRUE(server.pause());
+        inst.start(hubPort);
+        ASSERT_TRUE(inst.catchesSignals());
+        QThread::msleep(afterMs);
+        inst.signal(SIGTERM);
+        const bool ended = inst.ended();
+        ASSERT_TRUE(server.resume());
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+        // Every connect from then on was given up, none waited out its time-out.
+        for (const QString& line : inst.journal().filter(QStringLiteral("Соединение с сервером MySQL не установлено")))
+            EXPECT_TRUE(line.contains(QStringLiteral("прервано"))) << line.toStdString();
     }
 }
 

@@ -128,4 +128,25 @@ TEST(QuarimFiles, FilesThatAreNoFilesOfTheirOwnAreRefusedToldAndLeftAsTheyWere)
     }
 }
 
+// A signal while the box that tells of a refused file holds the start (real boxes,
+// offscreen): the box closes unanswered and the program ends without anyone's click.
+TEST(QuarimFiles, ASignalWhileTheStartTellsOfARefusedFileEndsTheProgram)
+{
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(placeProgram(folder.path()));
+    const QString store = folder.filePath(QStringLiteral("quarim.settings"));
+    const HostileEntry storeFile(store, HostileFile::Folder);
+    ASSERT_TRUE(storeFile.made());
+    testsupport::ProgramRun run(folder.path());
+    run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), store);
+    run.setEnvironment(QStringLiteral("UI_LOG"), QString());
+    ASSERT_TRUE(run.start(folder.filePath(QStringLiteral("quarim"))));
+    ASSERT_TRUE(run.waitCatchesTerminate());
+    run.terminate();
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(run.exitCode(), 0) << run.errorOutput().constData();
+    EXPECT_EQ(storeFile.changes(), QString());
+}
+
 } // namespace

@@ -133,4 +133,22 @@ TEST(VorlinkSettingsFileTest, ARefusedSettingsFileIsToldAndLeftAsItWas)
     EXPECT_EQ(outside.read("vorlink.ini"), "[OTHER]\r\nAskOnClose=0\r\n");
 }
 
+// A signal while the box of a refused settings file holds the set-up (real boxes,
+// offscreen): the box closes unanswered and the program ends without anyone's click.
+TEST(VorlinkSettingsFileTest, ASignalWhileTheSetUpAsksEndsTheProgram)
+{
+    testsupport::TempFolder folder;
+    const QString ini = folder.filePath("vorlink.ini");
+    ASSERT_TRUE(testsupport::makeHostileFile(ini, testsupport::HostileFile::Folder, {}));
+    testsupport::ProgramRun program(folder.path());
+    program.setEnvironment(QStringLiteral("UI_LOG"), QString());
+    ASSERT_TRUE(
+        program.start(QStringLiteral(VORLINK_EXE),
+                      {QStringLiteral("-i"), ini, QStringLiteral("-n"), QUuid::createUuid().toString(QUuid::Id128).left(12)}));
+    ASSERT_TRUE(program.waitCatchesTerminate());
+    program.terminate();
+    ASSERT_TRUE(program.waitEnded(kPatienceMs));
+    EXPECT_EQ(program.exitCode(), 0) << program.errorOutput().toStdString();
+}
+
 } // namespace

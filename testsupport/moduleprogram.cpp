@@ -64,7 +64,8 @@ int serveHub(int port, int id, const std::function<void(HubTestClient&, const co
                 return 0;
             continue;
         }
-        if (packet->command() == kClose)
+        // Only the workstation closes a module; another module's close is nothing.
+        if (packet->command() == kClose && packet->source() == common::hubmodule::kHub)
             return 0;
         handle(hub, *packet);
     }

@@ -27,7 +27,7 @@ bool appendBesideProgram(const char* variable, const QString& fileName, const QB
 int moduleHubPort(const char* variable);
 
 // Connects to the hub, registers as id and hands handle every packet until the
-// close command (103) comes or the hub goes. The program's exit code: 1 when it
+// workstation's close command (103 from id 1) comes or the hub goes. The program's exit code: 1 when it
 // could not connect or register, else 0.
 int serveHub(int port, int id, const std::function<void(HubTestClient&, const common::ModulePacket&)>& handle);
 

@@ -1,6 +1,7 @@
 #include "platform/termination.h"
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
+#include "platform/widgets/sessionend.h"
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/report/mc12databasesaver.h"
 #include "workstation/cash/widgets/cashmenuactions.h"
@@ -14,6 +15,7 @@
 #include "workstation/core/forms/formservices.h"
 #include "workstation/core/forms/widgets/taboutbox.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
+#include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/mainform/widgets/tmainform.h"
 #include "workstation/core/modulescripts/modulescripts.h"
 #include "workstation/core/modulescripts/widgets/modulemenuactions.h"
@@ -35,11 +37,16 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 using namespace workstation;
 
 namespace {
+
+// The loop of app.exec(): a session's end runs there, never under a nested one.
+constexpr int kMainLoopLevel = 1;
 
 // An exception that escapes a window's handler is shown and the program goes on,
 // as it did under the old application object; left alone it would end the program.
@@ -137,7 +144,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs)
     if (dialogs) {
         // A server that stops answering shows what is waited for, and after a while
         // lets the operator give the statement up.
-        auto wait = std::make_shared<DbWaitDialog>();
+        auto wait = std::make_shared<DbWaitDialogOnDemand>();
         core.connections.Main().setStatementWait(wait);
         core.connections.Tlg().setStatementWait(wait);
     }
@@ -199,6 +206,7 @@ int run(QApplication& app, FormServices& forms)
 
     // Made before the window: its modules run while it is still being set up.
     platform::TerminationRequests endRequests;
+    endRequests.meanwhile(platform::closeQuestionsFromNowOn);
     TMainForm mainForm(
         forms, [dialogs](const CoreServices& core) { return buildSubsystems(core, dialogs); },
         QCoreApplication::applicationDirPath(), QDir::currentPath(), dialogs, std::make_shared<platform::SystemClock>());
@@ -210,7 +218,20 @@ int run(QApplication& app, FormServices& forms)
     mainForm.SetAboutBox(new TAboutBox(&mainForm, &versionTrace));
 
     mainForm.show();
-    endRequests.ready([&mainForm] { mainForm.close(); });
+    // SIGTERM, SIGINT or SIGHUP: the window closes as when the operator closes it, but
+    // only once what is open has returned: a box or dialog is closed unanswered (as
+    // its Escape key does) and a statement waiting for its server is given up, so
+    // nothing is closed under the code that waits for it.
+    endRequests.ready([&mainForm] {
+        platform::endSessionInMainLoop(
+            kMainLoopLevel, [&mainForm] { mainForm.close(); },
+            [&mainForm] {
+                mainForm.Core().Services().journal.Record(
+                    kRecordError, QStringLiteral("Программа остановлена, не дождавшись окна, занятого работой"));
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+    });
     app.exec();
     return 0;
 }

@@ -1,16 +1,24 @@
 #include "link/channel/comport.h"
 
-#include "platform/inifile.h"
-
 #include <QRegularExpression>
 
 namespace vorlink {
 
 QString resolveComPort(const QString& name, const QString& settingsPath)
 {
-    if (!settingsPath.isEmpty()) {
-        const platform::IniFile ini(settingsPath);
-        const QString device = ini.readString(QStringLiteral("PORTS"), name);
+    return ComPortResolver(settingsPath)(name);
+}
+
+ComPortResolver::ComPortResolver(const QString& settingsPath)
+{
+    if (!settingsPath.isEmpty())
+        m_settings.emplace(settingsPath);
+}
+
+QString ComPortResolver::operator()(const QString& name) const
+{
+    if (m_settings) {
+        const QString device = m_settings->readString(QStringLiteral("PORTS"), name);
         if (!device.isEmpty())
             return device;
     }

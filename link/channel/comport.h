@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/comport.h"
+#include "platform/inifile.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace vorlink {
 
@@ -12,5 +15,16 @@ using platform::COM_Port;
 // one, else COMn is /dev/ttyS(n-1); a path is taken as it is. The name is used
 // whole.
 QString resolveComPort(const QString& name, const QString& settingsPath);
+
+// The same for the ports of one thread, which asks at every opening: the settings
+// file is read at the first and read again only once it has changed.
+class ComPortResolver {
+public:
+    explicit ComPortResolver(const QString& settingsPath);
+    QString operator()(const QString& name) const;
+
+private:
+    std::optional<platform::IniFile> m_settings; // none without a settings file
+};
 
 } // namespace vorlink

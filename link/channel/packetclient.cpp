@@ -119,12 +119,17 @@ bool CPacketClient::sendOne(CTcpIpClient& client)
         m_queue.pop_front();
         more = !m_queue.empty();
     }
+    send(client, packet);
+    return more;
+}
+
+void CPacketClient::send(CTcpIpClient& client, const QByteArray& packet)
+{
     std::array<unsigned char, kFrameBufferSize> frame{};
     const int length = common::hubframe::Frame(reinterpret_cast<const unsigned char*>(packet.constData()),
                                                static_cast<int>(packet.size()), frame.data(), kFrameBufferSize);
     if (length > 0 && client.Send(QByteArray(reinterpret_cast<const char*>(frame.data()), length)) != length)
         client.Disconnect();
-    return more;
 }
 
 void CPacketClient::Execute(QString host, int port)
@@ -169,6 +174,8 @@ void CPacketClient::Execute(QString host, int port)
             }
             if (client.Connect(host, port, &m_stop, m_timing.connectTimeout)) {
                 receiver.clear();
+                if (!m_registration.isEmpty())
+                    send(client, m_registration);
                 m_connected = true;
                 wasConnected = true;
                 packetReceived = false;

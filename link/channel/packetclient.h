@@ -55,6 +55,7 @@ public:
 
     // HubClientThread
     void SetEvents(HubEvents* events) override { m_events = events; }
+    void SetRegistration(const QByteArray& packet) override { m_registration = packet; }
     void Start(const QString& host, int port) override;
     [[nodiscard]] bool Post(const QByteArray& packet) override;
     bool IsConnected() const override { return m_connected; }
@@ -70,9 +71,12 @@ private:
     bool waitFor(int socket, std::chrono::milliseconds wait);
     void wake();
     [[nodiscard]] bool sendOne(CTcpIpClient& client);
+    // Frames and sends one packet; a failed send drops the connection.
+    static void send(CTcpIpClient& client, const QByteArray& packet);
 
     Timing m_timing;
     HubEvents* m_events = nullptr; // touched on the UI thread only
+    QByteArray m_registration;     // set before the thread starts
     mutable std::mutex m_queueLock;
     std::deque<QByteArray> m_queue;
     std::atomic<bool> m_stop{false};

@@ -21,22 +21,22 @@ namespace {
 void applyOptions(MYSQL* m, const ConnectOptions& o)
 {
     if (!o.characterSet.isEmpty())
-        mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, o.characterSet.constData());
+        mysql_options(m, MYSQL_SET_CHARSET_NAME, o.characterSet.constData());
     if (o.requireTls) {
         const my_bool on = 1;
-        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+        mysql_options(m, MYSQL_OPT_SSL_ENFORCE, &on);
     }
     if (o.timeoutSeconds != 0) {
         const unsigned timeout = o.timeoutSeconds;
-        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-        mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
-        mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+        mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
+        mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     } else if (o.connectTimeoutSeconds != 0) {
-        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &o.connectTimeoutSeconds);
+        mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &o.connectTimeoutSeconds);
     }
     // A silent reconnect would not be checked for TLS again.
     const my_bool reconnect = o.requireTls || !o.reconnect ? 0 : 1;
-    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
+    mysql_options(m, MYSQL_OPT_RECONNECT, &reconnect);
 }
 
 // The connection as the options ask for it. The library quietly stays in plain
@@ -523,7 +523,7 @@ private:
         if (m_cut.count(handle) == 0)
             return;
         const my_bool reconnect = 0;
-        mysql_optionsv(my(handle), MYSQL_OPT_RECONNECT, &reconnect);
+        mysql_options(my(handle), MYSQL_OPT_RECONNECT, &reconnect);
     }
 
     std::mutex m_cutMutex;

@@ -1,12 +1,18 @@
 #include "platform/printing/rawprinter.h"
 
 #include "platform/files.h"
+#include "platform/ownedfd.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QTcpSocket>
+#include <QUrl>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -70,27 +76,87 @@ Outcome writeSpooler(const QString& queue, const QByteArray& bytes)
     return {};
 }
 
+// Waits up to the network timeout for the socket to become ready for events.
+bool waitFor(int socket, short events)
+{
+    pollfd fd{socket, events, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&fd, 1, kNetworkTimeoutMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0)
+        errno = ETIMEDOUT;
+    return ready > 0;
+}
+
+// A descriptor connected to the address within the timeout, or -1 with errno set.
+int connectWithin(const addrinfo& address)
+{
+    OwnedFd socket(::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol));
+    if (socket.get() < 0)
+        return -1;
+    if (::connect(socket.get(), address.ai_addr, address.ai_addrlen) == 0)
+        return socket.release();
+    if (errno != EINPROGRESS || !waitFor(socket.get(), POLLOUT))
+        return -1;
+    int result = 0;
+    socklen_t length = sizeof result;
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &result, &length) != 0)
+        return -1;
+    if (result != 0) {
+        errno = result;
+        return -1;
+    }
+    return socket.release();
+}
+
+bool sendAll(int socket, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::send(socket, bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL);
+        if (n > 0)
+            written += n;
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        else if (n < 0 && errno == EAGAIN && !waitFor(socket, POLLOUT))
+            return false;
+    }
+    return true;
+}
+
+// Plain sockets rather than the network module: printing is the programs' only use
+// of the network, and that module's libraries would be loaded at every start. The
+// name lookup is the resolver's, bounded by its own timeouts.
 Outcome writeSocket(const QString& host, quint16 port, const QByteArray& bytes)
 {
-    QTcpSocket socket;
-    socket.connectToHost(host, port);
-    if (!socket.waitForConnected(kNetworkTimeoutMs))
-        return Outcome::failed(socket.errorString());
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = socket.write(bytes.constData() + written, bytes.size() - written);
-        if (n < 0)
-            return Outcome::failed(socket.errorString());
-        written += n;
-        while (socket.bytesToWrite() > 0) {
-            if (!socket.waitForBytesWritten(kNetworkTimeoutMs))
-                return Outcome::failed(socket.errorString());
+    const QString place = host + QLatin1Char(':') + QString::number(port);
+    QByteArray name = QUrl::toAce(host);
+    if (name.isEmpty())
+        name = host.toUtf8(); // an address, which has no ACE form
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int lookup = ::getaddrinfo(name.constData(), QByteArray::number(port).constData(), &hints, &found); lookup != 0)
+        return Outcome::failed(
+            place + QStringLiteral(": ")
+            + (lookup == EAI_SYSTEM ? systemErrorText(errno) : QString::fromLocal8Bit(::gai_strerror(lookup))));
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+    int lastError = EHOSTUNREACH;
+    for (const addrinfo* address = found; address; address = address->ai_next) {
+        const OwnedFd socket(connectWithin(*address));
+        if (socket.get() < 0) {
+            lastError = errno;
+            continue;
         }
+        if (!sendAll(socket.get(), bytes))
+            return Outcome::failed(place + QStringLiteral(": ") + systemErrorText(errno));
+        // What is still in the system's buffer goes out after the close.
+        ::shutdown(socket.get(), SHUT_WR);
+        return {};
     }
-    socket.disconnectFromHost();
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        socket.waitForDisconnected(kNetworkTimeoutMs);
-    return {};
+    return Outcome::failed(place + QStringLiteral(": ") + systemErrorText(lastError));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <dlfcn.h>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -27,9 +29,67 @@ void quietAlsaMessages(const char*, int, const char*, int, const char*, ...)
 {
 }
 
+// The sound library is opened when the first sound is played, not with the program:
+// most starts play none, and loading it cost each of them about a millisecond.
+struct SoundLibrary {
+    QString failure; // why it could not be opened; then nothing else is set
+    decltype(&snd_pcm_open) pcmOpen = nullptr;
+    decltype(&snd_pcm_set_params) pcmSetParams = nullptr;
+    decltype(&snd_pcm_close) pcmClose = nullptr;
+    decltype(&snd_pcm_drop) pcmDrop = nullptr;
+    decltype(&snd_pcm_writei) pcmWritei = nullptr;
+    decltype(&snd_pcm_wait) pcmWait = nullptr;
+    decltype(&snd_pcm_recover) pcmRecover = nullptr;
+    decltype(&snd_pcm_state) pcmState = nullptr;
+    decltype(&snd_pcm_start) pcmStart = nullptr;
+    decltype(&snd_pcm_delay) pcmDelay = nullptr;
+    decltype(&snd_strerror) strerror = nullptr;
+};
+
+SoundLibrary openSoundLibrary()
+{
+    SoundLibrary library;
+    void* handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        library.failure = QString::fromLocal8Bit(dlerror());
+        return library;
+    }
+    const auto find = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+        if (!function && library.failure.isEmpty())
+            library.failure = QStringLiteral("libasound.so.2: %1 not found").arg(QLatin1String(name));
+    };
+    decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
+    find(setErrorHandler, "snd_lib_error_set_handler");
+    find(library.pcmOpen, "snd_pcm_open");
+    find(library.pcmSetParams, "snd_pcm_set_params");
+    find(library.pcmClose, "snd_pcm_close");
+    find(library.pcmDrop, "snd_pcm_drop");
+    find(library.pcmWritei, "snd_pcm_writei");
+    find(library.pcmWait, "snd_pcm_wait");
+    find(library.pcmRecover, "snd_pcm_recover");
+    find(library.pcmState, "snd_pcm_state");
+    find(library.pcmStart, "snd_pcm_start");
+    find(library.pcmDelay, "snd_pcm_delay");
+    find(library.strerror, "snd_strerror");
+    if (!library.failure.isEmpty())
+        return SoundLibrary{library.failure};
+    // ALSA prints its own lines for every failure; a player reports each one
+    // itself, with its reason, to whoever made it.
+    setErrorHandler(quietAlsaMessages);
+    return library;
+}
+
+// Opened once, by the first player thread that needs it; the others wait for it.
+const SoundLibrary& alsa()
+{
+    static const SoundLibrary library = openSoundLibrary();
+    return library;
+}
+
 QString alsaError(const char* what, int code)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(snd_strerror(code)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(alsa().strerror(code)));
 }
 
 // One open playback device; closed when it goes out of scope.
@@ -39,7 +99,7 @@ public:
     ~PcmDevice()
     {
         if (m_pcm)
-            snd_pcm_close(m_pcm);
+            alsa().pcmClose(m_pcm);
     }
     PcmDevice(const PcmDevice&) = delete;
     PcmDevice& operator=(const PcmDevice&) = delete;
@@ -47,14 +107,16 @@ public:
     // Not blocking: a device another program holds is an error, not a wait.
     QString open(const QString& name, const WaveSound& sound)
     {
-        int code = snd_pcm_open(&m_pcm, name.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        if (!alsa().failure.isEmpty())
+            return QStringLiteral("cannot open the sound device: %1").arg(alsa().failure);
+        int code = alsa().pcmOpen(&m_pcm, name.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         if (code < 0) {
             m_pcm = nullptr;
             return alsaError("cannot open the sound device", code) + QStringLiteral(" (%1)").arg(name);
         }
         const snd_pcm_format_t format = sound.bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
-        code = snd_pcm_set_params(m_pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(sound.channels),
-                                  unsigned(sound.sampleRate), 1, unsigned(kDeviceLatency.count()));
+        code = alsa().pcmSetParams(m_pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(sound.channels),
+                                   unsigned(sound.sampleRate), 1, unsigned(kDeviceLatency.count()));
         if (code < 0)
             return alsaError("the sound device refuses the file's format", code);
         return {};
@@ -67,11 +129,6 @@ private:
 };
 
 } // namespace
-
-void quietSoundLibrary()
-{
-    snd_lib_error_set_handler(quietAlsaMessages);
-}
 
 QString soundDeviceFromEnvironment()
 {
@@ -173,19 +230,19 @@ void WavePlayer::play(const Request& request, quint64 generation)
                 ? pause(generation, int(std::chrono::duration_cast<std::chrono::milliseconds>(aheadUs - kDeviceLatency).count()))
                 : superseded(generation);
             if (stopped) {
-                snd_pcm_drop(pcm);
+                alsa().pcmDrop(pcm);
                 return;
             }
-            snd_pcm_sframes_t written = snd_pcm_writei(pcm, sound.frames.constData() + at * sound.frameBytes(),
-                                                       snd_pcm_uframes_t(qMin(chunk, frames - at)));
+            snd_pcm_sframes_t written = alsa().pcmWritei(pcm, sound.frames.constData() + at * sound.frameBytes(),
+                                                         snd_pcm_uframes_t(qMin(chunk, frames - at)));
             if (written == -EAGAIN) {
                 devicePaces = true;
-                snd_pcm_wait(pcm, kDeviceWaitMs);
+                alsa().pcmWait(pcm, kDeviceWaitMs);
                 continue;
             }
             if (written < 0) {
                 // An underrun or a suspended device is recovered; anything else ends the sound.
-                const int code = snd_pcm_recover(pcm, int(written), 1);
+                const int code = alsa().pcmRecover(pcm, int(written), 1);
                 if (code < 0)
                     return fail(alsaError("the sound device failed", code));
                 continue;
@@ -196,17 +253,17 @@ void WavePlayer::play(const Request& request, quint64 generation)
         ++m_passes;
     } while (request.loop);
     // A file shorter than the device's buffer has not started it yet.
-    if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED)
-        snd_pcm_start(pcm);
+    if (alsa().pcmState(pcm) == SND_PCM_STATE_PREPARED)
+        alsa().pcmStart(pcm);
     // Let the device play out what it holds, still listening for Stop; a device
     // whose clock stands still is not waited for beyond its buffer's length.
     const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
     snd_pcm_sframes_t delay = 0;
-    while (snd_pcm_delay(pcm, &delay) == 0 && delay > 0 && std::chrono::steady_clock::now() < deadline) {
+    while (alsa().pcmDelay(pcm, &delay) == 0 && delay > 0 && std::chrono::steady_clock::now() < deadline) {
         if (pause(generation, kDrainPollMs))
             break;
     }
-    snd_pcm_drop(pcm);
+    alsa().pcmDrop(pcm);
 }
 
 void WavePlayer::fail(const QString& why)

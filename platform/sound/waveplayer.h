@@ -15,10 +15,6 @@ namespace platform {
 // unset or empty); "null" plays into nothing, for tests.
 QString soundDeviceFromEnvironment();
 
-// ALSA prints its own lines for every failure; a player reports each one itself,
-// with its reason, to whoever made it. Called once by a program that plays sound.
-void quietSoundLibrary();
-
 // Plays wave files on the sound device from a thread of its own, so that no
 // caller waits for a device or a file. One sound at a time: a new file or Stop
 // ends the one playing. When a file cannot be played (missing, unreadable, not

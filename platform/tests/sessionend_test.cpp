@@ -40,3 +40,26 @@ TEST(SessionEnd, OpenQuestionsEndUnansweredAndTheEndRunsInTheMainLoop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, testsupport::kDefaultWaitMs));
     EXPECT_EQ(events, QStringList({"box: no", "late: rejected", "outer: rejected", "end at level 0"}));
 }
+
+// An end asked while the program still sets up: the question open then, and each
+// one the set-up opens after it, closes unanswered, so the set-up goes on to its end.
+TEST(SessionEnd, QuestionsFromNowOnCloseUnanswered)
+{
+    QStringList events;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [] { platform::closeQuestionsFromNowOn(); });
+        const auto answer = QMessageBox::question(nullptr, QStringLiteral("Server"), QStringLiteral("Try again?"));
+        events << (answer == QMessageBox::No ? QStringLiteral("box: no") : QStringLiteral("box: answered"));
+        platform::closeQuestionsFromNowOn(); // asked again: one closer still
+        for (int i = 0; i < 2; ++i) {
+            QDialog later;
+            events << (later.exec() == QDialog::Rejected ? QStringLiteral("later: rejected") : QStringLiteral("later: accepted"));
+        }
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, testsupport::kDefaultWaitMs));
+    EXPECT_EQ(events, QStringList({"box: no", "later: rejected", "later: rejected"}));
+    // The rest of this process's tests open dialogs of their own.
+    const QList<QObject*> closers = qApp->findChildren<QObject*>(QStringLiteral("closesQuestionsFromNowOn"));
+    EXPECT_EQ(closers.size(), 1);
+    qDeleteAll(closers);
+}

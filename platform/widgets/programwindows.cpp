@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -172,6 +173,40 @@ void centreOver(QWidget& window, const QWidget* owner)
     topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() + 1 - size.width())));
     topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() + 1 - size.height())));
     window.move(topLeft);
+}
+
+void paintShown(QWidget& window)
+{
+    QWindow* handle = window.windowHandle();
+    if (!handle || !window.isVisible() || window.isMinimized())
+        return;
+    if (handle->isExposed()) {
+        window.repaint();
+        return;
+    }
+    // The first exposure paints the window; the loop ends once it has.
+    class ExposeWait final : public QObject {
+    public:
+        explicit ExposeWait(QEventLoop& loop)
+            : m_loop(loop)
+        {
+        }
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (event->type() == QEvent::Expose && static_cast<QWindow*>(object)->isExposed())
+                m_loop.quit();
+            return false;
+        }
+
+    private:
+        QEventLoop& m_loop;
+    };
+    QEventLoop loop;
+    ExposeWait wait(loop);
+    handle->installEventFilter(&wait);
+    QTimer::singleShot(kWindowManagerAnswerMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    handle->removeEventFilter(&wait);
 }
 
 void showPlaced(QWidget& window, bool maximised)

@@ -62,6 +62,11 @@ void showNonModal(QWidget& window);
 // Shows a main window as its placement says: maximised, or at its normal geometry.
 void showPlaced(QWidget& window, bool maximised);
 
+// Paints a window that was just shown as it is now, for work that keeps the event
+// loop away right after: once the display has mapped it (waited for a short while
+// at most, without taking the user's input meanwhile), else later by the event loop.
+void paintShown(QWidget& window);
+
 // Moves a top-level window, and if need be shrinks it, into the free area of the
 // screen it is on (of the first screen when it is on none): a placement kept from a
 // larger screen would open it partly or wholly out of sight.

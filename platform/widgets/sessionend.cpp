@@ -15,6 +15,8 @@
 namespace platform {
 namespace {
 
+constexpr char kClosesFromNowOn[] = "closesQuestionsFromNowOn";
+
 // Often enough that the end follows the last dialog at once, seldom enough to cost nothing.
 constexpr int kPollMs = 10;
 
@@ -67,6 +69,22 @@ void closeOpenQuestions()
         if (window && window->isVisible())
             closeUnanswered(*window);
     }
+}
+
+void closeQuestionsFromNowOn()
+{
+    // One for the rest of the program: asked again, it is already there.
+    if (!closingQuestionsFromNowOn()) {
+        auto* closer = new LateQuestionCloser(qApp);
+        closer->setObjectName(QString::fromLatin1(kClosesFromNowOn));
+        qApp->installEventFilter(closer);
+    }
+    closeOpenQuestions();
+}
+
+bool closingQuestionsFromNowOn()
+{
+    return qApp && qApp->findChild<QObject*>(QString::fromLatin1(kClosesFromNowOn), Qt::FindDirectChildrenOnly);
 }
 
 void endSessionInMainLoop(int mainLoopLevel, std::function<void()> end, std::function<void()> giveUp, int graceMs)

@@ -20,4 +20,11 @@ void endSessionInMainLoop(int mainLoopLevel, std::function<void()> end, std::fun
 // Closes the open questions, dialogs and menus unanswered, as above.
 void closeOpenQuestions();
 
+// The same, and every one opened from now on as soon as its loop runs: for a
+// program whose end was asked while it was still setting up.
+void closeQuestionsFromNowOn();
+// Whether that was asked: a wait of the program's own (a statement waiting for its
+// server) gives up then as well, without waiting for its window to be closed.
+bool closingQuestionsFromNowOn();
+
 } // namespace platform

@@ -106,6 +106,12 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
 
     const QString refused = QStringLiteral("4 Соединение с адреса 127.0.0.2 отклонено: адрес не из разрешённых");
     const QString unregistered = QStringLiteral("4 Пакет от незарегистрированного клиента с адреса 127.0.0.1 отброшен");
+    const auto dropped = [](int target, const char* command) {
+        return QStringLiteral(
+                   "4 Пакет от ID=3 ICC   на ID=%1 %2 команда %3 отброшен: эти команды модулям дает только рабочее место")
+            .arg(target)
+            .arg(workstation::moduleName(target), QString::fromUtf8(command));
+    };
     struct Row {
         const char* what;
         const char* from;
@@ -113,14 +119,15 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
         bool registered;               // the hub takes the registration (answers 101)
         std::vector<common::ModulePacket> frames;
         bool routed;
-        QString line; // what the journal says of it
-        QString box;  // the one UI line it may raise
+        QString line;       // what the journal says of it
+        QString box;        // the one UI line it may raise
+        QString notWritten; // a line held back: the address's refusal of its kind is written once a minute
     };
     std::vector<common::ModulePacket> unknownAnswers;
     for (int command = 900; command <= 904; ++command)
         unknownAnswers.push_back(cashAnswer(command));
     const std::vector<Row> rows = {
-        {"a peer on the network orders a Z report", "127.0.0.2", {}, false, {zReport()}, false, refused, {}},
+        {"a peer on the network orders a Z report", "127.0.0.2", {}, false, {zReport()}, false, refused, {}, {}},
         {"a peer on the network offers to work without receipts",
          "127.0.0.2",
          {},
@@ -128,8 +135,9 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
          {cashAnswer(303, "Перевести?")},
          false,
          refused,
+         {},
          {}},
-        {"an unregistered peer orders a Z report", "127.0.0.1", {}, false, {zReport()}, false, unregistered, {}},
+        {"an unregistered peer orders a Z report", "127.0.0.1", {}, false, {zReport()}, false, unregistered, {}, {}},
         {"an unregistered peer answers for the register",
          "127.0.0.1",
          {},
@@ -137,8 +145,9 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
          {cashAnswer(302, "Касса взломана")},
          false,
          unregistered,
+         {},
          {}},
-        {"an unregistered peer sends five unknown answers", "127.0.0.1", {}, false, unknownAnswers, false, unregistered, {}},
+        {"an unregistered peer sends five unknown answers", "127.0.0.1", {}, false, unknownAnswers, false, unregistered, {}, {}},
         {"a peer registers as the workstation",
          "127.0.0.1",
          1,
@@ -146,15 +155,17 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
          {zReport()},
          false,
          "4 Регистрация с ID=1 с адреса 127.0.0.1 отклонена: нет такого модуля, соединение закрыто",
+         {},
          {}},
-        {"a peer registers as no module",
+        {"a peer registers as no module, another one each time",
          "127.0.0.1",
          11,
          false,
          {zReport(11)},
          false,
-         "4 Регистрация с ID=11 с адреса 127.0.0.1 отклонена: нет такого модуля, соединение закрыто",
-         {}},
+         "4 Регистрация с ID=1 с адреса 127.0.0.1 отклонена: нет такого модуля, соединение закрыто",
+         {},
+         "4 Регистрация с ID=11 с адреса 127.0.0.1 отклонена: нет такого модуля, соединение закрыто"},
         {"module 5 speaks as the workstation to the link program",
          "127.0.0.1",
          5,
@@ -162,6 +173,7 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
          {common::ModulePacket(1, kLinkId, common::hubcommand::kClose)},
          false,
          "4 Пакет от ID=1 пришел по соединению клиента с ID=5 и отброшен",
+         {},
          {}},
         {"module 5 answers as the register",
          "127.0.0.1",
@@ -170,6 +182,7 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
          {cashAnswer(302, "Касса взломана")},
          false,
          "4 Пакет от ID=2 пришел по соединению клиента с ID=5 и отброшен",
+         {},
          {}},
         {"module 3 answers for the register as itself",
          "127.0.0.1",
@@ -178,6 +191,71 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
          {cashAnswer(302, "Касса взломана", 3)},
          false,
          "4 Получена неизвестная команда от ICC  : 302",
+         {},
+         {}},
+        // The workstation's own commands to its modules are never routed from a module.
+        {"module 3 closes the register",
+         "127.0.0.1",
+         3,
+         true,
+         {common::ModulePacket(3, common::hubmodule::kCash, 103)},
+         false,
+         dropped(common::hubmodule::kCash, "Закрыть"),
+         {},
+         {}},
+        {"module 3 minimises the link program",
+         "127.0.0.1",
+         3,
+         true,
+         {common::ModulePacket(3, kLinkId, 101)},
+         false,
+         dropped(kLinkId, "Свернуть"),
+         {},
+         {}},
+        {"module 3 restores the link program",
+         "127.0.0.1",
+         3,
+         true,
+         {common::ModulePacket(3, kLinkId, 102)},
+         false,
+         dropped(kLinkId, "Развернуть"),
+         {},
+         {}},
+        {"module 3 closes the link program",
+         "127.0.0.1",
+         3,
+         true,
+         {common::ModulePacket(3, kLinkId, 103)},
+         false,
+         dropped(kLinkId, "Закрыть"),
+         {},
+         {}},
+        {"module 3 sends the link program a non-delivery notice",
+         "127.0.0.1",
+         3,
+         true,
+         {common::ModulePacket(3, kLinkId, 104, 40)},
+         false,
+         dropped(kLinkId, "104"),
+         {},
+         {}},
+        {"module 3 tells the link program the administrator mode",
+         "127.0.0.1",
+         3,
+         true,
+         {common::ModulePacket(3, kLinkId, 105, 24)},
+         false,
+         dropped(kLinkId, "105"),
+         {},
+         {}},
+        {"module 3 asks the link program to save its journal",
+         "127.0.0.1",
+         3,
+         true,
+         {common::ModulePacket(3, kLinkId, 106)},
+         false,
+         dropped(kLinkId, "106"),
+         {},
          {}},
         // Modules may talk to each other; the register takes orders only from the workstation.
         {"module 3 asks the register for a Z report",
@@ -187,6 +265,7 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
          {zReport(3)},
          true,
          "3 Маршрутизация пакета от ID=3 ICC   на ID=2 Cash  команда 203",
+         {},
          {}},
     };
     for (const Row& row : rows) {
@@ -202,6 +281,9 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
         for (const common::ModulePacket& frame : row.frames)
             peer.send(frame); // a refused peer's may not even leave
         EXPECT_TRUE(journalHas(row.line)) << journal().join('\n').toStdString();
+        if (!row.notWritten.isEmpty()) {
+            EXPECT_FALSE(journal().contains(row.notWritten));
+        }
 
         // Whatever reached ombrin came before the X report's request.
         EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
@@ -231,6 +313,26 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
     EXPECT_EQ(shiftBefore, registerShift());
     EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
     EXPECT_TRUE(m_core->Services().modules.IsModuleConnected(common::hubmodule::kCash));
+}
+
+// The cash module program takes the workstation's close only from the workstation:
+// a module's close, passed on as a hub that routes everything would, changes nothing.
+TEST_F(HubGuardTest, TheCashModuleClosesOnlyOnTheWorkstationsWord)
+{
+    startIdentified();
+    ASSERT_FALSE(HasFatalFailure());
+    ModuleSender& hub = m_core->Services().modules;
+    ASSERT_TRUE(hub.SendPacket(common::ModulePacket(3, common::hubmodule::kCash, common::hubcommand::kClose)));
+    // Taken in order: the answer to the X report's request comes after the close was read.
+    const int shiftBefore = registerShift();
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
+    EXPECT_EQ(shiftBefore, registerShift());
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
+    EXPECT_TRUE(hub.IsModuleConnected(common::hubmodule::kCash));
+
+    ASSERT_TRUE(
+        hub.SendPacket(common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kCash, common::hubcommand::kClose)));
+    EXPECT_TRUE(waitUntil([&] { return !hub.IsModuleConnected(common::hubmodule::kCash); }));
 }
 
 // A cash box waits for its OK on the UI thread; the hub goes on meanwhile.

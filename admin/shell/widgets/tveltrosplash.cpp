@@ -1,6 +1,7 @@
 #include "admin/shell/widgets/tveltrosplash.h"
 
 #include "mysqlaccess/utils/getfilever.h"
+#include "platform/widgets/programwindows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -94,7 +95,10 @@ void ShowProgramSplash(TVeltroSplash& splash, const QString& programFile)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         splash.move(screen->geometry().center() - splash.rect().center());
     splash.show();
-    QApplication::processEvents();
+    // Painted before the main window is made behind it: one look at the events
+    // came too early for the display's first exposure, and the splash stayed blank
+    // until the main window was almost made.
+    platform::paintShown(splash);
 }
 
 } // namespace quarim

@@ -211,4 +211,18 @@ TEST(ResolveComPort, SettingsFirstThenTheSerialDevices)
         EXPECT_EQ(resolveComPort(QString::fromLatin1(c.name), ini), QString::fromLatin1(c.device)) << c.name;
 }
 
+// A port moved in the file while the program runs is opened where it now is.
+TEST(ResolveComPort, AKeptResolverSeesTheFileChange)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("vorlink.ini"));
+    const ComPortResolver resolve(ini);
+    EXPECT_EQ(resolve(QStringLiteral("COM3")), QStringLiteral("/dev/ttyS2"));
+    platform::IniFile file(ini);
+    ASSERT_TRUE(file.writeString(QStringLiteral("PORTS"), QStringLiteral("COM3"), QStringLiteral("/dev/pts/77")));
+    EXPECT_EQ(resolve(QStringLiteral("COM3")), QStringLiteral("/dev/pts/77"));
+    ASSERT_TRUE(file.writeString(QStringLiteral("PORTS"), QStringLiteral("COM3"), QStringLiteral("/dev/pts/78")));
+    EXPECT_EQ(resolve(QStringLiteral("COM3")), QStringLiteral("/dev/pts/78"));
+}
+
 } // namespace

@@ -25,6 +25,11 @@ public:
     virtual ~HubClientThread() = default;
     // The handlers; nullptr unbinds them.
     virtual void SetEvents(HubEvents* events) { (void)events; }
+    // The registration, sent first on every connection by the client itself the
+    // moment it is connected: until the hub has read it the connection counts
+    // against its address's share of unregistered ones, so it must not wait for
+    // the window's thread. Set before Start.
+    virtual void SetRegistration(const QByteArray& packet) { (void)packet; }
     virtual void Start(const QString& host, int port) { (void)host, (void)port; }
     // Queues a packet for the hub; false when the queue is full or the packet too long.
     [[nodiscard]] virtual bool Post(const QByteArray& packet)

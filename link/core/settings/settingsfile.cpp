@@ -50,8 +50,8 @@ const QString WINZELK = QStringLiteral("WINZELK");
 
 class Reader {
 public:
-    explicit Reader(const QString& path)
-        : m_ini(path, CodePage::Cp1251)
+    explicit Reader(const platform::IniFile& ini)
+        : m_ini(ini)
     {
     }
 
@@ -91,7 +91,7 @@ public:
     QStringList keyNames(const QString& section) const { return m_ini.keyNames(section); }
 
 private:
-    platform::IniFile m_ini;
+    const platform::IniFile& m_ini;
 };
 
 // Stops at the first key that cannot be written, so nothing after a failure
@@ -468,19 +468,20 @@ QString SettingsControls::operatorText() const
 
 SettingsFile::SettingsFile(QString path)
     : m_path(std::move(path))
+    , m_reader(m_path, CodePage::Cp1251)
 {
 }
 
 platform::Refusal SettingsFile::Refusal() const
 {
-    return platform::IniFile(m_path).refusal();
+    return m_reader.refusal();
 }
 
 bool SettingsFile::ReadSettings(_tlg_config& c, _tlg_status& status, SettingsControls& controls,
                                 SchemaPrintCopies& schemaCopies) const
 {
     // A missing file reads as defaults; there is no fallback to a system folder.
-    const Reader in(m_path);
+    const Reader in(m_reader);
     Defaults defaults;
     Records records{c, status, controls};
     for (const Key& key : keyTable()) {

@@ -3,6 +3,7 @@
 #include "link/core/settings/tlgconfig.h"
 #include "link/core/settings/tlgstatus.h"
 #include "platform/files.h"
+#include "platform/inifile.h"
 #include "platform/outcome.h"
 
 #include <QString>
@@ -82,6 +83,8 @@ public:
 
 private:
     QString m_path;
+    // The reads' one reader, so a start reads the file once: used by one thread.
+    platform::IniFile m_reader;
 };
 
 // A stored folder or file name as a path of this system: '\' becomes '/', and a

@@ -44,6 +44,9 @@ VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& win
     m_line.SetSyncBatch(kSyncBatchMs);
     m_services.channel->SetEvents(&m_line);
     m_services.hub->SetEvents(this);
+    const common::ModulePacket registration(common::hubmodule::kLink, common::hubmodule::kHub, common::hubcommand::kRegister,
+                                            kHubRegistrationLength);
+    m_services.hub->SetRegistration(QByteArray(reinterpret_cast<const char*>(registration.data()), registration.length()));
     m_services.perforator->SetEvents(this);
     m_status.startStage = StartStage::NotStarted;
     m_status.DayResetPending = false;
@@ -68,8 +71,12 @@ void VumoEngine::OnHubPacket(const QByteArray& packet)
 {
     if (packet.size() < common::hubpacket::kHeaderWords || packet.size() > kMaxHubPacket)
         return;
-    const auto command = common::hubpacket::readInt32(reinterpret_cast<const unsigned char*>(packet.constData()),
-                                                      common::hubpacket::kCommandOffset);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(packet.constData());
+    const auto command = common::hubpacket::readInt32(bytes, common::hubpacket::kCommandOffset);
+    // Minimise and restore are the workstation's to give: a module's never moves the window.
+    const bool fromWorkstation = common::hubpacket::readInt32(bytes, common::hubpacket::kSourceOffset) == common::hubmodule::kHub;
+    if (!fromWorkstation && (command == common::hubcommand::kMinimise || command == common::hubcommand::kRestore))
+        return;
     switch (command) {
     case common::hubcommand::kMinimise: // the hub's answer to the registration
         if (m_hubRefusalSaid) {
@@ -88,16 +95,6 @@ void VumoEngine::OnHubPacket(const QByteArray& packet)
     default: // the hub's close (103) included: the link outlives the workstation
         break;
     }
-}
-
-void VumoEngine::OnHubConnect()
-{
-    if (!m_services.hub->IsConnected())
-        return;
-    const common::ModulePacket registration(common::hubmodule::kLink, common::hubmodule::kHub, common::hubcommand::kRegister,
-                                            kHubRegistrationLength);
-    if (!m_services.hub->Post(QByteArray(reinterpret_cast<const char*>(registration.data()), registration.length())))
-        m_journal.AddText(QStringLiteral("Регистрация у рабочего места не отправлена\n"), kJournalError);
 }
 
 void VumoEngine::OnHubRefused(int retrySeconds)

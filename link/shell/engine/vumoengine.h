@@ -82,10 +82,9 @@ public:
     void SetScanCountdown(int seconds) override { m_scanCountdown = seconds; }
     int SchemaCopies(int schema) const override;
 
-    // The hub's commands: 101 minimise, 102 restore, 703 scan now; others do nothing.
+    // The hub's commands: 101 minimise and 102 restore (the workstation's only),
+    // 703 scan now; others do nothing.
     void OnHubPacket(const QByteArray& packet) override;
-    // Registers as the link module.
-    void OnHubConnect() override;
     void OnHubDisconnect() override {}
     void OnHubRefused(int retrySeconds) override;
 

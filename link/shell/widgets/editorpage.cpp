@@ -80,10 +80,10 @@ const QString kFromDataSample = QStringLiteral("00/00 0000=0");
 
 } // namespace
 
-EditorPage::EditorPage(VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidget* parent)
+EditorPage::EditorPage(VumoEngine& engine, ConfirmFormSource confirm, QWidget* parent)
     : QWidget(parent)
     , m_engine(engine)
-    , m_confirm(confirm)
+    , m_confirm(std::move(confirm))
     , m_load(new TForm_LoadToEditor(this))
     , m_category(named(new QComboBox, "TntComboBox_Editor_Category"))
     , m_indexLabel(new QLabel(QStringLiteral("Индекс")))
@@ -315,7 +315,7 @@ EditorTelegram EditorPage::BuildEditorTelegram()
 
 EditorPage::FileOutcome EditorPage::FileEditorTelegram(const EditorTelegram& telegram, bool confirm)
 {
-    if (confirm && !m_confirm.Confirm(QStringLiteral("Отправка телеграммы"), telegram.lines.join(u'\n')))
+    if (confirm && !m_confirm().Confirm(QStringLiteral("Отправка телеграммы"), telegram.lines.join(u'\n')))
         return FileOutcome::Cancelled;
     if (!FileQueuedBytes(m_engine, EditorFileBytes(m_engine, telegram)))
         return FileOutcome::Failed;
@@ -462,7 +462,7 @@ void EditorPage::Button_PrintClick()
 {
     const EditorTelegram telegram = BuildEditorTelegram();
     const QStringList lines = textLines(telegram.lines.join(QStringLiteral("\r\n")));
-    if (m_confirm.Confirm(kPrintCaption, lines.join(u'\n')))
+    if (m_confirm().Confirm(kPrintCaption, lines.join(u'\n')))
         m_engine.services().printer->PrintLines(lines, false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/shell/editor/editortelegram.h"
+#include "link/shell/widgets/tform_confirmsendtlg.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -19,7 +20,6 @@ class QPushButton;
 
 namespace vorlink {
 
-class TForm_ConfirmSendTlg;
 class TForm_LoadToEditor;
 struct LoadChoice;
 class VumoEngine;
@@ -44,7 +44,7 @@ struct EditorPageHooks {
 // word count, from-line and cipher block.
 class EditorPage : public QWidget {
 public:
-    EditorPage(VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidget* parent = nullptr);
+    EditorPage(VumoEngine& engine, ConfirmFormSource confirm, QWidget* parent = nullptr);
     void SetHooks(EditorPageHooks hooks) { m_hooks = std::move(hooks); }
 
     // The [EDITOR] and [OPERATOR] values the page's controls show; the page
@@ -127,7 +127,7 @@ private:
     void call(const std::function<void()>& hook) const;
 
     VumoEngine& m_engine;
-    TForm_ConfirmSendTlg& m_confirm;
+    const ConfirmFormSource m_confirm;
     TForm_LoadToEditor* m_load;
     EditorPageHooks m_hooks;
     QByteArray m_cipherBlock;

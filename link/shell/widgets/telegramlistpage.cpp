@@ -39,11 +39,11 @@ QPushButton* addButton(QHBoxLayout* row, const QString& caption, const QString& 
 
 } // namespace
 
-TelegramListPage::TelegramListPage(Kind kind, VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidget* parent)
+TelegramListPage::TelegramListPage(Kind kind, VumoEngine& engine, ConfirmFormSource confirm, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)
     , m_engine(engine)
-    , m_confirm(confirm)
+    , m_confirm(std::move(confirm))
     , m_picker(new QDateEdit(QDate::currentDate()))
     , m_list(new QTreeWidget)
     , m_memo(new QPlainTextEdit)
@@ -280,7 +280,7 @@ void TelegramListPage::itemChanged(QTreeWidgetItem* item, int column)
 
 void TelegramListPage::printClick()
 {
-    if (m_confirm.Confirm(QStringLiteral("Распечатка текста телеграммы"), m_memo->toPlainText()))
+    if (m_confirm().Confirm(QStringLiteral("Распечатка текста телеграммы"), m_memo->toPlainText()))
         m_engine.services().printer->PrintLines(textLines(m_memo->toPlainText()), true);
 }
 

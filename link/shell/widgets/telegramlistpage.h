@@ -2,6 +2,7 @@
 
 #include "link/core/ports/listsport.h"
 #include "link/shell/lists/telegramlist.h"
+#include "link/shell/widgets/tform_confirmsendtlg.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -18,7 +19,6 @@ class QTreeWidgetItem;
 namespace vorlink {
 
 class QueuePage;
-class TForm_ConfirmSendTlg;
 class VumoEngine;
 
 // One day list of telegrams with its date picker and text pane: the page
@@ -26,7 +26,7 @@ class VumoEngine;
 class TelegramListPage : public QWidget {
 public:
     enum class Kind { Sent, Received };
-    TelegramListPage(Kind kind, VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidget* parent = nullptr);
+    TelegramListPage(Kind kind, VumoEngine& engine, ConfirmFormSource confirm, QWidget* parent = nullptr);
 
     // FillTelegramList for the picker's date.
     void Fill();
@@ -57,7 +57,7 @@ private:
 
     Kind m_kind;
     VumoEngine& m_engine;
-    TForm_ConfirmSendTlg& m_confirm;
+    const ConfirmFormSource m_confirm;
     QDateEdit* m_picker;
     QTreeWidget* m_list;
     QPlainTextEdit* m_memo;

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class QPlainTextEdit;
 
 namespace platform {
@@ -24,5 +26,8 @@ private:
     platform::UiService& m_ui;
     QPlainTextEdit* m_memo;
 };
+
+// The window's one confirmation dialog, made at its first use.
+using ConfirmFormSource = std::function<TForm_ConfirmSendTlg&()>;
 
 } // namespace vorlink

@@ -91,8 +91,8 @@ QIcon trayIcon(int index = 0)
 
 TickLabel* captionedValue(QGridLayout* grid, int row, const QString& caption, const QString& name)
 {
-    grid->addWidget(new QLabel(caption), row, 0);
-    auto* value = new TickLabel(QStringLiteral("000"));
+    grid->addWidget(new QLabel(caption, grid->parentWidget()), row, 0);
+    auto* value = new TickLabel(QStringLiteral("000"), grid->parentWidget());
     value->setObjectName(name);
     grid->addWidget(value, row, 1, kTickAlignment);
     return value;
@@ -114,17 +114,10 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    m_exit = new TForm_Exit(this);
-    m_access = new TForm_Access(this);
-    m_errorWindow = new TForm_PrtWindowMessage(this);
-    platform::UiService& ui = services.ui;
-    m_confirm = new TForm_ConfirmSendTlg(ui, this);
-    m_counters = new TForm_Counters(this);
-    m_autoKss = new TForm_AutoKSS(this);
+    m_second = values.second;
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer_1sec"));
     m_timer->setInterval(values.second);
-    const std::chrono::milliseconds second = values.second;
 
     buildMenus();
     auto* central = new QWidget(this);
@@ -140,14 +133,18 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     // The threads arrive suspended with the services; the settings are read once
     // the window exists (its creation event).
     m_engine = std::make_unique<VumoEngine>(std::move(values), journal, *this, std::move(services));
-    // The list pages read the running settings, so they follow the engine.
-    m_sentPage = new TelegramListPage(TelegramListPage::Kind::Sent, *m_engine, *m_confirm);
-    m_receivedPage = new TelegramListPage(TelegramListPage::Kind::Received, *m_engine, *m_confirm);
+    // The list pages read the running settings, so they follow the engine. Each
+    // page is made in the tab widget, so its texts are laid out once, in the
+    // window's font, not again when it is added.
+    const ConfirmFormSource confirmSource = [this]() -> TForm_ConfirmSendTlg& { return confirmForm(); };
+    m_sentPage = new TelegramListPage(TelegramListPage::Kind::Sent, *m_engine, confirmSource, m_pages);
+    m_receivedPage = new TelegramListPage(TelegramListPage::Kind::Received, *m_engine, confirmSource, m_pages);
     m_pages->insertTab(kSentPageIndex, m_sentPage, QStringLiteral("Исходящие"));
     m_pages->insertTab(kSentPageIndex + 1, m_receivedPage, QStringLiteral("Входящие"));
-    m_searchPage = new SearchPage(*m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); });
+    m_searchPage = new SearchPage(
+        *m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); }, m_pages);
     m_pages->insertTab(kSentPageIndex + 2, m_searchPage, QStringLiteral("Поиск"));
-    m_editorPage = new EditorPage(*m_engine, *m_confirm);
+    m_editorPage = new EditorPage(*m_engine, confirmSource, m_pages);
     m_pages->addTab(m_editorPage, QStringLiteral("Редактор"));
     m_queuePage = new QueuePage(
         *m_engine,
@@ -157,7 +154,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
             if (m_pages->isTabVisible(index) != shown)
                 m_pages->setTabVisible(index, shown);
         },
-        [this](const QString& text) { m_editorPage->SetEditorText(text); });
+        [this](const QString& text) { m_editorPage->SetEditorText(text); }, m_pages);
     m_pages->insertTab(kQueuePageIndex, m_queuePage, QStringLiteral("Передача"));
     m_pages->setTabVisible(kQueuePageIndex, false);
     m_editorPage->SetHooks(EditorPageHooks{
@@ -169,21 +166,10 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
         [this](const QByteArray& text) { PunchOem(text); },
         [this](const QString& text) { PunchWide(text); },
         [this]() -> std::optional<bool> {
-            const auto choice = m_tapeSelect->Ask();
+            const auto choice = tapeSelectForm().Ask();
             return choice ? std::optional<bool>(*choice == TForm_PerforatorUseSelect::Choice::Read) : std::nullopt;
         },
     });
-    SoundPlayer& sound = *m_engine->services().sound;
-    const OtherModalProbe& otherModal = *m_engine->services().otherModal;
-    m_raketa = new TForm_RaketaConfirm(
-        ui, sound, otherModal, [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, second, this);
-    m_info = new TForm_Info(sound, otherModal, journal, second, this);
-    m_message = new TForm_Message(journal, otherModal, this);
-    m_forward = new TForm_Forward(this);
-    PerforatorThread& perforator = *m_engine->services().perforator;
-    m_tapeIn = new TForm_PerforatorIn(perforator, journal, this);
-    m_tapeOut = new TForm_PerforatorOut(perforator, journal, this);
-    m_tapeSelect = new TForm_PerforatorUseSelect(this);
     m_routing = std::make_unique<ExchangeRouting>(*m_engine, [this] { return ReadTape(); });
     connect(m_newTelegram, &QAction::triggered, this, [this] { m_editorPage->Action_NewTlgExecute(true); });
     m_prtWindow = new TPrtWindow(journal, m_journalPage);
@@ -197,7 +183,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     });
     journal.SetErrorWindow([this](const QString& text) {
         if (interactiveUi())
-            m_errorWindow->AddMessage(text);
+            errorWindow().AddMessage(text);
         else
             m_engine->services().ui.showMessage(QStringLiteral("Ошибка"), text);
     });
@@ -254,12 +240,13 @@ void TForm_Vumo::buildMenus()
 
 QWidget* TForm_Vumo::buildHeader()
 {
-    auto* header = new QWidget;
+    // Made in the window, so its texts are laid out once, in the window's font.
+    auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     // The group boxes frame themselves; the pages below get the height.
     row->setContentsMargins(0, 0, 0, 0);
 
-    auto* counters = new QGroupBox;
+    auto* counters = new QGroupBox(header);
     auto* grid = new QGridLayout(counters);
     // Held by pointer: the counters dialog has labels of the same names.
     m_centreIn = captionedValue(grid, 0, QStringLiteral("Принято ЦКС"), QStringLiteral("Label_Qmvr_In"));
@@ -270,30 +257,30 @@ QWidget* TForm_Vumo::buildHeader()
         counter->installEventFilter(this);
     m_outputFiles = captionedValue(grid, 4, QStringLiteral("Очередь"), QStringLiteral("Label_OutputFiles"));
     // A label like the captions above it: a click brings the scan forward.
-    m_scanCaption = new QLabel(QStringLiteral("Счетчик до проверки тлг на отправку"));
+    m_scanCaption = new QLabel(QStringLiteral("Счетчик до проверки тлг на отправку"), header);
     m_scanCaption->setCursor(Qt::PointingHandCursor);
     m_scanCaption->installEventFilter(this);
     grid->addWidget(m_scanCaption, 5, 0);
-    m_scanCountdown = new TickLabel;
+    m_scanCountdown = new TickLabel(QString(), header);
     m_scanCountdown->setObjectName(QStringLiteral("Label_PathScanTimeout"));
     grid->addWidget(m_scanCountdown, 5, 1, kTickAlignment);
-    m_labelTime = new TickLabel;
+    m_labelTime = new TickLabel(QString(), header);
     m_labelTime->setObjectName(QStringLiteral("Label_Time"));
     grid->addWidget(m_labelTime, 6, 1, kTickAlignment);
     row->addWidget(counters);
 
-    auto* state = new QGroupBox;
+    auto* state = new QGroupBox(header);
     auto* stateGrid = new QGridLayout(state);
     stateGrid->addWidget(new QLabel(QStringLiteral("Состояние")), 0, 0);
-    m_labelState = new QLabel;
+    m_labelState = new QLabel(header);
     stateGrid->addWidget(m_labelState, 0, 1);
     stateGrid->addWidget(new QLabel(QStringLiteral("Режим")), 1, 0);
-    m_labelMode = new QLabel(QStringLiteral("РУЧНОЙ"));
+    m_labelMode = new QLabel(QStringLiteral("РУЧНОЙ"), header);
     m_labelMode->setObjectName(QStringLiteral("TntLabel_Mode"));
     stateGrid->addWidget(m_labelMode, 1, 1);
-    m_modeHint = new QLabel(QStringLiteral("Ctrl+H"));
+    m_modeHint = new QLabel(QStringLiteral("Ctrl+H"), header);
     stateGrid->addWidget(m_modeHint, 2, 1);
-    m_centreSilent = new QLabel(QStringLiteral("ЦКС НЕ ОТВЕЧАЕТ"));
+    m_centreSilent = new QLabel(QStringLiteral("ЦКС НЕ ОТВЕЧАЕТ"), header);
     m_centreSilent->setObjectName(QStringLiteral("Label_CentreSilent"));
     m_centreSilent->setStyleSheet(QStringLiteral("color: red"));
     m_centreSilent->setVisible(false);
@@ -305,42 +292,42 @@ QWidget* TForm_Vumo::buildHeader()
     }
     row->addWidget(state);
 
-    auto* connection = new QGroupBox;
+    auto* connection = new QGroupBox(header);
     auto* connectionGrid = new QGridLayout(connection);
-    m_labelConnect = new QLabel;
+    m_labelConnect = new QLabel(header);
     m_labelConnect->setObjectName(QStringLiteral("Label_Connect"));
     connectionGrid->addWidget(m_labelConnect, 0, 0, 1, 2);
-    m_labelPrfConnect = new QLabel;
+    m_labelPrfConnect = new QLabel(header);
     m_labelPrfConnect->setObjectName(QStringLiteral("Label_PrfConnect"));
     connectionGrid->addWidget(m_labelPrfConnect, 1, 0, 1, 2);
     m_txCount = captionedValue(connectionGrid, 2, QStringLiteral("TX"), QStringLiteral("Label_TX_cnt"));
     m_rxCount = captionedValue(connectionGrid, 3, QStringLiteral("RX"), QStringLiteral("Label_RX_cnt"));
     for (QLabel* count : {m_txCount, m_rxCount})
         count->setText(QStringLiteral("00000000"));
-    m_arrowUp = new QLabel(QStringLiteral("\u25B2"));
+    m_arrowUp = new QLabel(QStringLiteral("\u25B2"), header);
     m_arrowUp->setObjectName(QStringLiteral("Label_ArrowUp"));
-    m_arrowDown = new QLabel(QStringLiteral("\u25BC"));
+    m_arrowDown = new QLabel(QStringLiteral("\u25BC"), header);
     m_arrowDown->setObjectName(QStringLiteral("Label_ArrowDown"));
     for (QLabel* arrow : {m_arrowUp, m_arrowDown})
         arrow->setStyleSheet(QStringLiteral("color: silver"));
     connectionGrid->addWidget(m_arrowUp, 5, 0);
     connectionGrid->addWidget(m_arrowDown, 5, 1);
-    m_dial = new QPushButton(QStringLiteral("Dial"));
+    m_dial = new QPushButton(QStringLiteral("Dial"), header);
     m_dial->setObjectName(QStringLiteral("Button_Dial"));
     connect(m_dial, &QPushButton::clicked, this, &TForm_Vumo::Button_DialClick);
     m_dial->setVisible(false);
     connectionGrid->addWidget(m_dial, 4, 0);
-    m_stopSound = new QPushButton(QStringLiteral("Убрать звук"));
+    m_stopSound = new QPushButton(QStringLiteral("Убрать звук"), header);
     m_stopSound->setObjectName(QStringLiteral("Button_StopSound"));
     m_stopSound->setVisible(false);
     connect(m_stopSound, &QPushButton::clicked, this, &TForm_Vumo::Button_StopSoundClick);
     connectionGrid->addWidget(m_stopSound, 4, 1);
-    m_hubState = new QLabel;
+    m_hubState = new QLabel(header);
     m_hubState->setObjectName(QStringLiteral("Label_HubState"));
     m_hubState->setStyleSheet(QStringLiteral("color: red"));
     m_hubState->hide(); // shown only while there is something to say
     connectionGrid->addWidget(m_hubState, 7, 0, 1, 2);
-    m_keepAlive = new TickLabel;
+    m_keepAlive = new TickLabel(QString(), header);
     m_keepAlive->setObjectName(QStringLiteral("Label_LineControlTimeOut"));
     connectionGrid->addWidget(m_keepAlive, 6, 0, kTickAlignment);
     row->addWidget(connection);
@@ -349,10 +336,10 @@ QWidget* TForm_Vumo::buildHeader()
 
 QWidget* TForm_Vumo::buildJournalPage()
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(m_pages);
     auto* layout = new QVBoxLayout(page);
     auto* tools = new QHBoxLayout;
-    m_journalDate = new QDateEdit;
+    m_journalDate = new QDateEdit(page);
     m_journalDate->setObjectName(QStringLiteral("DateTimePicker_Prt"));
     // The whole date, the Russian way, whatever the system's locale.
     const QLocale russian = platform::programLocale();
@@ -360,18 +347,18 @@ QWidget* TForm_Vumo::buildJournalPage()
     m_journalDate->setDisplayFormat(russian.dateFormat(QLocale::ShortFormat));
     m_journalDate->setCalendarPopup(true);
     tools->addWidget(m_journalDate);
-    auto* search = new QLineEdit;
+    auto* search = new QLineEdit(page);
     search->setObjectName(QStringLiteral("Edit_Search"));
     tools->addWidget(search);
-    m_routePanel = new QWidget;
+    m_routePanel = new QWidget(page);
     m_routePanel->setObjectName(QStringLiteral("Panel_ProtocolExchange"));
     m_routePanel->setAutoFillBackground(true);
     auto* routingLayout = new QHBoxLayout(m_routePanel);
     routingLayout->setContentsMargins(0, 0, 0, 0);
-    routingLayout->addWidget(new QLabel(QStringLiteral("Передача:")));
-    m_routeFrom = new QComboBox;
+    routingLayout->addWidget(new QLabel(QStringLiteral("Передача:"), page));
+    m_routeFrom = new QComboBox(page);
     m_routeFrom->setObjectName(QStringLiteral("ComboBox_ProtocolExchangeFrom"));
-    m_routeTo = new QComboBox;
+    m_routeTo = new QComboBox(page);
     m_routeTo->setObjectName(QStringLiteral("ComboBox_ProtocolExchangeTo"));
     for (QComboBox* list : {m_routeFrom, m_routeTo}) {
         list->addItems(
@@ -379,10 +366,10 @@ QWidget* TForm_Vumo::buildJournalPage()
         list->setCurrentIndex(-1);
         routingLayout->addWidget(list);
     }
-    m_routeStart = new QPushButton(QStringLiteral("Старт"));
+    m_routeStart = new QPushButton(QStringLiteral("Старт"), page);
     m_routeStart->setObjectName(QStringLiteral("SpeedButton_ComboBox_ProtocolExchangeStart"));
     m_routeStart->setCheckable(true);
-    m_routeFeed = new QPushButton(QStringLiteral("Прогон"));
+    m_routeFeed = new QPushButton(QStringLiteral("Прогон"), page);
     m_routeFeed->setObjectName(QStringLiteral("Button_ProtocolExchangePerfSkip"));
     m_routeFeed->setVisible(false);
     routingLayout->addWidget(m_routeStart);
@@ -403,15 +390,15 @@ QWidget* TForm_Vumo::buildJournalPage()
                                                                  {"КГ5 (TEKCT)", "Button_KG5"}};
     for (const auto& [caption, name] : signalButtons) {
         const int index = int(m_signalButtons.size());
-        m_signalButtons << new QPushButton(QString::fromUtf8(caption));
+        m_signalButtons << new QPushButton(QString::fromUtf8(caption), page);
         m_signalButtons.last()->setObjectName(QString::fromLatin1(name));
         signalRow->addWidget(m_signalButtons.last());
         connect(m_signalButtons.last(), &QPushButton::clicked, this, [this, index] { SignalButtonClick(index); });
     }
     signalRow->addStretch();
-    auto* split = new QCheckBox(QStringLiteral("Разделить"));
-    m_registers = new QCheckBox(QStringLiteral("Регистры"));
-    auto* info = new QCheckBox(QStringLiteral("Инфо"));
+    auto* split = new QCheckBox(QStringLiteral("Разделить"), page);
+    m_registers = new QCheckBox(QStringLiteral("Регистры"), page);
+    auto* info = new QCheckBox(QStringLiteral("Инфо"), page);
     info->setChecked(true);
     tools->addWidget(split);
     tools->addWidget(m_registers);
@@ -459,9 +446,13 @@ void TForm_Vumo::setTitle(const QString& caption, const QString& title)
     setWindowTitle(caption);
     m_tray->setToolTip(title);
     // The pop-ups carry the copy's name: the box over Dovrant says which program asks.
-    m_raketa->setWindowTitle(title);
-    m_info->setWindowTitle(title);
-    m_message->setWindowTitle(title + QStringLiteral(" [Message]"));
+    m_popupTitle = title;
+    if (m_raketa)
+        m_raketa->setWindowTitle(title);
+    if (m_info)
+        m_info->setWindowTitle(title);
+    if (m_message)
+        m_message->setWindowTitle(title + QStringLiteral(" [Message]"));
 }
 
 void TForm_Vumo::collectSettings(SettingsControls& controls)
@@ -584,7 +575,8 @@ void TForm_Vumo::Counters1Click()
 {
     CountersCorrection correction(*m_engine);
     const _tlg_status& status = m_engine->status();
-    if (const auto values = m_counters->Ask(status.CentreInCount, status.CentreOutCount, status.NumberInput, status.NumberOutput))
+    if (const auto values
+        = countersForm().Ask(status.CentreInCount, status.CentreOutCount, status.NumberInput, status.NumberOutput))
         correction.Apply(values->numberInput, values->numberOutput);
 }
 
@@ -593,11 +585,11 @@ void TForm_Vumo::MenuOptionsClick()
     const QString lock = m_engine->config().Code;
     if (!lock.isEmpty()) {
         // No limit and no message: a wrong code only asks again.
-        m_access->StartPrompts();
+        accessForm().StartPrompts();
         for (;;) {
-            const std::optional<QString> typed = m_access->AskCode();
+            const std::optional<QString> typed = accessForm().AskCode();
             if (!typed || accessCodeMatches(lock, *typed)) {
-                m_access->EndPrompts();
+                accessForm().EndPrompts();
                 if (!typed)
                     return;
                 break;
@@ -623,6 +615,13 @@ TForm_Options& TForm_Vumo::optionsForm()
     return *m_options;
 }
 
+TForm_ConfirmSendTlg& TForm_Vumo::confirmForm()
+{
+    if (!m_confirm)
+        m_confirm = new TForm_ConfirmSendTlg(m_engine->services().ui, this);
+    return *m_confirm;
+}
+
 TForm_About& TForm_Vumo::aboutForm()
 {
     if (!m_about)
@@ -630,9 +629,106 @@ TForm_About& TForm_Vumo::aboutForm()
     return *m_about;
 }
 
+TForm_Exit& TForm_Vumo::exitForm()
+{
+    if (!m_exit)
+        m_exit = new TForm_Exit(this);
+    return *m_exit;
+}
+
+TForm_Access& TForm_Vumo::accessForm()
+{
+    if (!m_access)
+        m_access = new TForm_Access(this);
+    return *m_access;
+}
+
+TForm_PrtWindowMessage& TForm_Vumo::errorWindow()
+{
+    if (!m_errorWindow)
+        m_errorWindow = new TForm_PrtWindowMessage(this);
+    return *m_errorWindow;
+}
+
+TForm_Counters& TForm_Vumo::countersForm()
+{
+    if (!m_counters)
+        m_counters = new TForm_Counters(this);
+    return *m_counters;
+}
+
+TForm_AutoKSS& TForm_Vumo::autoKssForm()
+{
+    if (!m_autoKss)
+        m_autoKss = new TForm_AutoKSS(this);
+    return *m_autoKss;
+}
+
+TForm_RaketaConfirm& TForm_Vumo::raketaForm()
+{
+    if (!m_raketa) {
+        const EngineServices& services = m_engine->services();
+        m_raketa = new TForm_RaketaConfirm(
+            services.ui, *services.sound, *services.otherModal,
+            [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, m_second, this);
+        if (m_popupTitle)
+            m_raketa->setWindowTitle(*m_popupTitle);
+    }
+    return *m_raketa;
+}
+
+TForm_Info& TForm_Vumo::infoForm()
+{
+    if (!m_info) {
+        m_info
+            = new TForm_Info(*m_engine->services().sound, *m_engine->services().otherModal, m_engine->journal(), m_second, this);
+        if (m_popupTitle)
+            m_info->setWindowTitle(*m_popupTitle);
+    }
+    return *m_info;
+}
+
+TForm_Message& TForm_Vumo::messageForm()
+{
+    if (!m_message) {
+        m_message = new TForm_Message(m_engine->journal(), *m_engine->services().otherModal, this);
+        if (m_popupTitle)
+            m_message->setWindowTitle(*m_popupTitle + QStringLiteral(" [Message]"));
+    }
+    return *m_message;
+}
+
+TForm_Forward& TForm_Vumo::forwardForm()
+{
+    if (!m_forward)
+        m_forward = new TForm_Forward(this);
+    return *m_forward;
+}
+
+TForm_PerforatorIn& TForm_Vumo::tapeInForm()
+{
+    if (!m_tapeIn)
+        m_tapeIn = new TForm_PerforatorIn(*m_engine->services().perforator, m_engine->journal(), this);
+    return *m_tapeIn;
+}
+
+TForm_PerforatorOut& TForm_Vumo::tapeOutForm()
+{
+    if (!m_tapeOut)
+        m_tapeOut = new TForm_PerforatorOut(*m_engine->services().perforator, m_engine->journal(), this);
+    return *m_tapeOut;
+}
+
+TForm_PerforatorUseSelect& TForm_Vumo::tapeSelectForm()
+{
+    if (!m_tapeSelect)
+        m_tapeSelect = new TForm_PerforatorUseSelect(this);
+    return *m_tapeSelect;
+}
+
 void TForm_Vumo::TntButton_AutoKSSClick()
 {
-    if (const auto request = m_autoKss->Ask(m_engine->config().editorIndex))
+    if (const auto request = autoKssForm().Ask(m_engine->config().editorIndex))
         m_engine->services().editor->FillRequest(request->index, request->Line());
 }
 
@@ -762,7 +858,7 @@ bool TForm_Vumo::askExit()
                                                   platform::MsgYes | platform::MsgNo, platform::MsgYes)
             == platform::MsgYes;
     }
-    return m_exit->exec() == QDialog::Accepted;
+    return exitForm().exec() == QDialog::Accepted;
 }
 
 void TForm_Vumo::closeWindow()

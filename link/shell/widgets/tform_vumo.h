@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -53,23 +54,25 @@ public:
     ~TForm_Vumo() override;
 
     VumoEngine& engine() { return *m_engine; }
-    TForm_Access& accessForm() { return *m_access; }
-    TForm_PrtWindowMessage& errorWindow() { return *m_errorWindow; }
-    TForm_ConfirmSendTlg& confirmForm() { return *m_confirm; }
-    TForm_Counters& countersForm() { return *m_counters; }
-    TForm_AutoKSS& autoKssForm() { return *m_autoKss; }
-    // Made at its first use: start-up shows neither.
+    TForm_ConfirmSendTlg& confirmForm();
+    // The dialogs and pop-ups, each made at its first use: start-up shows none.
+    TForm_Access& accessForm();
+    TForm_PrtWindowMessage& errorWindow();
+    TForm_Counters& countersForm();
+    TForm_AutoKSS& autoKssForm();
     TForm_Options& optionsForm();
     TForm_About& aboutForm();
+    TForm_Exit& exitForm();
+    TForm_RaketaConfirm& raketaForm();
+    TForm_Info& infoForm();
+    TForm_Message& messageForm();
+    TForm_Forward& forwardForm();
+    TForm_PerforatorIn& tapeInForm();
+    TForm_PerforatorOut& tapeOutForm();
+    TForm_PerforatorUseSelect& tapeSelectForm();
 
     EditorPage* editorPage() const { return m_editorPage; }
     QueuePage* queuePage() const { return m_queuePage; }
-    TForm_RaketaConfirm& raketaForm() { return *m_raketa; }
-    TForm_Info& infoForm() { return *m_info; }
-    TForm_Message& messageForm() { return *m_message; }
-    TForm_Forward& forwardForm() { return *m_forward; }
-    TForm_PerforatorIn& tapeInForm() { return *m_tapeIn; }
-    TForm_PerforatorOut& tapeOutForm() { return *m_tapeOut; }
     // The tape input dialog, modal: its text after "Принять".
     std::optional<QByteArray> ReadTape();
 
@@ -193,6 +196,9 @@ private:
     TForm_PerforatorIn* m_tapeIn = nullptr;
     TForm_PerforatorOut* m_tapeOut = nullptr;
     TForm_PerforatorUseSelect* m_tapeSelect = nullptr;
+    // The pop-ups' title, once the program has one, and their one-second step.
+    std::optional<QString> m_popupTitle;
+    std::chrono::milliseconds m_second{};
     EditorPage* m_editorPage = nullptr;
     QueuePage* m_queuePage = nullptr;
     QMenu* m_journalMenu = nullptr;

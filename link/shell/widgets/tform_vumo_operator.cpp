@@ -71,7 +71,7 @@ void TForm_Vumo::PrepareJournalMenu()
 void TForm_Vumo::Menu_PasteProtocolSendClick()
 {
     const QString text = GetClipboardText();
-    if (m_confirm->Confirm(QStringLiteral("Отправка содержимого буфера обмена"), text))
+    if (confirmForm().Confirm(QStringLiteral("Отправка содержимого буфера обмена"), text))
         m_engine->services().channel->Send(AnsiToOem(platform::fromUnicode(text, platform::CodePage::Cp1251)));
 }
 
@@ -95,7 +95,7 @@ void TForm_Vumo::ForwardTelegram(const QString& text, const QString& sourcePath)
     QStringList categories;
     for (int i = 0; i < m_editorPage->Category()->count(); ++i)
         categories << m_editorPage->Category()->itemText(i);
-    if (const std::optional<ForwardTarget> target = m_forward->Ask(categories, *memo); target && !sourcePath.isEmpty()) {
+    if (const std::optional<ForwardTarget> target = forwardForm().Ask(categories, *memo); target && !sourcePath.isEmpty()) {
         if (FileForward(*m_engine, sourcePath, *target, *memo))
             showJournalPage();
     }
@@ -121,23 +121,24 @@ void TForm_Vumo::SignalButtonClick(int button)
 void TForm_Vumo::ShowReceiptConfirm(const QString& text)
 {
     const _tlg_config& config = m_engine->config();
-    m_raketa->Open(text, m_engine->status().NumberInput, m_editorPage->OperatorName(), m_editorPage->OperatorListVisible(),
-                   config.rAutoConfirm, config.rAutoConfirmClose, config.soundRaketaType, config.soundRaketaFile);
+    raketaForm().Open(text, m_engine->status().NumberInput, m_editorPage->OperatorName(), m_editorPage->OperatorListVisible(),
+                      config.rAutoConfirm, config.rAutoConfirmClose, config.soundRaketaType, config.soundRaketaFile);
 }
 
 void TForm_Vumo::ShowCentreMessage(const QString& text)
 {
-    m_message->ShowMessageText(text);
+    messageForm().ShowMessageText(text);
 }
 
 void TForm_Vumo::ShowCategoryAlert()
 {
-    m_info->ShowAlert(m_engine->config().soundKType, m_engine->config().soundKFile);
+    infoForm().ShowAlert(m_engine->config().soundKType, m_engine->config().soundKFile);
 }
 
 void TForm_Vumo::CloseCategoryAlert()
 {
-    m_info->CloseAlert();
+    if (m_info)
+        m_info->CloseAlert();
 }
 
 void TForm_Vumo::Button_DialClick()
@@ -157,43 +158,43 @@ void TForm_Vumo::Button_StopSoundClick()
 void TForm_Vumo::PunchOem(const QByteArray& text)
 {
     if (m_engine->config().prfEnable)
-        m_tapeOut->ShowOem(text);
+        tapeOutForm().ShowOem(text);
 }
 
 void TForm_Vumo::PunchWide(const QString& text)
 {
     if (m_engine->config().prfEnable)
-        m_tapeOut->ShowWide(text);
+        tapeOutForm().ShowWide(text);
 }
 
 std::optional<QByteArray> TForm_Vumo::ReadTape()
 {
-    return m_tapeIn->Run();
+    return tapeInForm().Run();
 }
 
 void TForm_Vumo::perforatorStateChanged()
 {
-    if (m_tapeIn->isVisible())
+    if (m_tapeIn && m_tapeIn->isVisible())
         m_tapeIn->UpdatePortState();
-    if (m_tapeOut->isVisible())
+    if (m_tapeOut && m_tapeOut->isVisible())
         m_tapeOut->UpdatePortState();
 }
 
 void TForm_Vumo::perforatorRead(const QByteArray& text)
 {
-    if (m_tapeIn->isVisible())
+    if (m_tapeIn && m_tapeIn->isVisible())
         m_tapeIn->AppendReadText(text);
 }
 
 void TForm_Vumo::perforatorPunched()
 {
-    if (m_tapeOut->isVisible())
+    if (m_tapeOut && m_tapeOut->isVisible())
         m_tapeOut->UpdateProgress();
 }
 
 void TForm_Vumo::perforatorEndOfTape()
 {
-    if (m_tapeIn->isVisible())
+    if (m_tapeIn && m_tapeIn->isVisible())
         m_tapeIn->OnTapeEnd();
 }
 

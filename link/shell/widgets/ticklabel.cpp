@@ -291,9 +291,12 @@ void TickLabel::paintEvent(QPaintEvent* event)
             }
         }
     }
+    // The label's first picture is drawn as a label draws it: its glyphs are laid
+    // out from the next paint on, so a window's first picture does not wait for them.
     const QString shape = shapeOf(text());
-    if (!shape.isEmpty() && shape != m_glyphShape)
+    if (m_paintedBefore && !shape.isEmpty() && shape != m_glyphShape)
         layOutShape(shape);
+    m_paintedBefore = true;
     // One painter for the background and the text: beginning one costs as much as drawing them.
     QPainter painter(this);
     if (kept && drawFromCells(painter)) {

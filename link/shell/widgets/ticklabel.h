@@ -70,6 +70,7 @@ private:
     TickCells::Glyphs m_glyphs;
     TickCells m_cells; // over m_background, for m_glyphShape
     Drawing m_drawing = Drawing::AsLabel;
+    bool m_paintedBefore = false;
 };
 
 } // namespace vorlink

@@ -2,10 +2,17 @@
 
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
+#include "testsupport/network.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace platform {
 namespace {
@@ -100,6 +107,44 @@ TEST(RawPrinter, TheDefaultQueueIsAskedForWithoutAName)
     EXPECT_EQ(defaultArgs, QByteArray("-o raw\n"));
     EXPECT_EQ(defaultJob, QByteArray("raw job"));
     EXPECT_EQ(folder.read(QStringLiteral("args")), QByteArray("-d kassa -o raw\n"));
+}
+
+// A network printer's port: a job larger than the socket buffers arrives whole and
+// the connection is closed after it; a port nobody listens on is an error that
+// names the place.
+TEST(RawPrinter, NetworkTargetReceivesTheJobWholeOrSaysWhy)
+{
+    const int port = testsupport::freePort();
+    const QString setting = QStringLiteral("tcp:127.0.0.1:%1").arg(port);
+    const Outcome refused = RawPrinterSink(setting).Write("job");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.reason().startsWith(QStringLiteral("127.0.0.1:%1: ").arg(port))) << refused.reason().toStdString();
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    QByteArray received;
+    std::thread printer([&] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(connection, buffer, sizeof buffer)) > 0)
+            received.append(buffer, qsizetype(n));
+        ::close(connection);
+    });
+    QByteArray job(16 << 20, '\0'); // more than the socket buffers hold
+    for (qsizetype i = 0; i < job.size(); ++i)
+        job[i] = char(i * 7 % 251);
+    const Outcome written = RawPrinterSink(setting).Write(job);
+    printer.join();
+    ::close(listener);
+    EXPECT_TRUE(written.ok()) << written.reason().toStdString();
+    EXPECT_EQ(received, job); // read to the end: the connection was closed
 }
 
 } // namespace

@@ -32,7 +32,6 @@ QByteArray tone(int ms)
 
 class WavePlayerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { quietSoundLibrary(); }
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.write(QStringLiteral("tone.wav"), tone(kToneMs)));

@@ -145,9 +145,13 @@ for program in "${programs[@]}"; do
   exe=$(exe_of "$program")
   args=()
   [ "$program" = vorlink ] && args=(-n bench)
-  one_start "$dir" strace -f -qq -e trace=open,openat,execve -o "$work/$program.strace" -- "./$exe" "${args[@]}" >/dev/null
-  # The first execve is env's, the second the program's; a later one is a module's.
-  children=$(awk '/execve\(/ { n++; if (n > 2) print $1 }' "$work/$program.strace" | sort -u | paste -sd'|')
+  one_start "$dir" strace -f -qq -e trace=open,openat,execve,clone,clone3,fork,vfork -o "$work/$program.strace" -- \
+    "./$exe" "${args[@]}" >/dev/null
+  # The first execve is env's, the second the program's; a later one is a module's,
+  # and so are the threads and processes a module makes (the lines come in order).
+  children=$(awk '/execve\(/ && ++n > 2 { module[$1] = 1 }
+    /(clone3?|fork|vfork)[( ]/ && $NF ~ /^[0-9]+$/ && ($1 in module) { module[$NF] = 1 }
+    END { for (p in module) print p }' "$work/$program.strace" | sort -u | paste -sd'|')
   printf '%-8s opens in one start:' "$program"
   for f in winzelk.ini Dovrant.set vorlink.ini quarim.settings; do
     n=$({ grep "/$f\"" "$work/$program.strace" || true; } | { if [ -n "$children" ]; then grep -Ev "^($children) " || true; else cat; fi; } | wc -l)

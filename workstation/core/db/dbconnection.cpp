@@ -6,6 +6,7 @@
 #include "workstation/core/db/statementwait.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <mysql.h>
 
@@ -27,6 +28,11 @@ struct ResultCloser {
     void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
 };
 using ResultHandle = std::unique_ptr<MYSQL_RES, ResultCloser>;
+
+struct HandleCloser {
+    void operator()(MYSQL* handle) const { mysql_close(handle); }
+};
+using ConnectionHandle = std::unique_ptr<MYSQL, HandleCloser>;
 
 QByteArray wire(const QString& text)
 {
@@ -64,25 +70,6 @@ QString waitText(const QByteArray& bytes)
     return QStringLiteral("ответа сервера MySQL на запрос «%1»").arg(text);
 }
 
-// From a connection of its own: the stalled one cannot carry it. Bounded by the
-// timeouts, so that a server that never comes back does not keep the thread.
-void killQuery(const QByteArray& host, const QByteArray& user, const QByteArray& password, unsigned port, unsigned long threadId)
-{
-    MYSQL* handle = mysql_init(nullptr);
-    if (!handle)
-        return;
-    const unsigned timeout = DbConnection::kConnectTimeoutSeconds;
-    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &timeout);
-    mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
-    if (mysql_real_connect(handle, host.isEmpty() ? nullptr : host.constData(), user.constData(), password.constData(), nullptr,
-                           port, nullptr, 0)) {
-        const QByteArray sql = "KILL QUERY " + QByteArray::number(qulonglong(threadId));
-        mysql_real_query(handle, sql.constData(), (unsigned long)sql.size());
-    }
-    mysql_close(handle);
-}
-
 } // namespace
 
 DbConnection::DbConnection() = default;
@@ -90,8 +77,6 @@ DbConnection::DbConnection() = default;
 DbConnection::~DbConnection()
 {
     disconnect();
-    for (std::thread& killer : m_killers)
-        killer.join();
 }
 
 void DbConnection::fail()
@@ -104,7 +89,8 @@ void DbConnection::connect()
 {
     if (m_mysql)
         return;
-    MYSQL* handle = mysql_init(nullptr);
+    ConnectionHandle owned(mysql_init(nullptr)); // closed unless the connection is made
+    MYSQL* handle = owned.get();
     if (!handle)
         throw DbError(QStringLiteral("Out of memory"), 0);
     mysql_options(handle, MYSQL_SET_CHARSET_NAME, "cp1251");
@@ -114,14 +100,29 @@ void DbConnection::connect()
     // Statements can then wait for their answer without holding the window.
     mysql_options(handle, MYSQL_OPT_NONBLOCK, nullptr);
     const QByteArray host = wire(m_host), user = wire(m_user), password = wire(m_password), db = wire(m_database);
-    if (!mysql_real_connect(handle, host.isEmpty() ? nullptr : host.constData(), user.constData(), password.constData(),
-                            db.isEmpty() ? nullptr : db.constData(), unsigned(m_port > 0 ? m_port : 0), nullptr, 0)) {
-        const QString message = platform::toUnicode(QByteArrayView(mysql_error(handle)), kWireCodePage);
-        const int code = int(mysql_errno(handle));
-        mysql_close(handle);
-        throw DbError(message, code);
+    const char* hostArgument = host.isEmpty() ? nullptr : host.constData();
+    const char* dbArgument = db.isEmpty() ? nullptr : db.constData();
+    const unsigned port = unsigned(m_port > 0 ? m_port : 0);
+    MYSQL* connected = nullptr;
+    if (!m_wait) {
+        connected
+            = mysql_real_connect(handle, hostArgument, user.constData(), password.constData(), dbArgument, port, nullptr, 0);
+    } else {
+        // A server that takes the connection but does not greet (stopped) keeps
+        // the window waiting up to the connect time-out: it says what for.
+        const int status = mysql_real_connect_start(&connected, handle, hostArgument, user.constData(), password.constData(),
+                                                    dbArgument, port, nullptr, 0);
+        const QString what = QStringLiteral("соединения с сервером MySQL %1:%2")
+                                 .arg(m_host.isEmpty() ? QStringLiteral("localhost") : m_host)
+                                 .arg(m_port);
+        const Wait wait = awaitServer(handle, status, what, false,
+                                      [&](int event) { return mysql_real_connect_cont(&connected, handle, event); });
+        if (wait.givenUp)
+            throw DbError(QStringLiteral("Соединение с сервером MySQL прервано через %1 с").arg(wait.seconds), kStatementGivenUp);
     }
-    m_mysql = handle;
+    if (!connected)
+        throw DbError(platform::toUnicode(QByteArrayView(mysql_error(handle)), kWireCodePage), int(mysql_errno(handle)));
+    m_mysql = owned.release();
     setUpSession();
 }
 
@@ -177,29 +178,38 @@ bool DbConnection::sendStatement(const QByteArray& bytes)
 {
     if (!m_wait)
         return mysql_real_query(m_mysql, bytes.constData(), (unsigned long)bytes.size()) == 0;
+    int result = 0;
+    const int status = mysql_real_query_start(&result, m_mysql, bytes.constData(), (unsigned long)bytes.size());
+    const Wait wait = awaitServer(m_mysql, status, waitText(bytes), true,
+                                  [&](int event) { return mysql_real_query_cont(&result, m_mysql, event); });
+    if (wait.givenUp)
+        giveUp(wait.seconds);
+    return result == 0;
+}
+
+DbConnection::Wait DbConnection::awaitServer(st_mysql* handle, int status, const QString& what, bool mayGiveUp,
+                                             const std::function<int(int)>& proceed)
+{
+    if (status == 0)
+        return {};
     if (m_waiting) {
         // Asked from inside the wait (a timer of the window): the connection is in
         // the middle of another statement.
         throw DbError(QStringLiteral("Соединение с сервером MySQL ждет ответа на другой запрос"), 0);
     }
-    int result = 0;
-    const int status = mysql_real_query_start(&result, m_mysql, bytes.constData(), (unsigned long)bytes.size());
-    if (status != 0)
-        awaitAnswer(status, result, bytes);
-    return result == 0;
-}
-
-int DbConnection::awaitAnswer(int status, int& result, const QByteArray& bytes)
-{
     QElapsedTimer clock;
     clock.start();
-    const QString what = waitText(bytes);
     bool shown = false;
     qint64 libraryDeadline = -1;
     m_waiting = true;
+    const auto waited = qScopeGuard([&] {
+        m_waiting = false;
+        if (shown)
+            m_wait->Done();
+    });
     while (status != 0) {
         if ((status & MYSQL_WAIT_TIMEOUT) && libraryDeadline < 0)
-            libraryDeadline = clock.elapsed() + qint64(mysql_get_timeout_value_ms(m_mysql));
+            libraryDeadline = clock.elapsed() + qint64(mysql_get_timeout_value_ms(handle));
         short events = 0;
         if (status & MYSQL_WAIT_READ)
             events |= POLLIN;
@@ -207,7 +217,7 @@ int DbConnection::awaitAnswer(int status, int& result, const QByteArray& bytes)
             events |= POLLOUT;
         if (status & MYSQL_WAIT_EXCEPT)
             events |= POLLPRI;
-        pollfd watched{int(mysql_get_socket(m_mysql)), events, 0};
+        pollfd watched{int(mysql_get_socket(handle)), events, 0};
         int event = 0;
         if (::poll(&watched, 1, kWaitSliceMs) > 0) {
             if (watched.revents & (POLLIN | POLLHUP | POLLERR))
@@ -220,7 +230,7 @@ int DbConnection::awaitAnswer(int status, int& result, const QByteArray& bytes)
             event |= MYSQL_WAIT_TIMEOUT;
         }
         if (event) {
-            status = mysql_real_query_cont(&result, m_mysql, event);
+            status = proceed(event);
             libraryDeadline = -1;
             continue;
         }
@@ -228,27 +238,22 @@ int DbConnection::awaitAnswer(int status, int& result, const QByteArray& bytes)
             continue;
         shown = true;
         const int seconds = int(clock.elapsed() / 1000);
-        if (m_wait->Waiting(what, seconds, m_patienceSeconds > 0 && seconds >= m_patienceSeconds)) {
-            m_waiting = false;
-            m_wait->Done();
-            giveUp(seconds);
+        if (m_wait->Waiting(what, seconds, mayGiveUp && m_patienceSeconds > 0 && seconds >= m_patienceSeconds)) {
+            // The library's step is left unfinished: the connection goes with it.
+            const int fd = int(mysql_get_socket(handle));
+            if (fd >= 0)
+                ::shutdown(fd, SHUT_RDWR);
+            return {true, seconds};
         }
     }
-    m_waiting = false;
-    if (shown)
-        m_wait->Done();
-    return result;
+    return {};
 }
 
 void DbConnection::giveUp(int seconds)
 {
-    const unsigned long threadId = mysql_thread_id(m_mysql);
-    m_killers.emplace_back(killQuery, wire(m_host), wire(m_user), wire(m_password), unsigned(m_port > 0 ? m_port : 0), threadId);
+    m_killers.start({wire(m_host), wire(m_user), wire(m_password), unsigned(m_port > 0 ? m_port : 0), mysql_thread_id(m_mysql)});
     // The statement may still run when the server comes back; without its
     // connection a transaction it was part of is rolled back there.
-    const int fd = int(mysql_get_socket(m_mysql));
-    if (fd >= 0)
-        ::shutdown(fd, SHUT_RDWR);
     disconnect();
     m_inTransaction = false;
     m_lost = true;

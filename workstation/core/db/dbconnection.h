@@ -1,10 +1,11 @@
 #pragma once
 
+#include "workstation/core/db/statementkillers.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include <optional>
 #include <utility>
@@ -103,9 +104,13 @@ public:
     // The window a statement the server keeps waiting shows; none: it waits on
     // without a word, as long as the server takes.
     void setStatementWait(std::shared_ptr<StatementWait> wait) { m_wait = std::move(wait); }
+    const std::shared_ptr<StatementWait>& statementWait() const { return m_wait; }
     // The cursor DbExecSQL shows while it runs a query on this connection; none: none shown.
     void setWaitCursor(std::shared_ptr<SqlWaitCursor> cursor) { m_waitCursor = std::move(cursor); }
     SqlWaitCursor* waitCursor() const { return m_waitCursor.get(); }
+    // The threads still asking the server to kill statements given up (each from a
+    // connection of its own); each is joined from the event loop once it is done.
+    std::size_t statementKillsUnderWay() const { return m_killers.running(); }
     // Seconds before giving up is offered; 0: never (the wait is still shown).
     void setPatienceSeconds(int seconds) { m_patienceSeconds = seconds; }
     int patienceSeconds() const { return m_patienceSeconds; }
@@ -135,8 +140,13 @@ public:
 private:
     [[noreturn]] void fail();
     [[nodiscard]] bool sendStatement(const QByteArray& bytes);
-    // Waits for the answer of a statement sent without blocking, showing the wait.
-    int awaitAnswer(int status, int& result, const QByteArray& bytes);
+    // Waits for a step of the client library begun without blocking (`status`),
+    // showing what it waits for; `proceed` takes it on at each event.
+    struct Wait {
+        bool givenUp = false;
+        int seconds = 0;
+    };
+    Wait awaitServer(st_mysql* handle, int status, const QString& what, bool mayGiveUp, const std::function<int(int)>& proceed);
     // Drops the connection of a statement the operator gave up and asks the server,
     // from a connection of its own, to kill it.
     [[noreturn]] void giveUp(int seconds);
@@ -166,7 +176,7 @@ private:
     std::shared_ptr<StatementWait> m_wait;
     std::shared_ptr<SqlWaitCursor> m_waitCursor;
     int m_patienceSeconds = kDefaultPatienceSeconds;
-    std::vector<std::thread> m_killers; // each ends within its own timeouts
+    StatementKillers m_killers;
     bool m_waiting = false;
 };
 

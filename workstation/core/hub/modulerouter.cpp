@@ -79,28 +79,22 @@ bool ModuleRouter::toUi(std::function<void()> work)
     });
 }
 
-void ModuleRouter::journalRefusal(const QString& text)
+void ModuleRouter::journalThrottled(const QString& peer, Said kind, int id, int type, const QString& text)
 {
-    const QString line = m_refusals.note(text, Clock::now());
-    if (!line.isEmpty())
-        journal(kRecordError, line);
+    if (const auto line = m_throttle.note({peer, int(kind), id}, {type, text}, Clock::now()))
+        journal(line->type, line->text);
 }
 
-void ModuleRouter::journalConnection(const QString& text)
+void ModuleRouter::journalPacket(std::vector<std::pair<int, QString>>& lines, const QString& peer, std::optional<Said> kind,
+                                 int id)
 {
-    const QString line = m_connects.note(text, Clock::now());
-    if (!line.isEmpty())
-        journal(kRecordMessage, line);
-}
-
-void ModuleRouter::journalPacket(std::vector<std::pair<int, QString>>& lines, bool throttled)
-{
-    if (throttled) {
-        // The last line names the packet (sender, target, command); it carries the count.
-        QString& named = lines.back().second;
-        named = m_registrationPackets.note(named, Clock::now());
-        if (named.isEmpty())
+    if (kind) {
+        // The last line names the packet (sender, target, command); it carries the
+        // count, and the others go with it or not at all.
+        const auto named = m_throttle.note({peer, int(*kind), id}, {lines.back().first, lines.back().second}, Clock::now());
+        if (!named)
             return;
+        lines.back().second = named->text;
     }
     for (const auto& [type, text] : lines)
         journal(type, text);
@@ -142,7 +136,7 @@ void ModuleRouter::mergeSyncState(const common::ModulePacket& packet)
 
 ModuleRouter::Clock::time_point ModuleRouter::NextRegisterDeadline() const
 {
-    Clock::time_point next = std::min({m_refusals.nextDue(), m_connects.nextDue(), m_registrationPackets.nextDue()});
+    Clock::time_point next = m_throttle.nextDue();
     std::lock_guard lock(m_lock);
     for (const ModuleSlot& entry : m_slots) {
         if (entry.connection && entry.id == common::hubmodule::kNone && !entry.closing)
@@ -165,15 +159,12 @@ void ModuleRouter::DropUnregistered(Clock::time_point now)
         }
     }
     for (const auto& [connection, peer] : late) {
-        journalRefusal("Клиент с адреса " + peer + " не зарегистрировался вовремя, соединение закрыто");
+        journalRefusal(peer, Said::LateToRegister,
+                       "Клиент с адреса " + peer + " не зарегистрировался вовремя, соединение закрыто");
         connection->Shut();
     }
-    for (const QString& line : m_refusals.due(now))
-        journal(kRecordError, line);
-    for (const QString& line : m_connects.due(now))
-        journal(kRecordMessage, line);
-    for (const QString& line : m_registrationPackets.due(now))
-        journal(kRecordPacket, line);
+    for (const RefusalThrottle::Line& line : m_throttle.due(now))
+        journal(line.type, line.text);
 }
 
 QString ModuleRouter::commandName(int command) const
@@ -226,7 +217,7 @@ bool ModuleRouter::OnClientAccept(const std::string& peerAddress)
         if (m_allowed.isEmpty() || m_allowed.contains(peer))
             return true;
     }
-    journalRefusal("Соединение с адреса " + peer + " отклонено: адрес не из разрешённых");
+    journalRefusal(peer, Said::NotAllowed, "Соединение с адреса " + peer + " отклонено: адрес не из разрешённых");
     return false;
 }
 
@@ -234,9 +225,6 @@ void ModuleRouter::OnClientConnect(CTcpIpPacketClient& connection)
 {
     const QString peer = QString::fromStdString(connection.peerAddressText());
     bool placed = false;
-    CTcpIpPacketClient* oldest = nullptr;
-    QString oldestPeer;
-    bool overAddressLimit = false;
     {
         std::lock_guard lock(m_lock);
         for (ModuleSlot& entry : m_slots) {
@@ -247,41 +235,71 @@ void ModuleRouter::OnClientConnect(CTcpIpPacketClient& connection)
             placed = true;
             break;
         }
-        // Waiting to register, from this address and from all.
-        auto waiting
-            = [](const ModuleSlot& entry) { return entry.connection && entry.id == common::hubmodule::kNone && !entry.closing; };
-        int fromPeer = 0;
-        int all = 0;
-        for (const ModuleSlot& entry : m_slots) {
-            if (!waiting(entry))
-                continue;
-            ++all;
-            if (entry.peer == peer)
-                ++fromPeer;
-        }
-        overAddressLimit = fromPeer > kUnregisteredPerAddress;
-        if (overAddressLimit || all > kUnregisteredLimit) {
-            ModuleSlot* victim = nullptr;
-            for (ModuleSlot& entry : m_slots) {
-                if (waiting(entry) && (!overAddressLimit || entry.peer == peer) && (!victim || entry.arrival < victim->arrival))
-                    victim = &entry;
-            }
-            if (victim) {
-                victim->closing = true;
-                oldest = victim->connection;
-                oldestPeer = victim->peer;
-            }
-        }
     }
-    journalConnection("Connect " + peer);
+    journalConnection(peer, Said::Connect, 0, "Connect " + peer);
     if (!placed) // more hub slots than table entries: nothing could route it
         connection.Shut();
-    if (oldest) {
-        journalRefusal(overAddressLimit ? "С адреса " + oldestPeer + " больше " + number(kUnregisteredPerAddress)
-                               + " незарегистрированных соединений: самое старое закрыто"
-                                        : "Незарегистрированных соединений больше " + number(kUnregisteredLimit)
-                               + ": самое старое, с адреса " + oldestPeer + ", закрыто");
-        oldest->Shut();
+    // Over the address's own share the oldest of that address goes, else over the
+    // share of all the oldest of all.
+    bool fromPeer = true;
+    CTcpIpPacketClient* oldest = chooseUnregisteredToClose(peer, fromPeer);
+    if (!oldest) {
+        fromPeer = false;
+        oldest = chooseUnregisteredToClose(peer, fromPeer);
+    }
+    if (!oldest)
+        return;
+    QString oldestPeer;
+    {
+        std::lock_guard lock(m_lock);
+        ModuleSlot& entry = *entryOf(*oldest);
+        entry.closing = true;
+        oldestPeer = entry.peer;
+    }
+    if (fromPeer)
+        journalRefusal(oldestPeer, Said::TooManyFromAddress,
+                       "С адреса " + oldestPeer + " больше " + number(kUnregisteredPerAddress)
+                           + " незарегистрированных соединений: самое старое закрыто");
+    else
+        journalRefusal(oldestPeer, Said::TooManyInAll,
+                       "Незарегистрированных соединений больше " + number(kUnregisteredLimit) + ": самое старое, с адреса "
+                           + oldestPeer + ", закрыто");
+    oldest->Shut();
+}
+
+CTcpIpPacketClient* ModuleRouter::chooseUnregisteredToClose(const QString& peer, bool fromPeerOnly)
+{
+    const int limit = fromPeerOnly ? kUnregisteredPerAddress : kUnregisteredLimit;
+    for (;;) {
+        CTcpIpPacketClient* oldest = nullptr;
+        {
+            std::lock_guard lock(m_lock);
+            int waiting = 0;
+            std::uint64_t oldestArrival = 0;
+            for (const ModuleSlot& entry : m_slots) {
+                if (!entry.waitingToRegister() || (fromPeerOnly && entry.peer != peer))
+                    continue;
+                ++waiting;
+                if (!oldest || entry.arrival < oldestArrival) {
+                    oldest = entry.connection;
+                    oldestArrival = entry.arrival;
+                }
+            }
+            if (waiting <= limit)
+                return nullptr;
+        }
+        // What it sent and the hub has not read yet (it came after this pass's
+        // reads): a module's registration registers it now, and the next oldest
+        // is looked at.
+        if (!oldest->HasUnreadInput())
+            return oldest;
+        oldest->Receive();
+        while (oldest->NextPacket())
+            OnClientReceive(*oldest);
+        // Its entry is there: only this thread frees one, when its end is reported.
+        std::lock_guard lock(m_lock);
+        if (entryOf(*oldest)->waitingToRegister())
+            return oldest; // it spoke, or went, without registering
     }
 }
 
@@ -300,11 +318,11 @@ void ModuleRouter::OnClientDisconnect(CTcpIpPacketClient& connection)
         }
     }
     if (!found)
-        journalConnection("Отсоединился неизвестный клиент");
+        journalConnection(QString(), Said::Disconnect, 0, "Отсоединился неизвестный клиент");
     else if (id == common::hubmodule::kNone)
-        journalConnection("Отсоединился незарегистрированный клиент с адреса " + peer);
+        journalConnection(peer, Said::Disconnect, 0, "Отсоединился незарегистрированный клиент с адреса " + peer);
     else
-        journalConnection("Отсоединился клиент с ID=" + idAndName(id));
+        journalConnection(peer, Said::Disconnect, id, "Отсоединился клиент с ID=" + idAndName(id));
     if (id != common::hubmodule::kNone)
         modulesChanged();
 }
@@ -318,9 +336,15 @@ void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
     // Registering and unregistering, and whatever comes before a connection has
     // registered, a peer can repeat as fast as it connects: their packet lines
     // are written once a minute with the count. A module's other packets are each written.
-    const bool registration = sender.id == common::hubmodule::kNone
-        || (complete && packet.target() == common::hubmodule::kHub
-            && (packet.command() == common::hubcommand::kRegister || packet.command() == common::hubcommand::kUnregister));
+    const bool forHub = complete && packet.target() == common::hubmodule::kHub;
+    std::optional<Said> throttledAs;
+    if (sender.id == common::hubmodule::kNone)
+        throttledAs
+            = forHub && packet.command() == common::hubcommand::kRegister ? Said::RegisterPacket : Said::PacketBeforeRegistration;
+    else if (forHub && packet.command() == common::hubcommand::kRegister)
+        throttledAs = Said::RegisterPacket;
+    else if (forHub && packet.command() == common::hubcommand::kUnregister)
+        throttledAs = Said::UnregisterPacket;
     std::vector<std::pair<int, QString>> lines{{kRecordPacket, "Получен пакет, его длина: " + number(length)}};
     if (complete && length < common::hubpacket::kBaseLength) {
         // The link program registers with 16 bytes; it is still handled.
@@ -331,12 +355,16 @@ void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
                            "Пришел пакет от ID=" + idAndName(packet.source()) + " на ID=" + idAndName(packet.target())
                                + " команда " + commandName(packet.command()));
     }
-    journalPacket(lines, registration);
+    // A registration is keyed on the module it names when that is one (a handful
+    // of keys), so each module's is written; any other id shares one key.
+    const int claimed = IsModuleId(packet.source()) ? packet.source() : common::hubmodule::kNone;
+    journalPacket(lines, sender.peer, throttledAs,
+                  throttledAs == Said::PacketBeforeRegistration ? common::hubmodule::kNone : claimed);
     if (!complete) {
         // No complete source, target and command: nothing to route by.
         const QString dropped = "Пакет короче " + number(common::hubpacket::kHeaderWords) + " байт отброшен";
-        if (registration)
-            journalRefusal(dropped);
+        if (throttledAs)
+            journalRefusal(sender.peer, Said::ShortPacket, dropped);
         else
             journal(kRecordError, dropped);
         return;
@@ -348,7 +376,8 @@ void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
         if (target == common::hubmodule::kHub && packet.command() == common::hubcommand::kRegister)
             registerModule(connection, packet, sender.peer);
         else
-            journalRefusal("Пакет от незарегистрированного клиента с адреса " + sender.peer + " отброшен");
+            journalRefusal(sender.peer, Said::UnregisteredPacket,
+                           "Пакет от незарегистрированного клиента с адреса " + sender.peer + " отброшен");
         return;
     }
     // A registered connection speaks only for the id it registered.
@@ -358,7 +387,11 @@ void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
         return;
     }
     if (target == common::hubmodule::kHub)
-        handleForHub(connection, packet, sender.id);
+        handleForHub(connection, packet, sender);
+    else if (IsWorkstationCommand(packet.command()))
+        journal(kRecordError,
+                "Пакет от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда " + commandName(packet.command())
+                    + " отброшен: эти команды модулям дает только рабочее место");
     else
         forward(packet);
 }
@@ -371,6 +404,7 @@ void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::
     // take a module's packets over. The id is free once the holder's connection
     // ends, unregisters or is found dead.
     QString refusal;
+    Said refusalKind = Said::NoSuchModule;
     {
         std::lock_guard lock(m_lock);
         ModuleSlot* entry = entryOf(connection);
@@ -384,36 +418,45 @@ void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::
         if (!IsModuleId(id) || !m_moduleIds || !m_moduleIds->contains(id))
             refusal
                 = "Регистрация с ID=" + number(id) + " с адреса " + peer + " отклонена: нет такого модуля, соединение закрыто";
-        else if (holder)
+        else if (holder) {
+            refusalKind = Said::IdHeld;
             refusal = "Регистрация с ID=" + idAndName(id) + " с адреса " + peer + " отклонена: модуль уже подключён с адреса "
                 + holder->peer + ", соединение закрыто";
-        else
+        } else {
             entry->id = id;
+        }
         if (!refusal.isEmpty())
             entry->closing = true;
     }
     if (!refusal.isEmpty()) {
-        journalRefusal(refusal);
+        journalThrottled(peer, refusalKind, refusalKind == Said::IdHeld ? id : common::hubmodule::kNone, kRecordError, refusal);
         connection.Shut();
         return;
     }
-    journalConnection("Подключился клиент с ID=" + idAndName(id) + " с адреса " + peer);
+    journalConnection(peer, Said::Registered, id, "Подключился клиент с ID=" + idAndName(id) + " с адреса " + peer);
     modulesChanged();
     const int command = packet.command();
     if (id == common::hubmodule::kDbSync) {
-        journal(kRecordSuccess, "Выдача команды " + commandName(command) + " с ID=" + idAndName(id));
-        SendDbSync();
+        journalThrottled(peer, Said::SyncOnRegistration, id, kRecordSuccess,
+                         "Выдача команды " + commandName(command) + " с ID=" + idAndName(id));
+        if (!answerRegistration(
+                common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kDbSync, common::hubcommand::kRefresh), peer,
+                id))
+            journalThrottled(peer, Said::SyncOnRegistration, -id, kRecordError,
+                             "Ошибка передачи команды синхронизации с DB2 для ID=" + idAndName(id));
     }
     common::ModulePacket reply(common::hubmodule::kHub, id, common::hubcommand::kMinimise, kWordReplyLength);
     reply.setWord(common::hubpacket::kPayloadOffset, m_host.MainWindowHandle());
-    if (!SendPacket(reply))
-        journal(kRecordError, "Ошибка передачи команды " + commandName(command) + " для ID=" + idAndName(id));
+    if (!answerRegistration(reply, peer, id))
+        journalThrottled(peer, Said::RegistrationAnswerFailed, id, kRecordError,
+                         "Ошибка передачи команды " + commandName(command) + " для ID=" + idAndName(id));
     // A cash request may be waiting for this module to come up.
     toUi([this, packet, id] { m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length(), id); });
 }
 
-void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet, int registeredId)
+void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const Sender& sender)
 {
+    const int registeredId = sender.id;
     switch (packet.command()) {
     case common::hubcommand::kRegister:
         return; // already registered: nothing changes and nothing is answered
@@ -427,7 +470,8 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
             }
         }
         // A module unregistering and registering again in a loop is journalled as a refusal is.
-        journalRefusal("Отключился клиент с ID=" + number(registeredId));
+        journalThrottled(sender.peer, Said::Unregistered, registeredId, kRecordError,
+                         "Отключился клиент с ID=" + number(registeredId));
         modulesChanged();
         return;
     }
@@ -534,7 +578,7 @@ void ModuleRouter::forward(const common::ModulePacket& packet)
         journal(kRecordError, "  Не можем доставить сообщение о недоставке на ID=" + idAndName(source));
 }
 
-bool ModuleRouter::SendPacket(const unsigned char* packet, int length)
+bool ModuleRouter::lengthFits(int length)
 {
     if (length < common::hubpacket::kBaseLength) { // a negative length too
         journal(kRecordError, "Неправильная длина сообщения");
@@ -544,6 +588,11 @@ bool ModuleRouter::SendPacket(const unsigned char* packet, int length)
         journal(kRecordError, "Сообщение длиной " + number(length) + " байт больше буфера передачи");
         return false;
     }
+    return true;
+}
+
+bool ModuleRouter::deliver(const unsigned char* packet, int length)
+{
     const int target = common::hubpacket::readInt32(packet, common::hubpacket::kTargetOffset);
     std::optional<Receiver> receiver;
     if (target != common::hubmodule::kNone) {
@@ -554,12 +603,34 @@ bool ModuleRouter::SendPacket(const unsigned char* packet, int length)
         }
     }
     // Sent outside the table's lock; a send only queues, never waits for the module.
-    const bool delivered = receiver && sendTo(target, *receiver, packet, length);
+    return receiver && sendTo(target, *receiver, packet, length);
+}
+
+std::pair<int, QString> ModuleRouter::sendLine(const unsigned char* packet, bool delivered) const
+{
+    const int target = common::hubpacket::readInt32(packet, common::hubpacket::kTargetOffset);
     const QString name = commandName(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
     if (delivered)
-        journal(kRecordSuccess, "Успешная передача команды " + name + " для ID=" + idAndName(target));
-    else
-        journal(kRecordError, "Ошибка передачи команды " + name + " для ID=" + idAndName(target));
+        return {kRecordSuccess, "Успешная передача команды " + name + " для ID=" + idAndName(target)};
+    return {kRecordError, "Ошибка передачи команды " + name + " для ID=" + idAndName(target)};
+}
+
+bool ModuleRouter::SendPacket(const unsigned char* packet, int length)
+{
+    if (!lengthFits(length))
+        return false;
+    const bool delivered = deliver(packet, length);
+    const auto [type, text] = sendLine(packet, delivered);
+    journal(type, text);
+    return delivered;
+}
+
+bool ModuleRouter::answerRegistration(const common::ModulePacket& reply, const QString& peer, int id)
+{
+    const bool delivered = deliver(reply.data(), reply.length());
+    const auto [type, text] = sendLine(reply.data(), delivered);
+    // Keyed on the command too: module 4 is answered 401 and 101.
+    journalThrottled(peer, Said::RegistrationAnswer, reply.command() * 100 + id, type, text);
     return delivered;
 }
 

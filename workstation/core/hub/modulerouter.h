@@ -44,6 +44,8 @@ struct ModuleSlot {
     Clock::time_point registerBy = Clock::time_point::max();
     std::uint64_t arrival = 0; // counts connections: the lower, the older
     bool closing = false;      // shut by the hub; gone at its next pass
+
+    bool waitingToRegister() const { return connection && id == common::hubmodule::kNone && !closing; }
 };
 
 // The hub's router and send operation. The hub thread runs it: accepts,
@@ -68,6 +70,13 @@ public:
     static constexpr int kNoticeLength = 40;
     static constexpr int kNoticeCopiedBytes = 20;
     static constexpr int kWordReplyLength = 24; // header plus one int32
+    // The workstation's own commands to its modules (minimise, restore, close,
+    // non-delivery, administrator mode, save the journal): a module never gives
+    // them to another, so the hub drops such a packet instead of routing it.
+    static bool IsWorkstationCommand(int command)
+    {
+        return command >= common::hubcommand::kMinimise && command <= common::hubcommand::kSaveJournal;
+    }
 
     // `post` hands work to the UI thread (the platform's post unless given).
     ModuleRouter(HubJournal& journal, RouterHost& host, RouterPorts ports, UiHandOff::Post post = {});
@@ -130,18 +139,60 @@ private:
 
     Sender senderOf(const CTcpIpPacketClient& connection) const;
     void registerModule(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const QString& peer);
-    void handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet, int registeredId);
+    void handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const Sender& sender);
     void handleOnUi(const common::ModulePacket& packet, int registeredId);
     void handleCashFrame(const common::ModulePacket& packet, const QString& commandText);
     void forward(const common::ModulePacket& packet);
     // False when the hand-off was full and the work dropped.
     bool toUi(std::function<void()> work);
-    // Refusals and the connects and disconnects of allowed peers go through
-    // their throttles; hub thread only.
-    void journalRefusal(const QString& text);
-    void journalConnection(const QString& text);
-    // The lines of one received packet, through their throttle when `throttled`.
-    void journalPacket(std::vector<std::pair<int, QString>>& lines, bool throttled);
+    // What the throttle keys a line on, with its address (and module id where the
+    // kinds differ by it): each kind from each address once a minute.
+    enum class Said : int {
+        NotAllowed = 1,
+        LateToRegister,
+        TooManyFromAddress,
+        TooManyInAll,
+        UnregisteredPacket,
+        ShortPacket,
+        NoSuchModule,
+        IdHeld,
+        Connect,
+        Disconnect,
+        Registered,
+        Unregistered,
+        RegistrationAnswer,
+        RegistrationAnswerFailed,
+        SyncOnRegistration,
+        RegisterPacket,
+        UnregisterPacket,
+        PacketBeforeRegistration,
+    };
+    // Refusals and the connects, registrations and disconnects of allowed peers go
+    // through the throttle; hub thread only.
+    void journalThrottled(const QString& peer, Said kind, int id, int type, const QString& text);
+    void journalRefusal(const QString& peer, Said kind, const QString& text)
+    {
+        journalThrottled(peer, kind, 0, kRecordError, text);
+    }
+    void journalConnection(const QString& peer, Said kind, int id, const QString& text)
+    {
+        journalThrottled(peer, kind, id, kRecordMessage, text);
+    }
+    // The lines of one received packet, through the throttle under `kind` when given.
+    void journalPacket(std::vector<std::pair<int, QString>>& lines, const QString& peer, std::optional<Said> kind, int id);
+    // Whether a packet of this length can be sent; journals why not.
+    bool lengthFits(int length);
+    // Sends a packet whose length fits, without a journal line; false when nobody took it.
+    bool deliver(const unsigned char* packet, int length);
+    // The journal line of a send: success or error, with the command's name.
+    std::pair<int, QString> sendLine(const unsigned char* packet, bool delivered) const;
+    // Sends the hub's answer to a registration; its lines go through the throttle,
+    // as a peer looping on register and unregister repeats them.
+    bool answerRegistration(const common::ModulePacket& reply, const QString& peer, int id);
+    // Before the oldest connection waiting to register is closed for a newcomer,
+    // what it has sent meanwhile is read: a module's registration that came just
+    // now registers it instead.
+    CTcpIpPacketClient* chooseUnregisteredToClose(const QString& peer, bool fromPeerOnly);
     // The window's module buttons are redrawn once for a burst of changes.
     void modulesChanged();
     // A sync state of the DB2 module waiting for the UI thread takes the later ones in.
@@ -165,10 +216,7 @@ private:
     std::chrono::milliseconds m_registerLimit = kRegisterTimeLimit;
     std::optional<std::set<int>> m_moduleIds;
     std::uint64_t m_arrivals = 0;
-    RefusalThrottle m_refusals;                                                                         // hub thread only
-    RefusalThrottle m_connects{QStringLiteral("Подключения и отсоединения клиентов с разных адресов")}; // hub thread only
-    RefusalThrottle m_registrationPackets{
-        QStringLiteral("Получены пакеты регистрации и пакеты незарегистрированных клиентов")}; // hub thread only
+    RefusalThrottle m_throttle; // hub thread only
     // A module's refresh (401) waiting for the UI thread: later ones until it
     // runs add nothing, so a burst costs one re-read of the lists.
     std::atomic<bool> m_refreshPending{false};

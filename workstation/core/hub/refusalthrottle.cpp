@@ -1,14 +1,8 @@
 #include "workstation/core/hub/refusalthrottle.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace workstation {
-
-RefusalThrottle::RefusalThrottle(QString overflowLine)
-    : m_overflowLine(std::move(overflowLine))
-{
-}
 
 QString RefusalThrottle::withCount(const QString& line, int more)
 {
@@ -17,42 +11,44 @@ QString RefusalThrottle::withCount(const QString& line, int more)
 
 void RefusalThrottle::forgetQuiet(Clock::time_point now)
 {
-    for (auto it = m_seen.begin(); it != m_seen.end();) {
-        if (it->second.held == 0 && now - it->second.written >= kPeriod)
-            it = m_seen.erase(it);
-        else
-            ++it;
-    }
+    std::erase_if(m_seen, [now](const auto& entry) { return entry.second.held == 0 && now - entry.second.written >= kPeriod; });
 }
 
-QString RefusalThrottle::note(const QString& line, Clock::time_point now)
+std::optional<RefusalThrottle::Line> RefusalThrottle::note(const Key& key, const Line& line, Clock::time_point now)
 {
-    auto it = m_seen.find(line);
+    auto it = m_seen.find(key);
     if (it == m_seen.end()) {
-        if (m_seen.size() >= kMaxLines)
+        if (m_seen.size() >= kMaxKeys)
             forgetQuiet(now);
-        if (m_seen.size() >= kMaxLines && line != m_overflowLine)
-            return note(m_overflowLine, now);
-        m_seen.emplace(line, Seen{now, 0});
+        if (m_seen.size() >= kMaxKeys) {
+            const auto oldest = std::min_element(
+                m_seen.begin(), m_seen.end(), [](const auto& a, const auto& b) { return a.second.written < b.second.written; });
+            if (oldest->second.held > 0)
+                m_madeRoom.push_back({oldest->second.last.type, withCount(oldest->second.last.text, oldest->second.held)});
+            m_seen.erase(oldest);
+        }
+        m_seen.emplace(key, Seen{now, 0, line});
         return line;
     }
     Seen& seen = it->second;
     if (now - seen.written < kPeriod) {
         ++seen.held;
-        return {};
+        seen.last = line;
+        return std::nullopt;
     }
     const int more = seen.held;
-    seen = Seen{now, 0};
-    return withCount(line, more);
+    seen = Seen{now, 0, line};
+    return Line{line.type, withCount(line.text, more)};
 }
 
-std::vector<QString> RefusalThrottle::due(Clock::time_point now)
+std::vector<RefusalThrottle::Line> RefusalThrottle::due(Clock::time_point now)
 {
-    std::vector<QString> lines;
-    for (auto& [line, seen] : m_seen) {
+    std::vector<Line> lines;
+    lines.swap(m_madeRoom);
+    for (auto& [key, seen] : m_seen) {
         if (seen.held > 0 && now - seen.written >= kPeriod) {
-            lines.push_back(withCount(line, seen.held));
-            seen = Seen{now, 0};
+            lines.push_back({seen.last.type, withCount(seen.last.text, seen.held)});
+            seen = Seen{now, 0, seen.last};
         }
     }
     forgetQuiet(now);
@@ -61,8 +57,10 @@ std::vector<QString> RefusalThrottle::due(Clock::time_point now)
 
 RefusalThrottle::Clock::time_point RefusalThrottle::nextDue() const
 {
+    if (!m_madeRoom.empty())
+        return Clock::time_point{}; // already due, whenever asked
     Clock::time_point next = Clock::time_point::max();
-    for (const auto& [line, seen] : m_seen) {
+    for (const auto& [key, seen] : m_seen) {
         if (seen.held > 0)
             next = std::min(next, seen.written + kPeriod);
     }

@@ -1,5 +1,7 @@
 #include "workstation/core/hub/tcpippacketclient.h"
 
+#include <poll.h>
+
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -13,6 +15,14 @@ CTcpIpPacketClient::CTcpIpPacketClient(int receiveCapacity, int packetCapacity, 
     , m_outgoing(static_cast<std::size_t>(outgoingCapacity), 0)
     , m_frame(static_cast<std::size_t>(frameCapacity), 0)
 {
+}
+
+bool CTcpIpPacketClient::HasUnreadInput() const
+{
+    if (m_socket == kInvalidSocket)
+        return false;
+    pollfd readable{m_socket, POLLIN, 0};
+    return ::poll(&readable, 1, 0) > 0 && (readable.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 int CTcpIpPacketClient::Receive()

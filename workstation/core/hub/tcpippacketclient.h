@@ -36,6 +36,9 @@ public:
     // that can never hold a valid frame closes the connection.
     int Receive();
     void Resync() { m_receiver.Resync(); }
+    // Hub thread: whether the peer has sent what has not been read yet (a read
+    // would not wait).
+    bool HasUnreadInput() const;
     // Takes the next complete packet out of the receive buffer.
     bool NextPacket();
 

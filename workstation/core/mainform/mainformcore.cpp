@@ -222,6 +222,8 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
     m_ports.telegrams->ReadSettings(settings);
 
     {
+        // The journal's statements wait for the server as the windows' do, saying so.
+        m_journalConnection.setStatementWait(m_main.statementWait());
         m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, settings,
                                                 m_settings.logPath, *m_clock, m_forms.ui);
         // A journal file that cannot be written is said once where the operator

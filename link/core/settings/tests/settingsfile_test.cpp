@@ -245,6 +245,25 @@ TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
     EXPECT_EQ(load().status.workingDay, QStringLiteral("1213"));
 }
 
+// The engine keeps its settings file: a read after a write, its own or another
+// program's, sees what was written.
+TEST_F(SettingsFileTest, AKeptFileReadsWhatWasWrittenSince)
+{
+    const SettingsFile kept(path());
+    Loaded l;
+    kept.ReadSettings(l.config, l.status, l.controls, l.copies);
+    EXPECT_EQ(l.status.NumberOutput, 0);
+    l.status.NumberOutput = 7;
+    ASSERT_TRUE(kept.SaveCounters(l.status).ok());
+    Loaded again;
+    kept.ReadSettings(again.config, again.status, again.controls, again.copies);
+    EXPECT_EQ(again.status.NumberOutput, 7);
+    l.status.NumberOutput = 8;
+    ASSERT_TRUE(SettingsFile(path()).SaveCounters(l.status).ok());
+    kept.ReadSettings(again.config, again.status, again.controls, again.copies);
+    EXPECT_EQ(again.status.NumberOutput, 8);
+}
+
 TEST_F(SettingsFileTest, LegacyClearLockIsStoredHashed)
 {
     ASSERT_TRUE(testsupport::writeFile(path(), "[OTHER]\r\nCode=1234\r\n"));

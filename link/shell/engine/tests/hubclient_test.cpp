@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using namespace vorlink;
 
@@ -66,9 +68,39 @@ TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
     ASSERT_TRUE(hub.send(common::hubcommand::kRestore));
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.calls.contains(QStringLiteral("restore")); }));
     ASSERT_TRUE(hub.send(common::hubcommand::kClose)); // ignored: the link outlives the workstation
+    // Another module's minimise and restore move no window.
+    ASSERT_TRUE(hub.sendAs(3, common::hubmodule::kLink, common::hubcommand::kMinimise));
+    ASSERT_TRUE(hub.sendAs(3, common::hubmodule::kLink, common::hubcommand::kRestore));
     ASSERT_TRUE(hub.send(kHubScanNow));
     ASSERT_TRUE(testsupport::waitUntil([&] { return engine.ScanCountdown() == 1; }));
     EXPECT_EQ(window.calls, (QStringList{"minimise", "restore"}));
+}
+
+// The registration goes with the connect, from the client's own thread: a window
+// busy for a while (the hub meanwhile counting the connection among those that
+// have not registered) does not hold it back.
+TEST(HubClientTest, RegistersWhileTheWindowIsBusy)
+{
+    testsupport::TempCurrentFolder folder;
+    testsupport::ScriptedUi ui;
+    Hub hub;
+    ASSERT_GT(hub.port(), 0);
+    TProtocol journal;
+    Window window;
+    EngineServices services(ui);
+    auto client = std::make_unique<CPacketClient>(kFast);
+    CPacketClient& hubClient = *client;
+    services.hub = std::move(client);
+    ProgramValues values;
+    values.settingsPath = folder.filePath(QStringLiteral("vorlink.ini"));
+    VumoEngine engine(values, journal, window, std::move(services));
+    hubClient.Start(kLoopback, hub.port());
+    // This thread is the window's and handles no event meanwhile.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kDefaultWaitMs);
+    while (!hub.linkConnected() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(hub.linkConnected());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.calls.contains(QStringLiteral("minimise")); }));
 }
 
 class Recorder final : public HubEvents {

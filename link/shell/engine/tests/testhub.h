@@ -58,10 +58,9 @@ public:
     ~Hub() { m_server->Stop(); }
     int port() const { return m_server->port(); }
     bool send(int command) { return sendTo(common::hubmodule::kLink, command); }
-    bool sendTo(int module, int command)
-    {
-        return router.SendPacket(common::ModulePacket(common::hubmodule::kHub, module, command));
-    }
+    bool sendTo(int module, int command) { return sendAs(common::hubmodule::kHub, module, command); }
+    // A packet as another module would have it passed on.
+    bool sendAs(int source, int module, int command) { return router.SendPacket(common::ModulePacket(source, module, command)); }
     bool linkConnected() { return router.IsModuleConnected(common::hubmodule::kLink); }
 
     Journal journal;

@@ -1,7 +1,10 @@
 #include "workstation/core/db/widgets/dbwaitdialog.h"
 
+#include "platform/widgets/sessionend.h"
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -31,6 +34,9 @@ DbWaitDialog::DbWaitDialog(QWidget* owner)
     layout->addWidget(m_giveUp, 0, Qt::AlignRight);
     setMinimumWidth(420);
     connect(m_giveUp, &QPushButton::clicked, this, [this] { m_givenUp = true; });
+    // Past the main loop nobody answers: a statement of the program's last steps
+    // (the journal's upload) that the server keeps waiting is given up at once.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_loopEnded = true; });
 }
 
 bool DbWaitDialog::Waiting(const QString& what, int seconds, bool offerGiveUp)
@@ -53,14 +59,24 @@ bool DbWaitDialog::Waiting(const QString& what, int seconds, bool offerGiveUp)
         // Grown to hold the offer: a window manager need not do it.
         adjustSize();
     }
-    QApplication::processEvents();
-    return m_givenUp;
+    // In a loop of its own, so that a session's end can tell it is under way and
+    // waits for it to return instead of closing the windows under it.
+    QEventLoop loop;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+    return m_givenUp || m_loopEnded || platform::closingQuestionsFromNowOn();
 }
 
 void DbWaitDialog::Done()
 {
     hide();
     m_givenUp = false;
+}
+
+void DbWaitDialog::reject()
+{
+    // Closed unanswered by the program (its session ends): nobody is there to wait.
+    m_givenUp = true;
 }
 
 void DbWaitDialog::closeEvent(QCloseEvent* event)
@@ -79,6 +95,26 @@ void DbWaitDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+DbWaitDialogOnDemand::DbWaitDialogOnDemand()
+{
+    // Known here, not only by the window: a window first made past the main loop
+    // would never hear that the loop ended.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &m_context, [this] { m_loopEnded = true; });
+}
+
+bool DbWaitDialogOnDemand::Waiting(const QString& what, int seconds, bool offerGiveUp)
+{
+    if (!m_dialog)
+        m_dialog = std::make_unique<DbWaitDialog>();
+    return m_dialog->Waiting(what, seconds, offerGiveUp) || m_loopEnded;
+}
+
+void DbWaitDialogOnDemand::Done()
+{
+    if (m_dialog)
+        m_dialog->Done();
 }
 
 } // namespace workstation

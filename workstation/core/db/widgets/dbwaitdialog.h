@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 
@@ -18,6 +20,7 @@ public:
 
     bool Waiting(const QString& what, int seconds, bool offerGiveUp) override;
     void Done() override;
+    void reject() override;
 
     QLabel* L_What() const { return m_what; }
     QPushButton* btnGiveUp() const { return m_giveUp; }
@@ -32,6 +35,25 @@ private:
     QPushButton* m_giveUp = nullptr;
     bool m_offered = false;
     bool m_givenUp = false;
+    bool m_loopEnded = false;
+};
+
+// The same wait, its window made when a statement first waits long enough to show
+// it: most starts never need one.
+class DbWaitDialogOnDemand : public StatementWait {
+public:
+    DbWaitDialogOnDemand();
+
+    bool Waiting(const QString& what, int seconds, bool offerGiveUp) override;
+    void Done() override;
+
+    // Nothing before the first wait.
+    DbWaitDialog* Dialog() const { return m_dialog.get(); }
+
+private:
+    QObject m_context;
+    bool m_loopEnded = false;
+    std::unique_ptr<DbWaitDialog> m_dialog;
 };
 
 } // namespace workstation

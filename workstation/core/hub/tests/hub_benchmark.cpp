@@ -26,8 +26,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -389,6 +391,156 @@ void BM_RegisterDuringConnectFlood(benchmark::State& state)
     state.counters["flood_connects"] = double(connects.load());
 }
 BENCHMARK(BM_RegisterDuringConnectFlood)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same while four threads at the module's own address keep opening
+// connections and hold them without registering, so that address's share of
+// unregistered connections is always full and each newcomer closes its oldest:
+// a module's new connection must not be closed before its registration is read.
+// Microseconds per registration, and the registrations whose connection was closed.
+void BM_RegisterBesideHeldUnregisteredConnections(benchmark::State& state)
+{
+    constexpr int kFloodThreads = 4;
+    constexpr std::size_t kHeldEach = 40;
+    constexpr int kModule = 5;
+    Hub hub;
+    if (!hub.start()) {
+        state.SkipWithError("hub did not start");
+        return;
+    }
+    hub.router.SetModuleIds({kRequester, kResponder, kModule});
+    const int port = hub.server.port();
+    std::atomic<bool> stop{false};
+    std::atomic<long> connects{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < kFloodThreads; ++t) {
+        flood.emplace_back([&] {
+            std::deque<std::unique_ptr<testsupport::HubTestClient>> held;
+            while (!stop) {
+                auto peer = std::make_unique<testsupport::HubTestClient>();
+                if (!peer->connectTo(port))
+                    continue;
+                ++connects;
+                held.push_back(std::move(peer));
+                if (held.size() > kHeldEach)
+                    held.pop_front();
+            }
+        });
+    }
+    std::vector<double> waits;
+    int closed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        testsupport::HubTestClient module;
+        bool registered = module.connectTo(port);
+        // A program's registration follows its connect after a moment (the link
+        // program's goes through its window's thread).
+        std::this_thread::sleep_for(std::chrono::microseconds(state.range(0)));
+        registered = registered && module.registerAs(kModule) && module.receiveCommand(common::hubcommand::kMinimise, 10000);
+        const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        closed += registered ? 0 : 1;
+        waits.push_back(micros);
+        state.SetIterationTime(micros / 1e6);
+        module.close();
+        while (hub.router.IsModuleConnected(kModule))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the flood goes on meanwhile
+    }
+    stop = true;
+    for (std::thread& thread : flood)
+        thread.join();
+    state.counters["register_median_us"] = median(waits);
+    state.counters["register_max_us"] = *std::max_element(waits.begin(), waits.end());
+    state.counters["closed_before_registered"] = closed;
+    state.counters["flood_connects"] = double(connects.load());
+}
+BENCHMARK(BM_RegisterBesideHeldUnregisteredConnections)
+    ->ArgName("delay_us")
+    ->Arg(0)
+    ->Arg(1000)
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A module's registration, from connect to the hub's 101, beside each flood that
+// writes to the journal, two threads each: none (the yardstick), a peer
+// registering with another unknown id each time, a module at an allowed address
+// that registers and unregisters in a loop, and connects refused from ever other
+// addresses. Microseconds per registration.
+void BM_RegisterBesideJournalFlood(benchmark::State& state)
+{
+    constexpr int kFloodThreads = 2;
+    constexpr int kModule = 5;
+    constexpr int kLooping = 3;
+    Hub hub;
+    if (!hub.start()) {
+        state.SkipWithError("hub did not start");
+        return;
+    }
+    hub.router.SetModuleIds({kLooping, kModule});
+    hub.router.SetAllowedAddresses({QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.5")});
+    const int port = hub.server.port();
+    const std::array<std::function<void(int)>, 4> floods{
+        [](int) {},
+        [port](int i) {
+            testsupport::HubTestClient peer;
+            if (peer.connectTo(port, "127.0.0.3") && peer.registerAs(1000 + i % 5000))
+                peer.waitClosed();
+        },
+        [port](int) {
+            testsupport::HubTestClient peer;
+            if (peer.connectTo(port, "127.0.0.5") && peer.registerAs(kLooping)
+                && peer.receiveCommand(common::hubcommand::kMinimise))
+                peer.send(common::ModulePacket(kLooping, 1, common::hubcommand::kUnregister));
+        },
+        [port](int i) {
+            testsupport::HubTestClient peer;
+            const std::string from = "127.0." + std::to_string(1 + i / 250 % 200) + "." + std::to_string(1 + i % 250);
+            if (peer.connectTo(port, from.c_str()))
+                peer.waitClosed();
+        },
+    };
+    const auto& flood = floods.at(std::size_t(state.range(0)));
+    std::atomic<bool> stop{false};
+    std::atomic<int> tries{0};
+    std::vector<std::thread> flooding;
+    for (int t = 0; t < kFloodThreads && state.range(0) > 0; ++t)
+        flooding.emplace_back([&] {
+            while (!stop)
+                flood(tries++);
+        });
+    std::vector<double> waits;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        testsupport::HubTestClient module;
+        const bool registered
+            = module.connectTo(port) && module.registerAs(kModule) && module.receiveCommand(common::hubcommand::kMinimise, 10000);
+        const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (!registered) {
+            state.SkipWithError("not registered within 10 s");
+            break;
+        }
+        waits.push_back(micros);
+        state.SetIterationTime(micros / 1e6);
+        module.close();
+        while (hub.router.IsModuleConnected(kModule))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the flood goes on meanwhile
+    }
+    stop = true;
+    for (std::thread& thread : flooding)
+        thread.join();
+    if (waits.empty())
+        return;
+    state.counters["register_median_us"] = median(waits);
+    state.counters["register_max_us"] = *std::max_element(waits.begin(), waits.end());
+    state.counters["flood_tries"] = double(tries.load());
+}
+BENCHMARK(BM_RegisterBesideJournalFlood)
+    ->ArgName("flood")
+    ->DenseRange(0, 3)
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

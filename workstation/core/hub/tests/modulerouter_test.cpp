@@ -1,5 +1,4 @@
-#include "workstation/core/hub/cpacketserver.h"
-#include "workstation/core/hub/modulerouter.h"
+#include "workstation/core/hub/tests/hubtest.h"
 #include "workstation/core/ports/cashhubport.h"
 #include "workstation/core/ports/modulecommandport.h"
 #include "workstation/core/ports/paymentlistport.h"
@@ -35,200 +34,9 @@
 
 using namespace workstation;
 
-using Bytes = std::vector<unsigned char>;
-using testsupport::HubTestClient;
+using namespace hubtest;
 
 namespace {
-
-constexpr int kWaitMs = testsupport::kDefaultWaitMs;
-// Every module id but 6 has a row in `modules`.
-const std::vector<int> kInstalledModules{1, 2, 3, 4, 5, 7, 8, 9, 10};
-
-struct Line {
-    int type;
-    QString text;
-    bool operator==(const Line&) const = default;
-};
-
-[[maybe_unused]] void PrintTo(const Line& line, std::ostream* out)
-{
-    *out << line.type << " " << line.text.toStdString();
-}
-
-class RecordingJournal : public HubJournal {
-public:
-    void record(int type, const QString& text) override
-    {
-        std::lock_guard lock(m_lock);
-        m_lines.push_back({type, text});
-    }
-    std::vector<Line> lines() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_lines;
-    }
-    bool contains(const Line& line) const
-    {
-        const auto all = lines();
-        return std::find(all.begin(), all.end(), line) != all.end();
-    }
-    int count(const Line& line) const
-    {
-        const auto all = lines();
-        return static_cast<int>(std::count(all.begin(), all.end(), line));
-    }
-    // Waits (bounded) until the line has been written `times` times.
-    bool waitFor(const Line& line, int times = 1) const
-    {
-        return testsupport::waitUntil([&] { return count(line) >= times; }, kWaitMs);
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<Line> m_lines;
-};
-
-// The hub thread asks for names and the mode while the test changes them.
-struct Window : RouterHost {
-    std::atomic<int> modulesChanges{0};
-    void ModulesChanged() override { ++modulesChanges; }
-    std::int32_t MainWindowHandle() override { return 0x12345678; }
-    std::int32_t ModulePanelHandle() override { return 0x0A0B0C0D; }
-    QString CommandName(int command) const override
-    {
-        std::lock_guard lock(namesLock);
-        return names ? names(command) : QString();
-    }
-    bool AdminModeActive() const override { return adminMode; }
-    void setNames(std::function<QString(int)> given)
-    {
-        std::lock_guard lock(namesLock);
-        names = std::move(given);
-    }
-    mutable std::mutex namesLock;
-    std::function<QString(int)> names;
-    std::atomic<bool> adminMode{false};
-};
-
-struct Lists : PaymentListPort {
-    int syncChanges = 0;
-    int paymentRefreshes = 0;
-    void SyncStateChanged() override { ++syncChanges; }
-    void RefreshPayments() override { ++paymentRefreshes; }
-};
-
-struct Telegrams : TelegramPort {
-    int telegramRefreshes = 0;
-    void RefreshTlgList(int) override { ++telegramRefreshes; }
-};
-
-struct Cash : CashHubPort {
-    bool queueExists = false;
-    std::vector<int> queued;
-    std::vector<std::pair<int, QString>> answers;
-    std::vector<std::pair<int, int>> offers; // command, registered id
-    bool OfferToRequestBuffer(const unsigned char* packet, int, int registeredId) override
-    {
-        offers.emplace_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset), registeredId);
-        return false;
-    }
-    bool PushToCashQueue(const unsigned char* packet, int, int) override
-    {
-        if (queueExists)
-            queued.push_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
-        return queueExists;
-    }
-    void CashAnswer(int code, const QString& text) override { answers.emplace_back(code, text); }
-};
-
-struct ModuleAnswers : ModuleCommandPort {
-    std::vector<int> commands;
-    void OnModuleAnswer(const unsigned char* packet, int) override
-    {
-        commands.push_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
-    }
-};
-
-// A router's subsystems when a test needs none of them.
-struct NoPorts {
-    CashHubPort cash;
-    PaymentListPort payments;
-    TelegramPort telegrams;
-    ModuleCommandPort moduleCommands;
-    RouterPorts ports() { return RouterPorts{cash, payments, telegrams, moduleCommands}; }
-};
-
-Bytes header(std::int32_t source, std::int32_t target, std::int32_t command)
-{
-    return common::ModulePacket(source, target, command).bytes;
-}
-
-Bytes withWord(Bytes bytes, std::int32_t word)
-{
-    bytes.resize(bytes.size() + 4);
-    common::hubpacket::writeInt32(bytes.data(), static_cast<int>(bytes.size()) - 4, word);
-    return bytes;
-}
-
-// The hub on loopback with its router. What the router hands to the UI thread
-// runs at once on the hub thread, under the lock the test's own calls into the
-// router take, so the two never overlap.
-class HubTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_server = std::make_unique<CPacketServer>();
-        router.attach(*m_server);
-        router.SetModuleIds(kInstalledModules);
-        ASSERT_TRUE(m_server->Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
-    }
-    void TearDown() override { m_server->Stop(); }
-
-    template<typename F>
-    auto inUi(F&& call)
-    {
-        std::lock_guard lock(m_ui);
-        return call();
-    }
-
-    // A module connected and registered under `id`, its 101 answer taken.
-    std::unique_ptr<HubTestClient> module(int id)
-    {
-        auto client = std::make_unique<HubTestClient>();
-        EXPECT_TRUE(client->connectTo(m_server->port()));
-        EXPECT_TRUE(client->registerAs(id));
-        EXPECT_TRUE(client->receiveCommand(common::hubcommand::kMinimise));
-        return client;
-    }
-
-    // Round trip through the hub on this connection: everything the client sent
-    // before has been handled when the 105 answer is back.
-    static void sync(HubTestClient& client, int id)
-    {
-        ASSERT_TRUE(client.send(common::ModulePacket(id, common::hubmodule::kHub, common::hubcommand::kAskAdminMode)));
-        ASSERT_TRUE(client.receiveCommand(common::hubcommand::kAdminMode));
-    }
-
-    int connections()
-    {
-        const auto table = router.ModuleSlots();
-        return int(std::count_if(table.begin(), table.end(), [](const ModuleSlot& entry) { return entry.connection; }));
-    }
-
-    std::mutex m_ui;
-    RecordingJournal journal;
-    Window window;
-    Lists lists;
-    Telegrams telegrams;
-    Cash cash;
-    ModuleAnswers moduleAnswers;
-    ModuleRouter router{journal, window, RouterPorts{cash, lists, telegrams, moduleAnswers},
-                        [this](const std::function<void()>& work) {
-                            std::lock_guard lock(m_ui);
-                            work();
-                        }};
-    std::unique_ptr<CPacketServer> m_server;
-};
 
 TEST_F(HubTest, RegistrationIsAnsweredWith101)
 {
@@ -324,6 +132,43 @@ TEST_F(HubTest, RoutesBetweenModulesByteForByte)
     EXPECT_EQ(received->bytes, packet.bytes);
     EXPECT_TRUE(journal.waitFor({kRecordMessage, "Маршрутизация пакета от ID=3 ICC   на ID=7 TLG   команда 555"}));
     EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды 555 для ID=7 TLG  "}));
+}
+
+// The workstation's own commands to its modules (101-106) are never routed from a
+// module: dropped with a line; their neighbours pass as every other command does.
+TEST_F(HubTest, AModuleNeverGivesAnotherTheWorkstationsCommands)
+{
+    auto icc = module(3);
+    auto link = module(7);
+    for (int command = 100; command <= 107; ++command)
+        ASSERT_TRUE(icc->send(common::ModulePacket(3, 7, command)));
+    sync(*icc, 3);
+    ASSERT_TRUE(icc->send(common::ModulePacket(3, 7, 600)));
+    std::vector<int> received;
+    for (auto packet = link->receive(); packet; packet = received.back() == 600 ? std::nullopt : link->receive())
+        received.push_back(packet->command());
+    EXPECT_EQ(received, (std::vector<int>{100, 107, 600}));
+    for (int command = 101; command <= 106; ++command)
+        EXPECT_EQ(journal.count({kRecordError,
+                                 "Пакет от ID=3 ICC   на ID=7 TLG   команда " + QString::number(command)
+                                     + " отброшен: эти команды модулям дает только рабочее место"}),
+                  1)
+            << command;
+}
+
+// Before a connection registers, its registration and whatever else it sends are
+// kinds of their own: a packet first does not hold the registration's lines back.
+TEST_F(HubTest, ARegistrationIsAKindApartFromWhatCameBeforeIt)
+{
+    HubTestClient peer;
+    ASSERT_TRUE(peer.connectTo(m_server->port()));
+    ASSERT_TRUE(peer.send(common::ModulePacket(3, 7, common::hubcommand::kRegister))); // not to the hub
+    ASSERT_TRUE(peer.send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode)));
+    ASSERT_TRUE(peer.registerAs(3));
+    ASSERT_TRUE(peer.receiveCommand(common::hubcommand::kMinimise));
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=7 TLG   команда 1"}), 1);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=1 Main  команда 4"}), 0); // held: the same kind
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=1 Main  команда 1"}), 1);
 }
 
 TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
@@ -470,15 +315,18 @@ TEST_F(HubTest, ALiveModuleKeepsItsId)
 // outside the module range and ids without a row in `modules` are refused.
 TEST_F(HubTest, OnlyTheInstallationsModulesRegister)
 {
+    // Each from an address of its own: one address's refusals share one line a minute.
+    int host = 10;
     for (const int id : {1, 6, 11, 0, -1}) {
         SCOPED_TRACE(id);
+        const QString from = QStringLiteral("127.0.0.%1").arg(++host);
         HubTestClient stranger;
-        ASSERT_TRUE(stranger.connectTo(m_server->port()));
+        ASSERT_TRUE(stranger.connectTo(m_server->port(), from.toLatin1().constData()));
         ASSERT_TRUE(stranger.registerAs(id));
         EXPECT_TRUE(stranger.waitClosed());
         EXPECT_TRUE(journal.waitFor({kRecordError,
-                                     "Регистрация с ID=" + QString::number(id)
-                                         + " с адреса 127.0.0.1 отклонена: нет такого модуля, соединение закрыто"}));
+                                     "Регистрация с ID=" + QString::number(id) + " с адреса " + from
+                                         + " отклонена: нет такого модуля, соединение закрыто"}));
         if (id != common::hubmodule::kNone) {
             EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(id); }));
         }
@@ -730,6 +578,12 @@ TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
     // the largest packet the hub sends (the module's own limit may be lower)
     const common::ModulePacket largest(1, 3, 500, common::hubframe::kOutgoingBufferSize);
     EXPECT_TRUE(inUi([&] { return router.SendPacket(largest); }));
+    EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды 500 для ID=3 ICC  "}));
+    // A length refused is told by its own line alone.
+    EXPECT_EQ(journal.count({kRecordError, "Ошибка передачи команды 500 для ID=3 ICC  "}), 0);
+    EXPECT_EQ(journal.count({kRecordError, "Ошибка передачи команды 0 для ID=0 Неизвестный"}), 0);
+    EXPECT_FALSE(inUi([&] { return router.SendDbSync(); })); // module 4 is absent
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды синхронизации с DB2 для ID=4 DBS  "}));
 
     // the refresh of the modules is sent only when both take it
     icc->close();
@@ -850,10 +704,13 @@ TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
     sync(*link, 7);
     EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=1 Main  команда 4"}), 2);
     // so are those for another module, whatever their command
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(link->send(common::ModulePacket(7, 3, common::hubcommand::kRegister)));
+        ASSERT_TRUE(link->send(common::ModulePacket(7, 3, common::hubcommand::kUnregister)));
+    }
     sync(*link, 7);
     EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=3 ICC   команда 1"}), 2);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=3 ICC   команда 2"}), 2);
     // Its registrations and unregistrations are held back as anyone's are.
     using common::hubcommand::kRegister;
     using common::hubcommand::kUnregister;
@@ -1174,6 +1031,29 @@ protected:
     ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
     CTcpIpServer listener;
 };
+
+// A module that restarts beside a peer holding more than its address's share of
+// unregistered connections: its registration, come after the hub's reads, is read
+// before its connection could be closed as the oldest, and it registers.
+TEST_F(DrivenRouter, ARegistrationThatCameIsReadBeforeItsConnectionIsClosedForANewcomer)
+{
+    auto restarted = connect();
+    ASSERT_TRUE(restarted->module.registerAs(7)); // sent; the hub has not read it yet
+    pollfd readable{restarted->slot.socketHandle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, kWaitMs), 1);
+    std::vector<std::unique_ptr<Peer>> flood;
+    for (int i = 0; i < ModuleRouter::kUnregisteredPerAddress + 1; ++i)
+        flood.push_back(connect());
+    EXPECT_TRUE(router.IsModuleConnected(7));
+    EXPECT_TRUE(restarted->module.receiveCommand(common::hubcommand::kMinimise));
+    // It stays: its question is answered.
+    ASSERT_TRUE(deliver(*restarted, common::ModulePacket(7, 1, common::hubcommand::kAskAdminMode)));
+    EXPECT_TRUE(restarted->module.receiveCommand(common::hubcommand::kAdminMode));
+    // The oldest of the flood made room instead, the one past the address's share.
+    EXPECT_TRUE(flood.front()->module.waitClosed());
+    EXPECT_EQ(journal.count({kRecordError, "С адреса 127.0.0.1 больше 16 незарегистрированных соединений: самое старое закрыто"}),
+              1);
+}
 
 // A connection whose registration was refused is being closed: a registration
 // that came with it in the same segment registers nothing.

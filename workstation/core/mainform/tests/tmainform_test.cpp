@@ -5,6 +5,8 @@
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/settings/extinifile.h"
 
+#include "testsupport/demosettings.h"
+#include "testsupport/network.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
@@ -21,6 +23,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -111,7 +114,20 @@ protected:
             m_dir.path(), m_dir.path(), false, std::make_shared<platform::SystemClock>());
         m_ui.lines.clear();
     }
-    void TearDown() override { m_form.reset(); }
+    void TearDown() override
+    {
+        m_form.reset();
+        forgetEndRequests();
+    }
+
+    // A form's close or failed start asks the program to end (a queued exit); run or
+    // still queued, that request would end every event loop of the next test at once.
+    static void forgetEndRequests()
+    {
+        QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
 
     QTemporaryDir m_dir;
     testsupport::ScriptedUi m_ui;
@@ -377,6 +393,59 @@ TEST_F(TMainFormTest, FirstStartOpensMaximised)
     QApplication::processEvents();
     EXPECT_TRUE(m_form->isMaximized());
     EXPECT_EQ(m_form->frameGeometry().size(), m_form->screen()->availableGeometry().size());
+}
+
+// The window is on screen, its status saying what it waits for, before the server
+// is asked: the operator sees the program while it connects, not only after.
+TEST_F(TMainFormTest, ShownWithItsStatusBeforeTheServerIsAsked)
+{
+    m_form.reset();
+    forgetEndRequests();
+    m_forms = std::make_unique<FormServices>(m_ui);
+    testsupport::DemoSettings settings;
+    settings.databasePort = testsupport::freePort(); // nothing answers there
+    settings.databaseUser = QStringLiteral("operator");
+    settings.databasePassword = QStringLiteral("secret");
+    settings.hubPort = testsupport::freePort();
+    settings.logPath = m_dir.filePath(QStringLiteral("log"));
+    settings.saveProtocolToMySql = false;
+    QFile file(m_dir.filePath(QStringLiteral("winzelk.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testsupport::winzelkIni(settings));
+    file.close();
+
+    struct StatusPaints : QObject {
+        int count = 0;
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && qobject_cast<MainStatusBar*>(object))
+                ++count;
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    bool exposed = false;
+    int paintsSeen = 0;
+    QString status;
+    m_ui.whileShown = [&](const QString&) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* form = qobject_cast<TMainForm*>(window); form && status.isEmpty()) {
+                exposed = form->windowHandle() && form->windowHandle()->isExposed();
+                status = form->findChild<MainStatusBar*>()->PanelText(3);
+                paintsSeen = paints.count;
+            }
+        }
+    };
+    m_form = std::make_unique<TMainForm>(
+        *m_forms, [](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path(), false,
+        std::make_shared<platform::SystemClock>());
+    qApp->removeEventFilter(&paints);
+    ASSERT_FALSE(m_ui.lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.first().contains(QStringLiteral("Ошибка соединения с сервером MySQL")))
+        << m_ui.lines.first().toStdString();
+    EXPECT_TRUE(exposed);
+    EXPECT_GT(paintsSeen, 0);
+    EXPECT_EQ(status, QStringLiteral("Соединение с сервером MySQL"));
 }
 
 } // namespace

@@ -407,7 +407,8 @@ void TMainForm::ShowAndRepaint()
     // Maximised also where no window manager would do it (the state set by the
     // placement alone leaves the window at its normal size there).
     platform::showPlaced(*this, windowState() & Qt::WindowMaximized);
-    repaint();
+    // Seen with its status text while the connection and the modules are made.
+    platform::paintShown(*this);
 }
 
 void TMainForm::SetSqlWaitCursor(bool wait)

@@ -206,6 +206,13 @@ TEST_F(ModuleScriptsHubTest, TheControlWindowsCommandsReachTheModules)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(stop->data()), stop->length()).toHex().toStdString(),
               "0100000006000000670000000000000000000000");
 
+    // Another module's close, passed on as a hub that routes everything would, is
+    // nothing to the subscriber module: it still answers the question after it.
+    ASSERT_TRUE(m_core->Services().modules.SendPacket(common::ModulePacket(6, kHubSubscribers, 103)));
+    m_scripts->SetVariable(QStringLiteral("ACCOUNT"), kAccount);
+    m_scripts->RunScript(2);
+    EXPECT_EQ(m_windows.messages, QStringList{QStringLiteral("Абонент: Смирнов Иван Петрович")});
+
     // The subscriber module ends on its stop; a connected module is not started again.
     control.Start({kHubSubscribers, QStringLiteral("Абоненты"), QStringLiteral("subscribermodule")});
     control.Stop(kHubSubscribers);

@@ -1,0 +1,96 @@
+// The connection's waits for a server that does not answer: what the operator is
+// shown, and what giving up leaves behind.
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dberror.h"
+#include "workstation/core/db/statementwait.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
+
+#include "testsupport/privatedb.h"
+#include "testsupport/secondserver.h"
+#include "testsupport/wait.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace workstation {
+namespace {
+
+// The operator at the wait window: reads what it says, and gives up once that is
+// offered, or at once when `giveUpAt` waits have been shown (the session ends).
+struct OperatorAtTheWait : StatementWait {
+    QStringList seen;
+    int giveUpAt = 0;
+    bool Waiting(const QString& what, int seconds, bool offerGiveUp) override
+    {
+        seen << what + QStringLiteral(": ") + QString::number(seconds);
+        return offerGiveUp || (giveUpAt > 0 && seen.size() >= giveUpAt);
+    }
+};
+
+TEST(DbConnectionWaits, AConnectToAStalledServerSaysWhatItWaitsForAndCanBeGivenUp)
+{
+    REQUIRE_PRIVATE_DB(db);
+    testsupport::SecondServer server(db);
+    ASSERT_TRUE(server.started());
+    auto wait = std::make_shared<OperatorAtTheWait>();
+    wait->giveUpAt = 3;
+    DbConnection connection;
+    test::pointAtPrivateDb(connection, server.db());
+    connection.setStatementWait(wait);
+
+    ASSERT_TRUE(server.pause());
+    try {
+        connection.connect();
+        ADD_FAILURE() << "connected to a stopped server";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isGivenUp()) << e.message().toStdString();
+    }
+    ASSERT_TRUE(server.resume());
+    ASSERT_EQ(3, wait->seen.size());
+    EXPECT_TRUE(wait->seen.first().startsWith(
+        QStringLiteral("соединения с сервером MySQL %1:%2: ").arg(server.db().host).arg(server.db().port)))
+        << wait->seen.first().toStdString();
+    EXPECT_FALSE(connection.connected());
+
+    // Nothing of the given-up attempt stays in the way of the next one.
+    wait->giveUpAt = 0;
+    connection.connect();
+    EXPECT_EQ(QStringLiteral("1"), connection.execute(QStringLiteral("select 1")).rows.at(0).at(0));
+}
+
+// Each statement given up is killed on the server from a thread of its own; those
+// threads are joined from the event loop as they finish, not kept until the
+// program ends (nor until the next statement is given up).
+TEST(DbConnectionWaits, GivenUpStatementsAreKilledOnTheServerAndTheirThreadsJoined)
+{
+    REQUIRE_PRIVATE_DB(db);
+    auto wait = std::make_shared<OperatorAtTheWait>();
+    DbConnection connection;
+    test::pointAtPrivateDb(connection, db);
+    connection.setStatementWait(wait);
+    connection.setPatienceSeconds(1);
+    DbConnection observer;
+    test::pointAtPrivateDb(observer, db);
+    const QString marker = QStringLiteral("given up %1").arg(quintptr(&connection));
+    const QString running
+        = QStringLiteral("select count(*) from information_schema.processlist where info like '%%1%'").arg(marker);
+
+    for (int round = 0; round < 3; ++round) {
+        try {
+            // Busy on the server: unlike sleep(), it does not end when its client goes.
+            connection.execute(QStringLiteral("select benchmark(1000000000, md5('%1'))").arg(marker));
+            ADD_FAILURE() << "the statement was not given up";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.isGivenUp()) << e.message().toStdString();
+        }
+    }
+    // The count's own statement names the marker too.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return connection.statementKillsUnderWay() == 0; }));
+    EXPECT_EQ(QStringLiteral("1"), observer.execute(running).rows.at(0).at(0));
+}
+
+} // namespace
+} // namespace workstation
