@@ -71,14 +71,6 @@ QString TAdmAlterTable::escape(const QString& text) const
     return s ? s->EscapeString(text) : text;
 }
 
-// The session's sql_mode has NO_BACKSLASH_ESCAPES: the connection's own escaping
-// then leaves a backslash alone.
-bool TAdmAlterTable::noBackslashEscapes() const
-{
-    TMySQLServer* s = server();
-    return s && s->Connected() && s->EscapeString(QStringLiteral("\\")) == QLatin1String("\\");
-}
-
 QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
 {
     QString text = field.TypeName;
@@ -142,7 +134,8 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
     // come with backslash escapes, which a session without them would misread.
     if (!field.Check.isEmpty()) {
         const QString check = RenameExpressionColumns(field.Check, m_renames);
-        text += QStringLiteral(" check (") + (noBackslashEscapes() ? WithoutBackslashEscapes(check) : check) + QLatin1Char(')');
+        text += QStringLiteral(" check (") + (AdmNoBackslashEscapes(server()) ? WithoutBackslashEscapes(check) : check)
+            + QLatin1Char(')');
     }
     return text;
 }

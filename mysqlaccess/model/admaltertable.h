@@ -46,7 +46,6 @@ private:
     quint32 intVer() const;
     QString quote(const QString& name) const;
     QString escape(const QString& text) const;
-    bool noBackslashEscapes() const;
     QString columnText(const TAdmField& field, const QString& prefix) const;
     QString changeColumnText(const TAdmField& field) const;
     QString typeText(const TAdmField& field, bool change) const;

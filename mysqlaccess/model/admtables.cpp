@@ -202,9 +202,15 @@ bool TAdmTable::LoadFields()
             break;
         }
         case tcSet:
-        case tcEnum:
-            field->Values = inner;
+        case tcEnum: {
+            // A member may hold parentheses: the list runs to the last one. The user
+            // sees and types the members as the session reads them.
+            const qsizetype open = type.indexOf(QLatin1Char('('));
+            const qsizetype close = type.lastIndexOf(QLatin1Char(')'));
+            const QString members = open >= 0 && close > open ? type.mid(open + 1, close - open - 1) : QString();
+            field->Values = AdmNoBackslashEscapes(&server) ? WithoutBackslashEscapes(members) : members;
             break;
+        }
         case tcDateTime:
             // Fractional seconds of datetime(6), timestamp(3), time(2).
             if (isIntText(inner))
@@ -294,6 +300,12 @@ QString AdmQuoteName(TMySQLServer* server, const QString& name)
     if (server->ReservedWords().isEmpty())
         server->SetReservedWords(server->services().modelSettings->reservedWords());
     return server->QuoteName(name);
+}
+
+bool AdmNoBackslashEscapes(TMySQLServer* server)
+{
+    // The connection's own escaping leaves a backslash alone in such a session.
+    return server && server->Connected() && server->EscapeString(QStringLiteral("\\")) == QLatin1String("\\");
 }
 
 QString AdmQuoteNameList(TMySQLServer* server, const QString& text)

@@ -77,6 +77,7 @@ struct TAdmField {
     QString Default;
     // False: the column has no default at all, which Default = "" cannot say.
     bool HasDefault = false;
+    // An ENUM's or SET's members, quoted and written as the session reads them.
     QString Values;
     QString Position;
     // What the designer does not show, kept when a column is changed.
@@ -84,7 +85,7 @@ struct TAdmField {
     QString Collation; // the column's own collation
     QString Comment;
     bool Generated = false; // a virtual or stored generated column
-    QString Check;          // the expression of the column's own CHECK
+    QString Check;          // the column's own CHECK, as the server writes it
     bool Invisible = false; // left out of "select *"
     bool Compressed = false;
 
@@ -178,6 +179,10 @@ QString* TableStatusField(TAdmTable& table, const QString& column);
 // reserved, the program's reserved words given to the server first. Unchanged
 // without a server.
 QString AdmQuoteName(TMySQLServer* server, const QString& name);
+// The connected session's sql_mode has NO_BACKSLASH_ESCAPES: a backslash in a
+// string literal is then a backslash, and the server's listings, written with
+// backslash escapes whatever the mode, must be rewritten before they are sent back.
+bool AdmNoBackslashEscapes(TMySQLServer* server);
 // Each line of the text quoted as above, joined by "," after a leading blank.
 QString AdmQuoteNameList(TMySQLServer* server, const QString& text);
 // The same for names that may hold line breaks themselves.

@@ -393,3 +393,64 @@ TEST(AdmAlterTable, ChecksWithTextsFollowARenameInEverySqlMode)
         EXPECT_EQ(table->Fields.GetItem(0)->Check, QString(check).replace(QStringLiteral("`a`"), QStringLiteral("`c`"))) << mode;
     }
 }
+
+// The server lists ENUM and SET members with backslash escapes whatever the session's
+// sql_mode. They are loaded in the form the session reads, the form the user types
+// in, so changing the table leaves every text as it was, members, defaults and
+// comments alike, and a member typed in that form means what was typed.
+TEST(AdmAlterTable, TextsWithBackslashesSurviveAChangeInEverySqlMode)
+{
+    const QString escapedMembers = QStringLiteral(R"('a\\b','it''s','x(y)','n\nl')");
+    const struct {
+        const char* mode;
+        QString members; // as the designer shows them
+        QString typed;   // a member u\v as the user types it
+    } modes[] = {
+        {"", escapedMembers, QStringLiteral(R"('u\\v')")},
+        {"NO_BACKSLASH_ESCAPES", QStringLiteral("'a\\b','it''s','x(y)','n\nl'"), QStringLiteral(R"('u\v')")},
+    };
+    REQUIRE_PRIVATE_DB(db);
+    for (const auto& m : modes) {
+        testsupport::TempDatabase temp(db);
+        testsupport::TestAccess access;
+        TAdmServer server(access);
+        configure(server.Server(), db);
+        server.AddDbProps(temp.name());
+        server.SetActive(true);
+        TAdmDatabase* database = server.Databases.GetItem(0);
+        database->Server().SetDatabaseName(temp.name());
+        database->SetActive(true);
+        TAdmTable* table = database->Tables.AddItem(database);
+        table->Name = QStringLiteral("t");
+        table->Server->ExecSQL(
+            QStringLiteral(R"(create table t (e enum('a\\b','it''s','x(y)','n\nl') default 'a\\b' comment 'c\\d',)"
+                           R"( s set('p\\q','r') default 'p\\q', d varchar(9) default 'x\\y''z' comment 'e''f\\g'))"
+                           R"( comment 't\\c')"));
+        table->Server->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(QLatin1String(m.mode)));
+        ASSERT_TRUE(table->LoadFields());
+        EXPECT_EQ(table->Fields.GetItem(0)->Values.toStdString(), m.members.toStdString()) << m.mode;
+
+        TAdmAlterTable alter(table);
+        for (int i = 0; i < table->Fields.Count(); ++i)
+            *alter.ChangeFields.AddItem(table) = *table->Fields.GetItem(i);
+        TAdmField* typed = addField(alter.AddFields, "u", "enum", tcEnum);
+        typed->AllowNulls = true;
+        typed->Values = m.typed;
+        alter.Comment = table->Comment;
+        ASSERT_TRUE(alter.AlterTable()) << m.mode << ": " << qPrintable(alter.SQL.join('\n'));
+
+        table->Server->ExecSQL(QStringLiteral("set session sql_mode = ''"));
+        ASSERT_TRUE(table->LoadFields());
+        ASSERT_EQ(table->Fields.Count(), 4);
+        const TAdmField* e = table->Fields.GetItem(0);
+        EXPECT_EQ(e->Values.toStdString(), escapedMembers.toStdString()) << m.mode;
+        EXPECT_EQ(e->Default, QStringLiteral("a\\b")) << m.mode;
+        EXPECT_EQ(e->Comment, QStringLiteral("c\\d")) << m.mode;
+        EXPECT_EQ(table->Fields.GetItem(1)->Values, QStringLiteral(R"('p\\q','r')")) << m.mode;
+        EXPECT_EQ(table->Fields.GetItem(1)->Default, QStringLiteral("p\\q")) << m.mode;
+        EXPECT_EQ(table->Fields.GetItem(2)->Default, QStringLiteral("x\\y'z")) << m.mode;
+        EXPECT_EQ(table->Fields.GetItem(2)->Comment, QStringLiteral("e'f\\g")) << m.mode;
+        EXPECT_EQ(table->Fields.GetItem(3)->Values, QStringLiteral(R"('u\\v')")) << m.mode;
+        EXPECT_EQ(table->Comment, QStringLiteral("t\\c")) << m.mode;
+    }
+}

@@ -124,8 +124,8 @@ TEST(AdmTable, FieldTypeTextsAsTheyParse)
         {"double", "double", 1, 0, 0, false, false, false, ""},
         {"varchar(50) binary", "varchar", 2, 50, 0, false, false, true, ""},
         {"enum('a','b')", "enum", 6, 0, 0, false, false, false, "'a','b'"},
-        {"enum('a(1)','b')", "enum", 6, 0, 0, false, false, false, "'a"},
-        {"year(4)", "year", 0, 4, 0, false, false, false, ""}, // the class a new item has
+        {"enum('a(1)','b)')", "enum", 6, 0, 0, false, false, false, "'a(1)','b)'"}, // whole, parentheses and all
+        {"year(4)", "year", 0, 4, 0, false, false, false, ""},                      // the class a new item has
         {"set('x')", "set", 5, 0, 0, false, false, false, "'x'"},
     };
     testsupport::ScriptedMySqlClient client;
