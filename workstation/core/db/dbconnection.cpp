@@ -1,6 +1,7 @@
 #include "workstation/core/db/dbconnection.h"
 
 #include "platform/codepage.h"
+#include "workstation/core/db/clientwaitevents.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/db/statementwait.h"
@@ -210,22 +211,10 @@ DbConnection::Wait DbConnection::awaitServer(st_mysql* handle, int status, const
     while (status != 0) {
         if ((status & MYSQL_WAIT_TIMEOUT) && libraryDeadline < 0)
             libraryDeadline = clock.elapsed() + qint64(mysql_get_timeout_value_ms(handle));
-        short events = 0;
-        if (status & MYSQL_WAIT_READ)
-            events |= POLLIN;
-        if (status & MYSQL_WAIT_WRITE)
-            events |= POLLOUT;
-        if (status & MYSQL_WAIT_EXCEPT)
-            events |= POLLPRI;
-        pollfd watched{int(mysql_get_socket(handle)), events, 0};
+        pollfd watched{int(mysql_get_socket(handle)), pollEventsFor(status), 0};
         int event = 0;
         if (::poll(&watched, 1, kWaitSliceMs) > 0) {
-            if (watched.revents & (POLLIN | POLLHUP | POLLERR))
-                event |= MYSQL_WAIT_READ;
-            if (watched.revents & POLLOUT)
-                event |= MYSQL_WAIT_WRITE;
-            if (watched.revents & POLLPRI)
-                event |= MYSQL_WAIT_EXCEPT;
+            event = waitEventsFrom(watched.revents);
         } else if (libraryDeadline >= 0 && clock.elapsed() >= libraryDeadline) {
             event |= MYSQL_WAIT_TIMEOUT;
         }

@@ -1,5 +1,7 @@
 #include "workstation/core/db/statementkillers.h"
 
+#include "workstation/core/db/clientwaitevents.h"
+
 #include "platform/ownedfd.h"
 #include "platform/uithread.h"
 
@@ -27,15 +29,8 @@ int driveStep(MYSQL* handle, int status, int stopFd, const std::function<int(int
 {
     bool stopped = false;
     while (status != 0) {
-        short events = 0;
-        if (status & MYSQL_WAIT_READ)
-            events |= POLLIN;
-        if (status & MYSQL_WAIT_WRITE)
-            events |= POLLOUT;
-        if (status & MYSQL_WAIT_EXCEPT)
-            events |= POLLPRI;
         const int socket = int(mysql_get_socket(handle));
-        pollfd watched[2] = {{socket, events, 0}, {stopFd, POLLIN, 0}};
+        pollfd watched[2] = {{socket, pollEventsFor(status), 0}, {stopFd, POLLIN, 0}};
         const int timeout = (status & MYSQL_WAIT_TIMEOUT) ? int(mysql_get_timeout_value_ms(handle)) : -1;
         const int ready = ::poll(watched, stopped ? 1 : 2, timeout);
         if (ready < 0)
@@ -47,13 +42,7 @@ int driveStep(MYSQL* handle, int status, int stopFd, const std::function<int(int
             status = proceed(MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
             continue;
         }
-        int event = 0;
-        if (watched[0].revents & (POLLIN | POLLHUP | POLLERR))
-            event |= MYSQL_WAIT_READ;
-        if (watched[0].revents & POLLOUT)
-            event |= MYSQL_WAIT_WRITE;
-        if (watched[0].revents & POLLPRI)
-            event |= MYSQL_WAIT_EXCEPT;
+        int event = waitEventsFrom(watched[0].revents);
         if (ready == 0)
             event |= MYSQL_WAIT_TIMEOUT;
         status = proceed(event);
