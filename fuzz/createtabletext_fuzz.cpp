@@ -2,7 +2,8 @@
 // for the CHECKs the table designer keeps: each CHECK found is a piece of the text,
 // and renaming the columns an expression names changes those names and nothing else.
 // Its texts rewritten for a session without backslash escapes change only where a
-// backslash stands.
+// backslash stands. A default's text, quoted as the server quotes it, reads back as
+// that text.
 #include "fuzz/fuzzinput.h"
 #include "mysqlaccess/model/createtabletext.h"
 
@@ -38,5 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ExpressionColumns(RenameExpressionColumns(text, toOne)) == QStringList(names.size(), QStringLiteral("n`'\")")));
     // Only a backslash changes what a session without backslash escapes is sent.
     FUZZ_CHECK(text.contains(u'\\') || WithoutBackslashEscapes(text) == text);
+
+    if (ServerLiteralValue(text))
+        FUZZ_CHECK(text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''));
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("'"), QStringLiteral("''"));
+    FUZZ_CHECK(ServerLiteralValue(u'\'' + quoted + u'\'') == text);
     return 0;
 }

@@ -28,6 +28,7 @@ FieldRow rowOf(const TAdmField& field)
     row.Binary = field.Binary;
     row.Default = field.Default;
     row.HasDefault = field.HasDefault;
+    row.DefaultIsExpression = field.DefaultIsExpression;
     row.SetEnumValues = field.Values;
     row.ChangeStatus = csUnchanged;
     row.OnUpdate = field.OnUpdate;
@@ -54,6 +55,7 @@ void copyInto(TAdmField& field, const FieldRow& row)
     field.Binary = row.Binary;
     field.Default = row.Default;
     field.HasDefault = row.HasDefault;
+    field.DefaultIsExpression = row.DefaultIsExpression;
     field.Values = row.SetEnumValues;
     field.OnUpdate = row.OnUpdate;
     field.Collation = row.Collation;

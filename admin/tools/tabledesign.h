@@ -44,6 +44,7 @@ struct FieldRow {
     bool Binary = false;
     QString Default;
     bool HasDefault = false;
+    bool DefaultIsExpression = false;
     QString SetEnumValues;
     int ChangeStatus = csNew;
     // Kept from the loaded column for a change clause.

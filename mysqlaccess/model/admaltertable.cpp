@@ -71,6 +71,14 @@ QString TAdmAlterTable::escape(const QString& text) const
     return s ? s->EscapeString(text) : text;
 }
 
+// As the server wrote it: an expression, not a value typed by the user. Its texts
+// come with backslash escapes, which a session without them would misread.
+QString TAdmAlterTable::serverExpression(const QString& expression) const
+{
+    const QString renamed = RenameExpressionColumns(expression, m_renames);
+    return AdmNoBackslashEscapes(server()) ? WithoutBackslashEscapes(renamed) : renamed;
+}
+
 QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
 {
     QString text = field.TypeName;
@@ -119,6 +127,8 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
         // Escaped into the statement only: the item keeps what was typed.
         if (IsTimestampDefault(field.Default))
             text += QStringLiteral(" default ") + field.Default.trimmed();
+        else if (field.DefaultIsExpression)
+            text += QStringLiteral(" default (") + serverExpression(field.Default) + QLatin1Char(')');
         else
             text += QStringLiteral(" default '") + escape(field.Default) + QLatin1Char('\'');
     }
@@ -130,13 +140,8 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
         text += QStringLiteral(" invisible");
     if (!field.Comment.isEmpty())
         text += QStringLiteral(" comment '") + escape(field.Comment) + QLatin1Char('\'');
-    // As the server wrote it: an expression, not a value typed by the user. Its texts
-    // come with backslash escapes, which a session without them would misread.
-    if (!field.Check.isEmpty()) {
-        const QString check = RenameExpressionColumns(field.Check, m_renames);
-        text += QStringLiteral(" check (") + (AdmNoBackslashEscapes(server()) ? WithoutBackslashEscapes(check) : check)
-            + QLatin1Char(')');
-    }
+    if (!field.Check.isEmpty())
+        text += QStringLiteral(" check (") + serverExpression(field.Check) + QLatin1Char(')');
     return text;
 }
 

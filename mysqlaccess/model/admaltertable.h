@@ -46,6 +46,7 @@ private:
     quint32 intVer() const;
     QString quote(const QString& name) const;
     QString escape(const QString& text) const;
+    QString serverExpression(const QString& expression) const;
     QString columnText(const TAdmField& field, const QString& prefix) const;
     QString changeColumnText(const TAdmField& field) const;
     QString typeText(const TAdmField& field, bool change) const;

@@ -10,8 +10,9 @@
 namespace mysqlaccess {
 namespace {
 
-constexpr quint32 kFirstWithFullColumns = 40100;   // collation and comment per column
-constexpr quint32 kFirstWithColumnChecks = 100201; // MariaDB 10.2.1
+constexpr quint32 kFirstWithFullColumns = 40100;     // collation and comment per column
+constexpr quint32 kFirstWithColumnChecks = 100201;   // MariaDB 10.2.1
+constexpr quint32 kFirstWithQuotedDefaults = 100207; // MariaDB 10.2.7
 
 struct TypeClassName {
     const char* name;
@@ -147,6 +148,38 @@ void copyTableStatus(TAdmTable& table, const TDataSet& ds)
     }
 }
 
+namespace {
+
+// SHOW COLUMNS lists an expression default and a text default alike, as bare text
+// (and a BLOB's or TEXT's text quoted); the catalog writes a text quoted and an
+// expression not, each name between backticks whatever the session's settings.
+void loadDefaults(LoaderDataset& loader, TMySQLServer& server, const QString& table, TAdmFields& fields)
+{
+    loader.open(QStringLiteral("set statement sql_mode = '', sql_quote_show_create = 1 for select COLUMN_NAME, "
+                               "COLUMN_DEFAULT from information_schema.COLUMNS where TABLE_SCHEMA = database() and "
+                               "TABLE_NAME = '")
+                + server.EscapeString(table) + QLatin1Char('\''));
+    QHash<QString, QString> defaults;
+    for (; !loader.ds.Eof(); loader.ds.Next())
+        if (!loader.isNull("COLUMN_DEFAULT"))
+            defaults.insert(loader.text("COLUMN_NAME"), loader.text("COLUMN_DEFAULT"));
+    loader.ds.Close();
+    for (int i = 0; i < fields.Count(); ++i) {
+        TAdmField* field = fields.GetItem(i);
+        const auto found = defaults.constFind(field->Name);
+        if (!field->HasDefault || found == defaults.constEnd() || *found == QLatin1String("NULL"))
+            continue;
+        if (const std::optional<QString> text = ServerLiteralValue(*found)) {
+            field->Default = *text;
+        } else {
+            field->Default = *found;
+            field->DefaultIsExpression = true;
+        }
+    }
+}
+
+} // namespace
+
 bool TAdmTable::LoadFields()
 {
     Fields.Clear();
@@ -221,6 +254,8 @@ bool TAdmTable::LoadFields()
         }
     }
     loader.ds.Close();
+    if (server.IntVer() >= kFirstWithQuotedDefaults)
+        loadDefaults(loader, server, Name, Fields);
     if (server.IntVer() >= kFirstWithColumnChecks) {
         // A CHECK shows nowhere but in the table's statement. Read with every name
         // between backticks: a session with ANSI_QUOTES or sql_quote_show_create = 0

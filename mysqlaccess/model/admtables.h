@@ -77,6 +77,9 @@ struct TAdmField {
     QString Default;
     // False: the column has no default at all, which Default = "" cannot say.
     bool HasDefault = false;
+    // Default is an expression as the server writes it, not a text: sent back as
+    // it is. A default the user types is a text, as ever.
+    bool DefaultIsExpression = false;
     // An ENUM's or SET's members, quoted and written as the session reads them.
     QString Values;
     QString Position;

@@ -284,4 +284,13 @@ QString WithoutBackslashEscapes(const QString& expression)
     return out;
 }
 
+std::optional<QString> ServerLiteralValue(const QString& literal)
+{
+    // A blank past the end tells a closing quote from a literal cut short.
+    if (!literal.startsWith(u'\'') || SkipQuoted(literal + QLatin1Char(' '), 0) != literal.size())
+        return std::nullopt;
+    const QString plain = WithoutBackslashEscapes(literal);
+    return plain.mid(1, plain.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
 } // namespace mysqlaccess

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace mysqlaccess {
 
 // The CHECK expression of each column that has one, by column name, read from
@@ -35,6 +37,10 @@ QString RenameExpressionColumns(const QString& expression, const QHash<QString, 
 // NO_BACKSLASH_ESCAPES (a quote doubled, the other escapes as the characters they
 // stand for): the server writes them with backslash escapes whatever its mode.
 QString WithoutBackslashEscapes(const QString& expression);
+
+// The value of a string literal as the server writes it ('it''s \\ ok', with
+// backslash escapes); none when the text is not one literal.
+std::optional<QString> ServerLiteralValue(const QString& literal);
 
 // Whether a character opens a quoted text: ', " or `.
 bool IsQuote(QChar c);

@@ -300,3 +300,31 @@ TEST_F(TfrmTblDesignTest, ARenamedColumnTakesItsChecksAlong)
     EXPECT_EQ(showCreate(QStringLiteral("chk")), renamed);
     delete window;
 }
+
+// An expression default shows as the server writes it and stays an expression when
+// another attribute of its column changes; a default typed over one is a text, as
+// any typed default is.
+TEST_F(TfrmTblDesignTest, AnExpressionDefaultStaysOneUntilTypedOver)
+{
+    exec(QStringLiteral(R"(create table ex (id int primary key, a varchar(20) default (concat('a\\b','x')),)"
+                        " b varchar(20) default (upper('q')))"));
+    m_database->LoadTables();
+    QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("ex")));
+    QTableWidget* fields = window->grdTableDef();
+    auto* defaultText = window->findChild<QLineEdit*>(QStringLiteral("Default"));
+    fields->setCurrentCell(1, 0);
+    EXPECT_EQ(defaultText->text(), QStringLiteral(R"(concat('a\\b','x'))"));
+    auto* allowNull = window->findChild<QCheckBox*>(QStringLiteral("AllowNull"));
+    QTest::mouseClick(allowNull, Qt::LeftButton, {}, QPoint(4, allowNull->height() / 2));
+    fields->setCurrentCell(2, 0);
+    EXPECT_EQ(defaultText->text(), QStringLiteral("ucase('q')")); // the server's own spelling
+    defaultText->selectAll();
+    QTest::keyClicks(defaultText, QStringLiteral("upper('r')"));
+    answerPreview(true);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTable")));
+    EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n') + '\n' + m_previewed);
+    const QString after = showCreate(QStringLiteral("ex"));
+    EXPECT_TRUE(after.contains(QLatin1String(R"(`a` varchar(20) NOT NULL DEFAULT concat('a\\b','x'))"))) << qPrintable(after);
+    EXPECT_TRUE(after.contains(QLatin1String(R"(`b` varchar(20) DEFAULT 'upper(''r'')')"))) << qPrintable(after);
+    delete window;
+}

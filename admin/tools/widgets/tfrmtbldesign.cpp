@@ -520,8 +520,10 @@ void TfrmTblDesign::propertyChanged()
     }
     f.AllowNulls = static_cast<QCheckBox*>(m_editors[QStringLiteral("AllowNull")])->isChecked();
     const QString defaultText = static_cast<QLineEdit*>(m_editors[QStringLiteral("Default")])->text();
-    if (defaultText != f.Default)
+    if (defaultText != f.Default) {
         f.HasDefault = !defaultText.isEmpty() || !f.AllowNulls;
+        f.DefaultIsExpression = false;
+    }
     f.Default = defaultText;
     f.Unsigned = static_cast<QCheckBox*>(m_editors[QStringLiteral("Unsigned")])->isChecked();
     f.Binary = static_cast<QCheckBox*>(m_editors[QStringLiteral("Binary")])->isChecked();

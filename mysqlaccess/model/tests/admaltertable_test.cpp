@@ -454,3 +454,73 @@ TEST(AdmAlterTable, TextsWithBackslashesSurviveAChangeInEverySqlMode)
         EXPECT_EQ(table->Comment, QStringLiteral("t\\c")) << m.mode;
     }
 }
+
+// A default is written back as the kind it was read: an expression as that
+// expression (its texts and the columns it names included), a text as that text,
+// whatever the session's sql_mode. Every column is changed twice, Allow Null and
+// name there and back, and the server's statement for the table is the one it was.
+TEST(AdmAlterTable, DefaultsKeepTheirKindThroughAChangeInEverySqlMode)
+{
+    const char* columns[] = {
+        R"(a varchar(20) default (concat('a\\b','it''s')))", // an expression with texts
+        "b int default (1 + 1)",
+        "c int default (`b` * 2)", // names a column renamed in the same statement
+        "d date default (curdate())",
+        "e datetime(3) not null default current_timestamp(3) on update current_timestamp(3)",
+        "f varchar(20) default 'concat(1)'", // a text that reads as an expression
+        R"(g varchar(20) default 'it''s a\\b')",
+        "h blob default 'x'", // listed quoted by SHOW COLUMNS
+        "i varchar(9) default NULL",
+        "j varchar(9) default 'NULL'",
+        "k varchar(9) default ''",
+        "l bit(3) default b'101'",
+        "m int default -1",
+        "n decimal(5,2) default 1.50",
+    };
+    REQUIRE_PRIVATE_DB(db);
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        testsupport::TempDatabase temp(db);
+        testsupport::TestAccess access;
+        TAdmServer server(access);
+        configure(server.Server(), db);
+        server.AddDbProps(temp.name());
+        server.SetActive(true);
+        TAdmDatabase* database = server.Databases.GetItem(0);
+        database->Server().SetDatabaseName(temp.name());
+        database->SetActive(true);
+        TAdmTable* table = database->Tables.AddItem(database);
+        table->Name = QStringLiteral("t");
+        QStringList definitions;
+        for (const char* column : columns)
+            definitions << QString::fromUtf8(column);
+        table->Server->ExecSQL(QStringLiteral("create table t (") + definitions.join(u',') + u')');
+        const auto showCreate = [&] {
+            TMySQLDataset ds;
+            ds.SetServer(table->Server);
+            ds.SetMacrosEnabled(false);
+            ds.SetSQL(QStringLiteral("show create table t"));
+            ds.Open();
+            return ds.Fields(1)->AsString();
+        };
+        const QString before = showCreate();
+        table->Server->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(QLatin1String(mode)));
+        for (const char* suffix : {"_", ""}) {
+            ASSERT_TRUE(table->LoadFields());
+            TAdmAlterTable alter(table);
+            for (int i = 0; i < table->Fields.Count(); ++i) {
+                TAdmField* field = alter.ChangeFields.AddItem(table);
+                *field = *table->Fields.GetItem(i);
+                field->AllowNulls = !field->AllowNulls;
+                field->Name = field->Name.left(1) + QLatin1String(suffix);
+            }
+            ASSERT_TRUE(alter.AlterTable()) << mode << ": " << qPrintable(alter.SQL.join('\n'));
+        }
+        EXPECT_EQ(showCreate().toStdString(), before.toStdString()) << mode;
+        ASSERT_TRUE(table->LoadFields());
+        const TAdmField* a = table->Fields.GetItem(0);
+        EXPECT_TRUE(a->DefaultIsExpression);
+        EXPECT_EQ(a->Default, QStringLiteral(R"(concat('a\\b','it\'s'))")) << "shown as the server writes it";
+        EXPECT_FALSE(table->Fields.GetItem(6)->DefaultIsExpression);
+        EXPECT_EQ(table->Fields.GetItem(6)->Default, QStringLiteral(R"(it's a\b)"));
+    }
+}
