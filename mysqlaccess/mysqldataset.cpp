@@ -6,6 +6,9 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/parser/mysqlparser.h"
 
+#include <QHash>
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <limits>
 #include <thread>
@@ -14,6 +17,7 @@ namespace mysqlaccess {
 namespace {
 
 constexpr quint32 kStringMemoLimit = 2048;
+constexpr quint32 kFirstWithQuotedDefaults = 100207; // MariaDB 10.2.7: the catalog quotes a text default
 
 // The result columns' field types; BIT and GEOMETRY carry bytes.
 TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)
@@ -787,6 +791,7 @@ void TMySQLDatasetBase::loadValueLists()
         }
         const char* const* values = nullptr;
         const unsigned long* lengths = nullptr;
+        QHash<QString, TFieldInfo*> listedDefaults;
         constexpr int kField = 0, kType = 1, kDefault = 4;
         while (client.fetchRow(guard.result, &values, &lengths) && values[kField]) {
             const QString column = m_server->decode(QByteArrayView(values[kField], qsizetype(lengths[kField])));
@@ -799,11 +804,52 @@ void TMySQLDatasetBase::loadValueLists()
                 const QString type = m_server->decode(QByteArrayView(values[kType], qsizetype(lengths[kType])));
                 info->Values = typeMembers(type);
             }
-            if (values[kDefault] && info->DefaultValue.isEmpty())
+            if (values[kDefault] && info->DefaultValue.isEmpty()) {
                 info->DefaultValue = QByteArray(values[kDefault], qsizetype(lengths[kDefault]));
+                listedDefaults.insert(column, info);
+            }
         }
         if (client.errNo(m_handle) != 0)
             throw refused();
+        client.freeResult(guard.result);
+        guard.result = nullptr;
+        if (m_server->IntVer() >= kFirstWithQuotedDefaults)
+            leaveExpressionDefaultsToTheServer(database, table, listedDefaults);
+    }
+}
+
+void TMySQLDatasetBase::leaveExpressionDefaultsToTheServer(const QString& database, const QString& table,
+                                                           const QHash<QString, TFieldInfo*>& listedDefaults)
+{
+    if (listedDefaults.isEmpty())
+        return;
+    // SHOW COLUMNS lists an expression default as bare text, like a text default; a
+    // new row would store that text, or be refused for a number or a date. The
+    // catalog quotes a text and leaves an expression bare: such a column is left out
+    // of the new row, so the server works its default out itself.
+    MySqlClient& client = m_server->client();
+    const QByteArray statement = m_server->encode(
+        QStringLiteral("set statement sql_mode = '', sql_quote_show_create = 1 for select COLUMN_NAME, COLUMN_DEFAULT "
+                       "from information_schema.COLUMNS where TABLE_SCHEMA = '")
+        + m_server->EscapeString(database) + QStringLiteral("' and TABLE_NAME = '") + m_server->EscapeString(table)
+        + QLatin1Char('\''));
+    if (client.realQuery(m_handle, statement) != 0)
+        return; // the listed defaults stay, as on servers without such a catalog
+    ResultGuard guard{client, client.useResult(m_handle)};
+    if (!guard.result)
+        return;
+    static const QRegularExpression plainNumber(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    while (client.fetchRow(guard.result, &values, &lengths) && values[0]) {
+        if (!values[1])
+            continue;
+        const QString column = m_server->decode(QByteArrayView(values[0], qsizetype(lengths[0])));
+        const QString shown = m_server->decode(QByteArrayView(values[1], qsizetype(lengths[1])));
+        TFieldInfo* info = listedDefaults.value(column);
+        if (!info || shown == QLatin1String("NULL") || shown.startsWith(QLatin1Char('\'')) || plainNumber.match(shown).hasMatch())
+            continue;
+        info->DefaultValue = QByteArray();
     }
 }
 

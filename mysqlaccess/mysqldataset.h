@@ -351,6 +351,8 @@ private:
     QString tableFieldList();
     void qualifyDuplicateNames();
     void loadValueLists();
+    void leaveExpressionDefaultsToTheServer(const QString& database, const QString& table,
+                                            const QHash<QString, TFieldInfo*>& listedDefaults);
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
     QString exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const;

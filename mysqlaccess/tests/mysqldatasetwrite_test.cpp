@@ -77,6 +77,29 @@ TEST(MySQLDatasetWrite, InsertShowsTheNewIdAndWritesDefaults)
     EXPECT_EQ(t.table().last(), QStringLiteral("3|5|three"));
 }
 
+// A new row leaves a column whose default is an expression to the server (its text
+// would be stored, or refused for a number or a date), and still starts with a text
+// or number default as the table lists it.
+TEST(MySQLDatasetWrite, ANewRowLeavesExpressionDefaultsToTheServer)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table d (id int not null auto_increment primary key, n int default (1 + 1), "
+                          "c varchar(20) default (concat('x', 'y')), t varchar(20) default 'concat(1)', "
+                          "k int default 5, moment datetime default current_timestamp(), v varchar(5))"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetTableName(QStringLiteral("d"));
+    ds.Open();
+    ds.Append();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("t"))->AsString(), QStringLiteral("concat(1)"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("k"))->AsString(), QStringLiteral("5"));
+    ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("new"));
+    ds.Post();
+    EXPECT_EQ(rows(s.server, QStringLiteral("select n, c, t, k, moment is not null, v from d")),
+              QStringList({"2|xy|concat(1)|5|1|new"}));
+}
+
 TEST(MySQLDatasetWrite, CancelRestoresAndDeleteKeepsTheCursorInside)
 {
     REQUIRE_PRIVATE_DB(db);
