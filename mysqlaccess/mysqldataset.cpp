@@ -17,7 +17,6 @@ namespace mysqlaccess {
 namespace {
 
 constexpr quint32 kStringMemoLimit = 2048;
-constexpr quint32 kFirstWithQuotedDefaults = 100207; // MariaDB 10.2.7: the catalog quotes a text default
 
 // The result columns' field types; BIT and GEOMETRY carry bytes.
 TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)
@@ -813,7 +812,7 @@ void TMySQLDatasetBase::loadValueLists()
             throw refused();
         client.freeResult(guard.result);
         guard.result = nullptr;
-        if (m_server->IntVer() >= kFirstWithQuotedDefaults)
+        if (m_server->IntVer() >= TMySQLServer::kFirstWithQuotedDefaults)
             leaveExpressionDefaultsToTheServer(database, table, listedDefaults);
     }
 }

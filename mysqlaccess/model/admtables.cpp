@@ -10,9 +10,8 @@
 namespace mysqlaccess {
 namespace {
 
-constexpr quint32 kFirstWithFullColumns = 40100;     // collation and comment per column
-constexpr quint32 kFirstWithColumnChecks = 100201;   // MariaDB 10.2.1
-constexpr quint32 kFirstWithQuotedDefaults = 100207; // MariaDB 10.2.7
+constexpr quint32 kFirstWithFullColumns = 40100;   // collation and comment per column
+constexpr quint32 kFirstWithColumnChecks = 100201; // MariaDB 10.2.1
 
 struct TypeClassName {
     const char* name;
@@ -254,7 +253,7 @@ bool TAdmTable::LoadFields()
         }
     }
     loader.ds.Close();
-    if (server.IntVer() >= kFirstWithQuotedDefaults)
+    if (server.IntVer() >= TMySQLServer::kFirstWithQuotedDefaults)
         loadDefaults(loader, server, Name, Fields);
     if (server.IntVer() >= kFirstWithColumnChecks) {
         // A CHECK shows nowhere but in the table's statement. Read with every name
