@@ -116,7 +116,7 @@ protected:
             m_sessionUi.endInteraction();
             m_window->EndSession([this] { m_ended = true; }, 0);
         };
-        QTimer::singleShot(0, [this] {
+        QTimer::singleShot(0, &m_posted, [this] {
             m_asked
                 = QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : QString();
             ::raise(SIGTERM);
@@ -143,6 +143,8 @@ protected:
     mysqlaccess::TMySQLServer m_check{m_access};
     bool m_ended = false;
     QString m_asked;
+    // Calls posted by the test end with it, never reaching the next test's fixture.
+    QObject m_posted;
 };
 
 } // namespace

@@ -54,7 +54,7 @@ protected:
     // Answers the next preview with OK, after replacing its text when given.
     void answerPreview(bool ok, const QString& text = {})
     {
-        QTimer::singleShot(0, [this, ok, text] {
+        QTimer::singleShot(0, &m_answers, [this, ok, text] {
             auto* preview = qobject_cast<TfrmSQLExecPreview*>(QApplication::activeModalWidget());
             if (!preview)
                 return;
@@ -113,6 +113,9 @@ protected:
     QStringList m_added;
     QString m_previewed;
     QStringList m_previewCut;
+    // An answer no preview took (a save refused before it) goes with its test, never
+    // answering the next test's preview through a fixture already gone.
+    QObject m_answers;
 };
 
 } // namespace

@@ -80,7 +80,7 @@ protected:
     {
         modules.onSend = [this, answer](const common::ModulePacket& sent) {
             if (sent.command() == 550)
-                QTimer::singleShot(0, [this, answer] { scripts->OnModuleAnswer(answer.data(), answer.length()); });
+                QTimer::singleShot(0, &posted, [this, answer] { scripts->OnModuleAnswer(answer.data(), answer.length()); });
         };
     }
 
@@ -97,6 +97,8 @@ protected:
     std::shared_ptr<CountingList> list = std::make_shared<CountingList>();
     std::shared_ptr<CountingCard> card = std::make_shared<CountingCard>();
     std::unique_ptr<ModuleScripts> scripts;
+    // Answers posted by the test end with it, never reaching the next test's fixture.
+    QObject posted;
 };
 
 const QString kAsk = QStringLiteral("SENDCOMMAND(5,550);\r\nPROGRESS(Ждем,3,551,552,Нет ответа);\r\nSET(MESSAGE, Сумма %SUM%)");
