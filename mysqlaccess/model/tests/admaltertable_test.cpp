@@ -13,6 +13,29 @@ using namespace mysqlaccess::test;
 
 namespace {
 
+// A table of a database of its own on the test server, as the designer reaches it.
+struct LiveTable {
+    LiveTable(const testsupport::PrivateDb& db, const QString& name)
+        : temp(db)
+        , server(access)
+    {
+        configure(server.Server(), db);
+        server.AddDbProps(temp.name());
+        server.SetActive(true);
+        database = server.Databases.GetItem(0);
+        database->Server().SetDatabaseName(temp.name());
+        database->SetActive(true);
+        table = database->Tables.AddItem(database);
+        table->Name = name;
+    }
+
+    testsupport::TempDatabase temp;
+    testsupport::TestAccess access;
+    TAdmServer server;
+    TAdmDatabase* database = nullptr;
+    TAdmTable* table = nullptr;
+};
+
 // A table "t" of a database on a scripted server of the given version.
 struct OldServer {
     explicit OldServer(const char* version)
@@ -207,17 +230,8 @@ TEST(AdmAlterTable, PreviewCancelsOrEditsAndNothingToDoSendsNothing)
 TEST(AdmAlterTable, TablesMadeAndChangedOnTheServerReadBackWhole)
 {
     REQUIRE_PRIVATE_DB(db);
-    testsupport::TempDatabase temp(db);
-    testsupport::TestAccess access;
-    TAdmServer server(access);
-    configure(server.Server(), db);
-    server.AddDbProps(temp.name());
-    server.SetActive(true);
-    TAdmDatabase* database = server.Databases.GetItem(0);
-    database->Server().SetDatabaseName(temp.name());
-    database->SetActive(true);
-    TAdmTable* table = database->Tables.AddItem(database);
-    table->Name = QStringLiteral("every kind");
+    LiveTable live(db, QStringLiteral("every kind"));
+    TAdmTable* table = live.table;
 
     TAdmAlterTable create(table);
     TAdmField* id = addField(create.AddFields, "id", "int", tcInteger);
@@ -365,17 +379,8 @@ TEST(AdmAlterTable, ChecksWithTextsFollowARenameInEverySqlMode)
               QStringLiteral("`a\\'` <> 'x''y\\z\n' and 'p' like 'a\\%' and \"q\"\"r\" <> 'it''s'"));
     REQUIRE_PRIVATE_DB(db);
     for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
-        testsupport::TempDatabase temp(db);
-        testsupport::TestAccess access;
-        TAdmServer server(access);
-        configure(server.Server(), db);
-        server.AddDbProps(temp.name());
-        server.SetActive(true);
-        TAdmDatabase* database = server.Databases.GetItem(0);
-        database->Server().SetDatabaseName(temp.name());
-        database->SetActive(true);
-        TAdmTable* table = database->Tables.AddItem(database);
-        table->Name = QStringLiteral("t");
+        LiveTable live(db, QStringLiteral("t"));
+        TAdmTable* table = live.table;
         table->Server->ExecSQL(
             QStringLiteral(R"(create table t (a varchar(20) check (a <> 'x\'y\\z'' */' and a <> 'n\nl'), b int))"));
         table->Server->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(QLatin1String(mode)));
@@ -411,17 +416,8 @@ TEST(AdmAlterTable, TextsWithBackslashesSurviveAChangeInEverySqlMode)
     };
     REQUIRE_PRIVATE_DB(db);
     for (const auto& m : modes) {
-        testsupport::TempDatabase temp(db);
-        testsupport::TestAccess access;
-        TAdmServer server(access);
-        configure(server.Server(), db);
-        server.AddDbProps(temp.name());
-        server.SetActive(true);
-        TAdmDatabase* database = server.Databases.GetItem(0);
-        database->Server().SetDatabaseName(temp.name());
-        database->SetActive(true);
-        TAdmTable* table = database->Tables.AddItem(database);
-        table->Name = QStringLiteral("t");
+        LiveTable live(db, QStringLiteral("t"));
+        TAdmTable* table = live.table;
         table->Server->ExecSQL(
             QStringLiteral(R"(create table t (e enum('a\\b','it''s','x(y)','n\nl') default 'a\\b' comment 'c\\d',)"
                            R"( s set('p\\q','r') default 'p\\q', d varchar(9) default 'x\\y''z' comment 'e''f\\g'))"
@@ -479,17 +475,8 @@ TEST(AdmAlterTable, DefaultsKeepTheirKindThroughAChangeInEverySqlMode)
     };
     REQUIRE_PRIVATE_DB(db);
     for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
-        testsupport::TempDatabase temp(db);
-        testsupport::TestAccess access;
-        TAdmServer server(access);
-        configure(server.Server(), db);
-        server.AddDbProps(temp.name());
-        server.SetActive(true);
-        TAdmDatabase* database = server.Databases.GetItem(0);
-        database->Server().SetDatabaseName(temp.name());
-        database->SetActive(true);
-        TAdmTable* table = database->Tables.AddItem(database);
-        table->Name = QStringLiteral("t");
+        LiveTable live(db, QStringLiteral("t"));
+        TAdmTable* table = live.table;
         QStringList definitions;
         for (const char* column : columns)
             definitions << QString::fromUtf8(column);
