@@ -827,11 +827,7 @@ void TMySQLDatasetBase::leaveExpressionDefaultsToTheServer(const QString& databa
     // catalog quotes a text and leaves an expression bare: such a column is left out
     // of the new row, so the server works its default out itself.
     MySqlClient& client = m_server->client();
-    const QByteArray statement = m_server->encode(
-        QStringLiteral("set statement sql_mode = '', sql_quote_show_create = 1 for select COLUMN_NAME, COLUMN_DEFAULT "
-                       "from information_schema.COLUMNS where TABLE_SCHEMA = '")
-        + m_server->EscapeString(database) + QStringLiteral("' and TABLE_NAME = '") + m_server->EscapeString(table)
-        + QLatin1Char('\''));
+    const QByteArray statement = m_server->encode(m_server->ColumnDefaultsSql(table, database));
     if (client.realQuery(m_handle, statement) != 0)
         return; // the listed defaults stay, as on servers without such a catalog
     ResultGuard guard{client, client.useResult(m_handle)};

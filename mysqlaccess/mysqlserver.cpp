@@ -408,6 +408,15 @@ QByteArray TMySQLServer::EscapeBytes(QByteArrayView bytes)
     return client().escape(m_handle, bytes);
 }
 
+QString TMySQLServer::ColumnDefaultsSql(const QString& table, const QString& database)
+{
+    const QString schema
+        = database.isEmpty() ? QStringLiteral("database()") : QLatin1Char('\'') + EscapeString(database) + QLatin1Char('\'');
+    return QStringLiteral("set statement sql_mode = '', sql_quote_show_create = 1 for select COLUMN_NAME, COLUMN_DEFAULT "
+                          "from information_schema.COLUMNS where TABLE_SCHEMA = ")
+        + schema + QStringLiteral(" and TABLE_NAME = '") + EscapeString(table) + QLatin1Char('\'');
+}
+
 QString TMySQLServer::EscapeString(const QString& text)
 {
     return decode(EscapeBytes(encode(text)));

@@ -67,6 +67,10 @@ public:
     void GetTableNames(const QString& databaseName, QStringList& list);
     void GetFieldNames(const QString& databaseName, const QString& tableName, QStringList& list);
     QString EscapeString(const QString& text);
+    // The catalog's column defaults of a table (of the current database when none is
+    // named): a text quoted, an expression bare, names between backticks whatever
+    // the session's settings.
+    QString ColumnDefaultsSql(const QString& table, const QString& database = {});
     QByteArray EscapeBytes(QByteArrayView bytes);
     // The name as mysqlaccess::QuotedName gives it, with ReservedWords; unchanged
     // on servers before backtick names.

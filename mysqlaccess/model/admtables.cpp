@@ -150,14 +150,10 @@ void copyTableStatus(TAdmTable& table, const TDataSet& ds)
 namespace {
 
 // SHOW COLUMNS lists an expression default and a text default alike, as bare text
-// (and a BLOB's or TEXT's text quoted); the catalog writes a text quoted and an
-// expression not, each name between backticks whatever the session's settings.
+// (and a BLOB's or TEXT's text quoted); the catalog tells them apart.
 void loadDefaults(LoaderDataset& loader, TMySQLServer& server, const QString& table, TAdmFields& fields)
 {
-    loader.open(QStringLiteral("set statement sql_mode = '', sql_quote_show_create = 1 for select COLUMN_NAME, "
-                               "COLUMN_DEFAULT from information_schema.COLUMNS where TABLE_SCHEMA = database() and "
-                               "TABLE_NAME = '")
-                + server.EscapeString(table) + QLatin1Char('\''));
+    loader.open(server.ColumnDefaultsSql(table));
     QHash<QString, QString> defaults;
     for (; !loader.ds.Eof(); loader.ds.Next())
         if (!loader.isNull("COLUMN_DEFAULT"))
