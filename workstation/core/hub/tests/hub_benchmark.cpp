@@ -185,6 +185,41 @@ double percentile99(std::vector<double> values)
     return values.empty() ? 0 : values[std::min(values.size() - 1, values.size() * 99 / 100)];
 }
 
+// Each iteration a module connects, registers and waits for the hub's answer, then
+// goes; the hub frees the id when it sees the close. The flood goes on meanwhile.
+std::vector<double> timeRegistrations(benchmark::State& state, Hub& hub, int port, int module, std::chrono::milliseconds pause)
+{
+    std::vector<double> waits;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        testsupport::HubTestClient client;
+        const bool registered
+            = client.connectTo(port) && client.registerAs(module) && client.receiveCommand(common::hubcommand::kMinimise, 10000);
+        const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (!registered) {
+            state.SkipWithError("not registered within 10 s");
+            break;
+        }
+        waits.push_back(micros);
+        state.SetIterationTime(micros / 1e6);
+        client.close();
+        while (hub.router.IsModuleConnected(module))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(pause);
+    }
+    return waits;
+}
+
+// The registrations' median and slowest; false when none was timed.
+bool reportRegistrations(benchmark::State& state, const std::vector<double>& waits)
+{
+    if (waits.empty())
+        return false;
+    state.counters["register_median_us"] = median(waits);
+    state.counters["register_max_us"] = *std::max_element(waits.begin(), waits.end());
+    return true;
+}
+
 void BM_RoutedPackets(benchmark::State& state)
 {
     Hub hub;
@@ -362,32 +397,12 @@ void BM_RegisterDuringConnectFlood(benchmark::State& state)
             }
         });
     }
-    std::vector<double> waits;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        testsupport::HubTestClient module;
-        const bool registered
-            = module.connectTo(port) && module.registerAs(kModule) && module.receiveCommand(common::hubcommand::kMinimise, 10000);
-        const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        if (!registered) {
-            state.SkipWithError("not registered within 10 s");
-            break;
-        }
-        waits.push_back(micros);
-        state.SetIterationTime(micros / 1e6);
-        module.close();
-        // The hub frees the id when it sees the close.
-        while (hub.router.IsModuleConnected(kModule))
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the flood goes on meanwhile
-    }
+    const std::vector<double> waits = timeRegistrations(state, hub, port, kModule, std::chrono::milliseconds(20));
     stop = true;
     for (std::thread& thread : flood)
         thread.join();
-    if (waits.empty())
+    if (!reportRegistrations(state, waits))
         return;
-    state.counters["register_median_us"] = median(waits);
-    state.counters["register_max_us"] = *std::max_element(waits.begin(), waits.end());
     state.counters["flood_connects"] = double(connects.load());
 }
 BENCHMARK(BM_RegisterDuringConnectFlood)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -508,31 +523,12 @@ void BM_RegisterBesideJournalFlood(benchmark::State& state)
             while (!stop)
                 flood(tries++);
         });
-    std::vector<double> waits;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        testsupport::HubTestClient module;
-        const bool registered
-            = module.connectTo(port) && module.registerAs(kModule) && module.receiveCommand(common::hubcommand::kMinimise, 10000);
-        const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        if (!registered) {
-            state.SkipWithError("not registered within 10 s");
-            break;
-        }
-        waits.push_back(micros);
-        state.SetIterationTime(micros / 1e6);
-        module.close();
-        while (hub.router.IsModuleConnected(kModule))
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the flood goes on meanwhile
-    }
+    const std::vector<double> waits = timeRegistrations(state, hub, port, kModule, std::chrono::milliseconds(5));
     stop = true;
     for (std::thread& thread : flooding)
         thread.join();
-    if (waits.empty())
+    if (!reportRegistrations(state, waits))
         return;
-    state.counters["register_median_us"] = median(waits);
-    state.counters["register_max_us"] = *std::max_element(waits.begin(), waits.end());
     state.counters["flood_tries"] = double(tries.load());
 }
 BENCHMARK(BM_RegisterBesideJournalFlood)
