@@ -31,6 +31,8 @@ constexpr HubClientTiming kFast{.connectRetry = std::chrono::milliseconds(20),
                                 .idleWait = std::chrono::milliseconds(20),
                                 .connectTimeout = std::chrono::milliseconds(1000)};
 
+using testhub::Hub;
+
 class Window : public VumoWindow {
 public:
     void minimizeWindow() override { calls << QStringLiteral("minimise"); }
@@ -40,24 +42,43 @@ public:
     QStringList hubStates;
 };
 
-using testhub::Hub;
+// The link program's engine with its hub client, started against a test hub.
+struct LinkOnHub {
+    LinkOnHub()
+        : engine(programValues(folder), journal, window, services(ui, hubClient))
+    {
+    }
+    static ProgramValues programValues(const testsupport::TempCurrentFolder& folder)
+    {
+        ProgramValues values;
+        values.settingsPath = folder.filePath(QStringLiteral("vorlink.ini"));
+        return values;
+    }
+    static EngineServices services(platform::UiService& ui, CPacketClient*& hubClient)
+    {
+        EngineServices made(ui);
+        auto client = std::make_unique<CPacketClient>(kFast);
+        hubClient = client.get();
+        made.hub = std::move(client);
+        return made;
+    }
 
-TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
-{
     testsupport::TempCurrentFolder folder;
     testsupport::ScriptedUi ui;
     Hub hub;
-    ASSERT_GT(hub.port(), 0);
     TProtocol journal;
     Window window;
-    EngineServices services(ui);
-    auto client = std::make_unique<CPacketClient>(kFast);
-    CPacketClient& hubClient = *client;
-    services.hub = std::move(client);
-    ProgramValues values;
-    values.settingsPath = folder.filePath(QStringLiteral("vorlink.ini"));
-    VumoEngine engine(values, journal, window, std::move(services));
-    hubClient.Start(kLoopback, hub.port());
+    CPacketClient* hubClient = nullptr;
+    VumoEngine engine;
+};
+
+TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
+{
+    LinkOnHub link;
+    ASSERT_GT(link.hub.port(), 0);
+    Hub& hub = link.hub;
+    Window& window = link.window;
+    link.hubClient->Start(kLoopback, hub.port());
 
     // The 16-byte registration, answered by the hub's 101.
     ASSERT_TRUE(testsupport::waitUntil([&] { return hub.linkConnected(); }));
@@ -72,7 +93,7 @@ TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
     ASSERT_TRUE(hub.sendAs(3, common::hubmodule::kLink, common::hubcommand::kMinimise));
     ASSERT_TRUE(hub.sendAs(3, common::hubmodule::kLink, common::hubcommand::kRestore));
     ASSERT_TRUE(hub.send(kHubScanNow));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return engine.ScanCountdown() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return link.engine.ScanCountdown() == 1; }));
     EXPECT_EQ(window.calls, (QStringList{"minimise", "restore"}));
 }
 
@@ -81,20 +102,11 @@ TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
 // have not registered) does not hold it back.
 TEST(HubClientTest, RegistersWhileTheWindowIsBusy)
 {
-    testsupport::TempCurrentFolder folder;
-    testsupport::ScriptedUi ui;
-    Hub hub;
-    ASSERT_GT(hub.port(), 0);
-    TProtocol journal;
-    Window window;
-    EngineServices services(ui);
-    auto client = std::make_unique<CPacketClient>(kFast);
-    CPacketClient& hubClient = *client;
-    services.hub = std::move(client);
-    ProgramValues values;
-    values.settingsPath = folder.filePath(QStringLiteral("vorlink.ini"));
-    VumoEngine engine(values, journal, window, std::move(services));
-    hubClient.Start(kLoopback, hub.port());
+    LinkOnHub link;
+    ASSERT_GT(link.hub.port(), 0);
+    Hub& hub = link.hub;
+    Window& window = link.window;
+    link.hubClient->Start(kLoopback, hub.port());
     // This thread is the window's and handles no event meanwhile.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kDefaultWaitMs);
     while (!hub.linkConnected() && std::chrono::steady_clock::now() < until)
