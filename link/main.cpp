@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         endRequests.meanwhile(platform::closeQuestionsFromNowOn);
         vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath, journal, ui, late));
         late.printer->Attach(window.engine().config(), window.engine().controls());
-        late.lists->Attach(window.sentPage(), window.receivedPage());
+        window.OnPagesBuilt([&window, lists = late.lists] { lists->Attach(window.sentPage(), window.receivedPage()); });
         late.lists->AttachQueue(window.queuePage());
         late.editor->Attach(&window);
         late.dialogs->Attach(&window);

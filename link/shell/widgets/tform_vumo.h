@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -71,7 +72,9 @@ public:
     TForm_PerforatorOut& tapeOutForm();
     TForm_PerforatorUseSelect& tapeSelectForm();
 
-    EditorPage* editorPage() const { return m_editorPage; }
+    // The pages behind the tabs other than the journal's and the queue's: made at
+    // the first need, at the latest right after the window's first picture.
+    EditorPage* editorPage();
     QueuePage* queuePage() const { return m_queuePage; }
     // The tape input dialog, modal: its text after "Принять".
     std::optional<QByteArray> ReadTape();
@@ -94,9 +97,11 @@ public:
     QPushButton* routeStart() const { return m_routeStart; }
     QPushButton* routeFeed() const { return m_routeFeed; }
 
-    TelegramListPage* sentPage() const { return m_sentPage; }
-    TelegramListPage* receivedPage() const { return m_receivedPage; }
-    SearchPage* searchPage() const { return m_searchPage; }
+    TelegramListPage* sentPage();
+    TelegramListPage* receivedPage();
+    SearchPage* searchPage();
+    // Called once the pages are made (at once when they are).
+    void OnPagesBuilt(std::function<void()> attach);
     // The header as the operator sees it.
     QLabel* centreInLabel() const { return m_centreIn; }
     QLabel* centreOutLabel() const { return m_centreOut; }
@@ -178,6 +183,8 @@ private:
     QWidget* buildJournalPage();
     void buildTray();
     void buildJournalMenu();
+    void buildPages();
+    void putInTab(int index, QWidget* page);
     void restoreFromTray();
     bool trayIconShown();
 
@@ -254,6 +261,11 @@ private:
     QLabel* m_hubState = nullptr;
     QPushButton* m_stopSound = nullptr;
     std::unique_ptr<VumoEngine> m_engine;
+    // Held for the pages until they are made.
+    std::optional<SettingsControls> m_settingsShown;
+    bool m_perforatorButtonsShown = false;
+    bool m_pagesQueued = false;
+    std::function<void()> m_pagesBuilt;
     bool m_closing = false;
     bool m_sessionEnded = false;
 };
