@@ -119,8 +119,7 @@ int main(int argc, char** argv)
         endRequests.meanwhile(platform::closeQuestionsFromNowOn);
         vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath, journal, ui, late));
         late.printer->Attach(window.engine().config(), window.engine().controls());
-        window.OnPagesBuilt([&window, lists = late.lists] { lists->Attach(window.sentPage(), window.receivedPage()); });
-        late.lists->AttachQueue(window.queuePage());
+        window.AttachLists(*late.lists);
         late.editor->Attach(&window);
         late.dialogs->Attach(&window);
         window.show();

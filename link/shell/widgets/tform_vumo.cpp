@@ -1,11 +1,13 @@
 #include "link/shell/widgets/tform_vumo.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/channel/telegramfiles.h"
 #include "link/channel/widgets/clipboardtext.h"
 #include "link/channel/widgets/prtwindow.h"
 #include "link/core/settings/settingslock.h"
 #include "link/shell/editor/editorfiling.h"
 #include "link/shell/editor/exchangerouting.h"
+#include "link/shell/editor/queuelist.h"
 #include "link/shell/engine/counters.h"
 #include "link/shell/engine/officetime.h"
 #include "link/shell/widgets/counterforms.h"
@@ -139,17 +141,6 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     // The threads arrive suspended with the services; the settings are read once
     // the window exists (its creation event).
     m_engine = std::make_unique<VumoEngine>(std::move(values), journal, *this, std::move(services));
-    // The queue page stays: at the start its tab shows when telegrams wait.
-    m_queuePage = new QueuePage(
-        *m_engine,
-        [this](bool shown) {
-            // Setting it even unchanged lays the pages out and repaints them all.
-            const int index = m_pages->indexOf(m_queuePage);
-            if (m_pages->isTabVisible(index) != shown)
-                m_pages->setTabVisible(index, shown);
-        },
-        [this](const QString& text) { editorPage()->SetEditorText(text); }, m_pages);
-    putInTab(kQueuePageIndex, m_queuePage);
     m_routing = std::make_unique<ExchangeRouting>(*m_engine, [this] { return ReadTape(); });
     connect(m_newTelegram, &QAction::triggered, this, [this] { editorPage()->Action_NewTlgExecute(true); });
     m_prtWindow = new TPrtWindow(journal, m_journalPage);
@@ -224,6 +215,16 @@ void TForm_Vumo::buildPages()
     m_searchPage = new SearchPage(
         *m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); }, m_pages);
     m_editorPage = new EditorPage(*m_engine, confirmSource, m_pages);
+    m_queuePage = new QueuePage(
+        *m_engine,
+        [this](bool shown) {
+            // Setting it even unchanged lays the pages out and repaints them all.
+            const int index = m_pages->indexOf(m_queuePage);
+            if (m_pages->isTabVisible(index) != shown)
+                m_pages->setTabVisible(index, shown);
+        },
+        [this](const QString& text) { m_editorPage->SetEditorText(text); }, m_pages);
+    putInTab(kQueuePageIndex, m_queuePage);
     putInTab(kSentPageIndex, m_sentPage);
     putInTab(kSentPageIndex + 1, m_receivedPage);
     putInTab(kSentPageIndex + 2, m_searchPage);
@@ -248,15 +249,33 @@ void TForm_Vumo::buildPages()
     m_settingsShown.reset();
     m_receivedPage->PunchButton()->setVisible(m_perforatorButtonsShown);
     m_editorPage->SetPerforatorButtonVisible(m_perforatorButtonsShown);
-    if (m_pagesBuilt)
-        m_pagesBuilt();
+    if (m_lists)
+        attachLists();
 }
 
-void TForm_Vumo::OnPagesBuilt(std::function<void()> attach)
+void TForm_Vumo::AttachLists(TelegramLists& lists)
 {
-    m_pagesBuilt = std::move(attach);
-    if (m_editorPage && m_pagesBuilt)
-        m_pagesBuilt();
+    m_lists = &lists;
+    if (m_editorPage) {
+        attachLists();
+        return;
+    }
+    // What the queue's page would show of itself: its tab while telegrams wait.
+    m_pages->setTabVisible(kQueuePageIndex, !QueueFileNames(TelegramFiles::FolderPath(m_engine->config().pathOut)).isEmpty());
+}
+
+void TForm_Vumo::attachLists()
+{
+    m_lists->Attach(m_sentPage, m_receivedPage);
+    m_lists->AttachQueue(m_queuePage);
+    // An empty queue leaves its tab as it is: the files may have gone meanwhile.
+    m_pages->setTabVisible(kQueuePageIndex, m_queuePage->List()->topLevelItemCount() > 0);
+}
+
+QueuePage* TForm_Vumo::queuePage()
+{
+    buildPages();
+    return m_queuePage;
 }
 
 TelegramListPage* TForm_Vumo::sentPage()

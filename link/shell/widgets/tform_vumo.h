@@ -7,7 +7,6 @@
 #include <QMainWindow>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +39,7 @@ class TForm_ConfirmSendTlg;
 class TForm_Counters;
 class SearchPage;
 class TelegramListPage;
+class TelegramLists;
 class TForm_Access;
 class TForm_Options;
 class TForm_Exit;
@@ -75,7 +75,7 @@ public:
     // The pages behind the tabs other than the journal's and the queue's: made at
     // the first need, at the latest right after the window's first picture.
     EditorPage* editorPage();
-    QueuePage* queuePage() const { return m_queuePage; }
+    QueuePage* queuePage();
     // The tape input dialog, modal: its text after "Принять".
     std::optional<QByteArray> ReadTape();
 
@@ -100,8 +100,8 @@ public:
     TelegramListPage* sentPage();
     TelegramListPage* receivedPage();
     SearchPage* searchPage();
-    // Called once the pages are made (at once when they are).
-    void OnPagesBuilt(std::function<void()> attach);
+    // The lists the engine refreshes, attached to the pages once they are made.
+    void AttachLists(TelegramLists& lists);
     // The header as the operator sees it.
     QLabel* centreInLabel() const { return m_centreIn; }
     QLabel* centreOutLabel() const { return m_centreOut; }
@@ -185,6 +185,7 @@ private:
     void buildJournalMenu();
     void buildPages();
     void putInTab(int index, QWidget* page);
+    void attachLists();
     void restoreFromTray();
     bool trayIconShown();
 
@@ -265,7 +266,7 @@ private:
     std::optional<SettingsControls> m_settingsShown;
     bool m_perforatorButtonsShown = false;
     bool m_pagesQueued = false;
-    std::function<void()> m_pagesBuilt;
+    TelegramLists* m_lists = nullptr;
     bool m_closing = false;
     bool m_sessionEnded = false;
 };

@@ -81,9 +81,10 @@ QStringList tabTitles(const QTabWidget& pages)
 }
 
 // The pages behind the other tabs are made once the window has first been painted.
-// Opened then, each shows what it would have shown made at once: the day's
-// received telegrams, the editor's settings, the perforator's buttons as the
-// window was told before they were there; the tabs stay as they were.
+// Before, the queue's tab shows that a telegram waits; opened then, each page shows
+// what it would have shown made at once: the waiting telegram, the day's received
+// telegrams, the editor's settings, the perforator's buttons as the window was
+// told before they were there; the tabs stay as they were.
 TEST_F(TFormVumoTest, PagesMadeAfterTheFirstPictureShowWhatTheWindowWasTold)
 {
     writeSettings("[PATH]\r\ninp=inp\\\r\nout=out\\\r\n[EDITOR]\r\nFromUse=1\r\nFromString=KIEV\r\n[OTHER]\r\nAskOnClose=0\r\n");
@@ -92,12 +93,15 @@ TEST_F(TFormVumoTest, PagesMadeAfterTheFirstPictureShowWhatTheWindowWasTold)
         TProtocol journal;
         TForm_Vumo form(values(), journal, EngineServices(m_ui));
         TelegramLists lists;
-        form.OnPagesBuilt([&] { lists.Attach(form.sentPage(), form.receivedPage()); });
         const QString day = formatDateTimeText(form.engine().config().dayFormat, QDateTime(QDate::currentDate(), QTime(0, 0)));
         ASSERT_TRUE(m_dir.write(("inp/" + day + u'/' + day + "141.001").toUtf8(), "a"));
-        form.showPerforatorButtons(perforator);
+        ASSERT_TRUE(m_dir.write(("out/" + day + "142.brk").toUtf8(), "waits"));
         auto& pages = *form.findChild<QTabWidget*>();
+        EXPECT_FALSE(pages.isTabVisible(1));
+        form.AttachLists(lists);
+        form.showPerforatorButtons(perforator);
         const QStringList titles = tabTitles(pages);
+        EXPECT_EQ(titles.first(2), (QStringList{"Протокол", "Передача"}));
         const auto editorMade = [&] { return form.findChild<QLineEdit*>(QStringLiteral("TntEdit_Editor_From")) != nullptr; };
         ASSERT_FALSE(editorMade()) << "made before the window was shown";
 
@@ -105,6 +109,11 @@ TEST_F(TFormVumoTest, PagesMadeAfterTheFirstPictureShowWhatTheWindowWasTold)
         ASSERT_TRUE(testsupport::waitUntil(editorMade));
         EXPECT_EQ(tabTitles(pages), titles);
         EXPECT_EQ(pages.currentIndex(), 0);
+        ASSERT_TRUE(testsupport::clickTab(pages, QStringLiteral("Передача")));
+        auto* queue = form.findChild<QTreeWidget*>(QStringLiteral("ListView_Queue"));
+        ASSERT_TRUE(queue && queue->isVisible());
+        ASSERT_EQ(queue->topLevelItemCount(), 1);
+        EXPECT_EQ(queue->topLevelItem(0)->text(0), day + "142.brk");
         ASSERT_TRUE(testsupport::clickTab(pages, QStringLiteral("Входящие")));
         auto* received = form.findChild<QTreeWidget*>(QStringLiteral("ListView_In"));
         ASSERT_TRUE(received && received->isVisible());
