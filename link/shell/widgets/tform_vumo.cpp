@@ -202,10 +202,10 @@ void TForm_Vumo::putInTab(int index, QWidget* page)
 
 void TForm_Vumo::buildPages()
 {
-    if (m_editorPage)
+    // Once; a page that asks for the pages while it is made gets none.
+    if (m_pagesMade)
         return;
-    const int current = m_pages->currentIndex();
-    const QSignalBlocker quiet(m_pages);
+    m_pagesMade = true;
     // The list pages read the running settings, so they follow the engine. Each
     // page is made in the tab widget, so its texts are laid out once, in the
     // window's font, not again when it is added.
@@ -224,12 +224,17 @@ void TForm_Vumo::buildPages()
                 m_pages->setTabVisible(index, shown);
         },
         [this](const QString& text) { m_editorPage->SetEditorText(text); }, m_pages);
-    putInTab(kQueuePageIndex, m_queuePage);
-    putInTab(kSentPageIndex, m_sentPage);
-    putInTab(kSentPageIndex + 1, m_receivedPage);
-    putInTab(kSentPageIndex + 2, m_searchPage);
-    putInTab(kSentPageIndex + 3, m_editorPage);
-    m_pages->setCurrentIndex(current);
+    {
+        // The tab the operator is on stays, though its placeholder goes.
+        const int current = m_pages->currentIndex();
+        const QSignalBlocker quiet(m_pages);
+        putInTab(kQueuePageIndex, m_queuePage);
+        putInTab(kSentPageIndex, m_sentPage);
+        putInTab(kSentPageIndex + 1, m_receivedPage);
+        putInTab(kSentPageIndex + 2, m_searchPage);
+        putInTab(kSentPageIndex + 3, m_editorPage);
+        m_pages->setCurrentIndex(current);
+    }
     m_editorPage->SetHooks(EditorPageHooks{
         [this] { m_pages->setCurrentWidget(m_editorPage); },
         [this] { showJournalPage(); },
@@ -256,7 +261,7 @@ void TForm_Vumo::buildPages()
 void TForm_Vumo::AttachLists(TelegramLists& lists)
 {
     m_lists = &lists;
-    if (m_editorPage) {
+    if (m_queuePage) {
         attachLists();
         return;
     }
@@ -827,7 +832,7 @@ void TForm_Vumo::TntButton_AutoKSSClick()
 bool TForm_Vumo::event(QEvent* event)
 {
     // The pages come right after the first picture: the window shows sooner.
-    if (event->type() == QEvent::Paint && !m_editorPage && !m_pagesQueued) {
+    if (event->type() == QEvent::Paint && !m_pagesMade && !m_pagesQueued) {
         m_pagesQueued = true;
         QMetaObject::invokeMethod(this, &TForm_Vumo::buildPages, Qt::QueuedConnection);
     }

@@ -72,8 +72,8 @@ public:
     TForm_PerforatorOut& tapeOutForm();
     TForm_PerforatorUseSelect& tapeSelectForm();
 
-    // The pages behind the tabs other than the journal's and the queue's: made at
-    // the first need, at the latest right after the window's first picture.
+    // The pages behind the tabs other than the journal's: made at the first need,
+    // at the latest right after the window's first picture.
     EditorPage* editorPage();
     QueuePage* queuePage();
     // The tape input dialog, modal: its text after "Принять".
@@ -266,6 +266,7 @@ private:
     std::optional<SettingsControls> m_settingsShown;
     bool m_perforatorButtonsShown = false;
     bool m_pagesQueued = false;
+    bool m_pagesMade = false;
     TelegramLists* m_lists = nullptr;
     bool m_closing = false;
     bool m_sessionEnded = false;
