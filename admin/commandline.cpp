@@ -82,7 +82,10 @@ int main(int argc, char** argv)
     if (argc > 1 && !quarim::TDumpCommandLine::ShowsProgressWindow(argc, argv))
         return runCommandLine(argc, argv);
     const std::string windows = programFolder() + "/quarim_windows.so";
-    void* module = ::dlopen(windows.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Bound as each call is first made, as a program linked to its libraries is: bound
+    // at once, the window libraries' thousands of calls a start never makes were looked
+    // up before the first window. Linked with --no-undefined, none can be missing.
+    void* module = ::dlopen(windows.c_str(), RTLD_LAZY | RTLD_LOCAL);
     using Entry = int (*)(int, char**);
     const auto entry = module ? reinterpret_cast<Entry>(::dlsym(module, "quarimWindowsMain")) : nullptr;
     if (!entry) {
