@@ -62,8 +62,8 @@ int main(int argc, char** argv)
 {
     CommandLineEntry commandLine = nullptr;
     if (argc > 1) {
-        commandLine = reinterpret_cast<CommandLineEntry>(
-            entryOf("quarim_commandline.so", "quarimCommandLineMain", "command line"));
+        commandLine
+            = reinterpret_cast<CommandLineEntry>(entryOf("quarim_commandline.so", "quarimCommandLineMain", "command line"));
         if (!commandLine)
             return kQuarimCannotLoad;
         if (const int status = commandLine(argc, argv, 0); status != kQuarimShowWindows)
