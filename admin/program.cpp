@@ -36,10 +36,11 @@ namespace {
 // started. Both are linked with --no-undefined, so none can be missing.
 void* entryOf(const char* library, const char* entry, const char* what)
 {
-    // Plain C: the C++ library alone would add a tenth to a scheduled dump's start.
+    // Plain C: the C++ library alone would add a twentieth to a scheduled dump.
     char file[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", file, sizeof file);
-    const char* slash = length > 0 ? static_cast<const char*>(::memrchr(file, '/', size_t(length))) : nullptr;
+    const bool whole = length > 0 && size_t(length) < sizeof file;
+    const char* slash = whole ? static_cast<const char*>(::memrchr(file, '/', size_t(length))) : nullptr;
     const size_t folder = slash ? size_t(slash - file) : 0;
     if (!slash || folder + 1 + std::strlen(library) >= sizeof file) {
         std::fprintf(stderr, "quarim: cannot load the %s: the program's folder is unknown\n", what);
