@@ -344,8 +344,10 @@ TEST_F(DatasetReadAtTheOpen, EveryKindReadsAsOverTheTextProtocol)
     exec(QStringLiteral("insert into k (n, yr, dt, dm, d3, tm) values (3, 0, '0000-00-00', '0000-00-00 00:00:00', "
                         "'2024-00-00 00:00:00', '00:00:00')"));
     exec(QStringLiteral("insert into k (n) values (4)"));
-    expectBothWaysAlike(
-        QStringLiteral("select k.*, null as nothing, n + 0 as counted, concat(v, bl) as joined from k order by n"), true);
+    expectBothWaysAlike(QStringLiteral("select k.*, null as nothing, n + 0 as counted, concat(v, bl) as joined, "
+                                       "cast('::1' as inet6) as i6, cast('1.2.3.4' as inet4) as i4, "
+                                       "cast('123e4567-e89b-12d3-a456-426614174000' as uuid) as u from k order by n"),
+                        true);
 }
 
 // Where the binary protocol would not give the text protocol's own texts (a FLOAT
