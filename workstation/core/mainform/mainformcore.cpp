@@ -301,10 +301,13 @@ void MainFormCore::FormActivate()
 
 void MainFormCore::firstActivation()
 {
-
     m_view.SetMainMenuShown(false);
     status(QStringLiteral("Соединение с сервером MySQL"));
     m_view.ShowAndRepaint();
+    // The journal's server waited until the window was up: the client library
+    // is loaded at the first connection.
+    if (m_journal)
+        m_journal->ConnectDatabase();
     m_view.SetSqlWaitCursor(true);
 
     // An unusable settings file ends the program without trying built-in credentials.
