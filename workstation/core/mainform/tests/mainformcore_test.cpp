@@ -157,6 +157,9 @@ TEST_F(MainFormCoreTest, AHubPortHeldByAnotherProgramIsSaidAndNoModuleProgramSta
         + QStringLiteral(" занят: концентратор не слушает, программы модулей не запускаются");
     EXPECT_TRUE(journal().contains(QStringLiteral("4 ") + said)) << journal().join('\n').toStdString();
     EXPECT_EQ(said, m_view.statusTexts.back());
+    // Said while the connection is made too.
+    EXPECT_TRUE(m_view.statusTexts.contains(QStringLiteral("Соединение с сервером MySQL; ") + said))
+        << m_view.statusTexts.join('\n').toStdString();
     EXPECT_FALSE(m_core->Hub()->isRunning());
 }
 
