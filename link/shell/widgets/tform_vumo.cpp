@@ -1,11 +1,13 @@
 #include "link/shell/widgets/tform_vumo.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/channel/telegramfiles.h"
 #include "link/channel/widgets/clipboardtext.h"
 #include "link/channel/widgets/prtwindow.h"
 #include "link/core/settings/settingslock.h"
 #include "link/shell/editor/editorfiling.h"
 #include "link/shell/editor/exchangerouting.h"
+#include "link/shell/editor/queuelist.h"
 #include "link/shell/engine/counters.h"
 #include "link/shell/engine/officetime.h"
 #include "link/shell/widgets/counterforms.h"
@@ -72,7 +74,7 @@ constexpr int kMaxSize = 1200;
 constexpr int kFormFontPixels = 13;
 constexpr int kTrayIconSize = 16;
 constexpr int kQueuePageIndex = 1;
-constexpr int kSentPageIndex = 1;
+constexpr int kSentPageIndex = 2;
 
 // The tray images: five frames of the activity animation, the channel states
 // 2, 4, 3, automatic and manual open line, and no link.
@@ -126,6 +128,12 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_pages = new QTabWidget(central);
     m_journalPage = buildJournalPage();
     m_pages->addTab(m_journalPage, QStringLiteral("Протокол"));
+    // The other pages' tabs are there from the start; the pages behind them are
+    // made once the window is first painted (or sooner when something needs one).
+    for (const QString& title : {QStringLiteral("Передача"), QStringLiteral("Исходящие"), QStringLiteral("Входящие"),
+                                 QStringLiteral("Поиск"), QStringLiteral("Редактор")})
+        m_pages->addTab(new QWidget(m_pages), title);
+    m_pages->setTabVisible(kQueuePageIndex, false);
     layout->addWidget(m_pages, 1);
     setCentralWidget(central);
     buildTray();
@@ -133,45 +141,8 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     // The threads arrive suspended with the services; the settings are read once
     // the window exists (its creation event).
     m_engine = std::make_unique<VumoEngine>(std::move(values), journal, *this, std::move(services));
-    // The list pages read the running settings, so they follow the engine. Each
-    // page is made in the tab widget, so its texts are laid out once, in the
-    // window's font, not again when it is added.
-    const ConfirmFormSource confirmSource = [this]() -> TForm_ConfirmSendTlg& { return confirmForm(); };
-    m_sentPage = new TelegramListPage(TelegramListPage::Kind::Sent, *m_engine, confirmSource, m_pages);
-    m_receivedPage = new TelegramListPage(TelegramListPage::Kind::Received, *m_engine, confirmSource, m_pages);
-    m_pages->insertTab(kSentPageIndex, m_sentPage, QStringLiteral("Исходящие"));
-    m_pages->insertTab(kSentPageIndex + 1, m_receivedPage, QStringLiteral("Входящие"));
-    m_searchPage = new SearchPage(
-        *m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); }, m_pages);
-    m_pages->insertTab(kSentPageIndex + 2, m_searchPage, QStringLiteral("Поиск"));
-    m_editorPage = new EditorPage(*m_engine, confirmSource, m_pages);
-    m_pages->addTab(m_editorPage, QStringLiteral("Редактор"));
-    m_queuePage = new QueuePage(
-        *m_engine,
-        [this](bool shown) {
-            // Setting it even unchanged lays the pages out and repaints them all.
-            const int index = m_pages->indexOf(m_queuePage);
-            if (m_pages->isTabVisible(index) != shown)
-                m_pages->setTabVisible(index, shown);
-        },
-        [this](const QString& text) { m_editorPage->SetEditorText(text); }, m_pages);
-    m_pages->insertTab(kQueuePageIndex, m_queuePage, QStringLiteral("Передача"));
-    m_pages->setTabVisible(kQueuePageIndex, false);
-    m_editorPage->SetHooks(EditorPageHooks{
-        [this] { m_pages->setCurrentWidget(m_editorPage); },
-        [this] { showJournalPage(); },
-        [this] { m_queuePage->RefreshQueueList(); },
-        [this] { TntButton_AutoKSSClick(); },
-        [this] { return ReadTape(); },
-        [this](const QByteArray& text) { PunchOem(text); },
-        [this](const QString& text) { PunchWide(text); },
-        [this]() -> std::optional<bool> {
-            const auto choice = tapeSelectForm().Ask();
-            return choice ? std::optional<bool>(*choice == TForm_PerforatorUseSelect::Choice::Read) : std::nullopt;
-        },
-    });
     m_routing = std::make_unique<ExchangeRouting>(*m_engine, [this] { return ReadTape(); });
-    connect(m_newTelegram, &QAction::triggered, this, [this] { m_editorPage->Action_NewTlgExecute(true); });
+    connect(m_newTelegram, &QAction::triggered, this, [this] { editorPage()->Action_NewTlgExecute(true); });
     m_prtWindow = new TPrtWindow(journal, m_journalPage);
     m_journalPage->layout()->addWidget(m_prtWindow);
     m_journalPage->layout()->addWidget(m_routePanel);
@@ -189,6 +160,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     });
     // PCChange: on the journal page typed characters go to the line.
     connect(m_pages, &QTabWidget::currentChanged, this, [this] {
+        buildPages(); // a tab opened before the pages were made
         // PCChanging: no other page while a route runs.
         if (m_routeStart->isChecked() && m_pages->currentWidget() != m_journalPage) {
             const QSignalBlocker quiet(m_pages);
@@ -215,6 +187,124 @@ TForm_Vumo::~TForm_Vumo()
     m_engine->journal().SetErrorWindow({});
     m_engine->FormDestroy();
     m_engine.reset();
+}
+
+void TForm_Vumo::putInTab(int index, QWidget* page)
+{
+    // The placeholder goes, the page takes its place, title and visibility.
+    QWidget* placeholder = m_pages->widget(index);
+    const bool visible = m_pages->isTabVisible(index);
+    m_pages->insertTab(index, page, m_pages->tabText(index));
+    m_pages->removeTab(index + 1);
+    m_pages->setTabVisible(index, visible);
+    delete placeholder;
+}
+
+void TForm_Vumo::buildPages()
+{
+    // Once; a page that asks for the pages while it is made gets none.
+    if (m_pagesMade)
+        return;
+    m_pagesMade = true;
+    // The list pages read the running settings, so they follow the engine. Each
+    // page is made in the tab widget, so its texts are laid out once, in the
+    // window's font, not again when it is added.
+    const ConfirmFormSource confirmSource = [this]() -> TForm_ConfirmSendTlg& { return confirmForm(); };
+    m_sentPage = new TelegramListPage(TelegramListPage::Kind::Sent, *m_engine, confirmSource, m_pages);
+    m_receivedPage = new TelegramListPage(TelegramListPage::Kind::Received, *m_engine, confirmSource, m_pages);
+    m_searchPage = new SearchPage(
+        *m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); }, m_pages);
+    m_editorPage = new EditorPage(*m_engine, confirmSource, m_pages);
+    m_queuePage = new QueuePage(
+        *m_engine,
+        [this](bool shown) {
+            // Setting it even unchanged lays the pages out and repaints them all.
+            const int index = m_pages->indexOf(m_queuePage);
+            if (m_pages->isTabVisible(index) != shown)
+                m_pages->setTabVisible(index, shown);
+        },
+        [this](const QString& text) { m_editorPage->SetEditorText(text); }, m_pages);
+    {
+        // The tab the operator is on stays, though its placeholder goes.
+        const int current = m_pages->currentIndex();
+        const QSignalBlocker quiet(m_pages);
+        putInTab(kQueuePageIndex, m_queuePage);
+        putInTab(kSentPageIndex, m_sentPage);
+        putInTab(kSentPageIndex + 1, m_receivedPage);
+        putInTab(kSentPageIndex + 2, m_searchPage);
+        putInTab(kSentPageIndex + 3, m_editorPage);
+        m_pages->setCurrentIndex(current);
+    }
+    m_editorPage->SetHooks(EditorPageHooks{
+        [this] { m_pages->setCurrentWidget(m_editorPage); },
+        [this] { showJournalPage(); },
+        [this] { m_queuePage->RefreshQueueList(); },
+        [this] { TntButton_AutoKSSClick(); },
+        [this] { return ReadTape(); },
+        [this](const QByteArray& text) { PunchOem(text); },
+        [this](const QString& text) { PunchWide(text); },
+        [this]() -> std::optional<bool> {
+            const auto choice = tapeSelectForm().Ask();
+            return choice ? std::optional<bool>(*choice == TForm_PerforatorUseSelect::Choice::Read) : std::nullopt;
+        },
+    });
+    // What the window was told before its pages were there.
+    if (m_settingsShown)
+        m_editorPage->ApplySettings(*m_settingsShown);
+    m_settingsShown.reset();
+    m_receivedPage->PunchButton()->setVisible(m_perforatorButtonsShown);
+    m_editorPage->SetPerforatorButtonVisible(m_perforatorButtonsShown);
+    if (m_lists)
+        attachLists();
+}
+
+void TForm_Vumo::AttachLists(TelegramLists& lists)
+{
+    m_lists = &lists;
+    if (m_queuePage) {
+        attachLists();
+        return;
+    }
+    // What the queue's page would show of itself: its tab while telegrams wait.
+    m_pages->setTabVisible(kQueuePageIndex, !QueueFileNames(TelegramFiles::FolderPath(m_engine->config().pathOut)).isEmpty());
+}
+
+void TForm_Vumo::attachLists()
+{
+    m_lists->Attach(m_sentPage, m_receivedPage);
+    m_lists->AttachQueue(m_queuePage);
+    // An empty queue leaves its tab as it is: the files may have gone meanwhile.
+    m_pages->setTabVisible(kQueuePageIndex, m_queuePage->List()->topLevelItemCount() > 0);
+}
+
+QueuePage* TForm_Vumo::queuePage()
+{
+    buildPages();
+    return m_queuePage;
+}
+
+TelegramListPage* TForm_Vumo::sentPage()
+{
+    buildPages();
+    return m_sentPage;
+}
+
+TelegramListPage* TForm_Vumo::receivedPage()
+{
+    buildPages();
+    return m_receivedPage;
+}
+
+SearchPage* TForm_Vumo::searchPage()
+{
+    buildPages();
+    return m_searchPage;
+}
+
+EditorPage* TForm_Vumo::editorPage()
+{
+    buildPages();
+    return m_editorPage;
 }
 
 void TForm_Vumo::buildMenus()
@@ -470,7 +560,10 @@ void TForm_Vumo::applySettings(const SettingsControls& controls)
         setGeometry(b.left, b.top, b.width, b.height);
         platform::keepOnScreen(*this);
     }
-    m_editorPage->ApplySettings(controls);
+    if (m_editorPage)
+        m_editorPage->ApplySettings(controls);
+    else
+        m_settingsShown = controls;
 }
 
 void TForm_Vumo::showJournalPage()
@@ -538,6 +631,7 @@ void TForm_Vumo::applyScreenFont(const FontSetting& setting)
     font.setPointSize(setting.size);
     font.setBold(setting.bold);
     m_prtWindow->SetFont(font);
+    buildPages();
     m_sentPage->SetTextFont(font);
     m_receivedPage->SetTextFont(font);
     m_editorPage->SetTextFont(font);
@@ -556,6 +650,9 @@ void TForm_Vumo::setConnectLabels(const QString& line, const QString& perforator
 
 void TForm_Vumo::showPerforatorButtons(bool visible)
 {
+    m_perforatorButtonsShown = visible;
+    if (!m_editorPage)
+        return;
     m_receivedPage->PunchButton()->setVisible(visible);
     m_editorPage->SetPerforatorButtonVisible(visible);
 }
@@ -601,7 +698,7 @@ void TForm_Vumo::MenuOptionsClick()
     bool linkChanged = false;
     if (options.exec() == QDialog::Accepted)
         linkChanged = ApplyOptions(*m_engine, *this, options.Collect(), RunningProgramCommand()).linkChanged;
-    m_editorPage->ApplySettings(m_engine->controls());
+    editorPage()->ApplySettings(m_engine->controls());
     AfterOptions(*m_engine, *this, linkChanged);
 }
 
@@ -734,6 +831,11 @@ void TForm_Vumo::TntButton_AutoKSSClick()
 
 bool TForm_Vumo::event(QEvent* event)
 {
+    // The pages come right after the first picture: the window shows sooner.
+    if (event->type() == QEvent::Paint && !m_pagesMade && !m_pagesQueued) {
+        m_pagesQueued = true;
+        QMetaObject::invokeMethod(this, &TForm_Vumo::buildPages, Qt::QueuedConnection);
+    }
     const bool handled = QMainWindow::event(event);
     // The form's least size, yet never less than its contents need: the header
     // grows with the texts of the link and the perforator.

@@ -39,6 +39,7 @@ class TForm_ConfirmSendTlg;
 class TForm_Counters;
 class SearchPage;
 class TelegramListPage;
+class TelegramLists;
 class TForm_Access;
 class TForm_Options;
 class TForm_Exit;
@@ -71,8 +72,10 @@ public:
     TForm_PerforatorOut& tapeOutForm();
     TForm_PerforatorUseSelect& tapeSelectForm();
 
-    EditorPage* editorPage() const { return m_editorPage; }
-    QueuePage* queuePage() const { return m_queuePage; }
+    // The pages behind the tabs other than the journal's: made at the first need,
+    // at the latest right after the window's first picture.
+    EditorPage* editorPage();
+    QueuePage* queuePage();
     // The tape input dialog, modal: its text after "Принять".
     std::optional<QByteArray> ReadTape();
 
@@ -94,9 +97,11 @@ public:
     QPushButton* routeStart() const { return m_routeStart; }
     QPushButton* routeFeed() const { return m_routeFeed; }
 
-    TelegramListPage* sentPage() const { return m_sentPage; }
-    TelegramListPage* receivedPage() const { return m_receivedPage; }
-    SearchPage* searchPage() const { return m_searchPage; }
+    TelegramListPage* sentPage();
+    TelegramListPage* receivedPage();
+    SearchPage* searchPage();
+    // The lists the engine refreshes, attached to the pages once they are made.
+    void AttachLists(TelegramLists& lists);
     // The header as the operator sees it.
     QLabel* centreInLabel() const { return m_centreIn; }
     QLabel* centreOutLabel() const { return m_centreOut; }
@@ -178,6 +183,9 @@ private:
     QWidget* buildJournalPage();
     void buildTray();
     void buildJournalMenu();
+    void buildPages();
+    void putInTab(int index, QWidget* page);
+    void attachLists();
     void restoreFromTray();
     bool trayIconShown();
 
@@ -254,6 +262,12 @@ private:
     QLabel* m_hubState = nullptr;
     QPushButton* m_stopSound = nullptr;
     std::unique_ptr<VumoEngine> m_engine;
+    // Held for the pages until they are made.
+    std::optional<SettingsControls> m_settingsShown;
+    bool m_perforatorButtonsShown = false;
+    bool m_pagesQueued = false;
+    bool m_pagesMade = false;
+    TelegramLists* m_lists = nullptr;
     bool m_closing = false;
     bool m_sessionEnded = false;
 };

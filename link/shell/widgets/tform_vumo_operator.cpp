@@ -77,14 +77,14 @@ void TForm_Vumo::Menu_PasteProtocolSendClick()
 
 void TForm_Vumo::clearEditorForNewTelegram()
 {
-    m_editorPage->Action_NewTlgExecute(false);
+    editorPage()->Action_NewTlgExecute(false);
 }
 
 void TForm_Vumo::FileWithoutConfirmation(const QString& text)
 {
     const EditorTelegram telegram = TelegramOfText(text);
     m_engine->status().EditorLines = telegram.lines;
-    m_editorPage->FileEditorTelegram(telegram, false);
+    editorPage()->FileEditorTelegram(telegram, false);
 }
 
 void TForm_Vumo::ForwardTelegram(const QString& text, const QString& sourcePath)
@@ -93,8 +93,8 @@ void TForm_Vumo::ForwardTelegram(const QString& text, const QString& sourcePath)
     if (!memo)
         return;
     QStringList categories;
-    for (int i = 0; i < m_editorPage->Category()->count(); ++i)
-        categories << m_editorPage->Category()->itemText(i);
+    for (int i = 0; i < editorPage()->Category()->count(); ++i)
+        categories << editorPage()->Category()->itemText(i);
     if (const std::optional<ForwardTarget> target = forwardForm().Ask(categories, *memo); target && !sourcePath.isEmpty()) {
         if (FileForward(*m_engine, sourcePath, *target, *memo))
             showJournalPage();
@@ -121,7 +121,7 @@ void TForm_Vumo::SignalButtonClick(int button)
 void TForm_Vumo::ShowReceiptConfirm(const QString& text)
 {
     const _tlg_config& config = m_engine->config();
-    raketaForm().Open(text, m_engine->status().NumberInput, m_editorPage->OperatorName(), m_editorPage->OperatorListVisible(),
+    raketaForm().Open(text, m_engine->status().NumberInput, editorPage()->OperatorName(), editorPage()->OperatorListVisible(),
                       config.rAutoConfirm, config.rAutoConfirmClose, config.soundRaketaType, config.soundRaketaFile);
 }
 

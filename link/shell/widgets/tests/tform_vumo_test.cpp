@@ -2,6 +2,7 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/channel/widgets/prtwindow.h"
+#include "link/shell/engine/officetime.h"
 #include "link/shell/widgets/operatorforms.h"
 #include "link/shell/widgets/smallforms.h"
 #include "link/shell/widgets/telegramlistpage.h"
@@ -10,6 +11,7 @@
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -20,7 +22,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
@@ -28,6 +32,7 @@
 #include <QTest>
 
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +70,80 @@ TEST_F(TFormVumoTest, FormAndCaption)
         titles << pages->tabText(i);
     EXPECT_EQ(titles, (QStringList{"Протокол", "Передача", "Исходящие", "Входящие", "Поиск", "Редактор"}));
     EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+QStringList tabTitles(const QTabWidget& pages)
+{
+    QStringList titles;
+    for (int i = 0; i < pages.count(); ++i)
+        titles << pages.tabText(i) + (pages.isTabVisible(i) ? "" : " (hidden)");
+    return titles;
+}
+
+// The pages behind the other tabs are made once the window has first been painted.
+// Before, the queue's tab shows that a telegram waits; opened then, each page shows
+// what it would have shown made at once: the waiting telegram, the day's received
+// telegrams, the editor's settings, the perforator's buttons as the window was
+// told before they were there; the tabs stay as they were.
+TEST_F(TFormVumoTest, PagesMadeAfterTheFirstPictureShowWhatTheWindowWasTold)
+{
+    writeSettings("[PATH]\r\ninp=inp\\\r\nout=out\\\r\n[EDITOR]\r\nFromUse=1\r\nFromString=KIEV\r\n[OTHER]\r\nAskOnClose=0\r\n");
+    for (const bool perforator : {true, false}) {
+        SCOPED_TRACE(perforator ? "perforator buttons shown" : "perforator buttons hidden");
+        TProtocol journal;
+        TForm_Vumo form(values(), journal, EngineServices(m_ui));
+        TelegramLists lists;
+        const QString day = formatDateTimeText(form.engine().config().dayFormat, QDateTime(QDate::currentDate(), QTime(0, 0)));
+        ASSERT_TRUE(m_dir.write(("inp/" + day + u'/' + day + "141.001").toUtf8(), "a"));
+        ASSERT_TRUE(m_dir.write(("out/" + day + "142.brk").toUtf8(), "waits"));
+        auto& pages = *form.findChild<QTabWidget*>();
+        EXPECT_FALSE(pages.isTabVisible(1));
+        form.AttachLists(lists);
+        form.showPerforatorButtons(perforator);
+        const QStringList titles = tabTitles(pages);
+        EXPECT_EQ(titles.first(2), (QStringList{"Протокол", "Передача"}));
+        const auto editorMade = [&] { return form.findChild<QLineEdit*>(QStringLiteral("TntEdit_Editor_From")) != nullptr; };
+        ASSERT_FALSE(editorMade()) << "made before the window was shown";
+
+        form.show();
+        ASSERT_TRUE(testsupport::waitUntil(editorMade));
+        EXPECT_EQ(tabTitles(pages), titles);
+        EXPECT_EQ(pages.currentIndex(), 0);
+        ASSERT_TRUE(testsupport::clickTab(pages, QStringLiteral("Передача")));
+        auto* queue = form.findChild<QTreeWidget*>(QStringLiteral("ListView_Queue"));
+        ASSERT_TRUE(queue && queue->isVisible());
+        ASSERT_EQ(queue->topLevelItemCount(), 1);
+        EXPECT_EQ(queue->topLevelItem(0)->text(0), day + "142.brk");
+        ASSERT_TRUE(testsupport::clickTab(pages, QStringLiteral("Входящие")));
+        auto* received = form.findChild<QTreeWidget*>(QStringLiteral("ListView_In"));
+        ASSERT_TRUE(received && received->isVisible());
+        ASSERT_EQ(received->topLevelItemCount(), 1);
+        EXPECT_EQ(received->topLevelItem(0)->text(2), day + "141.001");
+        EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("Button_In_Punch"))->isVisible(), perforator);
+        ASSERT_TRUE(testsupport::clickTab(pages, QStringLiteral("Редактор")));
+        auto* from = form.findChild<QLineEdit*>(QStringLiteral("TntEdit_Editor_From"));
+        ASSERT_TRUE(from && from->isVisible());
+        EXPECT_EQ(from->text(), QStringLiteral("KIEV"));
+        EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("Button_Editor_ToPerforator"))->isVisible(), perforator);
+    }
+}
+
+// A tab chosen before its page is made opens on that page, not on a neighbour.
+TEST_F(TFormVumoTest, TabChosenBeforeThePagesAreMadeOpensItsPage)
+{
+    for (const auto& [title, field] : {std::pair{"Исходящие", "ListView_Out"}, std::pair{"Редактор", "TntEdit_Editor_From"}}) {
+        SCOPED_TRACE(title);
+        TProtocol journal;
+        TForm_Vumo form(values(), journal, EngineServices(m_ui));
+        auto& pages = *form.findChild<QTabWidget*>();
+        ASSERT_EQ(form.findChild<QLineEdit*>(QStringLiteral("TntEdit_Editor_From")), nullptr);
+        for (int i = 0; i < pages.count(); ++i) {
+            if (pages.tabText(i) == QString::fromUtf8(title))
+                pages.setCurrentIndex(i);
+        }
+        EXPECT_EQ(pages.tabText(pages.currentIndex()), QString::fromUtf8(title));
+        EXPECT_NE(pages.currentWidget()->findChild<QWidget*>(QString::fromLatin1(field)), nullptr);
+    }
 }
 
 // What an operator sees first: the caption as set, a whole Russian date in the
