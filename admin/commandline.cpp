@@ -1,40 +1,21 @@
-// Quarim's program file. A command line without a window to show (a scheduler's
-// "quarim /dump dumpname=Nightly") runs here, on Qt Core and the access layer
-// alone. Everything with a window, the main window and a dump's progress window,
-// is the window program beside this file (quarim_windows.so, main.cpp), loaded
-// only then: its Qt Gui and Widgets and what they bring (X, fonts, OpenGL, TLS,
-// D-Bus) are sixty libraries, whose loading was most of a command-line run.
+// A command line without a window to show (a scheduler's "quarim /dump
+// dumpname=Nightly"), loaded by the program file as quarim_commandline.so: it runs on
+// Qt Core and the access layer alone. Everything with a window, the main window and
+// a dump's progress window, is the window program (quarim_windows.so, main.cpp): its
+// Qt Gui and Widgets and what they bring (X, fonts, OpenGL, TLS, D-Bus) are sixty
+// libraries, whose loading was most of a command-line run.
+#include "admin/programentries.h"
 #include "admin/shell/dumpcommandline.h"
 #include "admin/shell/settingsstore.h"
 #include "admin/shell/settingswrittenatend.h"
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/client/mariadbclient.h"
-#include "mysqlaccess/utils/getfilever.h"
 #include "platform/uiservice.h"
 
 #include <QCoreApplication>
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <memory>
-#include <string>
-
-// Here, in the program file, where the splash and "About" read it.
-WINZELK_VERSION_RESOURCE(quarimVersion,
-                         "Translation\0"
-                         "040904E4\0"
-                         "CompanyName\0Veltro\0"
-                         "FileDescription\0Quarim MySQL Administrator\0"
-                         "FileVersion\0"
-                         "1.0.0.1\0"
-                         "InternalName\0Quarim\0"
-                         "OriginalFilename\0quarim\0"
-                         "ProductName\0Quarim\0"
-                         "ProductVersion\0"
-                         "1.0\0");
 
 namespace {
 
@@ -64,31 +45,11 @@ int runCommandLine(int argc, char** argv)
     return runner.RunCommandLine(QCoreApplication::arguments().mid(1));
 }
 
-// The window program lies beside this file, as an installation puts it.
-std::string programFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
-    const std::string file(path, size_t(length));
-    return file.substr(0, file.rfind('/'));
-}
-
 } // namespace
 
-int main(int argc, char** argv)
+extern "C" Q_DECL_EXPORT int quarimCommandLineMain(int argc, char** argv, int printProgress)
 {
-    if (argc > 1 && !quarim::TDumpCommandLine::ShowsProgressWindow(argc, argv))
-        return runCommandLine(argc, argv);
-    const std::string windows = programFolder() + "/quarim_windows.so";
-    void* module = ::dlopen(windows.c_str(), RTLD_NOW | RTLD_LOCAL);
-    using Entry = int (*)(int, char**);
-    const auto entry = module ? reinterpret_cast<Entry>(::dlsym(module, "quarimWindowsMain")) : nullptr;
-    if (!entry) {
-        std::fprintf(stderr, "quarim: cannot load the window program: %s\n", ::dlerror());
-        // A scheduled dump still runs, its progress printed instead of shown.
-        return argc > 1 ? runCommandLine(argc, argv) : 1;
-    }
-    return entry(argc, argv);
+    if (!printProgress && quarim::TDumpCommandLine::ShowsProgressWindow(argc, argv))
+        return kQuarimShowWindows;
+    return runCommandLine(argc, argv);
 }

@@ -1,3 +1,4 @@
+#include "admin/programentries.h"
 #include "admin/shell/dumpcommandline.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/settingsstore.h"
@@ -65,8 +66,8 @@ quarim::ShellServices shellServices(platform::UiService& ui, quarim::TAdminSetti
 
 } // namespace
 
-// The window program, entered from the program file (commandline.cpp) for the
-// main window, or for a dump's progress window ("/showprog" with a display).
+// The window program, entered from the program file (program.cpp) for the main
+// window, or for a dump's progress window ("/showprog" with a display).
 extern "C" Q_DECL_EXPORT int quarimWindowsMain(int argc, char** argv)
 {
     // A command line comes here only to show its progress.

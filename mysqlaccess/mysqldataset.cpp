@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <thread>
 
@@ -17,6 +18,20 @@ namespace mysqlaccess {
 namespace {
 
 constexpr quint32 kStringMemoLimit = 2048;
+
+// A statement that begins with SELECT (blanks before it aside).
+bool isSelect(QByteArrayView statement)
+{
+    constexpr QByteArrayView kSelect("select");
+    qsizetype at = 0;
+    while (at < statement.size() && QChar::isSpace(uchar(statement[at])))
+        ++at;
+    const QByteArrayView rest = statement.sliced(at);
+    if (rest.size() <= kSelect.size() || rest.first(kSelect.size()).compare(kSelect, Qt::CaseInsensitive) != 0)
+        return false;
+    const char next = rest[kSelect.size()];
+    return !std::isalnum(uchar(next)) && next != '_';
+}
 
 // The result columns' field types; BIT and GEOMETRY carry bytes.
 TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)
@@ -497,10 +512,17 @@ void TMySQLDatasetBase::ExecuteQuery()
         if (m_server->IntVer() < TMySQLServer::kFirstKeepingSemicolon && sql.endsWith(QLatin1Char(';')))
             sql.chop(1);
         DrainResult();
-        if (client.realQuery(m_handle, m_server->encode(sql)) != 0)
-            RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
-        m_result = client.useResult(m_handle);
-        if (!m_result && client.errNo(m_handle) != 0)
+        const QByteArray encoded = m_server->encode(sql);
+        // Rows all read at the open come sooner over the binary protocol.
+        const bool binary = m_resultType == rtLocal && m_server->IntVer() >= TMySQLServer::kFirstWithPreparedStatements
+            && isSelect(encoded) && client.useBinaryResult(m_handle, encoded, &m_result);
+        if (!binary) {
+            if (client.realQuery(m_handle, encoded) != 0)
+                RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+            m_result = client.useResult(m_handle);
+        }
+        // A SELECT run over the binary protocol has rows unless it failed.
+        if (!m_result && (binary || client.errNo(m_handle) != 0))
             RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
         m_rowsAffected = QString::number(static_cast<qint64>(client.affectedRows(m_handle)));
     }

@@ -41,8 +41,9 @@ public:
     static constexpr quint16 kDefaultPort = 3306;
     static constexpr quint32 kDefaultIdleTimer = 30;
     static constexpr quint32 kMinimumIntVer = 32100;
-    static constexpr quint32 kFirstKeepingSemicolon = 32200; // 3.22.0; older ones refuse a closing ';'
-    static constexpr quint32 kFirstWithTableStatus = 32301;  // 3.23.1
+    static constexpr quint32 kFirstKeepingSemicolon = 32200;       // 3.22.0; older ones refuse a closing ';'
+    static constexpr quint32 kFirstWithTableStatus = 32301;        // 3.23.1
+    static constexpr quint32 kFirstWithPreparedStatements = 40100; // 4.1.0
     // MariaDB 10.2.7: the catalog's COLUMN_DEFAULT quotes a text and leaves an expression bare.
     static constexpr quint32 kFirstWithQuotedDefaults = 100207;
     static constexpr quint32 kFirstWithBacktickNames = 32306; // 3.23.6

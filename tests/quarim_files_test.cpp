@@ -22,12 +22,13 @@ constexpr qint64 kSchemeCap = qint64(4) << 20;
 constexpr qint64 kTemplatesCap = qint64(64) << 20;
 
 // The program in a folder of the test's own, where it looks for "Quarim.sch" and
-// "CodeTemplates.txt" beside itself; its window program comes beside it, as an
-// installation puts it.
+// "CodeTemplates.txt" beside itself; its command line and window program come
+// beside it, as an installation puts them.
 bool placeProgram(const QString& folder)
 {
     const QString built = QFileInfo(QStringLiteral(QUARIM_PATH)).absolutePath();
-    for (const QString& name : {QStringLiteral("quarim"), QStringLiteral("quarim_windows.so")}) {
+    for (const QString& name :
+         {QStringLiteral("quarim"), QStringLiteral("quarim_commandline.so"), QStringLiteral("quarim_windows.so")}) {
         const QString from = QDir(built).filePath(name);
         const QString copy = QDir(folder).filePath(name);
         if (::link(QFile::encodeName(from).constData(), QFile::encodeName(copy).constData()) != 0 && !QFile::copy(from, copy))

@@ -10,7 +10,9 @@
 #include "testsupport/testaccess.h"
 #include "testsupport/wait.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,45 @@ TEST(QuarimProgram, AnArgumentRunsTheCommandLineWithoutAWindow)
     EXPECT_TRUE(errors.contains("Could not find dump profile x.")) << errors.constData();
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_FALSE(QFile::exists(run.uiLogPath()) && !testsupport::readFile(run.uiLogPath()).isEmpty());
+}
+
+// An installation without one of the libraries beside the program file: what can
+// still run runs, and a command line never ends with 1, which schedulers take for a
+// dump done.
+TEST(QuarimProgram, AMissingLibraryIsNamedAndNeverPassesForSuccess)
+{
+    struct Case {
+        const char* name;
+        QStringList libraries;
+        QStringList arguments;
+        int exitCode;
+        const char* error;
+    };
+    const QStringList dump{QStringLiteral("/dump"), QStringLiteral("dumpname=x")};
+    const QStringList shown{QStringLiteral("/dump"), QStringLiteral("dumpname=x"), QStringLiteral("/showprog")};
+    const Case cases[] = {
+        {"no command line", {QStringLiteral("quarim_windows.so")}, dump, 4, "cannot load the command line"},
+        {"no command line, progress asked", {QStringLiteral("quarim_windows.so")}, shown, 4, "cannot load the command line"},
+        // The progress is printed instead of shown.
+        {"no windows, progress asked", {QStringLiteral("quarim_commandline.so")}, shown, 3, "Could not find dump profile x."},
+        {"no windows, a window", {QStringLiteral("quarim_commandline.so")}, {}, 1, "cannot load the window program"},
+    };
+    const QString built = QFileInfo(QStringLiteral(QUARIM_PATH)).absolutePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        for (const QString& name : QStringList{QStringLiteral("quarim")} + c.libraries)
+            ASSERT_TRUE(QFile::copy(QDir(built).filePath(name), folder.filePath(name)));
+        testsupport::ProgramRun run(folder.path());
+        run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), folder.filePath(QStringLiteral("quarim.settings")));
+        run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        ASSERT_TRUE(run.start(folder.filePath(QStringLiteral("quarim")), c.arguments));
+        ASSERT_TRUE(run.waitEnded());
+        EXPECT_EQ(run.exitCode(), c.exitCode);
+        const QByteArray errors = run.errorOutput();
+        EXPECT_TRUE(errors.contains(c.error)) << errors.constData();
+    }
 }
 
 class QuarimSignals : public testsupport::TempDatabaseTest {

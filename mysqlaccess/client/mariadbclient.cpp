@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -48,6 +49,18 @@ bool connectAsAsked(MYSQL* m, const ConnectOptions& o)
                             o.clientFlags))
         return false;
     return !o.requireTls || mysql_get_ssl_cipher(m) != nullptr;
+}
+
+// Qt's vector code (its hashing) can leave the upper halves of the AVX registers
+// in use, and the library's SSE code then runs at half its speed or less, every
+// instruction waiting on them: measured, reading a million rows took twice the
+// processor time. Cleared before the library reads a row.
+void clearUpperVectorHalves()
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper" ::: "memory");
+#endif
 }
 
 MYSQL* my(MySqlHandle* handle)
@@ -94,6 +107,7 @@ public:
     BinaryRows& operator=(const BinaryRows&) = delete;
 
     MYSQL_STMT* statement() const { return m_statement; }
+    MySqlHandle* handle() const { return reinterpret_cast<MySqlHandle*>(m_connection); }
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
 
     // The failure that ended the rows, 0 at their end. A connection lost mid-read
@@ -167,8 +181,29 @@ public:
         return mysql_stmt_bind_result(m_statement, m_binds.data()) == 0;
     }
 
+    // Prepared, and executed only where each value's text comes out here as the text
+    // protocol writes it; false when nothing ran.
+    bool executeIfWrittenAlike(QByteArrayView select)
+    {
+        if (mysql_stmt_prepare(m_statement, select.data(), static_cast<unsigned long>(select.size())) != 0
+            || mysql_stmt_param_count(m_statement) != 0)
+            return false;
+        MYSQL_RES* metadata = mysql_stmt_result_metadata(m_statement);
+        if (!metadata)
+            return false;
+        const MYSQL_FIELD* fields = mysql_fetch_fields(metadata);
+        const bool alike = std::all_of(fields, fields + mysql_num_fields(metadata), writtenAlike);
+        mysql_free_result(metadata);
+        if (!alike)
+            return false;
+        if (mysql_stmt_execute(m_statement) == 0)
+            bind();
+        return true;
+    }
+
     bool fetch(const char* const** values, const unsigned long** lengths)
     {
+        clearUpperVectorHalves();
         int result = mysql_stmt_fetch(m_statement);
         if (result == MYSQL_NO_DATA)
             return false;
@@ -220,6 +255,41 @@ private:
     static constexpr unsigned kMaxSecondDigits = 6;
 
     enum class Kind { Integer, Year, Single, Double, Date, DateTime, Time, Bytes };
+
+    // Whether a column's values are written here as the text protocol writes them.
+    static bool writtenAlike(const MYSQL_FIELD& field)
+    {
+        switch (field.type) {
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_LONGLONG:
+            return (field.flags & ZEROFILL_FLAG) == 0; // the text protocol pads these with zeros
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
+        case MYSQL_TYPE_TIME:
+            return field.decimals <= kMaxSecondDigits;
+        case MYSQL_TYPE_YEAR:
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL:
+        case MYSQL_TYPE_VARCHAR:
+        case MYSQL_TYPE_VAR_STRING:
+        case MYSQL_TYPE_STRING:
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+        case MYSQL_TYPE_ENUM:
+        case MYSQL_TYPE_SET:
+        case MYSQL_TYPE_NULL:
+            return true;
+        default: // FLOAT and DOUBLE are written otherwise; BIT and spatial values are left to the text protocol
+            return false;
+        }
+    }
 
     static Kind kindOf(enum_field_types type)
     {
@@ -383,6 +453,18 @@ BinaryRows* rows(MySqlStatement* statement)
     return reinterpret_cast<BinaryRows*>(statement);
 }
 
+// Rows of the binary protocol pass for a result with the lowest bit of the pointer
+// set (the library's results are aligned), so the result calls tell them apart.
+MySqlResult* asResult(BinaryRows* binary)
+{
+    return reinterpret_cast<MySqlResult*>(reinterpret_cast<quintptr>(binary) | 1u);
+}
+BinaryRows* binaryRows(MySqlResult* result)
+{
+    const auto address = reinterpret_cast<quintptr>(result);
+    return (address & 1u) != 0 ? reinterpret_cast<BinaryRows*>(address & ~quintptr(1)) : nullptr;
+}
+
 class MariaDbClient final : public MySqlClient {
 public:
     MySqlHandle* init() override { return reinterpret_cast<MySqlHandle*>(mysql_init(nullptr)); }
@@ -399,21 +481,40 @@ public:
             std::lock_guard lock(m_cutMutex);
             m_cut.erase(handle);
         }
+        std::vector<std::unique_ptr<BinaryRows>> finished = takeFinished(handle);
         mysql_close(my(handle));
+        // Closed after their connection, they send nothing.
+        finished.clear();
     }
     int selectDb(MySqlHandle* handle, const QByteArray& database) override
     {
         noReconnectWhenCut(handle);
+        closeFinished(handle);
         return mysql_select_db(my(handle), database.constData());
     }
     int realQuery(MySqlHandle* handle, QByteArrayView statement) override
     {
         noReconnectWhenCut(handle);
+        closeFinished(handle);
         return mysql_real_query(my(handle), statement.data(), static_cast<unsigned long>(statement.size()));
     }
     MySqlResult* useResult(MySqlHandle* handle) override { return reinterpret_cast<MySqlResult*>(mysql_use_result(my(handle))); }
+    bool useBinaryResult(MySqlHandle* handle, QByteArrayView select, MySqlResult** result) override
+    {
+        noReconnectWhenCut(handle);
+        closeFinished(handle);
+        *result = nullptr;
+        auto binary = std::make_unique<BinaryRows>(my(handle));
+        if (!binary->statement() || !binary->executeIfWrittenAlike(select))
+            return false;
+        if (binary->errorNumber() == 0)
+            *result = asResult(binary.release());
+        return true;
+    }
     std::vector<ColumnInfo> fetchFields(MySqlResult* result) override
     {
+        if (BinaryRows* binary = binaryRows(result))
+            return binary->columns();
         std::vector<ColumnInfo> columns;
         while (MYSQL_FIELD* f = mysql_fetch_field(my(result)))
             columns.push_back(columnInfo(*f));
@@ -421,6 +522,9 @@ public:
     }
     bool fetchRow(MySqlResult* result, const char* const** values, const unsigned long** lengths) override
     {
+        if (BinaryRows* binary = binaryRows(result))
+            return binary->fetch(values, lengths);
+        clearUpperVectorHalves();
         MYSQL_ROW row = mysql_fetch_row(my(result));
         if (!row)
             return false;
@@ -428,8 +532,35 @@ public:
         *lengths = mysql_fetch_lengths(my(result));
         return true;
     }
-    unsigned numFields(MySqlResult* result) override { return mysql_num_fields(my(result)); }
-    void freeResult(MySqlResult* result) override { mysql_free_result(my(result)); }
+    FetchEnd fetchRows(MySqlHandle* handle, MySqlResult* result, RowStore* rows, const FetchLimit& limit,
+                       std::atomic<qint64>* rowsRead) override
+    {
+        const FetchEnd end = MySqlClient::fetchRows(handle, result, rows, limit, rowsRead);
+        // A statement's failure is not always the connection's too.
+        if (const BinaryRows* binary = binaryRows(result); end == FetchEnd::LastRow && binary && binary->errorNumber() != 0)
+            return FetchEnd::Failed;
+        return end;
+    }
+    unsigned numFields(MySqlResult* result) override
+    {
+        if (BinaryRows* binary = binaryRows(result))
+            return static_cast<unsigned>(binary->columns().size());
+        return mysql_num_fields(my(result));
+    }
+    void freeResult(MySqlResult* result) override
+    {
+        BinaryRows* binary = binaryRows(result);
+        if (!binary) {
+            mysql_free_result(my(result));
+            return;
+        }
+        // The rows not read yet are read, as a result of the text protocol has them read.
+        const char* const* values = nullptr;
+        const unsigned long* lengths = nullptr;
+        while (binary->fetch(&values, &lengths)) {}
+        std::lock_guard lock(m_finishedMutex);
+        m_finished[binary->handle()].emplace_back(binary);
+    }
     quint64 affectedRows(MySqlHandle* handle) override { return mysql_affected_rows(my(handle)); }
     quint64 insertId(MySqlHandle* handle) override { return mysql_insert_id(my(handle)); }
     QByteArray info(MySqlHandle* handle) override
@@ -455,6 +586,7 @@ public:
     int refresh(MySqlHandle* handle, unsigned options) override
     {
         noReconnectWhenCut(handle);
+        closeFinished(handle);
         return mysql_refresh(my(handle), options);
     }
     QByteArray serverInfo(MySqlHandle* handle) override { return QByteArray(mysql_get_server_info(my(handle))); }
@@ -493,6 +625,7 @@ public:
 
     MySqlStatement* executeRows(MySqlHandle* handle, QByteArrayView select) override
     {
+        closeFinished(handle);
         auto statement = std::make_unique<BinaryRows>(my(handle));
         if (!statement->statement())
             return nullptr;
@@ -526,8 +659,27 @@ private:
         mysql_options(my(handle), MYSQL_OPT_RECONNECT, &reconnect);
     }
 
+    // The binary results read to their end whose statements are still to close:
+    // closing sends a command, which would wipe the connection's last error (a
+    // statement stopped, a server gone) before the reader has reported it, or
+    // connect again on its own. The next command on the connection closes them
+    // first.
+    void closeFinished(MySqlHandle* handle) { takeFinished(handle).clear(); }
+    std::vector<std::unique_ptr<BinaryRows>> takeFinished(MySqlHandle* handle)
+    {
+        std::lock_guard lock(m_finishedMutex);
+        const auto found = m_finished.find(handle);
+        if (found == m_finished.end())
+            return {};
+        std::vector<std::unique_ptr<BinaryRows>> finished = std::move(found->second);
+        m_finished.erase(found);
+        return finished;
+    }
+
     std::mutex m_cutMutex;
     std::set<MySqlHandle*> m_cut;
+    std::mutex m_finishedMutex;
+    std::map<MySqlHandle*, std::vector<std::unique_ptr<BinaryRows>>> m_finished;
 };
 
 } // namespace

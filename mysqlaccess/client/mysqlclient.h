@@ -98,6 +98,15 @@ public:
     // the end; rowsRead, when given, counts them as they come.
     virtual FetchEnd fetchRows(MySqlHandle* handle, MySqlResult* result, RowStore* rows, const FetchLimit& limit,
                                std::atomic<qint64>* rowsRead = nullptr);
+    // A SELECT whose rows are all to be read at once, over the binary protocol where
+    // every value's text comes out as the text protocol writes it: the server then
+    // writes no numbers and moments as text, a good part of its work for a big
+    // result. False, with nothing run, where that is not so (a statement the server
+    // does not prepare or one with parameters, no rows, a FLOAT, DOUBLE, BIT,
+    // ZEROFILL or spatial column...): the caller sends it as text then. True: *result
+    // as useResult gives it (null on failure, errNo tells why), read by the calls
+    // above as theirs.
+    virtual bool useBinaryResult(MySqlHandle* /*handle*/, QByteArrayView /*select*/, MySqlResult** /*result*/) { return false; }
     virtual unsigned numFields(MySqlResult* result) = 0;
     // A result not read to its end has its rows read first.
     virtual void freeResult(MySqlResult* result) = 0;

@@ -133,6 +133,15 @@ public:
         }
         return result;
     }
+    bool useBinaryResult(MySqlHandle* handle, QByteArrayView select, MySqlResult** result) override
+    {
+        const bool sent = waited(handle, [&] { return m_inner.useBinaryResult(handle, select, result); });
+        if (sent && *result) {
+            std::lock_guard lock(m_optionsMutex);
+            m_resultHandles[*result] = handle;
+        }
+        return sent;
+    }
     std::vector<ColumnInfo> fetchFields(MySqlResult* result) override { return m_inner.fetchFields(result); }
     bool fetchRow(MySqlResult* result, const char* const** values, const unsigned long** lengths) override
     {

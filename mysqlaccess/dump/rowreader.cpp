@@ -4,9 +4,6 @@
 #include "mysqlaccess/mysqlserver.h"
 
 namespace mysqlaccess {
-namespace {
-constexpr quint32 kFirstWithPreparedStatements = 40100; // 4.1.0
-}
 
 TMySQLRowReader::TMySQLRowReader(TMySQLServer& server)
     : m_server(server)
@@ -48,7 +45,7 @@ bool TMySQLRowReader::OpenBinary(const QString& select)
 {
     MySqlHandle* handle = startOver();
     MySqlClient& client = m_server.client();
-    if (m_server.IntVer() < kFirstWithPreparedStatements)
+    if (m_server.IntVer() < TMySQLServer::kFirstWithPreparedStatements)
         return false;
     QByteArray statement = m_server.encode(select).trimmed();
     // A statement prepared alone has no terminator.

@@ -218,6 +218,18 @@ MYSQL_STMT* STDCALL mysql_stmt_init(MYSQL* mysql)
 {
     WINZELK_CLIENT_CALL(mysql_stmt_init, (mysql));
 }
+int STDCALL mysql_stmt_prepare(MYSQL_STMT* stmt, const char* query, unsigned long length)
+{
+    WINZELK_CLIENT_CALL(mysql_stmt_prepare, (stmt, query, length));
+}
+unsigned long STDCALL mysql_stmt_param_count(MYSQL_STMT* stmt)
+{
+    WINZELK_CLIENT_CALL(mysql_stmt_param_count, (stmt));
+}
+int STDCALL mysql_stmt_execute(MYSQL_STMT* stmt)
+{
+    WINZELK_CLIENT_CALL(mysql_stmt_execute, (stmt));
+}
 int STDCALL mariadb_stmt_execute_direct(MYSQL_STMT* stmt, const char* stmt_str, size_t length)
 {
     WINZELK_CLIENT_CALL(mariadb_stmt_execute_direct, (stmt, stmt_str, length));

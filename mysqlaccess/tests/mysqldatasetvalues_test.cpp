@@ -265,6 +265,125 @@ TEST_F(DatasetCounters, EveryNumberAndMomentKindReadsItsTypedValueAtItsEnds)
     check(false);
 }
 
+// Rows read whole at the open come over the binary protocol, those read as the
+// cursor moves over the text protocol: the same rows read both ways give the same
+// column descriptions, stored texts, NULLs and typed values, kind by kind at its
+// ends, zero dates, fractions of seconds and negative times included.
+class DatasetReadAtTheOpen : public ServerTest {
+protected:
+    qint64 statementsExecuted()
+    {
+        TMySQLDataset status;
+        status.SetServer(&m_server);
+        status.SetSQL(QStringLiteral("show session status like 'Com_stmt_execute'"));
+        status.Open();
+        return status.Fields(1)->AsLargeInt();
+    }
+    // Opens `select` both ways and compares every value of every row.
+    void expectBothWaysAlike(const QString& select, bool overBinary)
+    {
+        const qint64 executedBefore = statementsExecuted();
+        TMySQLDataset whole;
+        whole.SetServer(&m_server);
+        whole.SetSQL(select);
+        whole.Open();
+        EXPECT_EQ(statementsExecuted() - executedBefore, overBinary ? 1 : 0) << select.toStdString();
+        TMySQLDataset streamed;
+        streamed.SetServer(&m_server);
+        streamed.SetResultType(rtIncremental);
+        streamed.SetSQL(select);
+        streamed.Open();
+        ASSERT_EQ(whole.FieldCount(), streamed.FieldCount());
+        for (int i = 0; i < whole.FieldCount(); ++i) {
+            const TFieldInfo& a = *whole.FieldInfos(i);
+            const TFieldInfo& b = *streamed.FieldInfos(i);
+            const std::string name = a.FieldName.toStdString();
+            EXPECT_EQ(a.FieldName, b.FieldName);
+            EXPECT_EQ(whole.Fields(i)->DataType(), streamed.Fields(i)->DataType()) << name;
+            EXPECT_EQ(a.FieldType, b.FieldType) << name;
+            EXPECT_EQ(a.Length, b.Length) << name;
+            EXPECT_EQ(a.Flags, b.Flags) << name;
+            EXPECT_EQ(a.Decimals, b.Decimals) << name;
+            EXPECT_EQ(a.CharsetNr, b.CharsetNr) << name;
+        }
+        int rows = 0;
+        for (; !whole.Eof() && !streamed.Eof(); whole.Next(), streamed.Next(), ++rows) {
+            for (int i = 0; i < whole.FieldCount(); ++i) {
+                TField* a = whole.Fields(i);
+                TField* b = streamed.Fields(i);
+                const std::string what
+                    = a->FieldName().toStdString() + " row " + std::to_string(rows + 1) + ": " + b->AsBytes().toStdString();
+                EXPECT_EQ(a->IsNull(), b->IsNull()) << what;
+                EXPECT_EQ(a->AsBytes(), b->AsBytes()) << what;
+                EXPECT_EQ(a->AsString(), b->AsString()) << what;
+                EXPECT_EQ(a->Value().metaType(), b->Value().metaType()) << what;
+                EXPECT_EQ(a->Value(), b->Value()) << what;
+            }
+        }
+        EXPECT_TRUE(whole.Eof() && streamed.Eof());
+        EXPECT_EQ(whole.RecordCount(), rows);
+    }
+};
+
+TEST_F(DatasetReadAtTheOpen, EveryKindReadsAsOverTheTextProtocol)
+{
+    exec(QStringLiteral("set session sql_mode = ''"));
+    exec(QStringLiteral("create table k (n int primary key, ti tinyint, tu tinyint unsigned, si smallint, mu mediumint unsigned, "
+                        "i int, iu int unsigned, bi bigint, bu bigint unsigned, yr year, d decimal(30,10), sd decimal(5,2), "
+                        "dt date, dm datetime, d3 datetime(3), d6 datetime(6), ts timestamp(2) null, tm time, t6 time(6), "
+                        "c char(3), v varchar(10), tx text, bl blob, vb varbinary(4), e enum('a','b'), st set('x','y'))"));
+    exec(QStringLiteral("insert into k values (1, -128, 0, -32768, 0, -2147483648, 0, -9223372036854775808, 0, 1901, "
+                        "-99999999999999999999.9999999999, -999.99, '1000-01-01', '1000-01-01 00:00:00', "
+                        "'1000-01-01 00:00:00.001', '2024-02-29 12:34:56.000001', '1970-01-01 00:00:01.5', '-838:59:59', "
+                        "'-00:00:00.000001', 'a', 'ünï', '', '', 0x00, 'a', '')"));
+    exec(QStringLiteral("insert into k values (2, 127, 255, 32767, 16777215, 2147483647, 4294967295, 9223372036854775807, "
+                        "18446744073709551615, 2155, 99999999999999999999.9999999999, 0.05, '9999-12-31', "
+                        "'9999-12-31 23:59:59', '9999-12-31 23:59:59.999', '9999-12-31 23:59:59.999999', "
+                        "'2038-01-19 03:14:07.99', '838:59:59', '838:59:59.999999', 'abc', 'ünïcödé', 'long text', "
+                        "0x0001FF007A, 0x00FF00, 'b', 'x,y')"));
+    exec(QStringLiteral("insert into k (n, yr, dt, dm, d3, tm) values (3, 0, '0000-00-00', '0000-00-00 00:00:00', "
+                        "'2024-00-00 00:00:00', '00:00:00')"));
+    exec(QStringLiteral("insert into k (n) values (4)"));
+    expectBothWaysAlike(QStringLiteral("select k.*, null as nothing, n + 0 as counted, concat(v, bl) as joined, "
+                                       "cast('::1' as inet6) as i6, cast('1.2.3.4' as inet4) as i4, "
+                                       "cast('123e4567-e89b-12d3-a456-426614174000' as uuid) as u from k order by n"),
+                        true);
+}
+
+// Where the binary protocol would not give the text protocol's own texts (a FLOAT
+// or DOUBLE, a ZEROFILL number, BIT) the rows come as text; a failure among the
+// rows is the same failure either way, and so is a statement the server refuses.
+TEST_F(DatasetReadAtTheOpen, OtherKindsComeAsTextAndFailuresAlike)
+{
+    exec(QStringLiteral("create table f (n int primary key, fl float, db double, z int(5) zerofill, bt bit(8))"));
+    exec(QStringLiteral("insert into f values (1, 1234567, 0.1, 42, b'10100101'), (2, -3.4e38, 1e300, 0, 0)"));
+    for (const char* column : {"fl", "db", "z", "bt"})
+        expectBothWaysAlike(QStringLiteral("select n, %1 from f order by n").arg(QLatin1String(column)), false);
+    expectBothWaysAlike(QStringLiteral("select n from f where n = 5"), true);
+
+    const QString failing = QStringLiteral("select n, (select 1 union select n) from f");
+    TMySQLDataset whole;
+    whole.SetServer(&m_server);
+    whole.SetSQL(failing);
+    const QString wholeError = errorOf([&] { whole.Open(); });
+    TMySQLDataset streamed;
+    streamed.SetServer(&m_server);
+    streamed.SetResultType(rtIncremental);
+    streamed.SetSQL(failing);
+    const QString streamedError = errorOf([&] {
+        streamed.Open();
+        streamed.Last();
+    });
+    EXPECT_TRUE(wholeError.contains(QStringLiteral("Subquery returns more than 1 row"))) << wholeError.toStdString();
+    EXPECT_EQ(wholeError, streamedError);
+    const QString missing = QStringLiteral("select * from missing");
+    whole.SetSQL(missing);
+    streamed.SetSQL(missing);
+    EXPECT_EQ(errorOf([&] { whole.Open(); }), errorOf([&] { streamed.Open(); }));
+    // The connection goes on after both.
+    expectBothWaysAlike(QStringLiteral("select n from f order by n"), true);
+}
+
 TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
 {
     ScriptedMySqlClient client;

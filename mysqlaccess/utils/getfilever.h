@@ -1,14 +1,10 @@
 #pragma once
 
+#include "mysqlaccess/utils/versionresource.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-// A program's version resource on this platform is the ELF section
-// ".winzelk_version": zero-terminated texts in pairs, first "Translation" with the
-// language and code page as eight hexadecimal digits, then each entry's name and
-// value. A program declares its own with WINZELK_VERSION_RESOURCE.
-#define WINZELK_VERSION_RESOURCE(name, text) __attribute__((section(".winzelk_version"), used)) static const char name[] = text
 
 // The text entries of a file's version resource, read in the order CompanyName,
 // FileDescription, FileVersion, InternalName, LegalCopyright, OriginalFilename,

@@ -2,7 +2,6 @@
 
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
-#include "testsupport/network.h"
 
 #include <QFile>
 
@@ -111,22 +110,25 @@ TEST(RawPrinter, TheDefaultQueueIsAskedForWithoutAName)
 
 // A network printer's port: a job larger than the socket buffers arrives whole and
 // the connection is closed after it; a port nobody listens on is an error that
-// names the place.
+// names the place. The port is the test's own from the start (bound, and listened
+// on only for the second half): a port found free and bound later may be taken
+// meanwhile by any connection of the machine.
 TEST(RawPrinter, NetworkTargetReceivesTheJobWholeOrSaysWhy)
 {
-    const int port = testsupport::freePort();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
     const QString setting = QStringLiteral("tcp:127.0.0.1:%1").arg(port);
     const Outcome refused = RawPrinterSink(setting).Write("job");
     EXPECT_FALSE(refused.ok());
     EXPECT_TRUE(refused.reason().startsWith(QStringLiteral("127.0.0.1:%1: ").arg(port))) << refused.reason().toStdString();
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 1), 0);
     QByteArray received;
     std::thread printer([&] {
