@@ -50,19 +50,23 @@ struct Table {
     }
 };
 
+// Each built at its first use: a program that never meets a code page loads
+// no converter for it.
 const Table& table(CodePage codePage)
 {
-    static const Table cp1251(CodePage::Cp1251);
-    static const Table cp866(CodePage::Cp866);
-    static const Table koi8r(CodePage::Koi8r);
     switch (codePage) {
-    case CodePage::Cp866:
+    case CodePage::Cp866: {
+        static const Table cp866(CodePage::Cp866);
         return cp866;
-    case CodePage::Koi8r:
+    }
+    case CodePage::Koi8r: {
+        static const Table koi8r(CodePage::Koi8r);
         return koi8r;
+    }
     case CodePage::Cp1251:
         break;
     }
+    static const Table cp1251(CodePage::Cp1251);
     return cp1251;
 }
 

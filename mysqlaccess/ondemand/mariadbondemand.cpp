@@ -89,6 +89,15 @@ int STDCALL mysql_real_query(MYSQL* mysql, const char* q, unsigned long length)
 {
     WINZELK_CLIENT_CALL(mysql_real_query, (mysql, q, length));
 }
+int STDCALL mysql_real_connect_start(MYSQL** ret, MYSQL* mysql, const char* host, const char* user, const char* passwd,
+                                     const char* db, unsigned int port, const char* unix_socket, unsigned long clientflag)
+{
+    WINZELK_CLIENT_CALL(mysql_real_connect_start, (ret, mysql, host, user, passwd, db, port, unix_socket, clientflag));
+}
+int STDCALL mysql_real_connect_cont(MYSQL** ret, MYSQL* mysql, int status)
+{
+    WINZELK_CLIENT_CALL(mysql_real_connect_cont, (ret, mysql, status));
+}
 int STDCALL mysql_real_query_start(int* ret, MYSQL* mysql, const char* q, unsigned long length)
 {
     WINZELK_CLIENT_CALL(mysql_real_query_start, (ret, mysql, q, length));

@@ -81,6 +81,23 @@ TEST(ProgramWindows, WindowsOpenWideEnoughForTheirCaption)
     EXPECT_EQ(narrow.height(), 80);
 }
 
+// A window opened maximised fits its caption once it leaves that state: a normal
+// size its code made narrow still shows the whole caption.
+TEST(ProgramWindows, AWindowOpenedMaximisedFitsItsCaptionWhenRestored)
+{
+    const GuiProgram program(QStringLiteral("Vumo/COM"));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Загрузка телеграмм в редактор"));
+    window.resize(60, 40);
+    window.setWindowState(Qt::WindowMaximized); // as a kept placement opens it
+    window.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isMaximized(); }));
+    window.showNormal();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isMaximized() && window.width() >= titleRoom(window); }))
+        << window.width() << " for " << titleRoom(window);
+    EXPECT_GE(window.minimumWidth(), titleRoom(window));
+}
+
 // An English program (Quarim) shows Qt's own texts in English, also in a process
 // where a Russian one set up before.
 TEST(ProgramWindows, AnEnglishProgramLoadsNoRussianTexts)

@@ -25,7 +25,8 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() != QEvent::Polish && event->type() != QEvent::Show)
+        const QEvent::Type kind = event->type();
+        if (kind != QEvent::Polish && kind != QEvent::Show && kind != QEvent::WindowStateChange)
             return false;
         auto* window = qobject_cast<QWidget*>(object);
         // Message boxes size themselves at every show; the UI service widens those.
@@ -38,6 +39,10 @@ public:
             return false;
         const Qt::WindowType type = window->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop)
+            return false;
+        // A maximised window's frame is as wide as the screen: its caption, measured
+        // in a bold font of its own to load, waits until the window leaves that state.
+        if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             return false;
         const int room = titleRoom(*window);
         if (window->minimumWidth() >= room)

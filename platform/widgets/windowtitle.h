@@ -18,7 +18,8 @@ QString shownTitle(const QWidget& window);
 int titleRoom(const QWidget& window);
 
 // Makes the program's windows at least as wide as their titles while it lives: each
-// top-level window gets that minimum width when it is first laid out or shown.
+// top-level window gets that minimum width when it is first laid out or shown, or,
+// opened maximised, when it leaves that state.
 // Message boxes size themselves; the UI service widens those. Made once by the
 // program (and by the window tests, which look at the windows as the program shows
 // them), after the application object exists.

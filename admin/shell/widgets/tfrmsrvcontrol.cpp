@@ -8,6 +8,7 @@
 #include "platform/uiservice.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -207,20 +209,42 @@ void TfrmSrvControl::OnGetInfo(QToolButton* sender)
     }
 }
 
-void TfrmSrvControl::refreshProcesses()
+bool TfrmSrvControl::refreshProcesses()
 {
     if (m_refreshing)
-        return;
+        return false;
     m_refreshing = true;
     m_timer->stop();
     forgetRemovedConnections();
+    bool listed = false;
     try {
         m_monitor.RefreshProcessList();
+        listed = true;
     } catch (const std::exception& e) {
         showMonitorError(QString::fromUtf8(e.what()));
     }
     m_refreshing = false;
     restartTimer();
+    return listed;
+}
+
+// The ended process leaves the listing at once, not at the next refresh. The server
+// ends a killed session in its own time and lists it meanwhile (an idle one within
+// milliseconds, longer on a busy machine), so the listing is taken again until the
+// session is gone, for a second or two at most; one still ending then is listed as
+// the server has it.
+void TfrmSrvControl::listWithoutEnded(const TMonitorProcess& ended)
+{
+    constexpr int kPatienceMs = 2000;
+    constexpr int kStepMs = 20;
+    QElapsedTimer waited;
+    waited.start();
+    const QStringList key{QStringLiteral("Server"), QStringLiteral("Id")};
+    for (;;) {
+        if (!refreshProcesses() || m_monitor.Info().FindRow(key, {ended.server, ended.id}) < 0 || waited.elapsed() >= kPatienceMs)
+            return;
+        QThread::msleep(kStepMs);
+    }
 }
 
 // A column seen for the first time takes the width of its title and values, so
@@ -295,9 +319,8 @@ void TfrmSrvControl::cmdEndProcessClick()
                     showMonitorError(QString::fromUtf8(e.what()));
                 }
                 m_refreshing = false;
-                // The ended process leaves the listing at once, not at the next refresh.
                 if (killed && m_processList->isChecked())
-                    refreshProcesses();
+                    listWithoutEnded(*process);
             }
         }
     }

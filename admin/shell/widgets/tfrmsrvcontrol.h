@@ -67,7 +67,8 @@ private:
 
     void lstServersCheckStateChanged(QListWidgetItem* item);
     void forgetRemovedConnections();
-    void refreshProcesses();
+    bool refreshProcesses();
+    void listWithoutEnded(const TMonitorProcess& ended);
     void restartTimer();
     void fitNewColumns();
 

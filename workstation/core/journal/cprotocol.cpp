@@ -114,6 +114,7 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
     : m_connection(connection)
     , m_query(query)
     , m_clock(clock)
+    , m_ui(ui)
     , m_moduleId(moduleId)
 {
     // The journal's own statements are never traced into the journal.
@@ -129,7 +130,7 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
     m_cfg.logPath = platform::fromSettingsPath(logFolder);
     if (!m_cfg.logPath.endsWith(QLatin1Char('/')))
         m_cfg.logPath += QLatin1Char('/');
-    if (m_cfg.timeFromMySql != 0 || m_cfg.saveToMySql != 0) {
+    if (talksToServer()) {
         m_query.setConnection(&m_connection);
         m_connection.disconnect();
         m_connection.setDatabase(m_cfg.dbName);
@@ -137,14 +138,22 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
         m_connection.setPassword(m_cfg.dbPassword);
         m_connection.setPort(m_cfg.dbPort);
         m_connection.setUser(m_cfg.dbUser);
-        try {
-            m_connection.connect();
-        } catch (const DbError& e) {
-            ui.messageBox(
-                QString(),
-                DbFailureText(QStringLiteral("Журнал не соединился со своей базой данных: строки пишутся только в файл."), e),
-                platform::MsgIcon::None);
-        }
+        m_connectPending = true;
+    }
+}
+
+void CProtocol::ConnectDatabase()
+{
+    if (!m_connectPending)
+        return;
+    m_connectPending = false;
+    try {
+        m_connection.connect();
+    } catch (const DbError& e) {
+        m_ui.messageBox(
+            QString(),
+            DbFailureText(QStringLiteral("Журнал не соединился со своей базой данных: строки пишутся только в файл."), e),
+            platform::MsgIcon::None);
     }
 }
 
@@ -219,6 +228,7 @@ void CProtocol::readLocalClock()
 void CProtocol::RefreshTime()
 {
     if (m_cfg.timeFromMySql != 0) {
+        ConnectDatabase();
         try {
             m_query.close();
             m_query.setSql(QStringLiteral("select get_gmt() as in_date"));
@@ -333,6 +343,7 @@ void CProtocol::Upload(const QString& path)
 {
     if (m_cfg.saveToMySql == 0 || m_cfg.logPath.isEmpty())
         return;
+    ConnectDatabase();
     AppendLine(QStringLiteral("Загрузка протокола в MySQL"), DailyFileName(), kRecordMessage);
     uploadEarlierDays();
     if (uploadFile(path) == UploadEnd::Stopped)

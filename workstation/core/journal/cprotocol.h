@@ -53,9 +53,9 @@ struct PROTOCOL_CFG {
 class CProtocol {
 public:
     // Reads its settings from [COMMON] of the settings file and, when the journal
-    // talks to the server, gives the connection the journal database and opens it.
-    // The connection, the query and the clock must outlive the journal; what goes
-    // wrong in setting it up is told through ui.
+    // talks to the server, gives the connection the journal database (opened by
+    // ConnectDatabase). The connection, the query, the clock and ui must outlive
+    // the journal; what goes wrong in setting it up is told through ui.
     CProtocol(DbConnection& connection, DbQuery& query, int moduleId, const platform::IniFile& settings, const QString& logFolder,
               const platform::Clock& clock, platform::UiService& ui);
     virtual ~CProtocol(); // uploads the current daily file
@@ -70,6 +70,12 @@ public:
     int Trace(const QString& text) { return AddRecord(text, kRecordTrace); }
 
     virtual int AddRecord(const QString& text, int type);
+
+    // Opens the journal database once, when the journal talks to the server; a
+    // failure is told through ui and the lines go to the file alone. Its owner
+    // calls it once its window is up; the journal's first need of the server
+    // calls it too, whichever comes first.
+    void ConnectDatabase();
 
     // Moves the lines of a journal file into the day tables (when uploading is on),
     // and the lines still held in memory after them.
@@ -118,6 +124,7 @@ private:
     };
 
     void readSettings(const platform::IniFile& settings);
+    bool talksToServer() const { return m_cfg.timeFromMySql != 0 || m_cfg.saveToMySql != 0; }
     void readLocalClock();
     bool uploadDue();
     UploadEnd uploadFile(const QString& path);
@@ -138,6 +145,7 @@ private:
     DbConnection& m_connection;
     DbQuery& m_query;
     const platform::Clock& m_clock;
+    platform::UiService& m_ui;
     int m_moduleId;
     CLogFile m_logFile;
     QString m_localStamp;
@@ -149,6 +157,7 @@ private:
     qsizetype m_heldBytes = 0;
     qsizetype m_droppedLines = 0; // the oldest held lines let go past the memory bound
     bool m_writeFailing = false;
+    bool m_connectPending = false; // talks to the server and has not tried to connect yet
     WriteStateObserver m_writeObserver;
 };
 

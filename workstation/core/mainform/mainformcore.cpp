@@ -256,11 +256,6 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         m_hub = std::make_unique<CPacketServer>();
         m_router.attach(*m_hub);
         m_router.SetAllowedAddresses(m_settings.hubAllowedAddresses);
-        // A port that cannot be listened on (another hub holds it) is said at once;
-        // start-up goes on without module programs, which would register there.
-        m_hubListening = m_hub->Start(ModuleRouter::kModuleSlotCount, m_settings.messageServerPort);
-        if (!m_hubListening)
-            journal(kRecordError, hubPortMessage());
         for (DbConnection* c : {&m_main, &m_tlg}) {
             c->setHostName(m_settings.databaseAddress);
             c->setPort(m_settings.databasePort);
@@ -301,10 +296,17 @@ void MainFormCore::FormActivate()
 
 void MainFormCore::firstActivation()
 {
-
     m_view.SetMainMenuShown(false);
-    status(QStringLiteral("Соединение с сервером MySQL"));
+    const QString connecting = QStringLiteral("Соединение с сервером MySQL");
+    status(connecting);
     m_view.ShowAndRepaint();
+    // The hub and the journal's server waited until the window was up; nothing
+    // reaches the hub before the module programs start.
+    startHub();
+    if (m_hubStarted && !m_hubListening)
+        ShowStatus(connecting); // now with the port held
+    if (m_journal)
+        m_journal->ConnectDatabase();
     m_view.SetSqlWaitCursor(true);
 
     // An unusable settings file ends the program without trying built-in credentials.
@@ -330,6 +332,18 @@ void MainFormCore::firstActivation()
     }
     m_view.SetUpdateTimerEnabled(IsValidUpdateTime(m_settings.updateHour, m_settings.updateMinute));
     m_firstActivation = kFinished;
+}
+
+void MainFormCore::startHub()
+{
+    if (!m_hub || m_hubStarted)
+        return;
+    m_hubStarted = true;
+    // A port that cannot be listened on (another hub holds it) is said at once;
+    // start-up goes on without module programs, which would register there.
+    m_hubListening = m_hub->Start(ModuleRouter::kModuleSlotCount, m_settings.messageServerPort);
+    if (!m_hubListening)
+        journal(kRecordError, hubPortMessage());
 }
 
 bool MainFormCore::connectMain()
@@ -640,7 +654,7 @@ void MainFormCore::SetStatusText(int panel, const QString& text)
     // The journal's trouble stays in view: the telegram exchange's own texts
     // would cover it within seconds.
     QString shown = m_journalProblem.isEmpty() ? text : m_journalProblem;
-    if (!m_hubListening && m_started && m_settingsValid) {
+    if (!m_hubListening && m_hubStarted && m_settingsValid) {
         const QString port = hubPortMessage();
         shown = shown.isEmpty() || shown == port ? port : shown + QStringLiteral("; ") + port;
     }

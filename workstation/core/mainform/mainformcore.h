@@ -156,6 +156,7 @@ private:
     bool launchModule(const QString& fileName);
     void loadCommandNames();
     void firstActivation();
+    void startHub();
     bool connectMain();
     void upgradeSchema();
     void readModuleIds();
@@ -229,7 +230,8 @@ private:
     int m_serverVersion = -1;
     bool m_mainConnected = false;
     bool m_hubListening = false;
-    QString m_journalProblem; // what the status text says while the journal fails
+    bool m_hubStarted = false; // asked to listen (once the window is up)
+    QString m_journalProblem;  // what the status text says while the journal fails
     std::vector<ModuleEntry> m_modules;
     std::atomic<std::int32_t> m_mainWindowHandle{0};
     // Table `commands` for the hub's journal lines, which the hub thread writes too.

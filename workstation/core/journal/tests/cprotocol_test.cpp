@@ -239,6 +239,42 @@ TEST_F(CProtocolTest, UploadingOffOnlyGrowsTheFile)
     EXPECT_EQ(3, content(QStringLiteral("20260305.log")).count('\n'));
 }
 
+// Setting the journal up never waits for its server: the connection is tried
+// when the owner asks or the journal first needs the server, once, and a server
+// that refuses is told once.
+TEST_F(CProtocolTest, TheServerIsTriedOnceWhenAskedOrFirstNeeded)
+{
+    struct Case {
+        const char* name;
+        int save;
+        int flushMinutes; // 0: the first line uploads
+        bool boxAtFirstLine;
+        bool boxWhenAsked;
+    };
+    const Case cases[] = {
+        {"asked by the owner", 1, 600, false, true},
+        {"needed by the first line", 1, 0, true, true},
+        {"no server in use", 0, 0, false, false},
+    };
+    const QString box = platform::uiLogLine(platform::uiLogKind(platform::MsgIcon::None), QString(),
+                                            QStringLiteral("Журнал не соединился со своей базой данных"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.lines.clear();
+        auto j = journal(c.save, c.flushMinutes, 1000);
+        EXPECT_TRUE(m_ui.lines.isEmpty());
+        j->Message(QStringLiteral("first"));
+        EXPECT_EQ(c.boxAtFirstLine ? 1 : 0, m_ui.lines.size());
+        j->ConnectDatabase();
+        j->ConnectDatabase();
+        ASSERT_EQ(c.boxWhenAsked ? 1 : 0, m_ui.lines.size());
+        if (c.boxWhenAsked) {
+            EXPECT_TRUE(m_ui.lines.front().startsWith(box)) << m_ui.lines.front().toStdString();
+        }
+        j.reset();
+    }
+}
+
 TEST_F(CProtocolTest, InvalidSettingsEndTheProgram)
 {
     auto j = journal(0, 0, 0, {"ProtocolFileMaxSize"});

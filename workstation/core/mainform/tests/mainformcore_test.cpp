@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace workstation;
@@ -49,6 +50,11 @@ public:
     }
     void SetItemEnabled(const QString& itemName, bool enabled) override { items[itemName] = enabled; }
     void SetMainMenuShown(bool shown) override { menuShown = shown; }
+    void ShowAndRepaint() override
+    {
+        if (onShow)
+            onShow();
+    }
     void SetWindowEnabled(bool enabled) override { windowEnabled = enabled; }
     void CloseWindow() override { ++closeCalls; }
     void EndProgram() override { endAsked = true; }
@@ -73,6 +79,7 @@ public:
     int placementSaves = 0;
     std::vector<Button> buttons;
     std::vector<int> timerStarts;
+    std::function<void()> onShow;
 };
 
 // A telegram subsystem that finds the workplace's telegram settings once the
@@ -150,6 +157,9 @@ TEST_F(MainFormCoreTest, AHubPortHeldByAnotherProgramIsSaidAndNoModuleProgramSta
         + QStringLiteral(" занят: концентратор не слушает, программы модулей не запускаются");
     EXPECT_TRUE(journal().contains(QStringLiteral("4 ") + said)) << journal().join('\n').toStdString();
     EXPECT_EQ(said, m_view.statusTexts.back());
+    // Said while the connection is made too.
+    EXPECT_TRUE(m_view.statusTexts.contains(QStringLiteral("Соединение с сервером MySQL; ") + said))
+        << m_view.statusTexts.join('\n').toStdString();
     EXPECT_FALSE(m_core->Hub()->isRunning());
 }
 
@@ -328,6 +338,28 @@ TEST_F(MainFormCoreTest, WaysStartUpEnds)
         m_core->FormShow();
         EXPECT_GT(m_view.closeCalls, 0);
     }
+}
+
+// The journal's server is tried once the window is up and before the main
+// connection: a server that is down gives the same two boxes in the same order,
+// over the window.
+TEST_F(MainFormCoreTest, TheJournalConnectsOnceTheWindowIsUpBeforeTheMainConnection)
+{
+    QByteArray settings = settingsFile(*m_db, freePort(), freePort(), m_dir.filePath("log"));
+    ASSERT_TRUE(settings.contains("SaveProtocolToMySQL=0"));
+    writeSettings(settings.replace("SaveProtocolToMySQL=0", "SaveProtocolToMySQL=1"));
+    qsizetype boxesBeforeWindow = -1;
+    m_view.onShow = [&] { boxesBeforeWindow = m_ui.lines.size(); };
+
+    m_core->Start(m_dir.path(), m_dir.path());
+
+    EXPECT_EQ(0, boxesBeforeWindow);
+    ASSERT_EQ(2, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Журнал не соединился со своей базой данных")))
+        << m_ui.lines[0].toStdString();
+    EXPECT_TRUE(m_ui.lines[1].contains(QStringLiteral("Ошибка соединения с сервером MySQL"))) << m_ui.lines[1].toStdString();
+    EXPECT_TRUE(journal().contains("3 Программа запущена."));
+    EXPECT_TRUE(m_view.endAsked);
 }
 
 // The journal's own settings are read apart from the rest: unusable, they end the
