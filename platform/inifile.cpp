@@ -265,6 +265,7 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
     if (stamp && m_snapshot && m_snapshot->stamp == *stamp)
         return m_snapshot->lines;
     m_snapshot.reset();
+    m_currentForReadOnce = false;
     std::vector<QByteArray> lines;
     // Only the regular file itself: a FIFO would hang the program, a link would
     // be replaced by the first write.
@@ -298,8 +299,11 @@ std::shared_ptr<const IniFile::Index> IniFile::index() const
     // copying them all for every key cost more than the lookup.
     if (!m_pending && m_snapshot) {
         qint64 nowNs = 0;
-        const std::optional<Stamp> stamp = stampNow(m_path, nowNs);
-        if (stamp && m_snapshot->stamp == *stamp) {
+        std::optional<Stamp> stamp;
+        if (!m_currentForReadOnce)
+            stamp = stampNow(m_path, nowNs);
+        if (m_currentForReadOnce || (stamp && m_snapshot->stamp == *stamp)) {
+            m_currentForReadOnce = m_readOnce > 0;
             if (!m_snapshot->index)
                 m_snapshot->index = std::make_shared<const Index>(m_snapshot->lines, m_codePage);
             return m_snapshot->index;
@@ -308,6 +312,7 @@ std::shared_ptr<const IniFile::Index> IniFile::index() const
     const std::vector<QByteArray> lines = loadLines();
     if (m_pending || !m_snapshot)
         return std::make_shared<const Index>(lines, m_codePage);
+    m_currentForReadOnce = m_readOnce > 0;
     if (!m_snapshot->index)
         m_snapshot->index = std::make_shared<const Index>(lines, m_codePage);
     return m_snapshot->index;
@@ -349,7 +354,20 @@ Outcome IniFile::storeLines(const std::vector<QByteArray>& lines)
     if (m_ownerOnly)
         mode &= kOwnerOnlyMask;
     m_snapshot.reset();
+    m_currentForReadOnce = false;
     return replaceFile(m_path, content, mode);
+}
+
+IniFile::ReadOnce::ReadOnce(const IniFile& file)
+    : m_file(file)
+{
+    ++m_file.m_readOnce;
+}
+
+IniFile::ReadOnce::~ReadOnce()
+{
+    if (--m_file.m_readOnce == 0)
+        m_file.m_currentForReadOnce = false;
 }
 
 void IniFile::beginUpdate()

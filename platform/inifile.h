@@ -59,6 +59,21 @@ public:
     // Fails with the reason, leaving the file as it was, when it could not be read or written.
     Outcome endUpdate();
 
+    // While one lives, the reads through the file take its lines as the first of
+    // them found them, without asking the file again: a reader of many keys sees
+    // one state of the file at the cost of one look at it. Reads after it ends
+    // see every change made meanwhile.
+    class ReadOnce {
+    public:
+        explicit ReadOnce(const IniFile& file);
+        ~ReadOnce();
+        ReadOnce(const ReadOnce&) = delete;
+        ReadOnce& operator=(const ReadOnce&) = delete;
+
+    private:
+        const IniFile& m_file;
+    };
+
     // Owner-only permissions for files holding secrets; applied on every write.
     // Otherwise a rewrite keeps the file's permissions (0644 for a new file).
     void setPrivate(bool ownerOnly) { m_ownerOnly = ownerOnly; }
@@ -100,6 +115,9 @@ private:
     // this object, another one or another program. (So even reads change the
     // object: one thread at a time, as for its writes.)
     mutable std::optional<Snapshot> m_snapshot;
+    // How many ReadOnce live, and whether the lines kept were found current since the first began.
+    mutable int m_readOnce = 0;
+    mutable bool m_currentForReadOnce = false;
     // The lines of an update in progress; nothing when the file could not be read.
     std::optional<std::optional<std::vector<QByteArray>>> m_pending;
 };

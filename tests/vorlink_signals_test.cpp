@@ -1,6 +1,6 @@
 // The link program ended by each signal a session or a terminal sends, whatever
 // its line is doing: it ends with exit code 0 and every telegram it counted is
-// filed whole, once.
+// filed whole, once (the last one, still waiting for its receipt, at the next start).
 #include "tests/vorlinkcentre.h"
 #include "testsupport/codepage.h"
 #include "testsupport/wait.h"
@@ -102,8 +102,20 @@ TEST(VorlinkSignals, EverySignalEndsItCleanlyWhateverTheLineDoes)
             ASSERT_TRUE(link.program.waitEnded());
             EXPECT_EQ(link.program.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(link.program.exitCode(), 0) << link.program.errorOutput().toStdString();
-            const int counted = vorlinkrun::numberInput(link.dir);
-            EXPECT_TRUE(vorlinkrun::filedOnce(link.dir, day, std::max(counted, 0))) << "counted " << counted;
+            const int counted = std::max(vorlinkrun::numberInput(link.dir), 0);
+            // A telegram counted while its receipt was still on the line when the end
+            // came stays a ".rcv"; the next start finishes it. Only the last one can be.
+            EXPECT_TRUE(vorlinkrun::filedOnce(link.dir, day, std::max(counted - 1, 0))) << "counted " << counted;
+            if (!vorlinkrun::filedOnce(link.dir, day, counted)) {
+                centre.signal(SIGKILL); // nothing more on the line while it is finished
+                ASSERT_TRUE(vorlinkrun::start(link.program, link.dir.path()));
+                EXPECT_TRUE(waitUntil([&] { return vorlinkrun::filedOnce(link.dir, day, counted); }, kCentrePatienceMs))
+                    << "counted " << counted;
+                ASSERT_TRUE(link.program.waitCatchesTerminate());
+                link.program.terminate();
+                ASSERT_TRUE(link.program.waitEnded());
+                EXPECT_EQ(vorlinkrun::numberInput(link.dir), counted);
+            }
         }
     }
 }

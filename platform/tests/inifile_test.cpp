@@ -403,9 +403,12 @@ TEST_F(IniFileTest, EveryChangeOfTheFileIsSeenByTheNextRead)
         bool settled;
         std::function<void(IniFile&, const QString&)> make;
         QString expected;
+        // Within a ReadOnce only its own writes show, and every read of a file not
+        // kept (changed just now).
+        bool seenWithinReadOnce = false;
     } cases[] = {
         {"written by the reader", true,
-         [&](IniFile& ini, const QString&) { ASSERT_TRUE(ini.writeString(section, key, QStringLiteral("2"))); }, "2"},
+         [&](IniFile& ini, const QString&) { ASSERT_TRUE(ini.writeString(section, key, QStringLiteral("2"))); }, "2", true},
         {"written by another reader", true,
          [&](IniFile&, const QString& file) { ASSERT_TRUE(IniFile(file).writeString(section, key, QStringLiteral("3"))); }, "3"},
         {"rewritten in place, same size", true,
@@ -439,7 +442,7 @@ TEST_F(IniFileTest, EveryChangeOfTheFileIsSeenByTheNextRead)
              const timespec times[2] = {st.st_atim, st.st_mtim};
              ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
          },
-         "6"},
+         "6", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -450,5 +453,18 @@ TEST_F(IniFileTest, EveryChangeOfTheFileIsSeenByTheNextRead)
         ASSERT_EQ(ini.readString(section, key), QStringLiteral("1"));
         c.make(ini, path());
         EXPECT_EQ(ini.readString(section, key, QStringLiteral("none")), c.expected);
+
+        writeRaw("[A]\r\nx=1\r\n");
+        if (c.settled)
+            settle(path());
+        IniFile held(path());
+        {
+            const IniFile::ReadOnce once(held);
+            ASSERT_EQ(held.readString(section, key), QStringLiteral("1"));
+            c.make(held, path());
+            EXPECT_EQ(held.readString(section, key, QStringLiteral("none")),
+                      c.seenWithinReadOnce ? c.expected : QStringLiteral("1"));
+        }
+        EXPECT_EQ(held.readString(section, key, QStringLiteral("none")), c.expected);
     }
 }

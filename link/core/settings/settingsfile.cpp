@@ -481,6 +481,7 @@ bool SettingsFile::ReadSettings(_tlg_config& c, _tlg_status& status, SettingsCon
                                 SchemaPrintCopies& schemaCopies) const
 {
     // A missing file reads as defaults; there is no fallback to a system folder.
+    const platform::IniFile::ReadOnce once(m_reader);
     const Reader in(m_reader);
     Defaults defaults;
     Records records{c, status, controls};
