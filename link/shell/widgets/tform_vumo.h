@@ -184,6 +184,8 @@ private:
     void buildTray();
     void buildJournalMenu();
     void buildPages();
+    static constexpr int kQueuePageIndex = 1;
+    static constexpr int kSentPageIndex = 2;
     void putInTab(int index, QWidget* page);
     void attachLists();
     void restoreFromTray();
