@@ -63,7 +63,8 @@ TEST_F(WavePlayerTest, PlaysOnceAndFinishes)
 {
     WavePlayer player(fallback(), kNullDevice);
     player.Play(file("tone.wav"), false);
-    EXPECT_TRUE(player.IsPlaying());
+    // Not asked right after Play: the null device takes the tone at once, so on a busy
+    // machine the pass can be over before this thread looks (the loop test asks).
     ASSERT_TRUE(testsupport::waitUntil([&] { return !player.IsPlaying(); }));
     EXPECT_EQ(settledPasses(player), 1);
     EXPECT_EQ(m_beeps, 0) << qPrintable(player.lastError());
