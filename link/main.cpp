@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QSysInfo>
-#include <QThreadPool>
 
 #include <cxxabi.h>
 
@@ -93,10 +92,6 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
-    // Painting splits a tall fill (a group box's frame) over the global pool's
-    // threads: at the first paint that started eight threads, more work than the
-    // fill itself. The program gives the pool no other work; one helper does.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
     const platform::GuiProgram program(QString::fromLatin1(vorlink::kDefaultTitle));
     platform::ProgramUi ui(platform::makeProgramUiService());
     vorlink::ProgramValues values = vorlink::ParseCommandLine(app.arguments().mid(1), platform::executableFolder());

@@ -36,7 +36,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -248,10 +247,6 @@ int main(int argc, char** argv)
     // Every window registers here and may still be gone last, after the application.
     FormServices forms(ui);
     WorkstationApplication app(argc, argv, ui);
-    // Painting splits a tall fill (the bottom panel's frame) over the global pool's
-    // threads: at the first paint that started seven threads, more work than the
-    // fill itself. The program gives the pool no other work; one helper does.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // Russian dates and names whatever the user's locale; numbers are still written
     // and read with '.', by Qt and by the C library's printf and strtod alike.
     const platform::GuiProgram program(kApplicationTitle);

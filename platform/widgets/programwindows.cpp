@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -103,8 +104,13 @@ void showNonModal(QWidget& window)
 
 GuiProgram::GuiProgram(const QString& applicationName, ProgramLanguage language)
     : m_previousName(QCoreApplication::applicationName())
+    , m_previousPoolThreads(QThreadPool::globalInstance()->maxThreadCount())
 {
     QCoreApplication::setApplicationName(applicationName);
+    // Painting splits a tall fill (a group box's frame, a panel) over the global
+    // pool's threads: at a window's first paint that started seven or eight of them,
+    // more work than the fill itself. The programs give the pool no other work.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // An explicitly empty display name: with none set, some platforms append the
     // application name to every caption ("Caption — Name").
     QGuiApplication::setApplicationDisplayName(QString());
@@ -134,6 +140,7 @@ GuiProgram::~GuiProgram()
 {
     QLocale::setDefault(m_previousLocale);
     QCoreApplication::setApplicationName(m_previousName);
+    QThreadPool::globalInstance()->setMaxThreadCount(m_previousPoolThreads);
     if (m_translator)
         QCoreApplication::removeTranslator(m_translator.get());
     if (m_centring && qApp)

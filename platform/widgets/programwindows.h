@@ -26,8 +26,9 @@ enum class ProgramLanguage { Russian, English };
 // window's own caption as it is: the toolkit appends no application name to it.
 // While it lives, Qt's own texts are in the program's language, dialogs that their
 // code does not place open centred over their parent's window, and no window opens
-// too narrow for its whole caption. Made once by the program's main, right after
-// the application object exists; a window test makes its own.
+// too narrow for its whole caption, and painting splits its fills over one helper
+// thread at most. Made once by the program's main, right after the application
+// object exists; a window test makes its own.
 class GuiProgram {
 public:
     explicit GuiProgram(const QString& applicationName, ProgramLanguage language = ProgramLanguage::Russian);
@@ -40,6 +41,7 @@ private:
     // application name (temporary folders are named after it) as they were.
     const QLocale m_previousLocale;
     const QString m_previousName;
+    const int m_previousPoolThreads;
     std::unique_ptr<QTranslator> m_translator;
     std::unique_ptr<QObject> m_centring;
     TitleFitting m_titles;
