@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <thread>
 
@@ -18,20 +17,6 @@ namespace mysqlaccess {
 namespace {
 
 constexpr quint32 kStringMemoLimit = 2048;
-
-// A statement that begins with SELECT (blanks before it aside).
-bool isSelect(QByteArrayView statement)
-{
-    constexpr QByteArrayView kSelect("select");
-    qsizetype at = 0;
-    while (at < statement.size() && QChar::isSpace(uchar(statement[at])))
-        ++at;
-    const QByteArrayView rest = statement.sliced(at);
-    if (rest.size() <= kSelect.size() || rest.first(kSelect.size()).compare(kSelect, Qt::CaseInsensitive) != 0)
-        return false;
-    const char next = rest[kSelect.size()];
-    return !std::isalnum(uchar(next)) && next != '_';
-}
 
 // The result columns' field types; BIT and GEOMETRY carry bytes.
 TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)
@@ -137,6 +122,12 @@ struct ResultGuard {
 };
 
 } // namespace
+
+QString StatementVerb(const QString& statement)
+{
+    static const QRegularExpression word(QStringLiteral("^\\s*([A-Za-z]+)"));
+    return word.match(statement).captured(1).toUpper();
+}
 
 TMySQLDatasetBase::TMySQLDatasetBase()
 {
@@ -515,7 +506,7 @@ void TMySQLDatasetBase::ExecuteQuery()
         const QByteArray encoded = m_server->encode(sql);
         // Rows all read at the open come sooner over the binary protocol.
         const bool binary = m_resultType == rtLocal && m_server->IntVer() >= TMySQLServer::kFirstWithPreparedStatements
-            && isSelect(encoded) && client.useBinaryResult(m_handle, encoded, &m_result);
+            && StatementVerb(sql) == QLatin1String("SELECT") && client.useBinaryResult(m_handle, encoded, &m_result);
         if (!binary) {
             if (client.realQuery(m_handle, encoded) != 0)
                 RaiseMySQLError(client, m_handle, {}, m_server->IntVer());

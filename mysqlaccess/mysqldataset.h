@@ -95,6 +95,10 @@ private:
 // The hex literal of bytes ("0x00FF"), "NULL" for none.
 QString BinaryToHex(const char* bytes, qsizetype count);
 
+// A statement's first word in capitals ("SELECT", "UPDATE"), blanks before it aside;
+// empty when it starts otherwise.
+QString StatementVerb(const QString& statement);
+
 // Called with every statement right before it is sent; may rewrite it, or veto it
 // by clearing Continue (a silent abort).
 using TMySQLEvent = std::function<void(TMySQLDatasetBase& dataset, QString& sql, bool& Continue)>;

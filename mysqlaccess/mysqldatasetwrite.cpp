@@ -20,12 +20,6 @@ constexpr qsizetype kShortestStatement = 3;
 
 const QString kRowNotFound = QStringLiteral("The row was not found: another user may have changed or deleted it.");
 
-QString firstWord(const QString& statement)
-{
-    static const QRegularExpression word(QStringLiteral("^\\s*([A-Za-z]+)"));
-    return word.match(statement).captured(1).toUpper();
-}
-
 // "Rows matched: 1  Changed: 0  Warnings: 0" for an UPDATE; -1 when not told.
 qint64 rowsMatched(const QByteArray& info)
 {
@@ -148,7 +142,7 @@ void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
 void TMySQLDatasetBase::checkRowMatched(const QString& statement)
 {
     MySqlClient& client = m_server->client();
-    const QString verb = firstWord(statement);
+    const QString verb = StatementVerb(statement);
     qint64 matched = -1;
     if (verb == QLatin1String("UPDATE"))
         matched = rowsMatched(client.info(m_handle));
