@@ -31,6 +31,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -89,6 +91,15 @@ QIcon trayIcon(int index = 0)
     return QIcon(pixmap);
 }
 
+// Tahoma where it is installed. Asked for by a name it lacks, the font system
+// ranks every face it has, for each size asked; the face the desktop's own font
+// stands for, the one it then settles on, is loaded already.
+QString formFontFamily()
+{
+    const QString tahoma = QStringLiteral("Tahoma");
+    return QFontDatabase::hasFamily(tahoma) ? tahoma : QFontInfo(QApplication::font()).family();
+}
+
 TickLabel* captionedValue(QGridLayout* grid, int row, const QString& caption, const QString& name)
 {
     grid->addWidget(new QLabel(caption, grid->parentWidget()), row, 0);
@@ -104,7 +115,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     : QMainWindow(parent)
 {
     setWindowTitle(QString::fromLatin1(kDefaultTitle));
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font(formFontFamily());
     font.setPixelSize(kFormFontPixels);
     font.setBold(true);
     setFont(font);
