@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 
@@ -263,9 +265,15 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
     qint64 nowNs = 0;
     const std::optional<Stamp> stamp = stampNow(m_path, nowNs);
     if (stamp && m_snapshot && m_snapshot->stamp == *stamp)
-        return m_snapshot->lines;
+        return *m_snapshot->lines;
     m_snapshot.reset();
     m_currentForReadOnce = false;
+    if (stamp) {
+        if (Lines kept = linesKeptElsewhere(*stamp)) {
+            m_snapshot = Snapshot{*stamp, kept, nullptr};
+            return *kept;
+        }
+    }
     std::vector<QByteArray> lines;
     // Only the regular file itself: a FIFO would hang the program, a link would
     // be replaced by the first write.
@@ -283,9 +291,42 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
     // split() leaves one empty piece after a final line break
     if (!lines.empty() && lines.back().isEmpty() && all.endsWith('\n'))
         lines.pop_back();
-    if (stamp && settled(stamp->modifiedNs, nowNs))
-        m_snapshot = Snapshot{*stamp, lines, nullptr};
+    if (stamp && settled(stamp->modifiedNs, nowNs)) {
+        m_snapshot = Snapshot{*stamp, std::make_shared<const std::vector<QByteArray>>(lines), nullptr};
+        keepForOthers(*stamp, m_snapshot->lines);
+    }
     return lines;
+}
+
+// By the file's device and inode: the last lines kept of each file, for as long as
+// some IniFile keeps them.
+struct IniFile::KeptLines {
+    std::mutex mutex;
+    std::map<std::pair<quint64, quint64>, std::pair<Stamp, std::weak_ptr<const std::vector<QByteArray>>>> byFile;
+
+    static KeptLines& instance()
+    {
+        static KeptLines kept;
+        return kept;
+    }
+};
+
+IniFile::Lines IniFile::linesKeptElsewhere(const Stamp& stamp)
+{
+    KeptLines& kept = KeptLines::instance();
+    const std::lock_guard lock(kept.mutex);
+    const auto found = kept.byFile.find({stamp.device, stamp.inode});
+    if (found == kept.byFile.end() || !(found->second.first == stamp))
+        return nullptr;
+    return found->second.second.lock();
+}
+
+void IniFile::keepForOthers(const Stamp& stamp, const Lines& lines)
+{
+    KeptLines& kept = KeptLines::instance();
+    const std::lock_guard lock(kept.mutex);
+    std::erase_if(kept.byFile, [](const auto& entry) { return entry.second.second.expired(); });
+    kept.byFile[{stamp.device, stamp.inode}] = {stamp, lines};
 }
 
 std::vector<QByteArray> IniFile::loadLines() const
@@ -305,7 +346,7 @@ std::shared_ptr<const IniFile::Index> IniFile::index() const
         if (m_currentForReadOnce || (stamp && m_snapshot->stamp == *stamp)) {
             m_currentForReadOnce = m_readOnce > 0;
             if (!m_snapshot->index)
-                m_snapshot->index = std::make_shared<const Index>(m_snapshot->lines, m_codePage);
+                m_snapshot->index = std::make_shared<const Index>(*m_snapshot->lines, m_codePage);
             return m_snapshot->index;
         }
     }

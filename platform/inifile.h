@@ -98,11 +98,18 @@ private:
     };
     // The sections and keys of the lines, for reads by name.
     struct Index;
+    using Lines = std::shared_ptr<const std::vector<QByteArray>>;
     struct Snapshot {
         Stamp stamp;
-        std::vector<QByteArray> lines;
+        Lines lines;
         std::shared_ptr<const Index> index; // made at the first read by name
     };
+    // The lines another IniFile of this program keeps of the file with this stamp
+    // (the settings read by the window and again by a port's thread): taken
+    // without reading the file again. Nothing when none keeps them.
+    static Lines linesKeptElsewhere(const Stamp& stamp);
+    static void keepForOthers(const Stamp& stamp, const Lines& lines);
+    struct KeptLines;
     std::shared_ptr<const Index> index() const;
     // The file's stamp and the time it was taken at; nothing when it is not there.
     static std::optional<Stamp> stampNow(const QString& path, qint64& nowNs);

@@ -393,6 +393,35 @@ TEST_F(IniFileTest, ASettledFileIsReadOnceForAllItsKeys)
     EXPECT_LT(bytesRead() - before, 2 * text.size()); // 200 reads of the file would be 100 times that
 }
 
+// Two readers of one file in one program (the window's settings and a port's
+// thread) read it once between them while it stays as it was, and each sees a change.
+TEST_F(IniFileTest, ReadersOfOneSettledFileReadItOnceBetweenThem)
+{
+    const QByteArray text = manyKeys();
+    writeRaw(text);
+    settle(path());
+    const IniFile first(path());
+    ASSERT_EQ(first.readString(QStringLiteral("main"), QStringLiteral("Key1")), QStringLiteral("value of key 1"));
+    const qint64 before = bytesRead();
+    ASSERT_GE(before, 0);
+    {
+        const IniFile second(path());
+        EXPECT_EQ(second.readString(QStringLiteral("main"), QStringLiteral("Key2")), QStringLiteral("value of key 2"));
+        EXPECT_LT(bytesRead() - before, text.size()); // the file itself was not read again
+        ASSERT_TRUE(IniFile(path()).writeString(QStringLiteral("main"), QStringLiteral("Key2"), QStringLiteral("changed")));
+        EXPECT_EQ(second.readString(QStringLiteral("main"), QStringLiteral("Key2")), QStringLiteral("changed"));
+        EXPECT_EQ(first.readString(QStringLiteral("main"), QStringLiteral("Key2")), QStringLiteral("changed"));
+    }
+    // Another file of the same bytes is a file of its own.
+    const QString twin = m_dir.filePath(QStringLiteral("twin.ini"));
+    ASSERT_TRUE(QFile::copy(path(), twin));
+    settle(twin);
+    ASSERT_TRUE(IniFile(path()).writeString(QStringLiteral("main"), QStringLiteral("Key3"), QStringLiteral("only here")));
+    settle(path());
+    EXPECT_EQ(first.readString(QStringLiteral("main"), QStringLiteral("Key3")), QStringLiteral("only here"));
+    EXPECT_EQ(IniFile(twin).readString(QStringLiteral("main"), QStringLiteral("Key3")), QStringLiteral("value of key 3"));
+}
+
 // The lines kept are never older than the file: whoever changed it, and however.
 TEST_F(IniFileTest, EveryChangeOfTheFileIsSeenByTheNextRead)
 {

@@ -73,7 +73,11 @@ TEST(ProgramWindows, WindowsOpenWideEnoughForTheirCaption)
     QDialog wide(&owner);
     wide.setWindowTitle(QStringLiteral("Ок"));
     wide.resize(500, 80);
-    for (QWidget* window : {static_cast<QWidget*>(&narrow), &plain, static_cast<QWidget*>(&wide)}) {
+    // A least width just short of the caption's room is widened all the same.
+    QWidget tight;
+    tight.setWindowTitle(QStringLiteral("Загрузка телеграмм в редактор"));
+    tight.setMinimumWidth(titleRoom(tight) - 1);
+    for (QWidget* window : {static_cast<QWidget*>(&narrow), &plain, static_cast<QWidget*>(&wide), &tight}) {
         window->show();
         EXPECT_GE(window->width(), titleRoom(*window)) << window->windowTitle().toStdString();
     }

@@ -17,6 +17,16 @@ namespace {
 // their gaps, and the margins of the title (measured on the desktop's themes).
 constexpr int kFrameAroundTitle = 110;
 
+// The bold caption font is a face of its own to load, at a window's first show.
+// Measured in the regular face the program has loaded already, a title with room
+// to spare even were bold a third wider needs no measuring in bold.
+bool clearlyWideEnough(const QWidget& window)
+{
+    constexpr int kBoldWidening = 4; // bold as 4/3 of regular, beyond common faces
+    const int regular = QFontMetrics(QApplication::font()).horizontalAdvance(shownTitle(window));
+    return window.minimumWidth() >= regular * kBoldWidening / 3 + kFrameAroundTitle;
+}
+
 // A window manager cuts a title wider than the room its frame leaves
 // ("Загруз…актор"): a window about to show is made at least as wide as its title.
 class TitleFitter final : public QObject {
@@ -43,6 +53,8 @@ public:
         // A maximised window's frame is as wide as the screen: its caption, measured
         // in a bold font of its own to load, waits until the window leaves that state.
         if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            return false;
+        if (clearlyWideEnough(*window))
             return false;
         const int room = titleRoom(*window);
         if (window->minimumWidth() >= room)

@@ -31,6 +31,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -89,6 +91,15 @@ QIcon trayIcon(int index = 0)
     return QIcon(pixmap);
 }
 
+// Tahoma where it is installed. Asked for by a name it lacks, the font system
+// ranks every face it has, for each size asked; the face the desktop's own font
+// stands for, the one it then settles on, is loaded already.
+QString formFontFamily()
+{
+    const QString tahoma = QStringLiteral("Tahoma");
+    return QFontDatabase::hasFamily(tahoma) ? tahoma : QFontInfo(QApplication::font()).family();
+}
+
 TickLabel* captionedValue(QGridLayout* grid, int row, const QString& caption, const QString& name)
 {
     grid->addWidget(new QLabel(caption, grid->parentWidget()), row, 0);
@@ -104,7 +115,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     : QMainWindow(parent)
 {
     setWindowTitle(QString::fromLatin1(kDefaultTitle));
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font(formFontFamily());
     font.setPixelSize(kFormFontPixels);
     font.setBold(true);
     setFont(font);
@@ -134,7 +145,6 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_pages->setTabVisible(kQueuePageIndex, false);
     layout->addWidget(m_pages, 1);
     setCentralWidget(central);
-    buildTray();
 
     // The threads arrive suspended with the services; the settings are read once
     // the window exists (its creation event).
@@ -384,9 +394,11 @@ QWidget* TForm_Vumo::buildJournalPage()
     return page;
 }
 
-void TForm_Vumo::buildTray()
+QSystemTrayIcon& TForm_Vumo::tray()
 {
-    m_tray = new QSystemTrayIcon(trayIcon(), this);
+    if (m_tray)
+        return *m_tray;
+    m_tray = new QSystemTrayIcon(trayIcon(m_trayIndex), this);
     auto* menu = new QMenu(this);
     QAction* title = menu->addAction(QString::fromLatin1(kDefaultTitle));
     title->setEnabled(false);
@@ -394,13 +406,18 @@ void TForm_Vumo::buildTray()
     connect(menu->addAction(QStringLiteral("Показать")), &QAction::triggered, this, &TForm_Vumo::restoreFromTray);
     connect(menu->addAction(QStringLiteral("Выход")), &QAction::triggered, this, [this] { m_engine->MenuCloseClick(); });
     m_tray->setContextMenu(menu);
-    m_tray->setToolTip(QString::fromLatin1(kDefaultTitle));
+    m_tray->setToolTip(m_trayToolTip);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             restoreFromTray();
     });
+    return *m_tray;
+}
+
+void TForm_Vumo::showTrayIcon()
+{
     if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->show();
+        tray().show();
 }
 
 void TForm_Vumo::restoreFromTray()
@@ -414,7 +431,9 @@ void TForm_Vumo::setTitle(const QString& caption, const QString& title)
 {
     // The desktop shows the caption as it is: no display name appended to it.
     setWindowTitle(caption);
-    m_tray->setToolTip(title);
+    m_trayToolTip = title;
+    if (m_tray)
+        m_tray->setToolTip(title);
     // The pop-ups carry the copy's name: the box over Dovrant says which program asks.
     m_popupTitle = title;
     if (m_raketa)
@@ -488,7 +507,7 @@ bool TForm_Vumo::trayIconShown()
     // area it is minimised instead. An area that came up after the start gets the icon now.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return false;
-    if (!m_tray->isVisible())
+    if (!tray().isVisible())
         m_tray->show();
     return m_tray->isVisible();
 }
@@ -590,10 +609,11 @@ void TForm_Vumo::TntButton_AutoKSSClick()
 
 bool TForm_Vumo::event(QEvent* event)
 {
-    // The pages come right after the first picture: the window shows sooner.
+    // The pages and the tray icon come right after the first picture: the window shows sooner.
     if (event->type() == QEvent::Paint && !m_pagesMade && !m_pagesQueued) {
         m_pagesQueued = true;
         QMetaObject::invokeMethod(this, &TForm_Vumo::buildPages, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TForm_Vumo::showTrayIcon, Qt::QueuedConnection);
     }
     const bool handled = QMainWindow::event(event);
     // The form's least size, yet never less than its contents need: the header
@@ -672,7 +692,9 @@ void TForm_Vumo::showTickDisplays(const TickDisplays& displays)
 
 void TForm_Vumo::setTrayIndex(int index)
 {
-    m_tray->setIcon(trayIcon(index));
+    m_trayIndex = index;
+    if (m_tray)
+        m_tray->setIcon(trayIcon(index));
 }
 
 void TForm_Vumo::showHubState(const QString& text)

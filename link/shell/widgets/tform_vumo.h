@@ -181,7 +181,9 @@ private:
     void buildMenus();
     QWidget* buildHeader();
     QWidget* buildJournalPage();
-    void buildTray();
+    // The tray icon, made when first needed; shown after the first picture when there is a tray.
+    QSystemTrayIcon& tray();
+    void showTrayIcon();
     void buildJournalMenu();
     void buildPages();
     static constexpr int kQueuePageIndex = 1;
@@ -230,6 +232,8 @@ private:
     SearchPage* m_searchPage = nullptr;
     QTimer* m_timer = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
+    int m_trayIndex = 0;
+    QString m_trayToolTip = QString::fromLatin1(kDefaultTitle);
     QTabWidget* m_pages = nullptr;
     QWidget* m_journalPage = nullptr;
     TPrtWindow* m_prtWindow = nullptr;
