@@ -54,9 +54,11 @@ struct LateBound {
 
 // The one place where the program's subsystems are joined to the engine; a
 // service not built yet keeps its do-nothing default.
-EngineServices buildServices(const QString& settingsPath, TProtocol& journal, platform::UiService& ui, LateBound& late)
+EngineServices buildServices(const QString& settingsPath, platform::IniFile::SharedLines& settingsLines, TProtocol& journal,
+                             platform::UiService& ui, LateBound& late)
 {
     EngineServices services(ui);
+    services.settingsLines = &settingsLines;
     services.clock = std::make_shared<platform::SystemClock>();
     auto printer = std::make_unique<TelegramPrinter>(journal, *services.clock, ui, std::make_unique<QtPageDrawer>());
     late.printer = printer.get();
@@ -65,9 +67,9 @@ EngineServices buildServices(const QString& settingsPath, TProtocol& journal, pl
     late.lists = lists.get();
     services.lists = std::move(lists);
     services.channel = std::make_unique<CTlgClient>([] { return std::make_unique<NmVpnControl>(makeDBusNmBus()); },
-                                                    ChannelTiming(), ComPortResolver(settingsPath));
+                                                    ChannelTiming(), ComPortResolver(settingsPath, &settingsLines));
     services.hub = std::make_unique<CPacketClient>();
-    services.perforator = std::make_unique<CPrfClient>(PerforatorTiming(), ComPortResolver(settingsPath));
+    services.perforator = std::make_unique<CPrfClient>(PerforatorTiming(), ComPortResolver(settingsPath, &settingsLines));
     services.sound = std::make_unique<WaveSoundPlayer>();
     services.clockSetter = std::make_unique<TimedatedClockSetter>();
     auto editor = std::make_unique<WindowTelegramEditor>();
@@ -107,12 +109,14 @@ int main(int argc, char** argv)
     }
 
     vorlink::TProtocol journal;
+    platform::IniFile::SharedLines settingsLines;
     try {
         vorlink::LateBound late;
         // Made before the window: the line may run while it is still being set up.
         platform::TerminationRequests endRequests;
         endRequests.meanwhile(platform::closeQuestionsFromNowOn);
-        vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath, journal, ui, late));
+        vorlink::TForm_Vumo window(values, journal,
+                                   vorlink::buildServices(values.settingsPath, settingsLines, journal, ui, late));
         late.printer->Attach(window.engine().config(), window.engine().controls());
         window.AttachLists(*late.lists);
         late.editor->Attach(&window);

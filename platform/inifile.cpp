@@ -8,8 +8,6 @@
 
 #include <cctype>
 #include <ctime>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 
@@ -235,9 +233,10 @@ struct IniFile::Index {
     }
 };
 
-IniFile::IniFile(QString path, CodePage codePage)
+IniFile::IniFile(QString path, CodePage codePage, SharedLines* shared)
     : m_path(std::move(path))
     , m_codePage(codePage)
+    , m_shared(shared)
 {
 }
 
@@ -268,8 +267,8 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
         return *m_snapshot->lines;
     m_snapshot.reset();
     m_currentForReadOnce = false;
-    if (stamp) {
-        if (Lines kept = linesKeptElsewhere(*stamp)) {
+    if (stamp && m_shared) {
+        if (Lines kept = m_shared->find(*stamp)) {
             m_snapshot = Snapshot{*stamp, kept, nullptr};
             return *kept;
         }
@@ -293,40 +292,26 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
         lines.pop_back();
     if (stamp && settled(stamp->modifiedNs, nowNs)) {
         m_snapshot = Snapshot{*stamp, std::make_shared<const std::vector<QByteArray>>(lines), nullptr};
-        keepForOthers(*stamp, m_snapshot->lines);
+        if (m_shared)
+            m_shared->keep(*stamp, m_snapshot->lines);
     }
     return lines;
 }
 
-// By the file's device and inode: the last lines kept of each file, for as long as
-// some IniFile keeps them.
-struct IniFile::KeptLines {
-    std::mutex mutex;
-    std::map<std::pair<quint64, quint64>, std::pair<Stamp, std::weak_ptr<const std::vector<QByteArray>>>> byFile;
-
-    static KeptLines& instance()
-    {
-        static KeptLines kept;
-        return kept;
-    }
-};
-
-IniFile::Lines IniFile::linesKeptElsewhere(const Stamp& stamp)
+IniFile::Lines IniFile::SharedLines::find(const Stamp& stamp)
 {
-    KeptLines& kept = KeptLines::instance();
-    const std::lock_guard lock(kept.mutex);
-    const auto found = kept.byFile.find({stamp.device, stamp.inode});
-    if (found == kept.byFile.end() || !(found->second.first == stamp))
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_byFile.find({stamp.device, stamp.inode});
+    if (found == m_byFile.end() || !(found->second.first == stamp))
         return nullptr;
     return found->second.second.lock();
 }
 
-void IniFile::keepForOthers(const Stamp& stamp, const Lines& lines)
+void IniFile::SharedLines::keep(const Stamp& stamp, const Lines& lines)
 {
-    KeptLines& kept = KeptLines::instance();
-    const std::lock_guard lock(kept.mutex);
-    std::erase_if(kept.byFile, [](const auto& entry) { return entry.second.second.expired(); });
-    kept.byFile[{stamp.device, stamp.inode}] = {stamp, lines};
+    const std::lock_guard lock(m_mutex);
+    std::erase_if(m_byFile, [](const auto& entry) { return entry.second.second.expired(); });
+    m_byFile[{stamp.device, stamp.inode}] = {stamp, lines};
 }
 
 std::vector<QByteArray> IniFile::loadLines() const

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -22,7 +24,11 @@ namespace platform {
 // ends become CR LF with the first write).
 class IniFile {
 public:
-    explicit IniFile(QString path, CodePage codePage = CodePage::Cp1251);
+    // Lines one program's IniFiles share when handed the same one (the window's
+    // settings and the serial ports' thread): a file unchanged since one of them
+    // read it is not read again. Made in the program's main, outliving them.
+    class SharedLines;
+    explicit IniFile(QString path, CodePage codePage = CodePage::Cp1251, SharedLines* shared = nullptr);
 
     const QString& fileName() const { return m_path; }
     CodePage codePage() const { return m_codePage; }
@@ -104,18 +110,14 @@ private:
         Lines lines;
         std::shared_ptr<const Index> index; // made at the first read by name
     };
-    // The lines another IniFile of this program keeps of the file with this stamp
-    // (the settings read by the window and again by a port's thread): taken
-    // without reading the file again. Nothing when none keeps them.
-    static Lines linesKeptElsewhere(const Stamp& stamp);
-    static void keepForOthers(const Stamp& stamp, const Lines& lines);
-    struct KeptLines;
+
     std::shared_ptr<const Index> index() const;
     // The file's stamp and the time it was taken at; nothing when it is not there.
     static std::optional<Stamp> stampNow(const QString& path, qint64& nowNs);
 
     QString m_path;
     CodePage m_codePage;
+    SharedLines* m_shared;
     bool m_ownerOnly = false;
     // The lines last read, kept while the file keeps its stamp: a reader of many
     // keys reads the file once, and still sees every change made to it since, by
@@ -127,6 +129,23 @@ private:
     mutable bool m_currentForReadOnce = false;
     // The lines of an update in progress; nothing when the file could not be read.
     std::optional<std::optional<std::vector<QByteArray>>> m_pending;
+};
+
+class IniFile::SharedLines {
+public:
+    SharedLines() = default;
+    SharedLines(const SharedLines&) = delete;
+    SharedLines& operator=(const SharedLines&) = delete;
+
+private:
+    friend class IniFile;
+    // The lines some IniFile keeps of the file with this stamp; nothing when none does.
+    Lines find(const Stamp& stamp);
+    void keep(const Stamp& stamp, const Lines& lines);
+
+    std::mutex m_mutex;
+    // By the file's device and inode: the last lines kept of each, while one keeps them.
+    std::map<std::pair<quint64, quint64>, std::pair<Stamp, std::weak_ptr<const std::vector<QByteArray>>>> m_byFile;
 };
 
 } // namespace platform

@@ -9,10 +9,10 @@ QString resolveComPort(const QString& name, const QString& settingsPath)
     return ComPortResolver(settingsPath)(name);
 }
 
-ComPortResolver::ComPortResolver(const QString& settingsPath)
+ComPortResolver::ComPortResolver(const QString& settingsPath, platform::IniFile::SharedLines* shared)
 {
     if (!settingsPath.isEmpty())
-        m_settings.emplace(settingsPath);
+        m_settings.emplace(settingsPath, platform::CodePage::Cp1251, shared);
 }
 
 QString ComPortResolver::operator()(const QString& name) const

@@ -20,7 +20,8 @@ QString resolveComPort(const QString& name, const QString& settingsPath);
 // file is read at the first and read again only once it has changed.
 class ComPortResolver {
 public:
-    explicit ComPortResolver(const QString& settingsPath);
+    // Sharing the settings file's lines read elsewhere in the program when handed them.
+    explicit ComPortResolver(const QString& settingsPath, platform::IniFile::SharedLines* shared = nullptr);
     QString operator()(const QString& name) const;
 
 private:

@@ -393,19 +393,21 @@ TEST_F(IniFileTest, ASettledFileIsReadOnceForAllItsKeys)
     EXPECT_LT(bytesRead() - before, 2 * text.size()); // 200 reads of the file would be 100 times that
 }
 
-// Two readers of one file in one program (the window's settings and a port's
-// thread) read it once between them while it stays as it was, and each sees a change.
-TEST_F(IniFileTest, ReadersOfOneSettledFileReadItOnceBetweenThem)
+// Two readers of one file in one program handed the same shared lines (the
+// window's settings and a port's thread) read it once between them while it stays
+// as it was, and each sees a change.
+TEST_F(IniFileTest, ReadersSharingLinesReadASettledFileOnceBetweenThem)
 {
     const QByteArray text = manyKeys();
     writeRaw(text);
     settle(path());
-    const IniFile first(path());
+    IniFile::SharedLines shared;
+    const IniFile first(path(), CodePage::Cp1251, &shared);
     ASSERT_EQ(first.readString(QStringLiteral("main"), QStringLiteral("Key1")), QStringLiteral("value of key 1"));
     const qint64 before = bytesRead();
     ASSERT_GE(before, 0);
     {
-        const IniFile second(path());
+        const IniFile second(path(), CodePage::Cp1251, &shared);
         EXPECT_EQ(second.readString(QStringLiteral("main"), QStringLiteral("Key2")), QStringLiteral("value of key 2"));
         EXPECT_LT(bytesRead() - before, text.size()); // the file itself was not read again
         ASSERT_TRUE(IniFile(path()).writeString(QStringLiteral("main"), QStringLiteral("Key2"), QStringLiteral("changed")));
@@ -419,7 +421,8 @@ TEST_F(IniFileTest, ReadersOfOneSettledFileReadItOnceBetweenThem)
     ASSERT_TRUE(IniFile(path()).writeString(QStringLiteral("main"), QStringLiteral("Key3"), QStringLiteral("only here")));
     settle(path());
     EXPECT_EQ(first.readString(QStringLiteral("main"), QStringLiteral("Key3")), QStringLiteral("only here"));
-    EXPECT_EQ(IniFile(twin).readString(QStringLiteral("main"), QStringLiteral("Key3")), QStringLiteral("value of key 3"));
+    EXPECT_EQ(IniFile(twin, CodePage::Cp1251, &shared).readString(QStringLiteral("main"), QStringLiteral("Key3")),
+              QStringLiteral("value of key 3"));
 }
 
 // The lines kept are never older than the file: whoever changed it, and however.

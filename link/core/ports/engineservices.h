@@ -11,6 +11,7 @@
 #include "link/core/ports/soundplayer.h"
 #include "link/core/ports/telegrameditor.h"
 #include "platform/clock.h"
+#include "platform/inifile.h"
 #include "platform/uiservice.h"
 
 #include <memory>
@@ -39,6 +40,8 @@ struct EngineServices {
     std::unique_ptr<TelegramEditor> editor = std::make_unique<TelegramEditor>();
     // The computer's local time: the office's time, the day folders, the printouts.
     std::shared_ptr<const platform::Clock> clock = std::make_shared<platform::SystemClock>();
+    // Shared with the serial ports' settings reads: a start reads the settings file once.
+    platform::IniFile::SharedLines* settingsLines = nullptr;
     // Asked by the operator's pop-ups, not by the engine.
     std::unique_ptr<OtherModalProbe> otherModal = std::make_unique<OtherModalProbe>();
 };

@@ -466,9 +466,9 @@ QString SettingsControls::operatorText() const
     return operatorItems[operatorIndex];
 }
 
-SettingsFile::SettingsFile(QString path)
+SettingsFile::SettingsFile(QString path, platform::IniFile::SharedLines* shared)
     : m_path(std::move(path))
-    , m_reader(m_path, CodePage::Cp1251)
+    , m_reader(m_path, CodePage::Cp1251, shared)
 {
 }
 

@@ -60,7 +60,7 @@ using SchemaPrintCopies = std::array<int, kSchemaPrintCount>;
 // password and the settings lock.
 class SettingsFile {
 public:
-    explicit SettingsFile(QString path);
+    explicit SettingsFile(QString path, platform::IniFile::SharedLines* shared = nullptr);
     const QString& path() const { return m_path; }
     // Why the file, which is there, is not read (a FIFO, a link, too large): its
     // values then read as the defaults and no write replaces it.

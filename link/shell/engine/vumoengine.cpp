@@ -32,7 +32,7 @@ VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& win
     , m_journal(journal)
     , m_window(window)
     , m_services(std::move(services))
-    , m_settings(m_values.settingsPath)
+    , m_settings(m_values.settingsPath, m_services.settingsLines)
     , m_line(m_config, m_status, m_journal, m_settings, m_window, m_services, *this)
 {
     // A burst is filed in slices short enough for the window to answer a click.
