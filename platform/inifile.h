@@ -110,7 +110,6 @@ private:
         Lines lines;
         std::shared_ptr<const Index> index; // made at the first read by name
     };
-
     std::shared_ptr<const Index> index() const;
     // The file's stamp and the time it was taken at; nothing when it is not there.
     static std::optional<Stamp> stampNow(const QString& path, qint64& nowNs);

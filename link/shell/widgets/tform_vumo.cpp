@@ -507,9 +507,10 @@ bool TForm_Vumo::trayIconShown()
     // area it is minimised instead. An area that came up after the start gets the icon now.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return false;
-    if (!tray().isVisible())
-        m_tray->show();
-    return m_tray->isVisible();
+    QSystemTrayIcon& icon = tray();
+    if (!icon.isVisible())
+        icon.show();
+    return icon.isVisible();
 }
 
 void TForm_Vumo::minimizeWindow()
