@@ -74,6 +74,7 @@ public:
         QDir().mkpath(folder);
         const QString copy = QDir(folder).filePath(QStringLiteral("fake_centre"));
         m_started = QFile::copy(QStringLiteral(FAKE_CENTRE), copy)
+            && testsupport::placeProjectLibraries(QStringLiteral(FAKE_CENTRE), folder)
             && m_run.start(copy, {QStringLiteral("--port"), QString::number(port)}) && testsupport::waitUntil([port] {
                         QTcpSocket probe;
                         probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));

@@ -34,6 +34,7 @@ public:
         copyProgram(QStringLiteral(DOVRANT_PATH), QStringLiteral("dovrant"));
         for (const char* name : {"fakemod2", "fakemod3", "fakemod7", "fakemod8"})
             copyProgram(QStringLiteral(FAKEMODULE_PATH), QString::fromLatin1(name));
+        EXPECT_TRUE(testsupport::placeProjectLibraries(QStringLiteral(DOVRANT_PATH), m_dir.path()));
     }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }

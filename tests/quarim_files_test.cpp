@@ -34,7 +34,7 @@ bool placeProgram(const QString& folder)
         if (::link(QFile::encodeName(from).constData(), QFile::encodeName(copy).constData()) != 0 && !QFile::copy(from, copy))
             return false;
     }
-    return true;
+    return testsupport::placeProjectLibraries(QStringLiteral(QUARIM_PATH), folder);
 }
 
 QString refusal(testsupport::HostileFile kind, qint64 cap)

@@ -5,11 +5,28 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace testsupport {
+
+bool placeProjectLibraries(const QString& builtProgram, const QString& folder)
+{
+    const QDir built = QFileInfo(builtProgram).absoluteDir();
+    for (const QString& name : built.entryList({QStringLiteral("lib*.so")}, QDir::Files)) {
+        const QString from = built.filePath(name);
+        const QString to = QDir(folder).filePath(name);
+        if (QFileInfo::exists(to))
+            continue; // placed by an earlier program of the same folder
+        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 && !QFile::copy(from, to))
+            return false;
+    }
+    return true;
+}
 
 ProgramRun::ProgramRun(const QString& folder, const QString& uiLog)
     : m_folder(folder)

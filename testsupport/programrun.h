@@ -9,6 +9,12 @@
 
 namespace testsupport {
 
+// Puts the project's shared libraries (lib*.so) from beside `builtProgram` into
+// `folder`, as an installation has them beside its programs: a program looks for
+// them in its own folder only. Hard links where the file system allows, copies
+// elsewhere; false when one could not be placed.
+bool placeProjectLibraries(const QString& builtProgram, const QString& folder);
+
 // One run of a built program as a process, headless: no window shown
 // (offscreen), every box it would show written to its UI_LOG file instead, and
 // a lock folder of its own so a copy running elsewhere never turns it away; its
