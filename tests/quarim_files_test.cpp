@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace {
 
 using testsupport::HostileEntry;
@@ -29,9 +27,7 @@ bool placeProgram(const QString& folder)
     const QString built = QFileInfo(QStringLiteral(QUARIM_PATH)).absolutePath();
     for (const QString& name :
          {QStringLiteral("quarim"), QStringLiteral("quarim_commandline.so"), QStringLiteral("quarim_windows.so")}) {
-        const QString from = QDir(built).filePath(name);
-        const QString copy = QDir(folder).filePath(name);
-        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(copy).constData()) != 0 && !QFile::copy(from, copy))
+        if (!testsupport::placeBuiltFile(QDir(built).filePath(name), QDir(folder).filePath(name)))
             return false;
     }
     return testsupport::placeProjectLibraries(QStringLiteral(QUARIM_PATH), folder);

@@ -14,15 +14,18 @@
 
 namespace testsupport {
 
+bool placeBuiltFile(const QString& from, const QString& to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 || QFile::copy(from, to);
+}
+
 bool placeProjectLibraries(const QString& builtProgram, const QString& folder)
 {
     const QDir built = QFileInfo(builtProgram).absoluteDir();
     for (const QString& name : built.entryList({QStringLiteral("lib*.so")}, QDir::Files)) {
-        const QString from = built.filePath(name);
         const QString to = QDir(folder).filePath(name);
-        if (QFileInfo::exists(to))
-            continue; // placed by an earlier program of the same folder
-        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 && !QFile::copy(from, to))
+        // One placed by an earlier program of the same folder stays.
+        if (!QFileInfo::exists(to) && !placeBuiltFile(built.filePath(name), to))
             return false;
     }
     return true;

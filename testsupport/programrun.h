@@ -9,10 +9,13 @@
 
 namespace testsupport {
 
+// Puts a built file at `to`: a hard link where the file system allows, a copy
+// elsewhere; false when neither could be made.
+bool placeBuiltFile(const QString& from, const QString& to);
+
 // Puts the project's shared libraries (lib*.so) from beside `builtProgram` into
 // `folder`, as an installation has them beside its programs: a program looks for
-// them in its own folder only. Hard links where the file system allows, copies
-// elsewhere; false when one could not be placed.
+// them in its own folder only. False when one could not be placed.
 bool placeProjectLibraries(const QString& builtProgram, const QString& folder);
 
 // One run of a built program as a process, headless: no window shown
