@@ -148,7 +148,7 @@ private:
     };
 
     struct StoredObject {
-        QString kind; // function, procedure, event
+        QString kind; // function, procedure, package, package body, event; lower case
         QString name;
         QString table;
     };
@@ -228,7 +228,8 @@ private:
     QStringList viewsInReadingOrder(const QStringList& views);
     void WriteFooter();
     void readStoredObjects(DatabaseFacts& facts);
-    void readObjectRows(const QString& sql, const std::function<void(TMySQLRowReader&)>& each);
+    // The rows of a list of stored programs, none on servers before firstVersion.
+    void readObjectRows(quint32 firstVersion, const QString& sql, const std::function<void(TMySQLRowReader&)>& each);
     const std::vector<StoredObject>& routines();
     const std::vector<StoredObject>& events();
     bool wholeDatabase();
