@@ -214,6 +214,9 @@ private:
     QStringList sequencesTaken(const QString& table);
     // bytes: the text is a definition's bytes, one character each.
     QString withOwnSequencesAlone(QString text, bool bytes) const;
+    // A view's definition (its bytes, one character each) with the package routines
+    // of the dumped database it calls named in the target database.
+    QString withOwnPackagesTargeted(const QString& bytes) const;
     void DumpSequencePosition(const QString& sequence);
     void DumpView(const QString& view);
     // Reads done with the definitions' bytes as the server keeps them, not converted.

@@ -68,8 +68,9 @@ protected:
                                     "create view v_koi8r as select '\xf0\xd2\xc9\xd7\xc5\xd4' as greeting;\n",
                                     databaseName().toUtf8()));
         // Packages, made in the only mode that knows them: one with its body, one
-        // without. And programs made under ANSI_QUOTES, which the server shows with
-        // their definer in double quotes.
+        // without, and a view that calls the first (the server names its database
+        // there, which a copy must not call). And programs made under ANSI_QUOTES,
+        // which the server shows with their definer in double quotes.
         ASSERT_TRUE(
             db().execScript("set names utf8mb4;\n"
                             "set sql_mode = 'ORACLE';\n"
@@ -79,6 +80,7 @@ protected:
                             "  procedure set_v(a int) as begin v := a; end;\n"
                             "begin v := 5; end;\n"
                             "create package spec_only as function g return varchar2; end;\n"
+                            "create view v_pkg as select pkg.f1() as v from dual;\n"
                             "set sql_mode = 'ANSI_QUOTES';\n"
                             "create procedure p_ansi() select 1 as \"one\";\n"
                             "create trigger values_ansi before insert on values_kinds for each row set new.y4 = new.y4;\n",
