@@ -4,6 +4,7 @@
 #include "mysqlaccess/dump/mysqldump.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/admtables.h"
+#include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/utils/backslashtext.h"
 
 #include <QRegularExpression>
@@ -104,6 +105,30 @@ const TMySQLDump::DatabaseFacts& TMySQLDump::databaseFacts()
     return m_facts;
 }
 
+QString TMySQLDump::withOwnPackagesTargeted(const QString& bytes) const
+{
+    // The server names a package routine a view calls with its database, the view's
+    // own too (`db`.`package`.`routine`(); without it the name would read as a
+    // database's routine). One of the dumped database is named with the database
+    // the script loads into, so a copy calls the copied package, not the source's.
+    const QString source = QString::fromLatin1((BacktickedName(m_source->DatabaseName()) + QLatin1Char('.')).toUtf8());
+    if (!bytes.contains(source))
+        return bytes;
+    const QString target = QString::fromLatin1((quoted(TargetDatabase) + QLatin1Char('.')).toUtf8());
+    const QRegularExpression call(QRegularExpression::escape(source)
+                                  + QStringLiteral("(?=`(?:[^`]|``)+`\\.`(?:[^`]|``)+`\\s*\\()"));
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = call.globalMatch(bytes); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(bytes).mid(from, match.capturedStart() - from);
+        out += target;
+        from = match.capturedEnd();
+    }
+    out += QStringView(bytes).mid(from);
+    return out;
+}
+
 void TMySQLDump::DumpView(const QString& view)
 {
     const QString name = quoted(view);
@@ -121,7 +146,7 @@ void TMySQLDump::DumpView(const QString& view)
     Progress(FormatText(StructureProgress, {BackslashEscaped(view)}), 0, 0);
     const StoredDefinition definition = m_viewDefinitions.value(view);
     // The bytes as the server keeps them, each a character of its own here.
-    QByteArray text = withOwnSequencesAlone(QString::fromLatin1(definition.bytes), true).toLatin1();
+    QByteArray text = withOwnPackagesTargeted(withOwnSequencesAlone(QString::fromLatin1(definition.bytes), true)).toLatin1();
     if (text.startsWith("CREATE "))
         text.replace(0, 6, "create");
     beginUpdate();

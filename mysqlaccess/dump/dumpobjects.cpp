@@ -1,5 +1,6 @@
-// What a database keeps beside its tables: functions, procedures, triggers and
-// events, each written as the server shows its definition, in an order that loads.
+// What a database keeps beside its tables: functions, procedures, packages,
+// triggers and events, each written as the server shows its definition, in an
+// order that loads.
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/mysqldump.h"
 #include "mysqlaccess/dump/rowreader.h"
@@ -12,28 +13,63 @@
 namespace mysqlaccess {
 namespace {
 
-constexpr quint32 kFirstWithStoredPrograms = 50003; // 5.0.3
+// The information_schema tables that list each kind of stored program.
+constexpr quint32 kFirstWithRoutinesTable = 50003; // 5.0.3
+constexpr quint32 kFirstWithTriggersTable = 50010; // 5.0.10
+constexpr quint32 kFirstWithEventsTable = 50106;   // 5.1.6
 
 // The end mark of a stored program's statement in the script: its body holds ";".
 const QString kProgramDelimiter = QStringLiteral(";;");
 
 struct ObjectKind {
-    const char* word;         // as in "show create <word>"
+    const char* word;         // as in "show create <word>" and "drop <word>"
     const char* label;        // in the script's comment lines
     const char* createColumn; // the definition's column of "show create"
 };
 
-const ObjectKind kFunction{"function", "Function", "Create Function"};
-const ObjectKind kProcedure{"procedure", "Procedure", "Create Procedure"};
+// The stored programs information_schema.ROUTINES lists, in the order a script
+// creates them: a package's body needs its package. Functions and procedures may
+// call packages that come later (calls are found when they run).
+const ObjectKind kRoutineKinds[] = {
+    {"function", "Function", "Create Function"},
+    {"procedure", "Procedure", "Create Procedure"},
+    {"package", "Package", "Create Package"},
+    {"package body", "Package body", "Create Package Body"},
+};
 const ObjectKind kTrigger{"trigger", "Trigger", "SQL Original Statement"};
 const ObjectKind kEvent{"event", "Event", "Create Event"};
 
-const ObjectKind& kindOf(const QString& word)
+// Where a routine's kind comes in the script; past the known ones for a kind the
+// dump does not know.
+qsizetype routineRank(const QString& word)
 {
-    return word == QLatin1String("procedure") ? kProcedure
-        : word == QLatin1String("trigger")    ? kTrigger
-        : word == QLatin1String("event")      ? kEvent
-                                              : kFunction;
+    const auto known = std::find_if(std::cbegin(kRoutineKinds), std::cend(kRoutineKinds),
+                                    [&](const ObjectKind& kind) { return word == QLatin1String(kind.word); });
+    return known - std::cbegin(kRoutineKinds);
+}
+
+bool isKnownRoutineKind(const QString& word)
+{
+    return routineRank(word) < qsizetype(std::size(kRoutineKinds));
+}
+
+// The name too, so the one program left out can be found.
+Exception unknownKind(const QString& word, const QString& name)
+{
+    return Exception(QStringLiteral("The dump does not know stored programs of the kind \"") + word + QStringLiteral("\": ")
+                     + name);
+}
+
+const ObjectKind& kindOf(const QString& word, const QString& name)
+{
+    if (word == QLatin1String(kTrigger.word))
+        return kTrigger;
+    if (word == QLatin1String(kEvent.word))
+        return kEvent;
+    if (isKnownRoutineKind(word))
+        return kRoutineKinds[routineRank(word)];
+    // Never guessed as another kind: its definition would be read and written wrong.
+    throw unknownKind(word, name);
 }
 
 // A name as its callers write it: in backticks, or bare before "(".
@@ -58,16 +94,14 @@ bool isPlainName(const QString& name)
 
 } // namespace
 
-void TMySQLDump::readObjectRows(const QString& sql, const std::function<void(TMySQLRowReader&)>& each)
+void TMySQLDump::readObjectRows(quint32 firstVersion, const QString& sql, const std::function<void(TMySQLRowReader&)>& each)
 {
-    if (m_source->IntVer() < kFirstWithStoredPrograms)
+    // Only a server before the list's table goes without it: any other failure to
+    // read it fails the run, which would otherwise leave every such object out.
+    if (m_source->IntVer() < firstVersion)
         return;
     TMySQLRowReader reader(*m_source);
-    try {
-        reader.Open(sql);
-    } catch (const EDatabaseError&) {
-        return; // a server without that kind of object
-    }
+    reader.Open(sql);
     while (reader.Next())
         each(reader);
 }
@@ -77,6 +111,7 @@ void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
     // In the order they fire: created in that order they keep it. A trigger lives in
     // its table's database; by that column the server reads this database's alone.
     readObjectRows(
+        kFirstWithTriggersTable,
         QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where ")
             + schemaCondition("EVENT_OBJECT_SCHEMA")
             + QStringLiteral(" order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
@@ -84,20 +119,24 @@ void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
 }
 
 // Routines and events are read only where the dump needs them: a whole database,
-// or views and triggers of a part that may call them.
+// or views and triggers of a part that may call them. Every kind the server lists
+// is kept, those the dump does not know too: a whole database's dump fails on them
+// rather than leave them out.
 const std::vector<TMySQLDump::StoredObject>& TMySQLDump::routines()
 {
     if (!m_facts.routinesRead) {
         m_facts.routinesRead = true;
         // In the server's order, by its collation: a sort here by letters would
         // order names with "_" or beyond ASCII otherwise, and change the script.
-        readObjectRows(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
-                           + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
-                       [&](TMySQLRowReader& reader) {
-                           const QString type = reader.Text("ROUTINE_TYPE").toLower();
-                           if (type == QLatin1String("function") || type == QLatin1String("procedure"))
-                               m_facts.routines.push_back({type, reader.Text("ROUTINE_NAME"), QString()});
-                       });
+        readObjectRows(
+            kFirstWithRoutinesTable,
+            QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
+                + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
+            [&](TMySQLRowReader& reader) {
+                m_facts.routines.push_back({reader.Text("ROUTINE_TYPE").toLower(), reader.Text("ROUTINE_NAME"), QString()});
+            });
+        std::stable_sort(m_facts.routines.begin(), m_facts.routines.end(),
+                         [](const StoredObject& a, const StoredObject& b) { return routineRank(a.kind) < routineRank(b.kind); });
     }
     return m_facts.routines;
 }
@@ -106,7 +145,8 @@ const std::vector<TMySQLDump::StoredObject>& TMySQLDump::events()
 {
     if (!m_facts.eventsRead) {
         m_facts.eventsRead = true;
-        readObjectRows(QStringLiteral("select EVENT_NAME from information_schema.EVENTS where ") + schemaCondition("EVENT_SCHEMA")
+        readObjectRows(kFirstWithEventsTable,
+                       QStringLiteral("select EVENT_NAME from information_schema.EVENTS where ") + schemaCondition("EVENT_SCHEMA")
                            + QStringLiteral(" order by EVENT_NAME"),
                        [&](TMySQLRowReader& reader) {
                            m_facts.events.push_back({QStringLiteral("event"), reader.Text("EVENT_NAME"), {}});
@@ -157,7 +197,10 @@ TMySQLDump::StoredDefinition TMySQLDump::storedDefinitionRow(TMySQLRowReader& re
         if (create < 0 || reader.IsNull(create))
             throw Exception(QStringLiteral("No rights to read the definition of ") + QString::fromLatin1(reader.Raw(0)));
         // The definer is left out: the target's user may not name another one.
-        static const QRegularExpression definer(QStringLiteral(" DEFINER=`(?:[^`]|``)*`@`(?:[^`]|``)*`"));
+        // The server quotes it as the program's own mode does (in double quotes under
+        // ANSI_QUOTES), and a role has no host.
+        static const QRegularExpression definer(
+            QStringLiteral(" DEFINER=(?:`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\")(?:@(?:`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\"))?"));
         definition.bytes = QString::fromLatin1(reader.Raw(create)).remove(definer).toLatin1();
         definition.create = QString::fromUtf8(definition.bytes);
         const auto text = [&](const char* column) {
@@ -181,7 +224,7 @@ void TMySQLDump::readStoredDefinitions(const QString& kind, const QStringList& n
             missing << name;
     if (missing.isEmpty())
         return;
-    const ObjectKind& what = kindOf(kind);
+    const ObjectKind& what = kindOf(kind, missing.first());
     readAsStored([&] {
         for (const QString& name : std::as_const(missing)) {
             TMySQLRowReader reader(*m_source);
@@ -216,16 +259,17 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
         return;
     readStoredDefinitions(kind, {name});
     const StoredDefinition definition = m_facts.definitions.value(kind + QChar(0) + name);
-    const ObjectKind& what = kindOf(kind);
+    const ObjectKind& what = kindOf(kind, name);
     beginUpdate();
     add(CommentLine);
     add(QStringLiteral("# ") + QLatin1String(what.label) + QLatin1Char(' ') + BackslashEscaped(name));
     add(CommentLine);
+    // The body was read in the mode and zone it was made in, and is kept with them;
+    // the drop goes in that mode too, the only one some servers know packages in.
+    add(QStringLiteral("set @saved_sql_mode = @@sql_mode, sql_mode = '") + escaped(definition.sqlMode) + QStringLiteral("' ;"));
     if (has(toDropTables))
         add(QStringLiteral("drop ") + QLatin1String(what.word) + QStringLiteral(" if exists ") + quoted(name)
             + QStringLiteral(" ;"));
-    // The body was read in the mode and zone it was made in, and is kept with them.
-    add(QStringLiteral("set @saved_sql_mode = @@sql_mode, sql_mode = '") + escaped(definition.sqlMode) + QStringLiteral("' ;"));
     if (!definition.timeZone.isEmpty())
         add(QStringLiteral("set @saved_time_zone = @@time_zone, time_zone = '") + escaped(definition.timeZone)
             + QStringLiteral("' ;"));
@@ -260,7 +304,11 @@ void TMySQLDump::DumpRoutines(bool whole)
         return;
     const DatabaseFacts& facts = databaseFacts();
     if (whole) {
-        for (const QString& kind : {QStringLiteral("function"), QStringLiteral("procedure")}) {
+        for (const StoredObject& routine : routines())
+            if (!isKnownRoutineKind(routine.kind))
+                throw unknownKind(routine.kind, routine.name);
+        for (const ObjectKind& what : kRoutineKinds) {
+            const QString kind = QLatin1String(what.word);
             QStringList names;
             for (const StoredObject& routine : routines())
                 if (routine.kind == kind)

@@ -148,7 +148,7 @@ private:
     };
 
     struct StoredObject {
-        QString kind; // function, procedure, event
+        QString kind; // function, procedure, package, package body, event; lower case
         QString name;
         QString table;
     };
@@ -214,6 +214,9 @@ private:
     QStringList sequencesTaken(const QString& table);
     // bytes: the text is a definition's bytes, one character each.
     QString withOwnSequencesAlone(QString text, bool bytes) const;
+    // A view's definition (its bytes, one character each) with the package routines
+    // of the dumped database it calls named in the target database.
+    QString withOwnPackagesTargeted(const QString& bytes) const;
     void DumpSequencePosition(const QString& sequence);
     void DumpView(const QString& view);
     // Reads done with the definitions' bytes as the server keeps them, not converted.
@@ -228,7 +231,8 @@ private:
     QStringList viewsInReadingOrder(const QStringList& views);
     void WriteFooter();
     void readStoredObjects(DatabaseFacts& facts);
-    void readObjectRows(const QString& sql, const std::function<void(TMySQLRowReader&)>& each);
+    // The rows of a list of stored programs, none on servers before firstVersion.
+    void readObjectRows(quint32 firstVersion, const QString& sql, const std::function<void(TMySQLRowReader&)>& each);
     const std::vector<StoredObject>& routines();
     const std::vector<StoredObject>& events();
     bool wholeDatabase();

@@ -1,8 +1,8 @@
 // Every kind of object MariaDB keeps comes back as the server shows it, from a
 // script reloaded with the client and from a copy into another database:
 // sequences and their position, system versioning, periods, key kinds, table
-// options, values a strict session refuses, two-digit years, and stored programs
-// and views in their own client character set.
+// options, values a strict session refuses, two-digit years, stored programs and
+// views in their own client character set, and packages with and without a body.
 #include "dumpfixture.h"
 
 #include "mysqlaccess/mysqlserver.h"
@@ -67,6 +67,24 @@ protected:
                                     "set names koi8r;\n"
                                     "create view v_koi8r as select '\xf0\xd2\xc9\xd7\xc5\xd4' as greeting;\n",
                                     databaseName().toUtf8()));
+        // Packages, made in the only mode that knows them: one with its body, one
+        // without, and a view that calls the first (the server names its database
+        // there, which a copy must not call). And programs made under ANSI_QUOTES,
+        // which the server shows with their definer in double quotes.
+        ASSERT_TRUE(
+            db().execScript("set names utf8mb4;\n"
+                            "set sql_mode = 'ORACLE';\n"
+                            "create package pkg as function f1 return int; procedure set_v(a int); end;\n"
+                            "create package body pkg as v int := 1;\n"
+                            "  function f1 return int as begin return v; end;\n"
+                            "  procedure set_v(a int) as begin v := a; end;\n"
+                            "begin v := 5; end;\n"
+                            "create package spec_only as function g return varchar2; end;\n"
+                            "create view v_pkg as select pkg.f1() as v from dual;\n"
+                            "set sql_mode = 'ANSI_QUOTES';\n"
+                            "create procedure p_ansi() select 1 as \"one\";\n"
+                            "create trigger values_ansi before insert on values_kinds for each row set new.y4 = new.y4;\n",
+                            databaseName().toUtf8()));
     }
 
     QStringList tablesOf(const QString& database)
@@ -137,7 +155,8 @@ protected:
 TEST_F(DumpObjectKinds, ScriptReloadedWithTheClientKeepsEveryKind)
 {
     const QStringList source = snapshot(databaseName());
-    ASSERT_TRUE(source.join(QLatin1Char('\n')).contains(QLatin1String("p_latin1"))) << "the fixture's programs";
+    for (const char* program : {"p_latin1", "PACKAGE BODY\tpkg", "PACKAGE\tspec_only", "p_ansi", "values_ansi"})
+        ASSERT_TRUE(source.join(QLatin1Char('\n')).contains(QLatin1String(program))) << "the fixture's " << program;
     testsupport::TempDatabase fresh(db(), QStringLiteral("dumpkinds"));
     auto dump = makeDump(allOptions() | optionBit(toDumpToFile), tablesOf(databaseName()));
     dump->TargetDatabase = fresh.name();
@@ -153,6 +172,8 @@ TEST_F(DumpObjectKinds, ScriptReloadedWithTheClientKeepsEveryKind)
               QString());
     EXPECT_EQ(output.trimmed().toStdString(), kHostileMode.toStdString());
     expectSameAsSource(fresh.name(), source);
+    // The loading user may not name another as definer, in either quoting.
+    EXPECT_FALSE(m_folder.read(QStringLiteral("dump.sql")).contains("DEFINER="));
 }
 
 // With the script's table locks too: a table whose default takes a sequence's values
@@ -187,7 +208,8 @@ TEST_F(DumpObjectKinds, ADatabaseOfRoutinesAloneKeepsThem)
     EXPECT_EQ(source.size(), 2);
 }
 
-// Stored programs are written in the order the server sorts them (by its collation,
+// Stored programs are written kind by kind (packages after the programs, each body
+// after all packages), each kind in the order the server sorts it (by its collation,
 // where "a_b" follows "aab" and "éa" comes before "f"), the same bytes on every run.
 TEST_F(DumpObjectKinds, RoutinesComeInTheServersOrder)
 {
@@ -200,20 +222,51 @@ TEST_F(DumpObjectKinds, RoutinesComeInTheServersOrder)
                                 "a`() select 1;\n"
                                 "create procedure Ab() select 1;\n"
                                 "create function z_f() returns int return 1;\n"
-                                "create function zaf() returns int return 1;\n",
+                                "create function zaf() returns int return 1;\n"
+                                "set sql_mode = 'ORACLE';\n"
+                                "create package b_pkg as procedure p; end;\n"
+                                "create package body b_pkg as procedure p as begin null; end; end;\n"
+                                "create package a_pkg as procedure p; end;\n"
+                                "create package body a_pkg as procedure p as begin null; end; end;\n",
                                 routines.name().toUtf8()));
     auto dump = makeDump(allOptions() | optionBit(toDumpToFile));
     dump->Source().SetDatabaseName(routines.name());
     ASSERT_TRUE(dump->Execute(false));
 
     const QStringList expected = query(QStringLiteral("select ROUTINE_NAME from information_schema.ROUTINES where "
-                                                      "ROUTINE_SCHEMA = database() order by ROUTINE_TYPE, ROUTINE_NAME"),
+                                                      "ROUTINE_SCHEMA = database() order by field(ROUTINE_TYPE, 'FUNCTION', "
+                                                      "'PROCEDURE', 'PACKAGE', 'PACKAGE BODY'), ROUTINE_NAME"),
                                        routines.name());
     QStringList written;
-    const QRegularExpression create(QStringLiteral("^CREATE .*(?:FUNCTION|PROCEDURE) `([^`]+)`\\("),
+    const QRegularExpression create(QStringLiteral("^CREATE .*(?:FUNCTION|PROCEDURE|PACKAGE|PACKAGE BODY) [`\"]([^`\"]+)[`\"]"),
                                     QRegularExpression::MultilineOption);
     for (auto it = create.globalMatch(QString::fromUtf8(testsupport::readFile(script()))); it.hasNext();)
         written << it.next().captured(1);
     EXPECT_EQ(written.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
-    EXPECT_EQ(written.size(), 7);
+    EXPECT_EQ(written.size(), 11);
+}
+
+// A role as definer is named without a host; the loading user takes its place, as
+// for any definer.
+TEST_F(DumpObjectKinds, ARolesProgramLoadsUnderTheLoadingUser)
+{
+    testsupport::TempDatabase programs(db(), QStringLiteral("dumprole"));
+    const QByteArray role = programs.name().toUtf8();
+    struct RoleGone {
+        const testsupport::PrivateDb& db;
+        QByteArray role;
+        ~RoleGone() { db.exec("drop role if exists `" + role + '`'); }
+    } roleGone{db(), role};
+    ASSERT_TRUE(
+        db().execScript("create role `" + role + "`;\ncreate definer = `" + role + "` procedure p_role() select 1;\n", role));
+    testsupport::TempDatabase fresh(db(), QStringLiteral("dumproleback"));
+    auto dump = makeDump(allOptions() | optionBit(toDumpToFile));
+    dump->Source().SetDatabaseName(programs.name());
+    dump->TargetDatabase = fresh.name();
+    ASSERT_TRUE(dump->Execute(false));
+    EXPECT_FALSE(testsupport::readFile(script()).contains("DEFINER="));
+    EXPECT_EQ(loadWithClient(script()), QString());
+    EXPECT_EQ(
+        query(QStringLiteral("select DEFINER from information_schema.ROUTINES where ROUTINE_SCHEMA = database()"), fresh.name()),
+        query(QStringLiteral("select current_user()")));
 }

@@ -14,6 +14,7 @@ system-versioned table, whose row start and end are the load's), and sequences'
 positions.
 
 Usage: mysqlaccess/dump/tests/bench/corpus.py <build folder> [--keep] [--only NAME...]
+(NAME: a file's base name, or its path as listed here, e.g. suite/compat/oracle/t/sp)
 The server takes WINZELK_DB_PORT + 3 (its data in a temporary folder, removed at
 the end unless --keep). Writes the table to stdout and the details (every
 difference, every load error) to corpus-report.txt in the working folder.
@@ -55,6 +56,26 @@ suite/gcol/t/gcol_trigger_sp_innodb suite/gcol/t/gcol_supported_sql_funcs_innodb
 suite/vcol/t/vcol_misc suite/vcol/t/vcol_keys_myisam suite/vcol/t/vcol_column_def_options_myisam
 suite/json/t/json_table suite/json/t/type_json main/invisible_field_debug main/ctype_utf8
 """.split()
+
+# Files the rounds above did not use, held out until the dump was mended against
+# the first set: more types and character sets, fulltext, foreign keys,
+# partitioning, stored programs, triggers, views, GIS, InnoDB, INET4/INET6/UUID, and
+# names with line breaks (main/mysqldump).
+HELD_OUT = """
+main/type_int main/type_num main/ctype_utf16 main/ctype_utf32 main/ctype_cp932 main/ctype_big5 main/ctype_ujis
+main/ctype_euckr main/ctype_latin2 main/fulltext main/fulltext2 main/fulltext_order_by main/foreign_key
+suite/innodb/t/foreign_key main/partition_list main/partition_innodb main/partition_hash main/sp-vars main/sp-dynamic
+main/sp-error main/sp-ucs2 main/sp-row main/sp-anchor-type main/sp-cursor main/sp-bugs main/sp-code main/sp-fib
+main/sp_trans main/trigger-compat main/trigger_null main/trigger-trans main/view_grant main/view_alias
+main/gis-precise main/gis-json suite/innodb/t/instant_alter suite/innodb/t/innodb-autoinc
+plugin/type_inet/type_inet/type_inet4 plugin/type_inet/type_inet/type_inet6 plugin/type_uuid/type_uuid/type_uuid
+main/mysqldump
+""".split()
+
+# The Oracle compatibility suite (sql_mode=ORACLE: packages and their bodies, its
+# types and its stored program syntax), but for its replication and debug files.
+ORACLE_FOLDER = 'suite/compat/oracle/t'
+SKIPPED_ORACLE = re.compile(r'^(rpl_|binlog_)|debug|memory-leak')
 
 # mysqltest's own commands: never SQL.
 COMMANDS = set("""
@@ -189,6 +210,12 @@ class Server:
         out = self.run(sql, database).stdout.decode('utf-8', 'surrogateescape')
         return [line.split('\t') for line in out.split('\n') if line]
 
+    def names(self, sql, database=None):
+        """Rows of names as the server keeps them: --batch would escape a line break,
+        tab or backslash in a name, so the query gives each column as hex."""
+        return [[bytes.fromhex(cell).decode('utf-8', 'surrogateescape') for cell in row]
+                for row in self.rows(sql, database)]
+
 
 def comma_text(names):
     return ','.join('"' + name.replace('"', '""') + '"' for name in names)
@@ -196,14 +223,14 @@ def comma_text(names):
 
 def snapshot(server, database):
     """What the server shows of every object of a database, by object."""
-    tables = server.rows("select TABLE_NAME, TABLE_TYPE from information_schema.TABLES where TABLE_SCHEMA = database() "
-                         "order by TABLE_NAME", database)
-    routines = server.rows("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES "
-                           "where ROUTINE_SCHEMA = database() order by 1, 2", database)
-    triggers = server.rows("select TRIGGER_NAME from information_schema.TRIGGERS where TRIGGER_SCHEMA = database() "
-                           "order by 1", database)
-    events = server.rows("select EVENT_NAME from information_schema.EVENTS where EVENT_SCHEMA = database() order by 1",
-                         database)
+    tables = server.names("select hex(TABLE_NAME), hex(TABLE_TYPE) from information_schema.TABLES "
+                          "where TABLE_SCHEMA = database() order by TABLE_NAME", database)
+    routines = server.names("select hex(ROUTINE_TYPE), hex(ROUTINE_NAME) from information_schema.ROUTINES "
+                            "where ROUTINE_SCHEMA = database() order by ROUTINE_TYPE, ROUTINE_NAME", database)
+    triggers = server.names("select hex(TRIGGER_NAME) from information_schema.TRIGGERS where TRIGGER_SCHEMA = database() "
+                            "order by TRIGGER_NAME", database)
+    events = server.names("select hex(EVENT_NAME) from information_schema.EVENTS where EVENT_SCHEMA = database() "
+                          "order by EVENT_NAME", database)
     queries = []  # (object, aspect, statement, columns left off at the end)
 
     def quoted(name):
@@ -222,7 +249,7 @@ def snapshot(server, database):
             queries.append((key, 'row count', 'select count(*) from ' + table, 0))
             # Every value's stored bytes (hex), visible or not; a system-versioned
             # table's without its row start and end, which are the load's times.
-            columns = server.rows("select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = database() "
+            columns = server.names("select hex(COLUMN_NAME) from information_schema.COLUMNS where TABLE_SCHEMA = database() "
                                   "and TABLE_NAME = '%s'%s order by ORDINAL_POSITION"
                                   % (name.replace('\\', '\\\\').replace("'", "''"),
                                      " and EXTRA not like '%GENERATED%'" if kind == 'SYSTEM VERSIONED' else ''),
@@ -301,7 +328,11 @@ def main():
     lost_by_ours_only, lost_by_both, lost_by_theirs_only = [], [], []
     try:
         server.run("set global event_scheduler = off")
-        chosen = [c for c in CHOSEN if not args.only or os.path.basename(c) in args.only]
+        oracle = sorted(os.path.join(ORACLE_FOLDER, f[:-len('.test')])
+                        for f in os.listdir(os.path.join(TESTS, ORACLE_FOLDER))
+                        if f.endswith('.test') and not SKIPPED_ORACLE.search(f))
+        chosen = [c for c in CHOSEN + HELD_OUT + oracle
+                  if not args.only or os.path.basename(c) in args.only or c in args.only]
         for index, name in enumerate(chosen):
             path = os.path.join(TESTS, name + '.test')
             if not os.path.isfile(path):
@@ -309,8 +340,8 @@ def main():
             if not os.path.isfile(path):
                 print('no such test file: ' + name, file=sys.stderr)
                 continue
-            base = re.sub(r'\W', '_', os.path.basename(name))
-            source = 'c%02d_%s' % (index, base)
+            base = re.sub(r'\W', '_', os.path.basename(name))[:40]
+            source = 'c%03d_%s' % (index, base)
             ours, theirs = 'o' + source[1:], 't' + source[1:]
             for database in (source, ours, theirs):
                 server.run('drop database if exists `%s`; create database `%s` character set latin1' % (database, database))
@@ -325,7 +356,8 @@ def main():
             if not before:
                 report.write('%s: nothing made\n' % name)
                 continue
-            names = [row[0] for row in server.rows('show full tables', source)]
+            names = [row[0] for row in server.names('select hex(TABLE_NAME) from information_schema.TABLES '
+                                                    'where TABLE_SCHEMA = database() order by TABLE_NAME', source)]
             # Ours, as a scheduler runs it.
             script = os.path.join(work, ours + '.sql')
             settings = os.path.join(work, 'quarim.settings')
