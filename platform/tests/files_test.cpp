@@ -202,17 +202,21 @@ TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
     EXPECT_EQ(entries(), expected);
 }
 
-// Through a link the file it names is replaced; the link stays a link.
-TEST(Files, AReplacingWriteGoesThroughALink)
+// A link to a file of the user's is no way to that file: the write is refused,
+// the link and what it names stay, and no partial file is left.
+TEST(Files, AReplacingWriteNeverGoesThroughALink)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("real.txt"));
     const QString link = dir.filePath(QStringLiteral("link.txt"));
     ASSERT_TRUE(writeFile(target, "old"));
     ASSERT_TRUE(QFile::link(target, link));
-    EXPECT_TRUE(replaceFile(link, "new"));
+    const Outcome written = replaceFile(link, "new");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.reason(), QStringLiteral("it is a symbolic link, not a file"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readFile(target), QByteArray("new"));
+    EXPECT_EQ(readFile(target), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
 }
 
 TEST(Files, SettingsPaths)
@@ -341,8 +345,7 @@ TEST(Files, AFolderScanNamesWhatItPassedOverOnce)
 
 // Every way to write a name that holds no regular file of its own refuses it with
 // the reason, none waits on the FIFO, and the name, with what it leads to, stays as
-// it was. A replacing write that goes through links (the default) still never takes
-// the name of what is not a file: a link to a device is refused as the device.
+// it was.
 TEST(Files, EveryWriteRefusesWhatIsNoFileAndLeavesItAsItWas)
 {
     QTemporaryDir dir;
@@ -357,11 +360,7 @@ TEST(Files, EveryWriteRefusesWhatIsNoFileAndLeavesItAsItWas)
         const platform::RegularFile written = platform::openRegularFileForWriting(file.path(), O_TRUNC, 0600);
         EXPECT_FALSE(written.ok());
         EXPECT_EQ(written.refusal.text(), refused);
-        EXPECT_EQ(platform::replaceRegularFile(file.path(), "new").reason(), refused);
-        if (kind != testsupport::HostileFile::LinkOutside) {
-            EXPECT_EQ(platform::replaceFile(file.path(), "new").reason(),
-                      kind == testsupport::HostileFile::LinkToDevice ? QStringLiteral("it is a device, not a file") : refused);
-        }
+        EXPECT_EQ(platform::replaceFile(file.path(), "new").reason(), refused);
         EXPECT_EQ(file.changes(), QString());
     }
 }
