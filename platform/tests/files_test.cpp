@@ -390,3 +390,81 @@ TEST(Files, AnInPlaceWriteMakesOrEmptiesTheFileItself)
     ASSERT_EQ(::fstat(again.fd.get(), &info), 0);
     EXPECT_EQ(info.st_ino, before.st_ino);
 }
+
+// The look at a name and its open are two steps: a link or a FIFO put in the
+// file's place between them is refused by the open itself (never followed, never
+// waited on), for reading and for writing, and the file the link names is neither
+// read nor written.
+TEST(Files, AnOpenRefusesWhatTookTheFilesPlaceAfterTheLook)
+{
+    QTemporaryDir dir;
+    const QString secret = dir.filePath(QStringLiteral("secret"));
+    const QString name = dir.filePath(QStringLiteral("telegram"));
+    ASSERT_TRUE(writeFile(secret, "the user's own"));
+    const struct {
+        const char* what;
+        bool fileAtLook;
+        bool linkAfter; // else a FIFO
+        bool forWriting;
+    } cases[] = {
+        {"read, a file then a link", true, true, false},  {"read, a file then a FIFO", true, false, false},
+        {"write, a file then a link", true, true, true},  {"write, nothing then a link", false, true, true},
+        {"write, a file then a FIFO", true, false, true}, {"write, nothing then a FIFO", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(name);
+        if (c.fileAtLook) {
+            ASSERT_TRUE(writeFile(name, "queued"));
+        }
+        bool swapped = false;
+        const auto swap = [&] {
+            QFile::remove(name);
+            swapped = c.linkAfter ? QFile::link(secret, name) : ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0;
+        };
+        const RegularFile opened = c.forWriting
+            ? openRegularFileForWriting(name, O_TRUNC, 0600, swap)
+            : openRegularFileAt(AT_FDCWD, QFile::encodeName(name), 1024, Oversize::Refuse, swap);
+        ASSERT_TRUE(swapped);
+        EXPECT_FALSE(opened.ok());
+        EXPECT_TRUE(opened.refusal);
+        if (c.linkAfter) {
+            EXPECT_EQ(opened.refusal.kind, FileRefusal::Link);
+        }
+        EXPECT_EQ(readFile(secret), QByteArray("the user's own"));
+    }
+}
+
+// A device a setting names is opened only when it is a character device, through
+// a link as the system's stable names are; a FIFO is never waited on, whether it
+// was there at the look or came after it, and a file of that name is never written.
+TEST(Files, ADeviceIsOpenedOnlyWhenItIsOneAndNeverWaitedOn)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    const QString file = dir.filePath(QStringLiteral("file"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(writeFile(file, "keep"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    for (const QString& device : {QStringLiteral("/dev/null"), link}) {
+        const OpenedDevice opened = openCharacterDevice(device, O_WRONLY);
+        ASSERT_TRUE(opened.ok()) << device.toStdString();
+        // Written as a device is: a busy printer holds the job instead of failing it.
+        EXPECT_FALSE(::fcntl(opened.fd.get(), F_GETFL) & O_NONBLOCK);
+    }
+    for (const QString& other : {fifo, file, dir.path()}) {
+        const OpenedDevice refused = openCharacterDevice(other, O_WRONLY);
+        EXPECT_FALSE(refused.ok());
+        EXPECT_EQ(refused.refusal.kind, FileRefusal::NotADevice) << other.toStdString();
+    }
+    EXPECT_EQ(openCharacterDevice(dir.filePath(QStringLiteral("missing")), O_WRONLY).refusal.errorNumber, ENOENT);
+    const QString late = dir.filePath(QStringLiteral("late"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), late));
+    const OpenedDevice swapped = openCharacterDevice(late, O_WRONLY, [&] {
+        QFile::remove(late);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(late).constData(), 0600), 0);
+    });
+    EXPECT_FALSE(swapped.ok());
+    EXPECT_EQ(readFile(file), QByteArray("keep"));
+}
