@@ -48,8 +48,7 @@ ErrorLog::ErrorLog(const QString& path)
     }
     // A link under the log's name is refused, not written through: run as root, the
     // log would otherwise replace whatever file the link names.
-    auto file = std::make_unique<platform::ReplacingFile>(path, platform::kOwnerOnlyFile, platform::PartialName::Hidden,
-                                                          platform::ReadBack::Later, platform::LinkAtName::Refuse);
+    auto file = std::make_unique<platform::ReplacingFile>(path, platform::kOwnerOnlyFile);
     if (!file->open()) {
         m_folderError = file->errorText();
         return;

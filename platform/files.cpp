@@ -73,6 +73,13 @@ QStringList listFolder(const QString& folder, const QString& mask, EntryKind kin
         const QString name = QFile::decodeName(entry->d_name);
         if (name == u"." || name == u".." || !wildcardMatch(mask, name))
             continue;
+        // Decoded with a stand-in character, the name leads nowhere: every open and
+        // rename of it would fail again at every scan.
+        if (name.contains(QChar::ReplacementCharacter) && QFile::encodeName(name) != entry->d_name) {
+            if (passedOver)
+                passedOver->append({name, {FileRefusal::UnusableName}});
+            continue;
+        }
         // Only a name that matches costs a look at its kind: a folder of thousands
         // of telegrams is listed for one name many times a minute.
         struct stat st {};
@@ -133,6 +140,10 @@ QString Refusal::text() const
         return QStringLiteral("it is not a regular file");
     case FileRefusal::TooLarge:
         return QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+    case FileRefusal::UnusableName:
+        return QStringLiteral("its name is not valid UTF-8");
+    case FileRefusal::NotADevice:
+        return QStringLiteral("it is not a device");
     case FileRefusal::SystemError:
         break;
     }
@@ -156,6 +167,10 @@ QString Refusal::russianText() const
         return QStringLiteral("это не обычный файл");
     case FileRefusal::TooLarge:
         return QStringLiteral("файл больше %1 байт").arg(maxBytes);
+    case FileRefusal::UnusableName:
+        return QStringLiteral("имя файла не в кодировке UTF-8");
+    case FileRefusal::NotADevice:
+        return QStringLiteral("это не устройство");
     case FileRefusal::SystemError:
         break;
     }
@@ -176,6 +191,12 @@ Refusal refusalOfKind(mode_t mode)
 
 RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes, Oversize oversize)
 {
+    return openRegularFileAt(dirFd, name, maxBytes, oversize, {});
+}
+
+RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes, Oversize oversize,
+                              const BetweenLookAndOpen& betweenLookAndOpen)
+{
     RegularFile result;
     const auto failed = [&result](int error) {
         result.fd = OwnedFd(-1);
@@ -192,6 +213,8 @@ RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes
     }
     if ((result.refusal = refusalOfKind(info.st_mode)))
         return result;
+    if (betweenLookAndOpen)
+        betweenLookAndOpen();
     // Never waits; a link put in its place since the look is refused (ELOOP), not followed.
     result.fd = OwnedFd(::openat(dirFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (!result.ok() || ::fstat(result.fd.get(), &info) != 0) {
@@ -215,6 +238,11 @@ RegularFile openRegularFile(const QString& path, qint64 maxBytes, Oversize overs
 
 RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mode)
 {
+    return openRegularFileForWriting(path, flags, mode, {});
+}
+
+RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mode, const BetweenLookAndOpen& betweenLookAndOpen)
+{
     RegularFile result;
     const QByteArray name = QFile::encodeName(path);
     struct stat info = {};
@@ -226,6 +254,8 @@ RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mod
         result.refusal = {FileRefusal::SystemError, errno};
         return result;
     }
+    if (betweenLookAndOpen)
+        betweenLookAndOpen();
     const int openFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (flags & ~O_TRUNC);
     result.fd = OwnedFd(::open(name.constData(), openFlags, mode));
     const bool opened = result.ok() && ::fstat(result.fd.get(), &info) == 0;
@@ -243,6 +273,34 @@ RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mod
         }
     } else if (!opened) {
         result.refusal = {errno == ELOOP ? FileRefusal::Link : FileRefusal::SystemError, errno};
+    }
+    result.fd = OwnedFd(-1);
+    return result;
+}
+
+OpenedDevice openCharacterDevice(const QString& path, int access, const BetweenLookAndOpen& betweenLookAndOpen)
+{
+    OpenedDevice result;
+    const QByteArray name = QFile::encodeName(path);
+    const auto deviceRefusal = [](mode_t mode) { return S_ISCHR(mode) ? Refusal{} : Refusal{FileRefusal::NotADevice}; };
+    // A look first, so that a FIFO or a file is not even opened.
+    struct stat info = {};
+    if (::stat(name.constData(), &info) != 0) {
+        result.refusal = {FileRefusal::SystemError, errno};
+        return result;
+    }
+    if ((result.refusal = deviceRefusal(info.st_mode)))
+        return result;
+    if (betweenLookAndOpen)
+        betweenLookAndOpen();
+    result.fd = OwnedFd(::open(name.constData(), (access & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!result.ok() || ::fstat(result.fd.get(), &info) != 0) {
+        result.refusal = {FileRefusal::SystemError, errno};
+    } else if (!(result.refusal = deviceRefusal(info.st_mode))) {
+        const int statusFlags = ::fcntl(result.fd.get(), F_GETFL);
+        if (statusFlags >= 0 && ::fcntl(result.fd.get(), F_SETFL, statusFlags & ~O_NONBLOCK) == 0)
+            return result;
+        result.refusal = {FileRefusal::SystemError, errno};
     }
     result.fd = OwnedFd(-1);
     return result;

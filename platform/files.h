@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <functional>
 
 #include <sys/types.h>
 
@@ -25,8 +26,9 @@ struct PassedOver;
 // links are never followed nor listed. Hidden names (starting with '.') are
 // listed like any other, as the old platform had no such thing. Given passedOver,
 // it receives the matching names left out for their kind (links, FIFOs, devices,
-// sockets; with EntryKind::Files folders too; with Directories only links), so that
-// the caller can tell them.
+// sockets; with EntryKind::Files folders too; with Directories only links), and
+// the names no path of this program can be made of (bytes that are not UTF-8,
+// which would not name the same entry once decoded), so that the caller can tell them.
 QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind = EntryKind::Files,
                        QList<PassedOver>* passedOver = nullptr);
 
@@ -54,8 +56,8 @@ int createHeldFile(QByteArray& pattern);
 // form) that no live run holds. The number removed.
 int sweepUnheldFiles(const QString& folder, const QString& prefix);
 
-// Why a file that is there was not taken.
-enum class FileRefusal { None, Link, Folder, Pipe, Device, OtherKind, TooLarge, SystemError };
+// Why a file that is there was not taken (NotADevice: where a device was named).
+enum class FileRefusal { None, Link, Folder, Pipe, Device, OtherKind, TooLarge, UnusableName, NotADevice, SystemError };
 
 struct Refusal {
     FileRefusal kind = FileRefusal::None;
@@ -95,6 +97,26 @@ enum class Oversize { Refuse, ReadHead };
 // device or folder in its place is refused and never written through, opened or
 // cut. size is the size it had (0 when it was made; missing then tells that it was).
 [[nodiscard]] RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mode);
+// The same two opens with a step run between the look at the name and its open: a
+// test puts a link or a FIFO in the file's place there, which the open must refuse
+// though the look saw a file.
+using BetweenLookAndOpen = std::function<void()>;
+[[nodiscard]] RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes, Oversize oversize,
+                                            const BetweenLookAndOpen& betweenLookAndOpen);
+[[nodiscard]] RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mode,
+                                                    const BetweenLookAndOpen& betweenLookAndOpen);
+// A character device a setting names (a printer port, a raw printer) opened with
+// access (O_WRONLY or O_RDWR) only when it is one: a FIFO, a file or a folder there
+// is refused before it is opened, and the kind is checked again on the open
+// descriptor. The name may be a link, as the system's stable device names are. The
+// open never waits; the writes that follow block as a device's do.
+struct OpenedDevice {
+    OwnedFd fd{-1};
+    Refusal refusal;
+    bool ok() const { return fd.get() >= 0; }
+};
+[[nodiscard]] OpenedDevice openCharacterDevice(const QString& path, int access,
+                                               const BetweenLookAndOpen& betweenLookAndOpen = {});
 // A regular file opened that way handed to a QFile (which then owns it) for a
 // reader that streams; false, with the refusal, when it was not opened.
 [[nodiscard]] bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, RegularFile& opened,

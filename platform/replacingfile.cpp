@@ -36,12 +36,11 @@ mode_t currentUmask()
 
 } // namespace
 
-ReplacingFile::ReplacingFile(QString path, mode_t mode, PartialName partialName, ReadBack readBack, LinkAtName linkAtName)
+ReplacingFile::ReplacingFile(QString path, mode_t mode, PartialName partialName, ReadBack readBack)
     : m_path(std::move(path))
     , m_mode(mode)
     , m_partialName(partialName)
     , m_readBack(readBack)
-    , m_linkAtName(linkAtName)
 {
 }
 
@@ -78,16 +77,11 @@ bool ReplacingFile::open()
     m_flushedUpTo = 0;
     m_uncachedUpTo = 0;
     struct stat named {};
-    bool exists = ::lstat(QFile::encodeName(m_path).constData(), &named) == 0;
-    // Through a link to the file it names, so the link stays.
-    if (const QFileInfo link(m_path); exists && S_ISLNK(named.st_mode) && m_linkAtName == LinkAtName::Follow && link.exists()) {
-        m_path = link.canonicalFilePath();
-        exists = ::lstat(QFile::encodeName(m_path).constData(), &named) == 0;
-    }
+    const bool exists = ::lstat(QFile::encodeName(m_path).constData(), &named) == 0;
     // The rename would take the name from a pipe, a device or a folder (as root,
-    // /dev/zero itself once became a plain file); what was not a file stays.
-    const bool followed = m_linkAtName == LinkAtName::Follow && S_ISLNK(named.st_mode);
-    if (exists && !S_ISREG(named.st_mode) && !followed) {
+    // /dev/zero itself once became a plain file), and a write through a link would
+    // replace a file the program never chose; what was not a file stays.
+    if (exists && !S_ISREG(named.st_mode)) {
         m_errorNumber = S_ISDIR(named.st_mode) ? EISDIR : S_ISLNK(named.st_mode) ? ELOOP : EINVAL;
         m_errorText = refusalOfKind(named.st_mode).text();
         return false;
@@ -233,12 +227,6 @@ Outcome replaceFile(const QString& path, QByteArrayView content, mode_t mode, Fi
 {
     ReplacingFile file(path, mode);
     return writeWhole(file, content, replace, later);
-}
-
-Outcome replaceRegularFile(const QString& path, QByteArrayView content, mode_t mode)
-{
-    ReplacingFile file(path, mode, PartialName::Hidden, ReadBack::Later, LinkAtName::Refuse);
-    return writeWhole(file, content, FileReplace::Replace, nullptr);
 }
 
 } // namespace platform

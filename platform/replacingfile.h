@@ -23,9 +23,6 @@ enum class PartialName { Hidden, Visible };
 // is written): then a large file stays in the system's cache as it is written;
 // otherwise what is on the disk leaves the cache on the way.
 enum class ReadBack { Later, AtOnce };
-// A link under the file's name: the file it names is replaced (the link stays), or
-// the write is refused, as for any other name that holds no regular file.
-enum class LinkAtName { Follow, Refuse };
 
 // A file that is written beside its final name (the hidden name "." + file name +
 // a random suffix, in the same folder) and takes the final name only when it is
@@ -35,12 +32,13 @@ enum class LinkAtName { Follow, Refuse };
 // runs left. Every failure keeps the system's reason
 // ("No space left on device") for the message that names the file.
 // A new file gets mode as the umask lets it; an existing one keeps its own, never
-// more than mode. A pipe, a device or a folder under the name is never replaced:
-// open fails with the reason ("it is a pipe, not a file").
+// more than mode. A link, a pipe, a device or a folder under the name is never
+// replaced nor written through: open fails with the reason ("it is a pipe, not a
+// file"), and what the link names stays as it was.
 class ReplacingFile {
 public:
     explicit ReplacingFile(QString path, mode_t mode = 0666, PartialName partialName = PartialName::Hidden,
-                           ReadBack readBack = ReadBack::Later, LinkAtName linkAtName = LinkAtName::Follow);
+                           ReadBack readBack = ReadBack::Later);
     // Removes the partial file unless it was committed.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -76,7 +74,6 @@ private:
     mode_t m_mode;
     PartialName m_partialName;
     ReadBack m_readBack;
-    LinkAtName m_linkAtName;
     QString m_temporaryPath;
     int m_fd = -1;
     qint64 m_written = 0;
@@ -90,8 +87,5 @@ private:
 // the write fails with EEXIST. Given a batch, the flush is left to its sync.
 Outcome replaceFile(const QString& path, QByteArrayView content, mode_t mode = 0666, FileReplace replace = FileReplace::Replace,
                     SyncBatch* later = nullptr);
-// The same for a file that must be a regular file under its own name: a link there
-// is refused, not written through.
-Outcome replaceRegularFile(const QString& path, QByteArrayView content, mode_t mode = 0666);
 
 } // namespace platform

@@ -1,10 +1,14 @@
 #include "platform/uiservice.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 
 #include <vector>
+
+#include <fcntl.h>
 
 namespace platform {
 namespace {
@@ -67,9 +71,11 @@ private:
     void append(const QString& kind, const QString& caption, const QString& text)
     {
         QMutexLocker lock(&m_mutex);
-        QFile file(m_path);
-        if (file.open(QIODevice::Append | QIODevice::WriteOnly))
-            file.write(uiLogLine(kind, caption, text).toUtf8() + '\n');
+        // Appended only to a regular file of that name, as every file is written.
+        const RegularFile file = openRegularFileForWriting(m_path, O_APPEND, 0666);
+        QFile out;
+        if (file.ok() && out.open(file.fd.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::DontCloseHandle))
+            out.write(uiLogLine(kind, caption, text).toUtf8() + '\n');
     }
 
     QString m_path;

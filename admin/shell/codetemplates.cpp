@@ -74,7 +74,7 @@ platform::Outcome TCodeTemplates::loadFromFile(const QString& fileName)
 platform::Outcome TCodeTemplates::saveToFile(const QString& fileName) const
 {
     // Typed SQL: the owner's alone.
-    return platform::replaceRegularFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile);
+    return platform::replaceFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile);
 }
 
 } // namespace quarim

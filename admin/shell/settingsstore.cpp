@@ -332,7 +332,7 @@ bool SettingsStore::saveChanges() const
     if (m_loadFailed)
         return false;
     // Without a file there is no other program's save to keep: the whole store goes.
-    if (!QFileInfo::exists(m_filePath))
+    if (!platform::entryExists(m_filePath))
         return save();
     const QString text = toText();
     if (text == m_savedText)
@@ -400,7 +400,7 @@ bool SettingsStore::save() const
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     // Stored passwords are in it: the owner alone reads it, from the first byte on.
     const QString text = toText();
-    const platform::Outcome saved = platform::replaceRegularFile(m_filePath, text.toUtf8(), platform::kOwnerOnlyFile);
+    const platform::Outcome saved = platform::replaceFile(m_filePath, text.toUtf8(), platform::kOwnerOnlyFile);
     m_saveError = saved.reason();
     if (saved)
         m_savedText = text;

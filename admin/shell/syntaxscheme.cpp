@@ -84,7 +84,7 @@ TSchemeFileLoad TSyntaxScheme::loadFromFile(const QString& fileName)
 platform::Outcome TSyntaxScheme::saveToFile(const QString& fileName) const
 {
     // Like the other settings files beside it.
-    return platform::replaceRegularFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile);
+    return platform::replaceFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile);
 }
 
 QStringList GetReservedWords(const TSyntaxScheme& scheme)

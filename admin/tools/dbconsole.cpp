@@ -4,6 +4,7 @@
 #include "admin/shell/programcaption.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/admtables.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,8 +197,8 @@ bool RenameSavedFile(QString& fileName, const QString& newName, const QString& e
     if (!ValidSaveName(newName))
         return false;
     const QString target = QFileInfo(fileName).absolutePath() + QLatin1Char('/') + newName + extension;
-    // A rename never replaces another file.
-    if (QFileInfo::exists(target) || !QFile::rename(fileName, target))
+    // A rename never replaces another entry, a link that leads nowhere included.
+    if (!platform::renameNoReplace(fileName, target))
         return false;
     fileName = target;
     return true;

@@ -92,7 +92,7 @@ platform::Outcome WriteLines(const QString& fileName, const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
-    return platform::replaceRegularFile(fileName, bytes, platform::kOwnerOnlyFile);
+    return platform::replaceFile(fileName, bytes, platform::kOwnerOnlyFile);
 }
 
 SqlFileRead ReadLines(const QString& fileName)
@@ -130,7 +130,7 @@ QString AppendRecoveredSql(const QString& recoveryFile, const QString& window, c
               .arg(title, at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
               .toUtf8()
         + text.toUtf8() + "\r\n\r\n";
-    return platform::replaceRegularFile(recoveryFile, bytes, platform::kOwnerOnlyFile).reason();
+    return platform::replaceFile(recoveryFile, bytes, platform::kOwnerOnlyFile).reason();
 }
 
 bool KeepRecoveredSql(platform::UiService& ui, const QString& settingsFile, const QString& window, const QString& text)

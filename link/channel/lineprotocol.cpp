@@ -367,7 +367,7 @@ void LineProtocol::RetryPendingReceipts()
 {
     while (!m_pendingReceipts.isEmpty()) {
         const PendingReceipt& pending = m_pendingReceipts.first();
-        if (!QFileInfo::exists(pending.base + kReceivingExtension)) {
+        if (!platform::entryExists(pending.base + kReceivingExtension)) {
             // Finished otherwise (or taken away): nothing is left to join.
             m_pendingReceipts.removeFirst();
             continue;

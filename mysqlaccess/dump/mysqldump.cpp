@@ -240,7 +240,7 @@ void TMySQLDump::openScript()
     auto script = std::make_unique<platform::ReplacingFile>(
         path, platform::kOwnerOnlyFile, copyOnly ? platform::PartialName::Visible : platform::PartialName::Hidden,
         // The copy replays the script as soon as it is written.
-        has(toDumpToServer) ? platform::ReadBack::AtOnce : platform::ReadBack::Later, platform::LinkAtName::Refuse);
+        has(toDumpToServer) ? platform::ReadBack::AtOnce : platform::ReadBack::Later);
     if (script->open()) {
         m_script = std::move(script);
         return;

@@ -1,12 +1,14 @@
 #include "mysqlaccess/dump/vxdumpstream.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "platform/files.h"
 
 #include <QScopeGuard>
 
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mysqlaccess {
@@ -148,13 +150,18 @@ void TVXDumpStream::ExportToFile(const QString& fileName)
     const auto restore = qScopeGuard([&] { m_file->seek(saved); });
     if (!m_file->flush())
         raiseFileError(QStringLiteral("Stream write error"), *m_file);
-    QFile out(fileName);
-    // Unbuffered, so the line breaks land between the ranges the kernel copies.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        raiseFileError(QStringLiteral("Cannot create file"), out);
+    // Only a regular file under that name: a link is never written through, a FIFO never waited on.
+    platform::RegularFile opened = platform::openRegularFileForWriting(fileName, O_TRUNC, platform::kOwnerOnlyFile);
+    if (!opened.ok())
+        throw Exception(QStringLiteral("Cannot create file (") + fileName + QStringLiteral("): ") + opened.refusal.text());
     // An existing file keeps its mode when opened; the script may hold data nobody else should read.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (::fchmod(opened.fd.get(), platform::kOwnerOnlyFile) != 0)
+        throw Exception(QStringLiteral("Cannot create file (") + fileName + QStringLiteral("): ")
+                        + platform::systemErrorText(errno));
+    QFile out;
+    // Unbuffered, so the line breaks land between the ranges the kernel copies.
+    if (!out.open(opened.fd.release(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        raiseFileError(QStringLiteral("Cannot create file"), out);
     // Read by offset, so the stream's own position is never moved.
     const int in = m_file->handle();
     off_t position = 0;

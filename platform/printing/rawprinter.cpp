@@ -3,7 +3,6 @@
 #include "platform/files.h"
 #include "platform/ownedfd.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QUrl>
 
@@ -13,7 +12,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -22,20 +21,30 @@ namespace {
 constexpr int kNetworkTimeoutMs = 10000;
 constexpr int kSpoolerTimeoutMs = 30000;
 
-bool isCharacterDevice(const QString& path)
+Outcome writeAll(int fd, const QByteArray& bytes)
 {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Outcome::failed(systemErrorText(n < 0 ? errno : EIO));
+        done += n;
+    }
+    return {};
 }
 
-Outcome writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+// A regular file given as a device would be overwritten by every job, a FIFO
+// would hold the printing until someone reads it.
+Outcome writeDevice(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(mode))
-        return Outcome::failed(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return Outcome::failed(file.errorString());
-    return {};
+    const OpenedDevice device = openCharacterDevice(path, O_WRONLY);
+    if (!device.ok())
+        return Outcome::failed(
+            path + QStringLiteral(": ")
+            + (device.refusal.kind == FileRefusal::NotADevice ? QStringLiteral("not a printer device") : device.refusal.text()));
+    return writeAll(device.fd.get(), bytes);
 }
 
 // Only the file itself: a link is never written through, a FIFO never waited on.
@@ -44,12 +53,7 @@ Outcome writeRegularFile(const QString& path, const QByteArray& bytes)
     const RegularFile file = openRegularFileForWriting(path, O_TRUNC, 0666);
     if (!file.ok())
         return Outcome::failed(path + QStringLiteral(": ") + file.refusal.text());
-    QFile out;
-    if (!out.open(file.fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-        return Outcome::failed(out.errorString());
-    if (out.write(bytes) != bytes.size() || !out.flush())
-        return Outcome::failed(out.errorString());
-    return {};
+    return writeAll(file.fd.get(), bytes);
 }
 
 Outcome writeSpooler(const QString& queue, const QByteArray& bytes)
@@ -203,10 +207,7 @@ Outcome RawPrinterSink::Write(const QByteArray& bytes) const
     case RawPrinterTarget::Kind::None:
         return Outcome::failed(QStringLiteral("no printer"));
     case RawPrinterTarget::Kind::Device:
-        // A regular file given as a device would be overwritten by every job.
-        if (!isCharacterDevice(m_target.name))
-            return Outcome::failed(m_target.name + QStringLiteral(": not a printer device"));
-        return writeFile(m_target.name, bytes, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+        return writeDevice(m_target.name, bytes);
     case RawPrinterTarget::Kind::Cups:
         return writeSpooler(m_target.name, bytes);
     case RawPrinterTarget::Kind::Tcp:

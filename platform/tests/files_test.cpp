@@ -202,17 +202,21 @@ TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
     EXPECT_EQ(entries(), expected);
 }
 
-// Through a link the file it names is replaced; the link stays a link.
-TEST(Files, AReplacingWriteGoesThroughALink)
+// A link to a file of the user's is no way to that file: the write is refused,
+// the link and what it names stay, and no partial file is left.
+TEST(Files, AReplacingWriteNeverGoesThroughALink)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("real.txt"));
     const QString link = dir.filePath(QStringLiteral("link.txt"));
     ASSERT_TRUE(writeFile(target, "old"));
     ASSERT_TRUE(QFile::link(target, link));
-    EXPECT_TRUE(replaceFile(link, "new"));
+    const Outcome written = replaceFile(link, "new");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.reason(), QStringLiteral("it is a symbolic link, not a file"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readFile(target), QByteArray("new"));
+    EXPECT_EQ(readFile(target), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
 }
 
 TEST(Files, SettingsPaths)
@@ -341,8 +345,7 @@ TEST(Files, AFolderScanNamesWhatItPassedOverOnce)
 
 // Every way to write a name that holds no regular file of its own refuses it with
 // the reason, none waits on the FIFO, and the name, with what it leads to, stays as
-// it was. A replacing write that goes through links (the default) still never takes
-// the name of what is not a file: a link to a device is refused as the device.
+// it was.
 TEST(Files, EveryWriteRefusesWhatIsNoFileAndLeavesItAsItWas)
 {
     QTemporaryDir dir;
@@ -357,11 +360,7 @@ TEST(Files, EveryWriteRefusesWhatIsNoFileAndLeavesItAsItWas)
         const platform::RegularFile written = platform::openRegularFileForWriting(file.path(), O_TRUNC, 0600);
         EXPECT_FALSE(written.ok());
         EXPECT_EQ(written.refusal.text(), refused);
-        EXPECT_EQ(platform::replaceRegularFile(file.path(), "new").reason(), refused);
-        if (kind != testsupport::HostileFile::LinkOutside) {
-            EXPECT_EQ(platform::replaceFile(file.path(), "new").reason(),
-                      kind == testsupport::HostileFile::LinkToDevice ? QStringLiteral("it is a device, not a file") : refused);
-        }
+        EXPECT_EQ(platform::replaceFile(file.path(), "new").reason(), refused);
         EXPECT_EQ(file.changes(), QString());
     }
 }
@@ -390,4 +389,82 @@ TEST(Files, AnInPlaceWriteMakesOrEmptiesTheFileItself)
     EXPECT_EQ(testsupport::readFile(huge.path()), QByteArray("new\n"));
     ASSERT_EQ(::fstat(again.fd.get(), &info), 0);
     EXPECT_EQ(info.st_ino, before.st_ino);
+}
+
+// The look at a name and its open are two steps: a link or a FIFO put in the
+// file's place between them is refused by the open itself (never followed, never
+// waited on), for reading and for writing, and the file the link names is neither
+// read nor written.
+TEST(Files, AnOpenRefusesWhatTookTheFilesPlaceAfterTheLook)
+{
+    QTemporaryDir dir;
+    const QString secret = dir.filePath(QStringLiteral("secret"));
+    const QString name = dir.filePath(QStringLiteral("telegram"));
+    ASSERT_TRUE(writeFile(secret, "the user's own"));
+    const struct {
+        const char* what;
+        bool fileAtLook;
+        bool linkAfter; // else a FIFO
+        bool forWriting;
+    } cases[] = {
+        {"read, a file then a link", true, true, false},  {"read, a file then a FIFO", true, false, false},
+        {"write, a file then a link", true, true, true},  {"write, nothing then a link", false, true, true},
+        {"write, a file then a FIFO", true, false, true}, {"write, nothing then a FIFO", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(name);
+        if (c.fileAtLook) {
+            ASSERT_TRUE(writeFile(name, "queued"));
+        }
+        bool swapped = false;
+        const auto swap = [&] {
+            QFile::remove(name);
+            swapped = c.linkAfter ? QFile::link(secret, name) : ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0;
+        };
+        const RegularFile opened = c.forWriting
+            ? openRegularFileForWriting(name, O_TRUNC, 0600, swap)
+            : openRegularFileAt(AT_FDCWD, QFile::encodeName(name), 1024, Oversize::Refuse, swap);
+        ASSERT_TRUE(swapped);
+        EXPECT_FALSE(opened.ok());
+        EXPECT_TRUE(opened.refusal);
+        if (c.linkAfter) {
+            EXPECT_EQ(opened.refusal.kind, FileRefusal::Link);
+        }
+        EXPECT_EQ(readFile(secret), QByteArray("the user's own"));
+    }
+}
+
+// A device a setting names is opened only when it is a character device, through
+// a link as the system's stable names are; a FIFO is never waited on, whether it
+// was there at the look or came after it, and a file of that name is never written.
+TEST(Files, ADeviceIsOpenedOnlyWhenItIsOneAndNeverWaitedOn)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    const QString file = dir.filePath(QStringLiteral("file"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(writeFile(file, "keep"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    for (const QString& device : {QStringLiteral("/dev/null"), link}) {
+        const OpenedDevice opened = openCharacterDevice(device, O_WRONLY);
+        ASSERT_TRUE(opened.ok()) << device.toStdString();
+        // Written as a device is: a busy printer holds the job instead of failing it.
+        EXPECT_FALSE(::fcntl(opened.fd.get(), F_GETFL) & O_NONBLOCK);
+    }
+    for (const QString& other : {fifo, file, dir.path()}) {
+        const OpenedDevice refused = openCharacterDevice(other, O_WRONLY);
+        EXPECT_FALSE(refused.ok());
+        EXPECT_EQ(refused.refusal.kind, FileRefusal::NotADevice) << other.toStdString();
+    }
+    EXPECT_EQ(openCharacterDevice(dir.filePath(QStringLiteral("missing")), O_WRONLY).refusal.errorNumber, ENOENT);
+    const QString late = dir.filePath(QStringLiteral("late"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), late));
+    const OpenedDevice swapped = openCharacterDevice(late, O_WRONLY, [&] {
+        QFile::remove(late);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(late).constData(), 0600), 0);
+    });
+    EXPECT_FALSE(swapped.ok());
+    EXPECT_EQ(readFile(file), QByteArray("keep"));
 }

@@ -367,7 +367,7 @@ void TextTransferActions::Import(platform::UiService& ui) const
 void WriteTextFile(const QString& fileName, const QString& text)
 {
     // Beside the old file, which it replaces only when written whole.
-    if (const platform::Outcome written = platform::replaceRegularFile(fileName, text.toUtf8()); !written)
+    if (const platform::Outcome written = platform::replaceFile(fileName, text.toUtf8()); !written)
         throw mysqlaccess::Exception(written.text(QStringLiteral("Cannot write file"), fileName));
 }
 

@@ -2,6 +2,7 @@
 
 #include "admin/shell/reports/reporttemplate.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "platform/files.h"
 #include "platform/uiservice.h"
 
 #include <QDir>
@@ -115,7 +116,7 @@ bool CustomSaveDoc(platform::UiService& ui, TAdmDatabase& database, ReportWindow
     if (answer != platform::MsgYes)
         return false;
     const QString path = defaultFolder + QFileInfo(fileName).fileName();
-    if (QFile::exists(path)) {
+    if (platform::entryExists(path)) {
         ui.showMessage(kInfoCaption, FileExistsText(path));
         return false;
     }

@@ -49,7 +49,7 @@ void TReportTemplate::LoadFromFile(const QString& fileName)
 void TReportTemplate::SaveToFile(const QString& fileName)
 {
     // Its SQL is typed SQL: the owner's alone.
-    if (const platform::Outcome saved = platform::replaceRegularFile(fileName, ToText(), platform::kOwnerOnlyFile); !saved)
+    if (const platform::Outcome saved = platform::replaceFile(fileName, ToText(), platform::kOwnerOnlyFile); !saved)
         throw std::runtime_error(saved.text(QStringLiteral("Cannot create file"), fileName).toStdString());
     FileName = fileName;
     Modified = false;

@@ -496,7 +496,7 @@ void TfrmBlob::saveToFile()
     const QString name = m_ui.saveFileName({.caption = QStringLiteral("Save to file"), .filter = kAllFiles}).path;
     if (name.isEmpty())
         return;
-    if (const platform::Outcome saved = platform::replaceRegularFile(name, m_blob.Content); !saved)
+    if (const platform::Outcome saved = platform::replaceFile(name, m_blob.Content); !saved)
         throw mysqlaccess::Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(name, saved.reason()));
 }
 

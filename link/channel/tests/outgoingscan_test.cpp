@@ -3,6 +3,10 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using linetest::cp866;
 using linetest::LineTest;
 
@@ -149,6 +153,41 @@ TEST_F(ScanTest, OnlyARegularFileInTheQueueIsSent)
     EXPECT_EQ(fileBytes(QStringLiteral("secret")), secret);
     EXPECT_TRUE(journalHas(QStringLiteral(" - это канал (FIFO), а не файл")));
     EXPECT_TRUE(journalHas(QStringLiteral(" - это символическая ссылка, а не файл")));
+}
+
+// A queued name that is not UTF-8 can be neither opened nor renamed by the name it
+// decodes to: it is passed over with one line while it stays, never counted,
+// never renamed, and the telegram behind it leaves.
+TEST_F(ScanTest, AQueuedNameThatIsNotUtf8IsPassedOverOnce)
+{
+    const QByteArray raw = QFile::encodeName(path(QStringLiteral("out/")))
+        + "1213q\xff"
+          "01";
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "TEXT", 4), 4);
+        ::close(fd);
+    }
+    writeFile(QStringLiteral("out/1213q002"), "GOOD");
+    m_status.OutCount = 0;
+    EXPECT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+    EXPECT_EQ(m_status.SendingFile, QStringLiteral("1213q002"));
+    EXPECT_EQ(m_status.OutCount, 1);
+    const QByteArray told = journalText();
+    EXPECT_EQ(told.count(cp866(QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: "))), 1);
+    EXPECT_TRUE(journalHas(QStringLiteral(" - имя файла не в кодировке UTF-8")));
+    m_status.SendingFile.clear();
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("out/.1213q002.line001")), path(QStringLiteral("out/1213/1213q002"))));
+    for (int scan = 0; scan < 3; ++scan) {
+        m_status.OutCount = 0;
+        EXPECT_FALSE(m_line->ScanOutgoingFolder(kQueue));
+        EXPECT_EQ(m_status.OutCount, 0);
+    }
+    EXPECT_EQ(journalText(), told);
+    EXPECT_EQ(m_line->QueuedFileCount({kQueue}), 0);
+    struct stat st {};
+    EXPECT_EQ(::lstat(raw.constData(), &st), 0);
 }
 
 TEST_F(ScanTest, RefusedFileNeverReplacesAnEarlierRefusal)

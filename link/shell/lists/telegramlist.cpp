@@ -125,7 +125,8 @@ std::optional<TelegramListItem> ReadTelegramListItem(const QString& path, bool w
 std::optional<bool> ReadFileMark(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    if (::getxattr(name.constData(), kMarkAttribute, nullptr, 0) >= 0)
+    // A link's mark would be that of a file elsewhere.
+    if (::lgetxattr(name.constData(), kMarkAttribute, nullptr, 0) >= 0)
         return true;
     if (errno == ENODATA)
         return false;
@@ -134,14 +135,19 @@ std::optional<bool> ReadFileMark(const QString& path)
 
 bool WriteFileMark(const QString& path, bool marked)
 {
-    const QByteArray name = QFile::encodeName(path);
+    // Marked only on the telegram's own file: a link put in its place is not
+    // followed to a file elsewhere, a FIFO not waited on.
+    const platform::RegularFile file = platform::openRegularFile(path, 0, platform::Oversize::ReadHead);
+    if (!file.ok())
+        return false;
+    const int fd = file.fd.get();
     if (!marked)
-        return ::removexattr(name.constData(), kMarkAttribute) == 0 || errno == ENODATA;
-    if (::setxattr(name.constData(), kMarkAttribute, "1", 1, 0) != 0)
+        return ::fremovexattr(fd, kMarkAttribute) == 0 || errno == ENODATA;
+    if (::fsetxattr(fd, kMarkAttribute, "1", 1, 0) != 0)
         return false;
     struct stat info {};
-    if (::stat(name.constData(), &info) == 0 && !(info.st_mode & S_IWUSR))
-        ::chmod(name.constData(), (info.st_mode & 07777) | S_IWUSR);
+    if (::fstat(fd, &info) == 0 && !(info.st_mode & S_IWUSR))
+        ::fchmod(fd, (info.st_mode & 07777) | S_IWUSR);
     return true;
 }
 
@@ -168,8 +174,9 @@ std::optional<QString> LoadTelegramHead(const QString& path, qint64 byteLimit)
 
 std::optional<FileStamp> StampOf(const QString& path)
 {
+    // A link's stamp would be that of a file elsewhere.
     const QFileInfo info(path);
-    if (!info.exists())
+    if (info.isSymLink() || !info.exists())
         return std::nullopt;
     return FileStamp{path, info.size(), info.lastModified()};
 }

@@ -5,13 +5,11 @@
 #include "link/channel/tcpipclient.h"
 #include "link/shell/printing/printjob.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/printing/rawprinter.h"
 #include "platform/uiservice.h"
 
-#include <QFile>
-
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,36 +20,21 @@ namespace {
 // Closes the port device on every path.
 class PortDevice {
 public:
+    // Only a device: a file of that name would silently collect the jobs, a FIFO
+    // would hold the channel's wait while no one reads it.
     explicit PortDevice(const QString& path)
+        : m_device(path.isEmpty() ? platform::OpenedDevice{} : platform::openCharacterDevice(path, O_WRONLY))
     {
-        if (path.isEmpty())
-            return;
-        const QByteArray name = QFile::encodeName(path);
-        struct stat info {};
-        // Only a device: a file of that name would silently collect the jobs.
-        if (::stat(name.constData(), &info) != 0 || !S_ISCHR(info.st_mode))
-            return;
-        m_fd = ::open(name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISCHR(info.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
     }
-    ~PortDevice()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    PortDevice(const PortDevice&) = delete;
-    PortDevice& operator=(const PortDevice&) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_device.ok(); }
     // 0 when every byte was written, else the system error.
     int write(const QByteArray& bytes) const
     {
         qsizetype done = 0;
         while (done < bytes.size()) {
-            const ssize_t written = ::write(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            const ssize_t written
+                = ::write(m_device.fd.get(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
@@ -62,7 +45,7 @@ public:
     }
 
 private:
-    int m_fd = -1;
+    platform::OpenedDevice m_device;
 };
 
 QString errorCode(int error)

@@ -187,19 +187,26 @@ bool WorkplaceConfig::SaveConfig(const WorkplaceEntries& entries, const Workplac
     return true;
 }
 
-bool WorkplaceConfig::WriteOperator(int id, const QString& name, const QString& operCode, const QString& cashSection)
+platform::Outcome WorkplaceConfig::WriteOperator(int id, const QString& name, const QString& operCode, const QString& cashSection)
 {
     const std::optional<int> code = WholeNumberEmptyAsZero(operCode);
     const std::optional<int> section = WholeNumberEmptyAsZero(cashSection);
     // A number field that holds no number writes nothing and says so like a failure.
-    if (!code || !section || !exec(OperatorReplaceSql(id, name, *code, *section))) {
+    std::optional<QString> reason;
+    if (!code)
+        reason = QStringLiteral("личный номер - не целое число");
+    else if (!section)
+        reason = QStringLiteral("секция ККМ - не целое число");
+    else if (!exec(OperatorReplaceSql(id, name, *code, *section)))
+        reason = DbLastError(&m_query);
+    if (reason) {
         const QString details = QStringLiteral("\n  id   = ") + QString::number(id) + QStringLiteral("\n  name ='") + name
             + QStringLiteral("'\n  oper_code='") + operCode + QStringLiteral("'");
         m_journal.Record(kRecordError, QStringLiteral("Ошибка правки оператора") + details);
         m_ui.messageBox(QString(), QStringLiteral("Ошибка сохранения оператора") + details, platform::MsgIcon::None);
-        return false;
+        return platform::Outcome::failed(*reason);
     }
-    return true;
+    return {};
 }
 
 WorkplaceConfig::Deletion WorkplaceConfig::DeleteOperator(const OperatorRow& row)

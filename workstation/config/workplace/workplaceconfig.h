@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/outcome.h"
 #include "workstation/core/db/dbquery.h"
 
 #include <QString>
@@ -94,8 +95,9 @@ public:
     [[nodiscard]] bool SaveConfig(const WorkplaceEntries& entries, const WorkplaceSnapshot& read);
 
     // The operator dialog's "Выполнить": id 0 adds one. Whole numbers; empty reads 0.
-    // False when it was not written (journalled and boxed).
-    [[nodiscard]] bool WriteOperator(int id, const QString& name, const QString& operCode, const QString& cashSection);
+    // When it was not written: journalled and boxed, and the reason (the server's,
+    // or the field that holds no number) for the dialog that stays open.
+    platform::Outcome WriteOperator(int id, const QString& name, const QString& operCode, const QString& cashSection);
     // Asks first; an id of 0 deletes nothing and says so.
     enum class Deletion { Cancelled, NoneChosen, Deleted, Failed };
     Deletion DeleteOperator(const OperatorRow& row);

@@ -253,7 +253,7 @@ bool CProtocol::uploadDue()
     if (now >= m_lastUpload + interval)
         return true;
     const QFileInfo file(CurrentFilePath());
-    return file.exists() && file.size() > qint64(m_cfg.fileMaxSize) * kBytesPerKilobyte;
+    return !file.isSymLink() && file.exists() && file.size() > qint64(m_cfg.fileMaxSize) * kBytesPerKilobyte;
 }
 
 int CProtocol::AppendLine(const QString& text, const QString& fileName, int type)

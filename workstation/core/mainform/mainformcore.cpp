@@ -3,6 +3,7 @@
 #include "workstation/core/mainform/statusbarrules.h"
 #include "workstation/core/ports/cashhubport.h"
 
+#include "platform/files.h"
 #include "platform/inifile.h"
 #include "platform/uiservice.h"
 #include "platform/uithread.h"
@@ -199,7 +200,8 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
     // The keyboard layout has no meaning here; numbers use '.' (the program's locale).
 
     m_settingsPath = QDir(settingsFolder).filePath(QString::fromLatin1(kSettingsFileName));
-    if (!QFileInfo::exists(m_settingsPath)) {
+    // A link there is no missing file: the read below refuses it with its reason.
+    if (!platform::entryExists(m_settingsPath)) {
         errorBox(m_forms.ui, QStringLiteral("Не найден ini-файл\nпродолжение работы невозможно"));
         m_view.EndProgram();
         return false;

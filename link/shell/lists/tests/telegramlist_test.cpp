@@ -108,6 +108,25 @@ TEST(TelegramList, MarkingGivesTheOwnerWriteBack)
     EXPECT_TRUE(QFile::permissions(path) & QFileDevice::WriteOwner);
 }
 
+// A mark goes on the telegram's own file only: through a link put in its place
+// the file elsewhere gets none, and the link reads as unmarked.
+TEST(TelegramList, AMarkNeverGoesThroughALink)
+{
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    const QString link = dir.filePath(QStringLiteral("0312141.017"));
+    writeFile(elsewhere, "x");
+    if (!WriteFileMark(elsewhere, true) || !WriteFileMark(elsewhere, false))
+        GTEST_SKIP() << "the temporary folder takes no user extended attributes";
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    EXPECT_FALSE(WriteFileMark(link, true));
+    EXPECT_EQ(ReadFileMark(elsewhere), false);
+    ASSERT_TRUE(WriteFileMark(elsewhere, true));
+    EXPECT_NE(ReadFileMark(link), true);
+    EXPECT_FALSE(WriteFileMark(link, false));
+    EXPECT_EQ(ReadFileMark(elsewhere), true);
+}
+
 TEST(TelegramList, RefusedMarks)
 {
     // /proc takes no user attributes; a missing file neither.

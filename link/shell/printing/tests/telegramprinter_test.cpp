@@ -3,6 +3,7 @@
 #include "link/channel/exchangejournal.h"
 #include "link/shell/printing/printjob.h"
 #include "platform/codepage.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
 
@@ -206,18 +207,21 @@ TEST_F(TelegramPrinterTest, MissingDeviceGivesTheBoxAndTheEntry)
     QTemporaryDir dir;
     const QString plainFile = dir.filePath(QStringLiteral("lp0"));
     QFile(plainFile).open(QIODevice::WriteOnly);
-    for (const QString& port : {dir.filePath(QStringLiteral("none")), plainFile, QStringLiteral("COM1")}) {
+    // A FIFO with no reader would hold the printing, and the channel with it, for good.
+    const QString fifo = dir.filePath(QStringLiteral("lp1"));
+    ASSERT_TRUE(testsupport::makeHostileFile(fifo, testsupport::HostileFile::Fifo, {}));
+    for (const QString& port : {dir.filePath(QStringLiteral("none")), plainFile, fifo, QStringLiteral("COM1")}) {
         m_config.printPRN = port;
         EXPECT_FALSE(m_printer.PrintLines({QStringLiteral("x")}, true)) << port.toStdString();
     }
-    EXPECT_EQ(m_ui.lines.count(QStringLiteral("show\t\tPrint error (No Device)")), 3);
-    EXPECT_EQ(journalText().count(QStringLiteral("ОШИБКА ПЕЧАТИ (НЕТ УСТРОЙСТВА)")), 3);
+    EXPECT_EQ(m_ui.lines.count(QStringLiteral("show\t\tPrint error (No Device)")), 4);
+    EXPECT_EQ(journalText().count(QStringLiteral("ОШИБКА ПЕЧАТИ (НЕТ УСТРОЙСТВА)")), 4);
     EXPECT_EQ(QFile(plainFile).size(), 0);
 
     // A message gets only the entry.
     m_printer.PrintMessageText("x");
-    EXPECT_EQ(m_ui.lines.size(), 3);
-    EXPECT_EQ(journalText().count(QStringLiteral("ОШИБКА ПЕЧАТИ (НЕТ УСТРОЙСТВА)")), 4);
+    EXPECT_EQ(m_ui.lines.size(), 4);
+    EXPECT_EQ(journalText().count(QStringLiteral("ОШИБКА ПЕЧАТИ (НЕТ УСТРОЙСТВА)")), 5);
 }
 
 TEST_F(TelegramPrinterTest, NetworkPrinterGetsExactlyTheJobAndItsEnd)

@@ -260,9 +260,8 @@ TEST_F(SentFilesCentreTest, LargeFailedFileShowsItsHeadAndIsReadOnce)
 }
 
 // A name no path reaches (bytes that are no text in the file system's
-// encoding) is dropped from "Передача" when selected, instead of refreshing the
-// list over and over.
-TEST_F(SentFilesCentreTest, QueueEntryThatCannotBeOpenedIsDropped)
+// encoding) never reaches "Передача": the scan passes it over, as it does a link.
+TEST_F(SentFilesCentreTest, QueueEntryNoPathReachesIsNeverListed)
 {
     testsupport::FakeCentre centre(0, automatic());
     open(centre);
@@ -272,8 +271,8 @@ TEST_F(SentFilesCentreTest, QueueEntryThatCannotBeOpenedIsDropped)
     ASSERT_NE(raw, nullptr);
     std::fclose(raw);
     ASSERT_TRUE(m_dir.write(QStringLiteral("out/") + m_day + QStringLiteral("q092.b01"), "ИСКАЖЕНА"));
-    ASSERT_TRUE(tickUntil([&] { return queueRows().size() == 2; }));
-    clickQueueRow(0);
+    ASSERT_TRUE(tickUntil([&] { return queueRows().size() == 1; }));
+    ASSERT_TRUE(centrewindow::passTicks(*m_form, 2 * 2)); // two scans more
     EXPECT_EQ(queueRows(), QStringList{m_day + QStringLiteral("q092.b01 ИСКАЖЕНИЕ")});
 }
 

@@ -265,4 +265,28 @@ TEST_F(TRMConfigFormTest, OperatorsThroughTheirDialogKeepTheGridRow)
     EXPECT_EQ(2, dialog->OperatorsGrid()->currentRow());
 }
 
+// An operator the server would not take leaves the dialog open with the reason
+// and what was typed; mended, the same dialog saves it and closes.
+TEST_F(TRMConfigFormTest, AnOperatorNotSavedKeepsItsDialogOpen)
+{
+    auto dialog = form(true);
+    exec("rename table operators to operators_away");
+    m_operatorDialog = [this](TAddOperDlg& add) {
+        add.EditCode()->clear();
+        testsupport::typeText(add.EditCode(), QStringLiteral("105"));
+        testsupport::typeText(add.EditName(), QStringLiteral("Орлова"));
+        QTest::mouseClick(add.Execute(), Qt::LeftButton);
+        EXPECT_NE(QDialog::Accepted, add.result());
+        EXPECT_FALSE(add.SaveError()->isHidden());
+        EXPECT_TRUE(add.SaveError()->text().contains(QStringLiteral("operators"))) << add.SaveError()->text().toStdString();
+        EXPECT_EQ(QStringLiteral("Орлова"), add.EditName()->text());
+        exec("rename table operators_away to operators");
+        QTest::mouseClick(add.Execute(), Qt::LeftButton);
+        return add.result();
+    };
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("OperAdd")));
+    EXPECT_EQ(QStringLiteral("Орлова"), value("select name from operators where oper_code = 105"));
+    EXPECT_EQ(1, m_dialogsRun);
+}
+
 } // namespace

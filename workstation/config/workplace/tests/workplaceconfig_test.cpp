@@ -153,7 +153,8 @@ TEST_F(WorkplaceConfigTest, OperatorsAreAddedEditedAndDeleted)
     EXPECT_TRUE(m_journal.records.empty());
 
     // A number field without a number writes nothing.
-    EXPECT_FALSE(m_config->WriteOperator(0, QStringLiteral("Сидоров"), QStringLiteral("1x"), QString()));
+    EXPECT_EQ(m_config->WriteOperator(0, QStringLiteral("Сидоров"), QStringLiteral("1x"), QString()).reason(),
+              QStringLiteral("личный номер - не целое число"));
     EXPECT_EQ(QStringList{"2"}, row("select count(*) from operators"));
     EXPECT_EQ(QStringList{"Ошибка правки оператора\n  id   = 0\n  name ='Сидоров'\n  oper_code='1x'"}, m_journal.texts(4));
     EXPECT_EQ(QStringList{"message\t\tОшибка сохранения оператора\\n  id   = 0\\n  name ='Сидоров'\\n  oper_code='1x'"},

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -28,6 +29,8 @@ public:
     QLineEdit* EditName() const { return m_editName; }
     QLineEdit* EditCashSection() const { return m_editCashSection; }
     QPushButton* Execute() const { return m_execute; }
+    // Why the last "Выполнить" saved nothing; hidden while there was no failure.
+    QLabel* SaveError() const { return m_saveError; }
 
 private:
     void BitBtn1Click();
@@ -38,6 +41,7 @@ private:
     QLineEdit* m_editName;
     QLineEdit* m_editCashSection;
     QPushButton* m_execute;
+    QLabel* m_saveError;
     int m_id = 0;
 };
 
