@@ -435,6 +435,9 @@ TEST_F(TFormPaysTest, EveryStoredPaymentCanBeRefundedWithItsClientType)
             ASSERT_TRUE(form->Core().PrepareRefund(row));
             TFormPay_In* refund = TFormPay_In::OpenPayIn(m_actions->Services(), form, partial ? 2 : 1, 0);
             ASSERT_NE(nullptr, refund);
+            // A client type that has a row shows by its name.
+            const QStringList names{QString(), QStringLiteral("Нас."), QString(), QStringLiteral("Бюдж.")};
+            EXPECT_EQ(clientType < names.size() ? names.at(clientType) : QString(), refund->Client()->currentText());
             if (partial) {
                 refund->show();
                 refund->activateWindow();
