@@ -913,7 +913,7 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
     ASSERT_EQ(7, seen.size());
     EXPECT_EQ(QStringLiteral("05 ОТ 13.12 ЛЕНИНА 1 ИВАНОВУ\nАННУЛИРУЙТЕ"), seen[0]);
     EXPECT_EQ(QStringLiteral("ОН"), seen[1]);
-    EXPECT_EQ(QStringLiteral("ОПР Иванова"), seen[2]);
+    EXPECT_EQ(QStringLiteral("ОПР ИВАНОВА"), seen[2]); // shown in capitals, as it is sent
     EXPECT_EQ(QStringLiteral("С"), seen[3]);
     EXPECT_EQ(QStringLiteral("7"), seen[4]);
     EXPECT_EQ(QStringLiteral("634050"), seen[5]);

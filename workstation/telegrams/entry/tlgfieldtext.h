@@ -12,8 +12,9 @@ namespace workstation {
 bool LineCarries(char32_t ch);
 
 // What a telegram field keeps of a text typed or pasted into it: only what the
-// line carries as shown, in capitals as it is sent, and in a one-line field one line. What it leaves out is
-// told, never turned into '?' or anything else on the way to the centre.
+// line carries as shown, in capitals as it is sent, and in a one-line field one
+// line. What it leaves out is told, never turned into '?' or anything else on the
+// way to the centre.
 struct TlgFieldText {
     QString text;
     int cursor = 0;  // the cursor moved back over what was left out before it

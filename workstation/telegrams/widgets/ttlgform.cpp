@@ -238,6 +238,9 @@ void TTlgForm::run(const std::function<void()>& handler)
 
 void TTlgForm::keepLineCarried()
 {
+    // A telegram only viewed shows what was stored.
+    if (!m_entry.Editable() && !m_entry.AnnulMode())
+        return;
     const QString reason = KeepLineCarried(m_entry.Fields());
     if (reason.isEmpty())
         return;
