@@ -44,8 +44,8 @@ PayInDecision PayInEnableOK(const PayInControls& c)
             : c.phoneEnabled ? QStringLiteral("Телефон: нужно цифр %1").arg(c.phoneMaxLength)
                              : QStringLiteral("Лицевой счет: не заполнен");
     else if (!attributeOk)
-        decision.reason = (c.attributeName.isEmpty() ? QStringLiteral("Данные") : c.attributeName)
-            + QStringLiteral(": не заполнено или неверно");
+        decision.reason
+            = (c.attributeName.isEmpty() ? kUnnamedAttribute : c.attributeName) + QStringLiteral(": не заполнено или неверно");
     else if (!c.costProblem.isEmpty())
         decision.reason = c.costProblem;
     else if (!costOk)

@@ -11,6 +11,9 @@
 
 namespace workstation {
 
+// The attribute's name where the pay type gives none.
+inline const QString kUnnamedAttribute = QStringLiteral("Данные");
+
 // What "Выполнить" depends on, read from the payment window's controls.
 struct PayInControls {
     int payOrigin = 0;

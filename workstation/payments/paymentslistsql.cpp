@@ -62,6 +62,8 @@ const char* const kBaseLines[] = {
     " config as t6",
 };
 
+// A refund counts once its receipt is printed, as a payment does: one the register
+// refused has paid nothing back.
 const char kTotalsHead[]
     = "  sum(if(pay_code != 0 and pay_refund = 0 and pay_source_number>0 and pay_source<3, 1, 0)) as pays, "
       " sum(if(pay_code != 0 and pay_refund = 0 and pay_source_number>0 and pay_source<3, pay_cost + pay_nnds, 0)) as "
@@ -69,10 +71,12 @@ const char kTotalsHead[]
       " sum(if(pay_code != 0 and pay_refund = 0 and pay_source_number>0 and pay_source>2, 1, 0)) as pays_beznal, "
       " sum(if(pay_code != 0 and pay_refund = 0 and pay_source_number>0 and pay_source>2, pay_cost + pay_nnds, 0)) as "
       "pays_sum_beznal, "
-      " sum(if(pay_refund != 0 and pay_code != 0 and pay_source<3, 1, 0)) as refunds, "
-      " sum(if(pay_refund != 0 and pay_code != 0 and pay_source<3, abs(pay_cost + pay_nnds), 0)) as refund_sum, "
-      " sum(if(pay_refund != 0 and pay_code != 0 and pay_source>2, 1, 0)) as refunds_beznal, "
-      " sum(if(pay_refund != 0 and pay_code != 0 and pay_source>2, abs(pay_cost + pay_nnds), 0)) as refund_sum_beznal, ";
+      " sum(if(pay_refund != 0 and pay_code != 0 and pay_source_number>0 and pay_source<3, 1, 0)) as refunds, "
+      " sum(if(pay_refund != 0 and pay_code != 0 and pay_source_number>0 and pay_source<3, abs(pay_cost + pay_nnds), 0)) as "
+      "refund_sum, "
+      " sum(if(pay_refund != 0 and pay_code != 0 and pay_source_number>0 and pay_source>2, 1, 0)) as refunds_beznal, "
+      " sum(if(pay_refund != 0 and pay_code != 0 and pay_source_number>0 and pay_source>2, abs(pay_cost + pay_nnds), 0)) as "
+      "refund_sum_beznal, ";
 
 QString shiftCondition(const ShiftSelection& shift, const WorkplaceKey& workplace, const QString& separator)
 {

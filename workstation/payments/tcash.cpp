@@ -326,6 +326,8 @@ void TCash::OnAnswer(int code, const QString& text)
         return;
     case receiptcmd::kError: {
         const bool answersRequest = takeOldest();
+        // The rows show it: no receipt.
+        refreshLists();
         // Every failed receipt is told; only an error that answers no request while
         // the last one is still shown stays in the journal alone.
         m_services.journal.Record(kRecordError, text);
@@ -338,6 +340,7 @@ void TCash::OnAnswer(int code, const QString& text)
     }
     case receiptcmd::kOffer: {
         const bool answersRequest = takeOldest();
+        refreshLists();
         m_services.journal.Record(kRecordError, text);
         // As with 302: an offer that answers a receipt is always told.
         if (IsError() && !answersRequest)

@@ -287,15 +287,25 @@ TEST_F(BarcodePaymentsTest, AnAcceptedCardPaysEachVendorInDebt)
     EXPECT_EQ(m_statements[5], QStringLiteral("update paytypes set check_type=2 where code=28"));
     EXPECT_EQ(m_actions->PayInWindow(), nullptr);
 
-    // A client type the list does not know is paid as type 0; the card's own cash
-    // covers the debts exactly.
-    m_scripts->clientType = QStringLiteral("Физ'лицо");
+    // The card's client type is the payments' own; one no client type is named
+    // after is paid with the window's own choice, never with a key no row names
+    // (such a payment could not be refunded). The card's cash covers the debts exactly.
+    m_scripts->clientType = QStringLiteral("Организации");
     answerCard(QStringLiteral("150.00"));
     m_scanner.write(barcode(kTestAccount, 1));
     ASSERT_TRUE(testsupport::waitUntil([&] { return testPayments().size() == 4 && !list->Barcode()->Pending(); }));
     expected.insert(expected.end(),
-                    {{QStringLiteral("9"), QStringLiteral("10000/0")}, {QStringLiteral("28"), QStringLiteral("5000/0")}});
+                    {{QStringLiteral("9"), QStringLiteral("10000/2")}, {QStringLiteral("28"), QStringLiteral("5000/2")}});
     EXPECT_EQ(testPayments(), expected);
+
+    m_scripts->clientType = QStringLiteral("Физ'лицо");
+    answerCard(QStringLiteral("150.00"));
+    m_scanner.write(barcode(kTestAccount, 1));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testPayments().size() == 6 && !list->Barcode()->Pending(); }));
+    expected.insert(expected.end(),
+                    {{QStringLiteral("9"), QStringLiteral("10000/1")}, {QStringLiteral("28"), QStringLiteral("5000/1")}});
+    EXPECT_EQ(testPayments(), expected);
+    EXPECT_TRUE(journalHas(QStringLiteral("Тип клиента карточки «Физ'лицо» не найден: платеж записан с типом «Нас.»")));
 }
 
 TEST_F(BarcodePaymentsTest, ACardSumThatIsNoAmountPaysNothingAndSaysWhy)

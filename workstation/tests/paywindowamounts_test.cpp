@@ -2,10 +2,13 @@
 // what the register is asked for and what its receipt prints: the window driven
 // key by key over the real hub, the payments list and the stand-in register ombrin.
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/shift/shiftfigures.h"
+#include "workstation/cash/shift/worksmena.h"
 #include "workstation/cash/tests/registerticks.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
 #include "workstation/core/mainform/tests/ombrinhubtest.h"
 #include "workstation/core/mainform/tests/ombrinlauncher.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/cashprogressdialog.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"
@@ -32,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -524,6 +528,110 @@ TEST_F(PayWindowAmountsTest, WhatIsTypedIsStoredAskedForAndPrinted)
         EXPECT_EQ(QString::fromUtf8(c.receipt), receiptOf(last));
         EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
     }
+}
+
+// A day at the counter: payments, a partial and a full refund, a refund the
+// register refused. Every figure the operator sees or the Z report saves equals the
+// SQL sum of the shift's rows it stands for: a refund counts, full or partial, once
+// its receipt is printed.
+TEST_F(PayWindowAmountsTest, TheShiftsFiguresAreTheSumsOfItsRows)
+{
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    const Case cases[] = {
+        {"a bill of 200",
+         {9},
+         {click("Account"), type(kAccount), click("Cost0"), type("200")},
+         true,
+         "20000",
+         "0",
+         "команда 204 200.00",
+         ""},
+        {"a bill of 100",
+         {9},
+         {click("Account"), type(kAccount), click("Cost0"), type("100")},
+         true,
+         "10000",
+         "0",
+         "команда 204 100.00",
+         ""},
+        {"a bill of 70",
+         {9},
+         {click("Account"), type(kAccount), click("Cost0"), type("70")},
+         true,
+         "7000",
+         "0",
+         "команда 204 70.00",
+         ""},
+        {"a partial refund of 50 of the first",
+         {0, 0},
+         {click("Cost0"), type("50"), tab()},
+         true,
+         "-5000",
+         "0",
+         "команда 202 50.00",
+         ""},
+        {"a full refund of the second", {0, 1, false}, {}, true, "-10000", "0", "команда 202 100.00", ""},
+        {"a partial refund of 30 of the third, refused", {0, 2}, {click("Cost0"), type("30"), tab()}, true, "-3000", "0", "", ""},
+    };
+    std::vector<int> ids;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool refused = *c.receipt == 0;
+        if (refused)
+            script("202 error Нет бумаги\n");
+        m_ui.lines.clear();
+        Seen seen;
+        run(c, ids, seen);
+        ASSERT_FALSE(HasFatalFailure());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(seen.okEnabled) << seen.reason.toStdString();
+        const int last = m_actions->Globals().LastPaymentId;
+        ASSERT_GT(last, 0);
+        ids.push_back(last);
+        m_storedIds.push_back(last);
+        EXPECT_EQ(QString::fromUtf8(c.payCost), value(QStringLiteral("SELECT pay_cost FROM payments WHERE id = %1").arg(last)));
+        if (refused) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
+            EXPECT_TRUE(m_ui.lines.join(u'\n').contains(QStringLiteral("Нет бумаги")));
+            EXPECT_EQ(QStringLiteral("-1"),
+                      value(QStringLiteral("SELECT pay_source_number FROM payments WHERE id = %1").arg(last)));
+        } else {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !receiptOf(last).isEmpty(); })) << "no receipt for " << last;
+            EXPECT_EQ(QString::fromUtf8(c.receipt), receiptOf(last));
+        }
+    }
+
+    // The shift as the list shows it: its number at this workplace on its day.
+    const QString shift = QStringLiteral(" FROM payments WHERE smena_number = %1 AND wp_depart = 1 AND wp_number = 1 AND "
+                                         "date(oper_dt) = (SELECT date(oper_dt) FROM payments WHERE id = %2) AND ")
+                              .arg(m_cash->ShiftNumber())
+                              .arg(ids.front());
+    const auto kopecks = [&](const QString& condition) {
+        return value(QStringLiteral("SELECT coalesce(sum(pay_cost + pay_nnds), 0)") + shift + condition).toLongLong();
+    };
+    // The printed refunds: 50.00 and 100.00; the refused 30.00 is not among them.
+    const std::int64_t refunds = -kopecks(QStringLiteral("pay_code != 0 AND pay_refund > 0 AND pay_source_number > 0 "
+                                                         "AND pay_source < 3"));
+    const QString refundCount = value(QStringLiteral("SELECT count(*)") + shift
+                                      + QStringLiteral("pay_code != 0 AND pay_refund > 0 AND pay_source_number > 0 AND "
+                                                       "pay_source < 3"));
+    EXPECT_GE(refunds, 15000);
+    TFormPays& list = *m_list->Form();
+    list.Core().RefreshToLast();
+    EXPECT_EQ(QStringLiteral("Возвраты: нал. ") + refundCount + QStringLiteral(" = ") + formatRoubles(refunds)
+                  + QStringLiteral("; безнал. 0 = 0.00"),
+              list.PanelText(2));
+    EXPECT_EQ(QStringLiteral("Касса: ")
+                  + formatRoubles(kopecks(QStringLiteral("(pay_code = 0 OR (pay_source_number > 0 AND pay_source < 3))"))),
+              list.PanelText(3));
+
+    // The figures the Z report saves.
+    CWorksmenaManagerDatabase& figures = m_cash->Shift().ResetFigures();
+    figures.LoadDataMC12();
+    const QString day = QStringLiteral("pay_code > 0 AND pay_source_number >= 0 AND pay_source < 3 AND ");
+    EXPECT_EQ(-kopecks(day + QStringLiteral("pay_refund > 0")), std::llround((figures.refund_mrv + figures.refund_agents) * 100));
+    EXPECT_EQ(kopecks(day + QStringLiteral("1")), std::llround((figures.revenue_mrv + figures.revenue_agents) * 100));
 }
 
 } // namespace

@@ -30,8 +30,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFormLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -171,6 +173,32 @@ TEST_F(TFormPaysTest, ShiftTotalsCaptionAndSendingState)
     EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
+// A refund counts in the status bar once its receipt is printed, full or partial: one
+// the register refused (no check number) has paid nothing back and the money is
+// still in the drawer. Each panel equals the SQL sum of the rows it stands for.
+TEST_F(TFormPaysTest, RefundsCountOnceTheirReceiptIsPrinted)
+{
+    m_fake.main.execute(QStringLiteral(
+        "insert into payments (id, wp_depart, wp_number, oper_name, oper_dt, smena_number, pay_code, pay_source, "
+        "pay_source_number, cash_get, pay_dt, pay_cost, pay_refund, client_session_id, client_name) values "
+        "(970007, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 20, 1, 16, 2, '2030-03-03 10:07:00', -250, 2, 0, 'Тест списка'),"
+        "(970008, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 20, 1, -1, 0, '2030-03-03 10:08:00', -300, 1, 0, 'Тест списка'),"
+        "(970009, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 20, 1, -1, 0, '2030-03-03 10:09:00', -100, 2, 0, 'Тест списка')"));
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    const auto sum = [this](const char* condition) {
+        const DbResult r = m_fake.main.execute(
+            QStringLiteral("select concat(count(*), ' = ', format(abs(coalesce(sum(pay_cost + pay_nnds), 0)) / 100, 2)) "
+                           "from payments where client_name = 'Тест списка' and pay_code != 0 and pay_source < 3 and ")
+            + QString::fromLatin1(condition));
+        return r.rows.front().front().value_or(QString());
+    };
+    // The printed refunds: the full one of 20.00 and the partial one of 2.50.
+    EXPECT_EQ(sum("pay_refund > 0 and pay_source_number > 0"), QStringLiteral("2 = 22.50"));
+    EXPECT_EQ(form->PanelText(2), QStringLiteral("Возвраты: нал. 2 = 22.50; безнал. 0 = 0.00"));
+    EXPECT_EQ(form->PanelText(3), QStringLiteral("Касса: -14.50"));
+}
+
 TEST_F(TFormPaysTest, HubRefreshAndPrintedReceiptReReadTheList)
 {
     TFormPays* form = openShift77();
@@ -192,6 +220,18 @@ TEST_F(TFormPaysTest, HubRefreshAndPrintedReceiptReReadTheList)
     m_receipts->Cash().OnAnswer(301, QString());
     ASSERT_EQ(form->Grid()->model()->rowCount(), 8);
     EXPECT_EQ(form->Core().PayQuery().value(QStringLiteral("id")), QStringLiteral("970008"));
+
+    // A receipt the register refused shows as none at once, not as still awaited.
+    m_fake.main.execute(insert.arg(970009).arg(9));
+    m_list->RefreshPayments();
+    const int document = 11;
+    m_receipts->Cash().SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(970009, false));
+    m_list->RefreshPayments();
+    ASSERT_EQ(form->Grid()->model()->rowCount(), 9);
+    EXPECT_EQ(cell(form, 8, document), QStringLiteral("ждет кассу"));
+    m_receipts->Cash().OnAnswer(302, QStringLiteral("Нет бумаги"));
+    EXPECT_EQ(QStringLiteral("-1"), field(970009, QStringLiteral("pay_source_number")));
+    EXPECT_EQ(cell(form, 8, document), QStringLiteral("нет чека"));
     EXPECT_TRUE(m_list->IsOpen());
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -366,6 +406,69 @@ TEST_F(TFormPaysTest, AFullRefundShowsAndStoresTheNominalOfItsPayment)
     EXPECT_EQ(QStringLiteral("2"), field(refundId, QStringLiteral("nominal_id")));
     EXPECT_EQ(QStringLiteral("-30000"), field(refundId, QStringLiteral("pay_cost")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Every stored payment can be paid back, full or in part, with the client type it
+// was stored with: also one whose key names no client type (card payments were
+// stored with 0) and one whose bit is not among its key's bits (type 3 is bit 4).
+TEST_F(TFormPaysTest, EveryStoredPaymentCanBeRefundedWithItsClientType)
+{
+    int id = 970020;
+    for (const int clientType : {0, 1, 3, 77}) {
+        for (const bool partial : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("client type %1, %2").arg(clientType).arg(partial ? "partial" : "full").toStdString());
+            id += 10; // the refund takes the next id
+            m_fake.main.execute(QStringLiteral("insert into payments (id, wp_depart, wp_number, oper_name, oper_dt, "
+                                               "smena_number, pay_code, pay_source, pay_source_number, cash_get, pay_dt, "
+                                               "pay_cost, pay_refund, client_account, client_name, client_type) values (%1, "
+                                               "1, 1, 'Тест', '2030-03-03 10:00:00', 77, 9, 1, 16, 2, '2030-03-03 10:07:00', "
+                                               "10000, 0, '0000012345678', 'Тест списка', %2)")
+                                    .arg(id)
+                                    .arg(clientType));
+            TFormPays* form = openShift77();
+            ASSERT_NE(nullptr, form);
+            form->Core().RefreshAndLocate(id);
+            const int row = form->Core().PayQuery().recNo() - 1;
+            ASSERT_EQ(QString::number(id),
+                      form->Core().PayQuery().valueAt(row, form->Core().PayQuery().fieldIndex(QStringLiteral("id"))));
+            form->Core().SetCurrentPayment(row);
+            ASSERT_TRUE(form->Core().PrepareRefund(row));
+            TFormPay_In* refund = TFormPay_In::OpenPayIn(m_actions->Services(), form, partial ? 2 : 1, 0);
+            ASSERT_NE(nullptr, refund);
+            // A client type that has a row shows by its name.
+            const QStringList names{QString(), QStringLiteral("Нас."), QString(), QStringLiteral("Бюдж.")};
+            EXPECT_EQ(clientType < names.size() ? names.at(clientType) : QString(), refund->Client()->currentText());
+            if (partial) {
+                refund->show();
+                refund->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(refund));
+                auto* cost = refund->findChild<QLineEdit*>(QStringLiteral("Cost0"));
+                ASSERT_NE(nullptr, cost);
+                // The operator passes the refund's data box and types the amount.
+                QTest::mouseClick(refund->findChild<QLineEdit*>(QStringLiteral("Attribute")), Qt::LeftButton);
+                QTest::mouseClick(cost, Qt::LeftButton);
+                QTest::keyClicks(cost, QStringLiteral("40"));
+                QTest::keyClick(cost, Qt::Key_Tab);
+                // The refund's own data box says what it is, though the pay type names no attribute.
+                auto* attribute = refund->findChild<QLineEdit*>(QStringLiteral("Attribute"));
+                ASSERT_NE(nullptr, attribute);
+                auto* layout = qobject_cast<QFormLayout*>(attribute->parentWidget()->layout());
+                ASSERT_NE(nullptr, layout);
+                auto* label = qobject_cast<QLabel*>(layout->labelForField(attribute));
+                ASSERT_NE(nullptr, label);
+                EXPECT_EQ(QStringLiteral("Данные"), label->text());
+            }
+            ASSERT_TRUE(refund->btnOK()->isEnabled()) << refund->lblReason()->text().toStdString();
+            QTest::mouseClick(refund->btnOK(), Qt::LeftButton);
+            const int refundId = m_actions->Globals().LastPaymentId;
+            ASSERT_GT(refundId, id);
+            EXPECT_EQ(QString::number(clientType), field(refundId, QStringLiteral("client_type")));
+            EXPECT_EQ(partial ? QStringLiteral("-4000") : QStringLiteral("-10000"), field(refundId, QStringLiteral("pay_cost")));
+            EXPECT_EQ(QString::number(refundId), field(id, QStringLiteral("id_child_refund")));
+            m_fake.main.execute(QStringLiteral("update payments set client_name = 'Тест списка' where id = %1").arg(refundId));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 TEST_F(TFormPaysTest, CountWithoutParametersIsUnknownAndJournalledOnce)

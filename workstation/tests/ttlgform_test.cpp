@@ -291,18 +291,18 @@ TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
     EXPECT_EQ(QStringLiteral("ЛЕНИНА 5 КВ 2 3"), address);
     EXPECT_EQ(QStringLiteral("RENE  HELLO"), dest);
     EXPECT_EQ(QStringLiteral("ПРИЕЗЖАЮ  ЗАВТРА\nВСТРЕЧАЙ"), memo);
-    EXPECT_EQ(QStringLiteral("ПЕТР€"), sign); // the euro sign is in 1251, omega is not
+    EXPECT_EQ(QStringLiteral("ПЕТР"), sign); // the euro sign is in 1251 but not on the line, omega in neither
     const QStringList told = refusals.split(u'|');
     ASSERT_EQ(4, told.size()) << refusals.toStdString();
     EXPECT_EQ(QStringLiteral("Перевод строки и табуляция заменены пробелом: это поле в одну строку"), told[0]);
-    EXPECT_EQ(QStringLiteral("Не принято: «É», «😀» — этих знаков нет в кодовой странице телеграммы (1251)"), told[1]);
+    EXPECT_EQ(QStringLiteral("Не принято: «É», «😀» — этих знаков линия не передает (кодовые страницы 1251 и 866)"), told[1]);
     EXPECT_TRUE(told[2].contains(QStringLiteral("«😀»"))) << told[2].toStdString();
     EXPECT_TRUE(told[3].contains(QStringLiteral("«Ω»"))) << told[3].toStdString();
     // The emoji is no word: the count of the same telegram typed without it.
     EXPECT_EQ(QStringLiteral("Слов 12"), words);
 
     const QString text = value(QStringLiteral("select text from tlg"));
-    const QString lines = QStringLiteral("\r\nЛЕНИНА 5 КВ 2 3\r\nRENE  HELLO\r\nПРИЕЗЖАЮ  ЗАВТРА\r\nВСТРЕЧАЙ\r\nПЕТР€");
+    const QString lines = QStringLiteral("\r\nЛЕНИНА 5 КВ 2 3\r\nRENE  HELLO\r\nПРИЕЗЖАЮ  ЗАВТРА\r\nВСТРЕЧАЙ\r\nПЕТР");
     EXPECT_TRUE(text.endsWith(lines)) << text.toStdString();
     EXPECT_FALSE(text.contains(u'?')) << text.toStdString();
     ASSERT_EQ(1, outgoingFiles().size());
@@ -373,7 +373,9 @@ TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
 
 // The workstation's telegram side in this process, the link program as the
 // operator runs it, and a switching centre: a typed and paid telegram goes out
-// and its row learns it was sent, with the channel's number.
+// and its row learns it was sent, with the channel's number. Every character of
+// code page 1251 pasted into its text reaches the centre as the window showed it,
+// or is refused in the window.
 TEST_F(TTlgFormTest, APaidTelegramTravelsThroughTheLinkProgramToTheCentre)
 {
     testsupport::FakeCentreOptions options;
@@ -390,21 +392,44 @@ TEST_F(TTlgFormTest, APaidTelegramTravelsThroughTheLinkProgramToTheCentre)
                                .arg(link.path())
                                .toUtf8()));
 
-    m_pay = [](TFormPay_In& form) { return payCash(form, QStringLiteral("50.00")); };
-    m_windows->SetEntryRunner([](TTlgForm& form) {
+    QString every;
+    for (int byte = 0x20; byte <= 0xFF; ++byte)
+        if (const char16_t ch = platform::byteToUnicode(static_cast<unsigned char>(byte), platform::CodePage::Cp1251))
+            every += QChar(ch);
+    QStringList shown;
+    QString refusal;
+    m_pay = [](TFormPay_In& form) { return payCash(form, QStringLiteral("5000.00")); };
+    m_windows->SetEntryRunner([&](TTlgForm& form) {
         typeTelegram(form);
+        QApplication::clipboard()->setText(QStringLiteral(" ") + every);
+        form.Memo1()->setFocus();
+        form.Memo1()->moveCursor(QTextCursor::End);
+        QTest::keyClick(form.Memo1(), Qt::Key_V, Qt::ControlModifier);
+        refusal = form.L_Refusal()->text();
+        // Left, the text is laid out in its lines as it is sent.
+        testsupport::leaveField(form.Memo1());
+        shown = form.Memo1()->toPlainText().split(u'\n');
         EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NSend")));
     });
     newTelegram();
     ASSERT_EQ(1, outgoingFiles().size());
+    EXPECT_TRUE(refusal.contains(QStringLiteral("«€»"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("«[»"))) << refusal.toStdString();
+    ASSERT_GE(shown.size(), 2);
 
     testsupport::ProgramRun program(link.path());
     ASSERT_TRUE(program.start(QStringLiteral(VORLINK_EXE),
                               {QStringLiteral("-i"), link.filePath("vorlink.ini"), QStringLiteral("-n"),
                                QUuid::createUuid().toString(QUuid::Id128).left(12)}));
-    EXPECT_TRUE(
-        centre.waitForText(QStringLiteral("ПРИЕЗЖАЮ ЗАВТРА ВСТРЕЧАЙ"), std::chrono::milliseconds(testsupport::kDefaultWaitMs)))
+    EXPECT_TRUE(centre.waitForText(QStringLiteral("ИВАНОВУ"), std::chrono::milliseconds(testsupport::kDefaultWaitMs)))
         << program.errorOutput().toStdString();
+    // Each line the window showed is on the line byte for byte in code page 866.
+    EXPECT_TRUE(centre.waitForText(QStringLiteral("НННН"), std::chrono::milliseconds(testsupport::kDefaultWaitMs)));
+    const QByteArray received = centre.received();
+    for (const QString& line : shown)
+        EXPECT_TRUE(received.contains(platform::fromUnicode(line, platform::CodePage::Cp866)))
+            << line.toStdString() << "\n"
+            << platform::toUnicode(received, platform::CodePage::Cp866).toStdString();
     EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             m_telegrams->ScanOutTlgFiles();
@@ -826,6 +851,49 @@ TEST_F(TTlgFormTest, LeavingTheSettlementBoxLooksItUpAndTheBoxesTakeCapitalsAndE
     EXPECT_EQ((QStringList{"СЕВЕРСК", "636000", "ТОМСКАЯ", "0"}), seen);
 }
 
+// The focus goes where the operator puts it: a look-up on leaving a field by a
+// click does not move it on; the caption «Подпись» clicked takes what is typed next.
+// Escape on a telegram typed in part asks before dropping it.
+TEST_F(TTlgFormTest, FocusGoesWhereTheOperatorPutsItAndEscapeAsksBeforeDroppingTheText)
+{
+    QStringList seen;
+    m_windows->SetEntryRunner([&](TTlgForm& form) {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.CB_town_ind()->setFocus();
+        typeText(form.CB_town_ind(), QStringLiteral("северск"));
+        QTest::mouseClick(form.E_dest(), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitForPostedEvents());
+        seen << form.E_index()->text() << QString::number(form.E_dest()->hasFocus());
+
+        form.Memo1()->setFocus();
+        typeText(form.Memo1(), QStringLiteral("ПРИЕЗЖАЮ"));
+        QLabel* caption = nullptr;
+        for (QLabel* label : form.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Подпись"))
+                caption = label;
+        ASSERT_NE(nullptr, caption);
+        QTest::mouseClick(caption, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitForPostedEvents());
+        ASSERT_NE(nullptr, QApplication::focusWidget());
+        typeText(QApplication::focusWidget(), QStringLiteral("ПЕТР"));
+        seen << form.Memo1()->toPlainText() << form.E_signature()->text();
+
+        m_ui.buttons = {platform::MsgNo};
+        QTest::keyClick(form.E_signature(), Qt::Key_Escape);
+        seen << QString::number(form.isVisible());
+        m_ui.buttons = {platform::MsgYes};
+        QTest::keyClick(form.E_signature(), Qt::Key_Escape);
+        seen << QString::number(form.isVisible());
+    });
+    newTelegram();
+    EXPECT_EQ((QStringList{"636000", "1", "ПРИЕЗЖАЮ", "ПЕТР", "1", "0"}), seen);
+    ASSERT_EQ(2, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines[1].contains(QStringLiteral("Закрыть ее без сохранения?")));
+    EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select count(*) from tlg")));
+}
+
 TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
 {
     const int sent = storeOutgoing(QStringLiteral("status=1, DAY_NUMBER=4, DATETIME='2026-12-13 10:00:00', "
@@ -845,7 +913,7 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
     ASSERT_EQ(7, seen.size());
     EXPECT_EQ(QStringLiteral("05 ОТ 13.12 ЛЕНИНА 1 ИВАНОВУ\nАННУЛИРУЙТЕ"), seen[0]);
     EXPECT_EQ(QStringLiteral("ОН"), seen[1]);
-    EXPECT_EQ(QStringLiteral("ОПР Иванова"), seen[2]);
+    EXPECT_EQ(QStringLiteral("ОПР ИВАНОВА"), seen[2]); // shown in capitals, as it is sent
     EXPECT_EQ(QStringLiteral("С"), seen[3]);
     EXPECT_EQ(QStringLiteral("7"), seen[4]);
     EXPECT_EQ(QStringLiteral("634050"), seen[5]);

@@ -81,7 +81,7 @@ bool EncashmentList::Update(const EncashmentSelection& s)
     readGroups(query, revenue);
     const QString refundSql
         = vendorTotals(true, QStringLiteral("abs(sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 )) as summa"),
-                       QStringLiteral("        and pay_refund = 1"), s);
+                       QStringLiteral("        and pay_refund > 0"), s);
     if (DbExecSQL(&query, refundSql, 1, 0) != 0) {
         listErrorBox(m_ui, QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError(&query), refundSql));
         return false;

@@ -21,6 +21,7 @@ const char kRevenueMc12Sql[]
       "3)group by vendor order by vendor ";
 const char kShiftRowSql[] = "SELECT * FROM winzelk.report_mc12 WHERE cash_id=%d and depart=%d and number=%d and "
                             "%s and smena_number=%d";
+// Refunds take full (1) and partial (2) refunds alike: both are money paid back.
 const char kRefundMc12Sql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, abs(sum(temp_payments.pay_nnds /100 "
       ")+sum(temp_payments.pay_cost "
@@ -28,7 +29,7 @@ const char kRefundMc12Sql[]
       "vendor on vendor.vendor_code = paytypes.vendor_code WHERE          (%s)       and (temp_payments.wp_depart = %d)        "
       "and (temp_payments.wp_number = %d)        and "
       "(temp_payments.pay_code > 0)          and (pay_source_number>=0)         and (temp_payments.smena_number = %d)        "
-      "and (pay_refund = 1)        and (pay_source < 3) group by vendor order by vendor ";
+      "and (pay_refund > 0)        and (pay_source < 3) group by vendor order by vendor ";
 const char kRevenueBeznalSql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, sum(temp_payments.pay_cost /100 ) as summa_cost, "
       "sum(temp_payments.pay_nnds /100 ) as summa_nnds, sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) "
@@ -44,7 +45,7 @@ const char kRefundBeznalSql[]
       "vendor on vendor.vendor_code = paytypes.vendor_code WHERE          (%s)       and (temp_payments.wp_depart = %d)        "
       "and (temp_payments.wp_number = %d)        and "
       "(temp_payments.pay_code > 0)          and (pay_source_number>=0)         and (temp_payments.smena_number = %d)        "
-      "and (pay_refund = 1)        and (pay_source > 2) group by vendor order by vendor ";
+      "and (pay_refund > 0)        and (pay_source > 2) group by vendor order by vendor ";
 const char kRevenueDaySql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, sum(temp_payments.pay_cost /100 ) as summa_cost, "
       "sum(temp_payments.pay_nnds /100 ) as summa_nnds, sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) "
@@ -62,7 +63,7 @@ const char kRefundDaySql[]
       "/100 )) as summa FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code left join "
       "vendor on vendor.vendor_code = paytypes.vendor_code WHERE          (%s)       and (temp_payments.wp_depart = %d)        "
       "and (temp_payments.wp_number = %d)        and "
-      "(temp_payments.pay_code > 0)          and (pay_source_number>=0)         and pay_refund = 1        and (pay_source < "
+      "(temp_payments.pay_code > 0)          and (pay_source_number>=0)         and pay_refund > 0        and (pay_source < "
       "3)group by vendor order by vendor ";
 const QString kCashDataSql = QStringLiteral("SELECT                      factory_number,        registr_number,    "
                                             "    name            FROM        winzelk.cashlist WHERE        "

@@ -234,6 +234,28 @@ TEST_F(EncashmentTest, TheListFiguresOpenRowsForTheSelectedShiftAndKeepClosedOne
     EXPECT_EQ(3, closed.shiftNumber);
 }
 
+// The open shift's refunds are its full and partial refunds alike, each once
+// printed: the figure equals their SQL sum.
+TEST_F(EncashmentTest, TheListsRefundsTakePartialRefundsAndLeaveRefusedOnesOut)
+{
+    ASSERT_TRUE(s_db->exec("INSERT INTO payments (id, wp_depart, wp_number, cash_id, oper_id, smena_number, oper_dt, "
+                           "pay_code, pay_source, pay_source_number, pay_cost, pay_nnds, pay_refund) VALUES "
+                           "(990107, 9, 1, 93, 1, 4, '2026-05-05 15:00:00', 1, 1, 7, -1000, 0, 2), "
+                           "(990108, 9, 1, 93, 1, 4, '2026-05-05 15:10:00', 1, 1, -1, -4000, 0, 1), "
+                           "(990109, 9, 1, 93, 1, 4, '2026-05-05 15:20:00', 1, 1, -1, -500, 0, 2)",
+                           "winzelk"));
+    const DbResult sql = m_connection.execute(
+        QStringLiteral("select abs(sum(pay_cost + pay_nnds)) / 100 from payments where wp_depart = 9 and smena_number = 4 "
+                       "and pay_refund > 0 and pay_source_number >= 0 and pay_source < 3"));
+    EncashmentList list(m_ui, m_connection);
+    ASSERT_TRUE(list.Update(EncashmentSelection{93, 9, 1, 4, QStringLiteral("20260505")}));
+    list.Rows().setRecNo(1);
+    const EncashmentRowValues open = list.CurrentValues();
+    EXPECT_DOUBLE_EQ(30, open.refund.mrv);
+    EXPECT_DOUBLE_EQ(sql.rows.at(0).at(0).value_or(QString()).toDouble(), open.refund.mrv);
+    EXPECT_DOUBLE_EQ(1780 - 10, open.revenue.mrv);
+}
+
 TEST_F(EncashmentTest, EditsStoreWhatTheShiftsStateAllowsAndClearingKeepsTheRow)
 {
     EncashmentList list(m_ui, m_connection);

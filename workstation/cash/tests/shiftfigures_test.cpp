@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "testsupport/demodatabasetest.h"
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 
 #include <QStringList>
@@ -139,6 +140,51 @@ TEST_F(ShiftFiguresTest, DayFiguresTakeTheFirstRowsRemainsAndEveryEncashment)
     EXPECT_DOUBLE_EQ(f.encash_agents, 20);
     // Shift 8's refund of the next day belongs to that day.
     EXPECT_DOUBLE_EQ(f.refund_mrv, 23.6);
+}
+
+// A shift's refunds are its full and its partial refunds alike, once printed; a
+// refund the register refused (no check number) has paid nothing back. Each figure
+// equals the SQL sum of the shift's rows it stands for.
+TEST_F(ShiftFiguresTest, RefundFiguresTakePartialRefundsAndLeaveRefusedOnesOut)
+{
+    ASSERT_TRUE(s_db->exec("INSERT INTO payments (wp_depart, wp_number, cash_id, smena_number, oper_dt, pay_code, pay_source, "
+                           "pay_source_number, pay_cost, pay_nnds, pay_refund, client_type) VALUES "
+                           "(5, 1, 3, 7, '2026-03-10 10:10:00', 1, 1, 11, -1000, 0, 2, 1),"
+                           "(5, 1, 3, 7, '2026-03-10 10:11:00', 40, 1, 12, -2500, 0, 2, 1),"
+                           "(5, 1, 3, 7, '2026-03-10 10:12:00', 1, 1, -1, -700, 0, 1, 1),"
+                           "(5, 1, 3, 7, '2026-03-10 10:13:00', 1, 1, -1, -300, 0, 2, 1),"
+                           "(5, 1, 3, 7, '2026-03-10 11:20:00', 41, 3, 13, -5050, 0, 2, 1)",
+                           "winzelk"));
+    shiftRow(7, 0, 0, "0", "0");
+    const auto sqlSum = [this](const char* condition) {
+        DbQuery q(&m_connection);
+        q.setSql(QStringLiteral("SELECT abs(coalesce(sum(pay_cost + pay_nnds), 0)) / 100 FROM payments LEFT JOIN paytypes "
+                                "ON paytypes.code = payments.pay_code LEFT JOIN vendor ON vendor.vendor_code = "
+                                "paytypes.vendor_code WHERE wp_depart = 5 AND smena_number = 7 AND pay_code > 0 AND "
+                                "pay_source_number >= 0 AND pay_refund > 0 AND ")
+                 + QString::fromLatin1(condition));
+        q.open();
+        return q.value(0).toDouble();
+    };
+    CWorksmenaManagerDatabase& f = m_shift.ResetFigures();
+    f.LoadDataMC12();
+    // Mrv: the full refund of 23.60 and the partial one of 10.00; agents: 25.00.
+    EXPECT_DOUBLE_EQ(f.refund_mrv, 33.6);
+    EXPECT_DOUBLE_EQ(f.refund_mrv, sqlSum("pay_source < 3 AND coalesce(vendor.is_agent, 1) = 0"));
+    EXPECT_DOUBLE_EQ(f.refund_agents, 25);
+    EXPECT_DOUBLE_EQ(f.refund_agents, sqlSum("pay_source < 3 AND coalesce(vendor.is_agent, 1) != 0"));
+    // The printed refunds are negative payments inside the revenue; the refused ones are not.
+    EXPECT_DOUBLE_EQ(f.revenue_mrv, 144.4 - 10);
+    EXPECT_DOUBLE_EQ(f.revenue_agents, 307 - 25);
+
+    CWorksmenaManagerDatabase& cashless = m_shift.ResetFigures();
+    cashless.LoadDataMC12beznal();
+    EXPECT_DOUBLE_EQ(cashless.refund_mrv, 50.5);
+    EXPECT_DOUBLE_EQ(cashless.refund_mrv, sqlSum("pay_source > 2"));
+
+    CWorksmenaManagerDatabase& day = m_shift.ResetFigures();
+    day.LoadDataForSvodSpav();
+    EXPECT_DOUBLE_EQ(day.refund_mrv, 33.6);
 }
 
 TEST_F(ShiftFiguresTest, AFailingStatementIsLoggedAndKeepsWhatWasSet)

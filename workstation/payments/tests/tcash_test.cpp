@@ -185,7 +185,8 @@ TEST_F(TCashTest, OnlyADoneForAWaitingRequestCountsAsAPrintedReceipt)
     for (const auto& record : m_journal.records)
         printed += record.second == QStringLiteral("Чек успешно распечатан");
     EXPECT_EQ(2, printed);
-    EXPECT_EQ(2, m_list.refreshed);
+    // The printed two and the refused one show their rows anew.
+    EXPECT_EQ(3, m_list.refreshed);
     EXPECT_EQ(2, m_telegrams.refreshed);
 }
 

@@ -192,8 +192,22 @@ void BarcodePayments::payCardVendors()
     form->Account()->setEnabled(true);
     form->edNal()->setText(card->AbonCash()->text());
     form->CB_PrintCheck()->setChecked(false);
-    const int clientType = ClientTypeIdByName(m_services.connection, card->Type()->text());
-    form->Client()->setCurrentIndex(form->Client()->findData(clientType));
+    // The card's client type when the pay type takes it; else the window's own
+    // choice, as a payment the operator enters: a key no client type names would
+    // make the payment one that cannot be refunded.
+    const QString cardType = card->Type()->text();
+    const int typeIndex = form->Client()->findData(ClientTypeIdByName(m_services.connection, cardType));
+    if (typeIndex >= 0)
+        form->Client()->setCurrentIndex(typeIndex);
+    if (form->Client()->currentIndex() < 0) {
+        const QString text = QStringLiteral("Карточка абонента не оплачена: нет типа клиента для вида платежа");
+        message(text);
+        m_services.forms.ui.showMessage(QString(), text);
+        return;
+    }
+    if (typeIndex < 0)
+        message(QStringLiteral("Тип клиента карточки «%1» не найден: платеж записан с типом «%2»")
+                    .arg(cardType, form->Client()->currentText()));
     form->FreePriceList();
     for (int pos = 0; pos < count && window.form; ++pos) {
         form->CB_PrintCheck()->setChecked(card->PrintCheck()->isChecked());

@@ -276,8 +276,15 @@ bool TFormPay_In::LoadClients()
 {
     try {
         m_zClient.close();
-        m_zClient.setSql(QStringLiteral("select id, name, short_name, significance from clienttypes where (significance &")
-                         + QString::number(m_receive) + QStringLiteral(") > 0"));
+        // A refund takes the client type of the payment it pays back, by its key:
+        // tested as a mask, the key would miss a type whose bit is not among the
+        // key's bits (key 3 is bit 4).
+        if (m_mode != RefundMode::Payment && m_refunded)
+            m_zClient.setSql(QStringLiteral("select id, name, short_name, significance from clienttypes where id = ")
+                             + QString::number(m_refunded->clientType));
+        else
+            m_zClient.setSql(QStringLiteral("select id, name, short_name, significance from clienttypes where (significance &")
+                             + QString::number(m_receive) + QStringLiteral(") > 0"));
         m_zClient.open();
     } catch (const DbError&) {
         errorBox(Ui(), QStringLiteral("Ошибка выборки списка клиентов!!!"));
@@ -293,6 +300,10 @@ bool TFormPay_In::LoadClients()
     if (m_mode != RefundMode::Payment) {
         const int index = m_refunded ? m_client->findData(m_refunded->clientType) : -1;
         m_client->setCurrentIndex(index);
+        // A stored payment whose key names no client type is paid back with that
+        // same key: every stored row can be refunded.
+        if (index < 0 && m_refunded)
+            m_clientKeyWithoutRow = m_refunded->clientType;
         m_client->setEnabled(false);
     } else {
         m_client->setCurrentIndex(m_client->count() > 0 ? 0 : -1);
@@ -349,7 +360,8 @@ bool TFormPay_In::SetupAccount()
 
 bool TFormPay_In::SetupAttribute()
 {
-    m_lblCardNum->setText(m_attrFieldName);
+    // A partial refund takes its own data even where the pay type names none.
+    m_lblCardNum->setText(m_mode == RefundMode::Partial && m_attrFieldName.isEmpty() ? kUnnamedAttribute : m_attrFieldName);
     if (m_mode != RefundMode::Payment) {
         if (m_refunded)
             m_attribute->setText(m_refunded->attribute.value_or(QString()));

@@ -34,9 +34,13 @@ QString TlgListSql(const TlgShift& shift, const TlgListFilter& filter)
     const auto db = SqlIdentifier(filter.mainDatabase);
     if (!db || shift.date.size() != kShiftDateLength || !IsDigitsOnly(shift.date))
         return QString();
-    QString sql = QStringLiteral("select tlg.* ,date_format(tlg.datetime,'%d.%m.%Y %H:%i:%s') as date_time_full,"
-                                 "date_format(tlg.datetime,'%H:%i') as time,")
-        + TlgListComputedColumnsSql() + QLatin1Char(',') + TlgStatusNameSql()
+    // One time for the operator in every window: the server's plus the office's
+    // hours, as the payments list shows its times.
+    const QString hours = QStringLiteral("ifnull((select time_offset from ") + *db + QStringLiteral(".config limit 1),0)");
+    const QString stored = QStringLiteral("(tlg.datetime + interval ") + hours + QStringLiteral(" hour)");
+    QString sql = QStringLiteral("select tlg.* ,date_format(") + stored
+        + QStringLiteral(",'%d.%m.%Y %H:%i:%s') as date_time_full,date_format(") + stored + QStringLiteral(",'%H:%i') as time,")
+        + TlgListComputedColumnsSql(hours) + QLatin1Char(',') + TlgStatusNameSql(hours)
         + QStringLiteral(",category.short_name as category_name,payments.pay_cost/100 as SUMMA_rub,"
                          "payments.pay_nnds/100 as pay_nnds_rub,payments.client_phone as phone,"
                          "if(payments.pay_source_number>0,payments.pay_source_number,'') as pay_source_number,"

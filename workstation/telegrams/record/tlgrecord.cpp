@@ -30,29 +30,44 @@ const std::array<TlgSection, kTlgSectionCount>& TlgSectionColumnOrder()
     return order;
 }
 
-const QString& TlgStatusNameSql()
+namespace {
+
+// A column's time as the operator reads it.
+QString shown(const char* column, const QString& hours)
 {
-    static const QString sql = QStringLiteral(
-        "if(refund>0,'Аннулир.', if(status>3 and status<13,concat('Искаж ',if(status-3<10,'0',''),status-3),case status  "
-        "when 0 then 'Очередь' when 1 then if(direct=0,if(date_format(datetime_send,'%Y%d%m')=date_format(datetime,'%Y%d%m') "
-        ",concat(if(day_number<100,'0',''),if(day_number<10,'0',''),day_number,' ',date_format(datetime_send,'%H:%i')),"
-        "concat(if(day_number<100,'0',''),if(day_number<10,'0',''),day_number,'*',date_format(datetime_send,'%H:%i'))),"
-        "concat(if(day_number<100,'0',''),if(day_number<10,'0',''),day_number,' ',date_format(datetime,'%H:%i'))) when 2 "
-        "then 'Передача' when 3 then 'Ож.Подтв' when 13 then 'Брак' when 99 then 'Отправлена втор.' end) ) as status_name");
-    return sql;
+    return QStringLiteral("(") + QLatin1String(column) + QStringLiteral(" + interval ") + hours + QStringLiteral(" hour)");
 }
 
-const QString& TlgListComputedColumnsSql()
+} // namespace
+
+QString TlgStatusNameSql(const QString& shownHours)
 {
-    static const QString sql = QStringLiteral("SUBSTRING(text,cash_pos,cash_len) as cash_num,"
-                                              "concat(if(town_len>0,concat(' ',SUBSTRING(text,town_pos,town_len)),''),"
-                                              "if(prov_len>0,concat(' ',SUBSTRING(text,prov_pos,prov_len)),''),"
-                                              "if(distr_len>0,concat(' ',SUBSTRING(text,distr_pos,distr_len)),''),"
-                                              "if(addres_len>0,concat(' ',SUBSTRING(text,addres_pos,addres_len)),'')) as address,"
-                                              "if(DATETIME is null,'',date_format(DATETIME,'%d.%m')) as short_date_send,"
-                                              "if(DATETIME is null,'',date_format(DATETIME,'%H:%i')) as time_send,"
-                                              "date_format(DATETIME,'%m%d') as file_date_send");
-    return sql;
+    const QString sent = shown("datetime_send", shownHours);
+    const QString stored = shown("datetime", shownHours);
+    return QStringLiteral("if(refund>0,'Аннулир.', if(status>3 and status<13,concat('Искаж ',if(status-3<10,'0',''),"
+                          "status-3),case status  when 0 then 'Очередь' when 1 then if(direct=0,if(date_format(")
+        + sent + QStringLiteral(",'%Y%d%m')=date_format(") + stored
+        + QStringLiteral(",'%Y%d%m') ,concat(if(day_number<100,'0',''),if(day_number<10,'0',''),day_number,' ',date_format(")
+        + sent
+        + QStringLiteral(",'%H:%i')),concat(if(day_number<100,'0',''),if(day_number<10,'0',''),day_number,'*',date_format(")
+        + sent
+        + QStringLiteral(",'%H:%i'))),concat(if(day_number<100,'0',''),if(day_number<10,'0',''),day_number,' ',date_format(")
+        + stored
+        + QStringLiteral(",'%H:%i'))) when 2 then 'Передача' when 3 then 'Ож.Подтв' when 13 then 'Брак' when 99 then "
+                         "'Отправлена втор.' end) ) as status_name");
+}
+
+QString TlgListComputedColumnsSql(const QString& shownHours)
+{
+    const QString stored = shown("DATETIME", shownHours);
+    return QStringLiteral("SUBSTRING(text,cash_pos,cash_len) as cash_num,"
+                          "concat(if(town_len>0,concat(' ',SUBSTRING(text,town_pos,town_len)),''),"
+                          "if(prov_len>0,concat(' ',SUBSTRING(text,prov_pos,prov_len)),''),"
+                          "if(distr_len>0,concat(' ',SUBSTRING(text,distr_pos,distr_len)),''),"
+                          "if(addres_len>0,concat(' ',SUBSTRING(text,addres_pos,addres_len)),'')) as address,"
+                          "if(DATETIME is null,'',date_format(")
+        + stored + QStringLiteral(",'%d.%m')) as short_date_send,if(DATETIME is null,'',date_format(") + stored
+        + QStringLiteral(",'%H:%i')) as time_send,date_format(DATETIME,'%m%d') as file_date_send");
 }
 
 QString OperDtLiteral(const QString& operDt)

@@ -53,11 +53,13 @@ inline constexpr int kDistortionOffset = 3;
 // The telegram database whose name some statements write out.
 inline const QString kFixedTlgDatabase = QStringLiteral("tlgdb");
 
-// The list query's status text column ("... as status_name").
-const QString& TlgStatusNameSql();
-// The list query's other computed columns: cash_num, address, short_date_send,
-// time_send, file_date_send.
-const QString& TlgListComputedColumnsSql();
+// The list query's status text column ("... as status_name"). The times it shows
+// are the server's plus `shownHours` (an SQL expression of whole hours), as the
+// payments list shows its times.
+QString TlgStatusNameSql(const QString& shownHours = QStringLiteral("0"));
+// The list query's other computed columns: cash_num, address, short_date_send and
+// time_send (shown as the status), file_date_send (the server's day: the files' names).
+QString TlgListComputedColumnsSql(const QString& shownHours = QStringLiteral("0"));
 
 // An outgoing row as the entry form stores it.
 struct TlgRowValues {

@@ -41,6 +41,19 @@ TEST_F(TlgRecordTest, StatusTextOfEachState)
     }
 }
 
+// The list shows the server's times plus the office's hours, as the payments list
+// does; the files keep the server's day.
+TEST_F(TlgRecordTest, TheListsTimesAreTheOfficesAndTheFilesDayTheServers)
+{
+    const int id = addRow(
+        QStringLiteral("status=1,direct=0,DAY_NUMBER=120,DATETIME='2026-12-12 23:50:00',datetime_send='2026-12-13 00:10:00'"));
+    const QString row = QStringLiteral(" from tlg where id=%1").arg(id);
+    EXPECT_EQ(QStringLiteral("120 07:10"), value(QStringLiteral("select ") + TlgStatusNameSql(QStringLiteral("7")) + row));
+    EXPECT_EQ(QStringLiteral("13.12|06:50|1212"),
+              value(QStringLiteral("select concat_ws('|', short_date_send, time_send, file_date_send) from (select ")
+                    + TlgListComputedColumnsSql(QStringLiteral("7")) + row + QStringLiteral(") as shown")));
+}
+
 TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
 {
     TlgRowValues row;

@@ -1,5 +1,7 @@
 #include "workstation/telegrams/widgets/ttlgform.h"
 
+#include "platform/uiservice.h"
+
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/telegrams/entry/tlgfieldtext.h"
@@ -193,6 +195,11 @@ void TTlgForm::buildControls()
     for (QComboBox* box : {m_town, m_province, m_district})
         box->installEventFilter(this);
     m_memo->installEventFilter(this);
+    // A field's caption clicked is the field clicked: what is typed next goes there.
+    m_signatureLabel->setBuddy(m_signature);
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->buddy())
+            label->installEventFilter(this);
     // Before every other handler, so that they see only what the field keeps.
     for (QLineEdit* edit : {m_head, m_grade, m_index, m_os, m_address, m_dest, m_signature})
         guardField(edit, true);
@@ -225,7 +232,21 @@ void TTlgForm::run(const std::function<void()>& handler)
         return;
     pullFields();
     handler();
+    keepLineCarried();
     pushState();
+}
+
+void TTlgForm::keepLineCarried()
+{
+    // A telegram only viewed shows what was stored.
+    if (!m_entry.Editable() && !m_entry.AnnulMode())
+        return;
+    const QString reason = KeepLineCarried(m_entry.Fields());
+    if (reason.isEmpty())
+        return;
+    // Counted and priced as it will be sent.
+    m_entry.TextChange();
+    showRefusal(m_memo, reason);
 }
 
 void TTlgForm::showRefusal(QWidget* field, const QString& reason)
@@ -370,6 +391,7 @@ void TTlgForm::Open(TlgFormMode mode, int editedId)
     const bool timer = mode == TlgFormMode::Edit || mode == TlgFormMode::Copy || mode == TlgFormMode::Annul;
     if (timer)
         m_timer->start();
+    keepLineCarried();
     pushState();
 }
 
@@ -502,7 +524,7 @@ void TTlgForm::E_indexExit()
     fieldExit(m_index);
 }
 
-void TTlgForm::fieldExit(QObject* field)
+void TTlgForm::fieldExit(QObject* field, bool byClick)
 {
     if (m_pushing)
         return;
@@ -519,7 +541,9 @@ void TTlgForm::fieldExit(QObject* field)
         run([this, &focus] { focus = m_entry.IndexExit(); });
     else if (field == m_os)
         run([this] { m_entry.OsExit(); });
-    applyFocus(focus);
+    // The look-up's next field is for Tab and Enter: a click chose its own.
+    if (!byClick)
+        applyFocus(focus);
 }
 
 void TTlgForm::applyFocus(LookupFocus focus)
@@ -567,14 +591,24 @@ bool TTlgForm::IndexHasFocus() const
 
 bool TTlgForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* label = qobject_cast<QLabel*>(watched)) {
+        if (event->type() == QEvent::MouseButtonPress && label->buddy()->isEnabled()) {
+            label->buddy()->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     // A box's own list or completer popping up is no exit from it.
-    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        fieldExit(watched);
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason)
+            fieldExit(watched, reason == Qt::MouseFocusReason);
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape) {
-        reject();
+        escape();
         return true;
     }
     if (watched != m_memo && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
@@ -628,6 +662,37 @@ void TTlgForm::done(int result)
 {
     FormClose();
     QDialog::done(result);
+}
+
+bool TTlgForm::halfFilled()
+{
+    if (!m_entry.Editable())
+        return false;
+    pullFields();
+    const TlgEntryFields& f = m_entry.Fields();
+    for (const QString* text : {&f.address, &f.dest, &f.signature})
+        if (!text->trimmed().isEmpty())
+            return true;
+    return !f.memoLines.join(QString()).trimmed().isEmpty();
+}
+
+void TTlgForm::escape()
+{
+    if (halfFilled()
+        && Ui().messageBox(QStringLiteral("Телеграмма"), QStringLiteral("Телеграмма не сохранена. Закрыть ее без сохранения?"),
+                           platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
+            != platform::MsgYes)
+        return;
+    reject();
+}
+
+void TTlgForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        escape();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TTlgForm::closeEvent(QCloseEvent* event)

@@ -84,6 +84,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -105,7 +106,11 @@ private:
     bool IndexHasFocus() const override;
     int SelectDestVariant(const DbQuery& query, const QString& title, int below) override;
     void applyFocus(LookupFocus focus);
-    void fieldExit(QObject* field);
+    // `byClick`: the operator left the field by clicking elsewhere, where the focus stays.
+    void fieldExit(QObject* field, bool byClick = false);
+    bool halfFilled();
+    // Escape: a telegram typed in part is closed only when the operator says so.
+    void escape();
 
     void buildControls();
     // Keeps only what a telegram carries in the field, as it is typed or pasted.
@@ -116,6 +121,8 @@ private:
     void pushState();
     void rebuildMenu(QMenu* menu, const std::vector<TlgMenuItem>& items, bool reacts, std::function<void(int)> click);
     void run(const std::function<void()>& handler);
+    // What the form itself put into the fields keeps what the line carries, told.
+    void keepLineCarried();
     void FormClose();
 
     TlgEntry m_entry;
