@@ -570,7 +570,7 @@ void ModuleRouter::forward(const common::ModulePacket& packet)
         return;
     journal(kRecordError,
             "  Не смог маршрутизировать пакет на ID=" + idAndName(target)
-                + "/r/n Уведомление о недоставке возвращаем на ID=" + idAndName(source));
+                + ". Уведомление о недоставке возвращаем на ID=" + idAndName(source));
     common::ModulePacket notice(common::hubmodule::kHub, source, common::hubcommand::kNotDelivered, kNoticeLength);
     std::memcpy(notice.data() + common::hubpacket::kPayloadOffset, packet.data(),
                 static_cast<std::size_t>(std::min(packet.length(), kNoticeCopiedBytes)));

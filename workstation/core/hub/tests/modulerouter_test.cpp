@@ -187,7 +187,7 @@ TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
         EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды 200 для ID=" + targetText}));
         EXPECT_TRUE(journal.waitFor(
             {kRecordError,
-             "  Не смог маршрутизировать пакет на ID=" + targetText + "/r/n Уведомление о недоставке возвращаем на ID=3 ICC  "}));
+             "  Не смог маршрутизировать пакет на ID=" + targetText + ". Уведомление о недоставке возвращаем на ID=3 ICC  "}));
     }
     sync(*icc, 3);
     EXPECT_EQ(journal.count({kRecordError, "  Не можем доставить сообщение о недоставке на ID=3 ICC  "}), 0);
