@@ -140,7 +140,8 @@ TEST_F(DovrantEndToEnd, StartUpEndsWithItsBox)
                                             QStringLiteral("log"), c.without));
         inst.start(hubPort);
         ASSERT_TRUE(inst.ended());
-        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+        // A script that started it can tell a start that failed from a normal end.
+        EXPECT_EQ(1, inst.exitCode()) << inst.errorOutput().toStdString();
         const QStringList ui = inst.ui();
         ASSERT_EQ(1, ui.size()) << ui.join('\n').toStdString();
         EXPECT_TRUE(ui.first().startsWith(c.box)) << ui.first().toStdString();
@@ -246,7 +247,7 @@ TEST_F(DovrantEndToEnd, ARefusedSettingsFileEndsTheStartWithItsReason)
         const QByteArray before = testsupport::entryFingerprint(inst.path("winzelk.ini"));
         inst.start(freePort());
         ASSERT_TRUE(inst.ended());
-        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+        EXPECT_EQ(1, inst.exitCode()) << inst.errorOutput().toStdString();
         const QStringList ui = inst.ui();
         ASSERT_EQ(1, ui.size()) << ui.join('\n').toStdString();
         EXPECT_TRUE(ui.first().contains(QStringLiteral("Ошибка ini-файла\\nФайл ") + inst.path("winzelk.ini")

@@ -233,7 +233,7 @@ int run(QApplication& app, FormServices& forms)
             });
     });
     app.exec();
-    return 0;
+    return mainForm.StartEnded() ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
 } // namespace
@@ -257,5 +257,5 @@ int main(int argc, char** argv)
     } catch (...) {
         WorkstationApplication::showException(ui, QString());
     }
-    return 0;
+    return EXIT_FAILURE;
 }
