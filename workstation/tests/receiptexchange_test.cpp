@@ -165,6 +165,39 @@ TEST_F(ReceiptExchangeTest, ASilentRegisterIsToldAsAReceiptNotPrinted)
                                                + QString::number(id)));
 }
 
+// A receipt left unanswered, then another refused: the refusal names no request,
+// so neither payment is freed by it; printed again, the first could be printed
+// twice once the register works through what it holds.
+TEST_F(ReceiptExchangeTest, ARefusalThatNamesNoRequestFreesNoAwaitedPayment)
+{
+    script("204 silent\n");
+    m_progressTickMs = kShortProgressTickMs;
+    start();
+    const int given = pay();
+    ASSERT_GT(given, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); })) << "no word of the unprinted receipt";
+    m_ui.lines.clear();
+    script("204 error Нет бумаги\n");
+    const int refused = pay();
+    ASSERT_GT(refused, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("message\tМодуль управления кассой\tНет бумаги\\n\\nПо ответу не "
+                                                        "видно, к какому чеку он относится: платеж № %1, %2 ждет кассу")
+                                             .arg(given)
+                                             .arg(refused)))
+        << m_ui.lines[0].toStdString();
+    for (const int id : {given, refused})
+        EXPECT_EQ(QStringLiteral("-2"),
+                  value(QStringLiteral("SELECT pay_source_number FROM payments WHERE id = ") + QString::number(id)));
+    // «Печать чека» refuses both while the register holds them.
+    for (const int id : {given, refused}) {
+        m_ui.lines.clear();
+        EXPECT_FALSE(m_receipts->Cash().SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)));
+        EXPECT_EQ(1, m_ui.lines.filter(QStringLiteral("запрос этого чека еще у кассы")).size())
+            << m_ui.lines.join(u'\n').toStdString();
+    }
+}
+
 class HungRegisterTest : public ReceiptExchangeTest {
 protected:
     void SetUp() override
