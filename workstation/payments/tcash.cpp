@@ -248,6 +248,7 @@ void TCash::CashModuleChanged()
 bool TCash::SendXReport(int sourceId, const QString& text, int wait)
 {
     (void)text; // the cash administrator password: the module does not ask for it
+    m_xReportPrinted = false;
     if (!SendToCash(XReportRequest(sourceId)))
         return false;
     Outstanding report;
@@ -361,8 +362,7 @@ void TCash::OnAnswer(int code, const QString& text)
         RefreshModules();
         refreshLists();
         m_services.telegrams.RefreshTlgList(0);
-        if (*xReport)
-            m_services.ui.messageBox(kXReportCaption, kXReportDoneText + u'.', platform::MsgIcon::Information, platform::MsgOk);
+        m_xReportPrinted = m_xReportPrinted || *xReport;
         return;
     }
     case receiptcmd::kError: {

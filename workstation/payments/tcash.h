@@ -76,6 +76,8 @@ public:
     // or no module took it.
     bool SendCheck(const QString& caption, int wait, int size, const CHECK_REQUEST& request);
     [[nodiscard]] bool SendXReport(int sourceId, const QString& text, int wait);
+    // The register answered the last X report with its done (printed).
+    bool XReportPrinted() const { return m_xReportPrinted; }
     void ShowProgress(const QString& caption, int wait);
     void CloseProgress();
     void OnAnswer(int code, const QString& text);
@@ -134,6 +136,7 @@ private:
     // as a receipt.
     std::deque<Outstanding> m_outstanding;
     mutable ReceiptMarks m_noMarks;
+    bool m_xReportPrinted = false;
     QElapsedTimer m_clock;
     QTimer m_receiptWait;
 };

@@ -107,12 +107,21 @@ TEST_F(ReceiptExchangeTest, ErrorAnswerLeavesThePaymentWaitingAndOfferSwitchesCa
     EXPECT_FALSE(m_core->Services().settings.Settings().useCash);
 }
 
-TEST_F(ReceiptExchangeTest, XReportIsClosedByItsAnswer)
+// The X report's answer closes its window; the operator sees it printed with the
+// register's counter sum, and the journal says what the register answered.
+TEST_F(ReceiptExchangeTest, XReportIsClosedByItsAnswerAndShowsTheRegistersFigures)
 {
+    script("sum 1234.5\n");
     start();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
     EXPECT_EQ(TCash::Idle, m_receipts->Cash().state());
-    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_EQ(QStringList({QStringLiteral("information\tПечать Х - отчета\tХ-отчет напечатан кассой.\\n\\nСумма по "
+                                          "счетчику кассы: 1234.50")}),
+              m_ui.lines);
+    const QStringList lines = journal();
+    EXPECT_TRUE(lines.contains(QStringLiteral("3 Х-отчет напечатан кассой"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("3 Х-отчет: Сумма по счетчику кассы: 1234.50"))) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("Чек успешно распечатан")));
 }
 
 TEST_F(ReceiptExchangeTest, XReportWithoutAnswerTimesOut)

@@ -552,11 +552,12 @@ TEST_F(TCashTest, XReportWaitsBehindTheProgressWindowUntilAnswerOrTimeOut)
     EXPECT_EQ(TCash::Idle, m_cash.state());
     // What the register answered, not a receipt.
     EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Х-отчет напечатан кассой")), m_journal.records.back());
-    EXPECT_EQ(QStringList({QStringLiteral("information\tПечать Х - отчета\tХ-отчет напечатан кассой.")}), m_ui.lines);
+    EXPECT_TRUE(m_cash.XReportPrinted());
 
     m_progress.timeOut = true;
     ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
     EXPECT_TRUE(m_cash.IsError());
+    EXPECT_FALSE(m_cash.XReportPrinted());
 }
 
 TEST_F(TCashTest, RequestNoModuleTakesFailsWithItsBoxAndNoProgress)
