@@ -140,7 +140,8 @@ TEST_F(DovrantEndToEnd, StartUpEndsWithItsBox)
                                             QStringLiteral("log"), c.without));
         inst.start(hubPort);
         ASSERT_TRUE(inst.ended());
-        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+        // A script that started it can tell a start that failed from a normal end.
+        EXPECT_EQ(1, inst.exitCode()) << inst.errorOutput().toStdString();
         const QStringList ui = inst.ui();
         ASSERT_EQ(1, ui.size()) << ui.join('\n').toStdString();
         EXPECT_TRUE(ui.first().startsWith(c.box)) << ui.first().toStdString();
@@ -201,6 +202,39 @@ TEST_F(DovrantEndToEnd, EndsOnEverySignalWhateverItsServerDoes)
     }
 }
 
+// The server hung mid-run (stopped, its connections open) with the journal to be
+// uploaded at the end, with and without the windows' waits: every statement of the
+// end, the upload included, is given up at once, and what was not uploaded stays
+// in the day file.
+TEST_F(DovrantEndToEnd, EndsWithItsServerHungAndKeepsWhatItCouldNotUpload)
+{
+    testsupport::SecondServer server(*m_db);
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(testsupport::loadDemoSchema(server.db()));
+    ASSERT_TRUE(setModules(server.db(), "(3, 'A', 'fakemod3', 1)"));
+    for (const bool windows : {false, true}) {
+        SCOPED_TRACE(windows ? "with windows" : "UI_LOG");
+        Installation inst;
+        const int hubPort = freePort();
+        inst.writeSettings(settingsFile(server.db(), hubPort, int(server.db().port), QStringLiteral("log"))
+                               .replace("SaveProtocolToMySQL=0", "SaveProtocolToMySQL=1"));
+        if (windows)
+            inst.withWindows();
+        inst.start(hubPort);
+        ASSERT_TRUE(waitUntil([&] { return inst.modules().contains("fakemod3 101"); }))
+            << inst.journal().join('\n').toStdString();
+        ASSERT_TRUE(server.pause());
+        inst.signal(SIGTERM);
+        const bool ended = inst.ended();
+        ASSERT_TRUE(server.resume());
+        ASSERT_TRUE(ended) << inst.journal().join('\n').toStdString();
+        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+        const QStringList journal = inst.journal();
+        EXPECT_EQ(1, journal.count(QStringLiteral("3 Программа остановлена"))) << journal.join('\n').toStdString();
+        EXPECT_TRUE(journal.contains(QStringLiteral("4 Ошибка загрузки протокола в MySQL!"))) << journal.join('\n').toStdString();
+    }
+}
+
 // A signal while the start waits for a hung server: the waits are given up and the
 // boxes that follow close unanswered, so the program ends without anyone's click.
 TEST_F(DovrantEndToEnd, EndsOnASignalWhileItsStartWaitsForAHungServer)
@@ -246,7 +280,7 @@ TEST_F(DovrantEndToEnd, ARefusedSettingsFileEndsTheStartWithItsReason)
         const QByteArray before = testsupport::entryFingerprint(inst.path("winzelk.ini"));
         inst.start(freePort());
         ASSERT_TRUE(inst.ended());
-        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
+        EXPECT_EQ(1, inst.exitCode()) << inst.errorOutput().toStdString();
         const QStringList ui = inst.ui();
         ASSERT_EQ(1, ui.size()) << ui.join('\n').toStdString();
         EXPECT_TRUE(ui.first().contains(QStringLiteral("Ошибка ini-файла\\nФайл ") + inst.path("winzelk.ini")

@@ -14,10 +14,14 @@ struct ProgramCase {
     const char* name;
     const char* path;
     QStringList arguments;
+    // The exit code when it ends by itself: Dovrant's start without its settings
+    // file is a failed start, which a script must be able to tell.
+    int endingAlone = 0;
 };
 
 // Each program starts headless with UI_LOG, stays up, and ends its session with
-// exit code 0 on SIGTERM (or ends by itself with 0 when it has nothing to run on).
+// exit code 0 on SIGTERM (or ends by itself, with its code, when it has nothing to
+// run on).
 class ProgramSmoke : public testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ProgramSmoke, StartsAndEndsCleanlyOnTerminate)
@@ -30,18 +34,26 @@ TEST_P(ProgramSmoke, StartsAndEndsCleanlyOnTerminate)
     for (QString& a : arguments)
         a.replace(QStringLiteral("%DIR%"), folder.path());
     ASSERT_TRUE(run.start(QString::fromUtf8(c.path), arguments)) << c.name;
+    bool signalled = false;
     if (!run.waitEnded(kSettleMs)) {
         // A slow start may still end by itself here; otherwise it must take the signal.
-        if (run.waitCatchesTerminate())
+        if (run.waitCatchesTerminate()) {
             run.terminate();
+            signalled = true;
+        }
         ASSERT_TRUE(run.waitEnded()) << c.name << " did not end on SIGTERM";
     }
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << c.name;
-    EXPECT_EQ(run.exitCode(), 0) << c.name << "\n" << run.errorOutput().constData();
+    // Signalled, it may still have ended alone just before the signal came.
+    if (signalled && run.exitCode() != c.endingAlone) {
+        EXPECT_EQ(run.exitCode(), 0) << c.name << "\n" << run.errorOutput().constData();
+    } else {
+        EXPECT_EQ(run.exitCode(), c.endingAlone) << c.name << "\n" << run.errorOutput().constData();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramSmoke,
-                         testing::Values(ProgramCase{"dovrant", DOVRANT_PATH, {}},
+                         testing::Values(ProgramCase{"dovrant", DOVRANT_PATH, {}, 1},
                                          ProgramCase{"vorlink_com",
                                                      VORLINK_PATH,
                                                      {QStringLiteral("-i"), QStringLiteral("%DIR%/vorlink.ini"),

@@ -9,6 +9,7 @@
 #include "workstation/cash/widgets/tencashment.h"
 #include "workstation/config/paytypes/widgets/paytypemenuactions.h"
 #include "workstation/config/workplace/widgets/workplacedialoghooks.h"
+#include "workstation/core/db/statementwait.h"
 #include "workstation/core/db/widgets/dbwaitdialog.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
 #include "workstation/core/forms/abouttexts.h"
@@ -134,20 +135,17 @@ struct ModuleScriptsWithWindows {
 // Every subsystem built so far, each given the core's services it needs. What is
 // left out here gets its port's null object. Without dialogs no window may wait
 // for an answer: modal windows and the cash dialogs count as cancelled.
-WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs)
+WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs, const std::shared_ptr<EndBoundedWait>& statementWait)
 {
     WorkstationPorts ports;
 
     auto sqlWaitCursor = std::make_shared<OverrideSqlWaitCursor>();
     core.connections.Main().setWaitCursor(sqlWaitCursor);
     core.connections.Tlg().setWaitCursor(sqlWaitCursor);
-    if (dialogs) {
-        // A server that stops answering shows what is waited for, and after a while
-        // lets the operator give the statement up.
-        auto wait = std::make_shared<DbWaitDialogOnDemand>();
-        core.connections.Main().setStatementWait(wait);
-        core.connections.Tlg().setStatementWait(wait);
-    }
+    // A server that stops answering shows what is waited for, and after a while
+    // lets the operator give the statement up; at the end nothing waits for it.
+    core.connections.Main().setStatementWait(statementWait);
+    core.connections.Tlg().setStatementWait(statementWait);
     auto operatorOnDuty = std::make_shared<OperatorOfCashRecord>();
     auto telegrams = std::make_shared<TelegramServices>(core, operatorOnDuty);
     ports.telegrams = telegrams;
@@ -204,11 +202,21 @@ int run(QApplication& app, FormServices& forms)
     // Closing the main window ends the program even with message windows open.
     app.setQuitOnLastWindowClosed(false);
 
+    // Every statement's wait, the journal's too: from a signal or the main loop's
+    // end on, a hung server keeps no statement waiting.
+    const std::shared_ptr<EndBoundedWait> statementWait
+        = dialogs ? std::make_shared<DbWaitDialogOnDemand>() : std::make_shared<EndBoundedWait>();
+    // A start given up for a signal is an end asked for, not a failed start.
+    bool endAsked = false;
     // Made before the window: its modules run while it is still being set up.
     platform::TerminationRequests endRequests;
-    endRequests.meanwhile(platform::closeQuestionsFromNowOn);
+    endRequests.meanwhile([statementWait, &endAsked] {
+        endAsked = true;
+        statementWait->BeginEnd();
+        platform::closeQuestionsFromNowOn();
+    });
     TMainForm mainForm(
-        forms, [dialogs](const CoreServices& core) { return buildSubsystems(core, dialogs); },
+        forms, [dialogs, statementWait](const CoreServices& core) { return buildSubsystems(core, dialogs, statementWait); },
         QCoreApplication::applicationDirPath(), QDir::currentPath(), dialogs, std::make_shared<platform::SystemClock>());
     mainForm.FormCreate();
     JournalVersionTrace versionTrace(mainForm.Core().Services().journal);
@@ -222,7 +230,9 @@ int run(QApplication& app, FormServices& forms)
     // only once what is open has returned: a box or dialog is closed unanswered (as
     // its Escape key does) and a statement waiting for its server is given up, so
     // nothing is closed under the code that waits for it.
-    endRequests.ready([&mainForm] {
+    endRequests.ready([&mainForm, statementWait, &endAsked] {
+        endAsked = true;
+        statementWait->BeginEnd();
         platform::endSessionInMainLoop(
             kMainLoopLevel, [&mainForm] { mainForm.close(); },
             [&mainForm] {
@@ -233,7 +243,7 @@ int run(QApplication& app, FormServices& forms)
             });
     });
     app.exec();
-    return 0;
+    return mainForm.StartEnded() && !endAsked ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
 } // namespace
@@ -257,5 +267,5 @@ int main(int argc, char** argv)
     } catch (...) {
         WorkstationApplication::showException(ui, QString());
     }
-    return 0;
+    return EXIT_FAILURE;
 }

@@ -19,10 +19,10 @@ QString idList(const QList<int>& ids)
 
 } // namespace
 
-void DbReceiptMarks::setMark(const QList<int>& ids, int from, int to)
+platform::Outcome DbReceiptMarks::setMark(const QList<int>& ids, int from, int to)
 {
     if (ids.isEmpty())
-        return;
+        return {};
     try {
         // Only a row still without its number: the register may have written it already.
         m_connection.execute(
@@ -30,19 +30,20 @@ void DbReceiptMarks::setMark(const QList<int>& ids, int from, int to)
                 .arg(to)
                 .arg(from)
                 .arg(idList(ids)));
-    } catch (const DbError&) {
-        // Not stored: the program still knows what it sent while it runs.
+    } catch (const DbError& e) {
+        return platform::Outcome::failed(e.message());
     }
+    return {};
 }
 
-void DbReceiptMarks::MarkAwaited(const QList<int>& ids)
+platform::Outcome DbReceiptMarks::MarkAwaited(const QList<int>& ids)
 {
-    setMark(ids, receiptmark::kToPrint, receiptmark::kAwaited);
+    return setMark(ids, receiptmark::kToPrint, receiptmark::kAwaited);
 }
 
-void DbReceiptMarks::Unmark(const QList<int>& ids)
+platform::Outcome DbReceiptMarks::Unmark(const QList<int>& ids)
 {
-    setMark(ids, receiptmark::kAwaited, receiptmark::kToPrint);
+    return setMark(ids, receiptmark::kAwaited, receiptmark::kToPrint);
 }
 
 std::optional<QMap<int, int>> DbReceiptMarks::CheckNumbers(const QList<int>& ids)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QList>
 #include <QMap>
 
@@ -20,14 +22,23 @@ inline constexpr int kAwaited = -2;
 
 // What the database holds of the receipts asked of the register. The mark outlives
 // a restart of the program or of the register. The null object stores nothing and
-// knows nothing, so answers are taken in the order the requests went.
+// knows nothing.
 class ReceiptMarks {
 public:
     virtual ~ReceiptMarks() = default;
-    // Marks the payments still to be printed as awaited.
-    virtual void MarkAwaited(const QList<int>& ids) { (void)ids; }
-    // The register refused them: still to be printed.
-    virtual void Unmark(const QList<int>& ids) { (void)ids; }
+    // Marks the payments still to be printed as awaited. A request whose mark is not
+    // stored must not go: after a restart nothing would say the register had it.
+    [[nodiscard]] virtual platform::Outcome MarkAwaited(const QList<int>& ids)
+    {
+        (void)ids;
+        return {};
+    }
+    // The register refused them, or never got them: still to be printed.
+    [[nodiscard]] virtual platform::Outcome Unmark(const QList<int>& ids)
+    {
+        (void)ids;
+        return {};
+    }
     // The check numbers of these payments (missing: no such row); nullopt when the
     // database could not be read.
     virtual std::optional<QMap<int, int>> CheckNumbers(const QList<int>& ids)
@@ -37,20 +48,20 @@ public:
     }
 };
 
-// The marks in `payments` on the main connection. A failure reads as not known and
-// leaves the rows as they were.
+// The marks in `payments` on the main connection. A failure leaves the rows as they
+// were and comes back with the server's reason.
 class DbReceiptMarks : public ReceiptMarks {
 public:
     explicit DbReceiptMarks(DbConnection& connection)
         : m_connection(connection)
     {
     }
-    void MarkAwaited(const QList<int>& ids) override;
-    void Unmark(const QList<int>& ids) override;
+    [[nodiscard]] platform::Outcome MarkAwaited(const QList<int>& ids) override;
+    [[nodiscard]] platform::Outcome Unmark(const QList<int>& ids) override;
     std::optional<QMap<int, int>> CheckNumbers(const QList<int>& ids) override;
 
 private:
-    void setMark(const QList<int>& ids, int from, int to);
+    [[nodiscard]] platform::Outcome setMark(const QList<int>& ids, int from, int to);
 
     DbConnection& m_connection;
 };

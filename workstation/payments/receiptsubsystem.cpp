@@ -7,8 +7,6 @@
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/workstationsettings.h"
 
-#include <tuple>
-
 namespace workstation {
 
 namespace {
@@ -22,12 +20,13 @@ public:
         , m_settings(settings)
     {
     }
-    bool SendXReport(const QString& cashAdminPassword) override
+    XReport SendXReport(const QString& cashAdminPassword) override
     {
-        // A request that does not reach the register is told in its box; true says
-        // the X report is installed here.
-        std::ignore = m_receipts->Cash().SendXReport(kReportingModule, cashAdminPassword, m_settings.Settings().xReportWait);
-        return true;
+        // A request that does not reach the register is told in its box.
+        TCash& cash = m_receipts->Cash();
+        if (!cash.SendXReport(kReportingModule, cashAdminPassword, m_settings.Settings().xReportWait))
+            return XReport::NotPrinted;
+        return cash.XReportPrinted() ? XReport::Printed : XReport::NotPrinted;
     }
     void ShiftChanged() override { m_receipts->PaymentsList().FollowShift(); }
 

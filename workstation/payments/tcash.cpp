@@ -1,5 +1,6 @@
 #include "workstation/payments/tcash.h"
 
+#include "platform/outcome.h"
 #include "platform/uiservice.h"
 #include "workstation/core/forms/progressticker.h"
 #include "workstation/core/journal/cashlogger.h"
@@ -25,6 +26,7 @@ const QString kCashModuleCaption = QStringLiteral("Модуль управлен
 const QString kCashErrorCaption = QStringLiteral("Ошибка");
 const QString kXReportCaption = QStringLiteral("Печать Х - отчета");
 const QString kReceiptCaption = QStringLiteral("Печать чека");
+const QString kXReportDoneText = QStringLiteral("Х-отчет напечатан кассой");
 } // namespace
 
 TCash::TCash(const Services& services)
@@ -139,10 +141,23 @@ bool TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_RE
     if (!confirmReprint(pending.paymentIds))
         return false;
     // Marked before it goes: a restart right after the send still knows the
-    // register may print it.
-    marks().MarkAwaited(pending.paymentIds);
+    // register may print it. Unmarked, it does not go at all.
+    if (const platform::Outcome marked = marks().MarkAwaited(pending.paymentIds); !marked) {
+        const QString which = idsText(pending.paymentIds);
+        m_services.journal.Record(kRecordError,
+                                  QStringLiteral("Чек не запрошен: отметка «ждет кассу» не сохранена, платежи ") + which
+                                      + QStringLiteral(": ") + marked.reason());
+        m_services.ui.messageBox(kReceiptCaption,
+                                 QStringLiteral("Чек платежа № %1 не запрошен у кассы: в базе данных не сохранилась "
+                                                "отметка «ждет кассу» (%2).\n\nБез нее после перезапуска не было бы видно, "
+                                                "что касса могла напечатать этот чек. Напечатайте чек, когда база данных "
+                                                "снова будет доступна.")
+                                     .arg(which, marked.reason()),
+                                 platform::MsgIcon::Warning, platform::MsgOk);
+        return false;
+    }
     if (!SendToCash(request.toPacket())) {
-        marks().Unmark(pending.paymentIds);
+        unmark(pending.paymentIds);
         return false;
     }
     // The X report's wait: a receipt is printed in the same time or not at all.
@@ -233,6 +248,7 @@ void TCash::CashModuleChanged()
 bool TCash::SendXReport(int sourceId, const QString& text, int wait)
 {
     (void)text; // the cash administrator password: the module does not ask for it
+    m_xReportPrinted = false;
     if (!SendToCash(XReportRequest(sourceId)))
         return false;
     Outstanding report;
@@ -265,90 +281,118 @@ void TCash::RefreshModules()
         common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kDbSync, common::hubcommand::kRefresh));
 }
 
-bool TCash::takeOldest()
+void TCash::unmark(const QList<int>& ids)
 {
-    if (m_outstanding.empty())
+    // Left marked, the row shows "ждет кассу" and a reprint after a restart asks
+    // first: the safe side, but the operator's journal says why.
+    if (const platform::Outcome unmarked = marks().Unmark(ids); !unmarked)
+        m_services.journal.Record(kRecordError,
+                                  QStringLiteral("Отметка «ждет кассу» не снята, платежи ") + idsText(ids) + QStringLiteral(": ")
+                                      + unmarked.reason());
+}
+
+bool TCash::takeRefused()
+{
+    // An error or an offer names no request. Only when one request is at the
+    // register can it answer nothing else; else a refusal taken by order could
+    // free a payment the register still holds and will print later.
+    if (m_outstanding.size() != 1)
         return false;
-    const Outstanding oldest = m_outstanding.front();
+    const Outstanding only = m_outstanding.front();
     m_outstanding.pop_front();
     armReceiptWait();
-    // Refused: the payments are still to be printed.
-    marks().Unmark(oldest.paymentIds);
+    unmark(only.paymentIds);
     return true;
 }
 
-bool TCash::takeDone()
+std::optional<bool> TCash::takeDone()
 {
     const QList<int> ids = AwaitedPayments();
     if (!ids.isEmpty()) {
-        const std::optional<QMap<int, int>> numbers = marks().CheckNumbers(ids);
-        if (!numbers) {
-            // Not known which: the register answers in order.
-            m_outstanding.pop_front();
-            armReceiptWait();
-            return true;
-        }
         // The register writes the check numbers before it answers: the receipts
-        // that have them are printed, whatever order the answers come in.
-        const auto printed = [&numbers](const Outstanding& request) {
-            return !request.xReport && std::all_of(request.paymentIds.begin(), request.paymentIds.end(), [&](int id) {
-                return numbers->value(id, receiptmark::kToPrint) >= 0;
-            });
-        };
-        const auto before = m_outstanding.size();
-        m_outstanding.erase(std::remove_if(m_outstanding.begin(), m_outstanding.end(), printed), m_outstanding.end());
-        if (m_outstanding.size() != before) {
-            armReceiptWait();
-            return true;
+        // that have them are printed, whatever order the answers come in. Not read,
+        // nothing tells which receipt is done, so none is.
+        if (const std::optional<QMap<int, int>> numbers = marks().CheckNumbers(ids)) {
+            const auto printed = [&numbers](const Outstanding& request) {
+                return !request.xReport && std::all_of(request.paymentIds.begin(), request.paymentIds.end(), [&](int id) {
+                    return numbers->value(id, receiptmark::kToPrint) >= 0;
+                });
+            };
+            const auto before = m_outstanding.size();
+            m_outstanding.erase(std::remove_if(m_outstanding.begin(), m_outstanding.end(), printed), m_outstanding.end());
+            if (m_outstanding.size() != before) {
+                armReceiptWait();
+                return false;
+            }
         }
     }
     const auto report = std::find_if(m_outstanding.begin(), m_outstanding.end(), [](const Outstanding& r) { return r.xReport; });
     if (report == m_outstanding.end())
-        return false;
+        return std::nullopt;
     m_outstanding.erase(report);
     return true;
+}
+
+QString TCash::keptAwaited(const QString& answer)
+{
+    const QList<int> kept = AwaitedPayments();
+    if (kept.isEmpty())
+        return {};
+    const QString which = idsText(kept);
+    m_services.journal.Record(kRecordError,
+                              QStringLiteral("Ответ кассы «") + answer
+                                  + QStringLiteral("» не назвал свой запрос: чеки остаются у кассы, платежи ") + which);
+    return QStringLiteral("\n\nПо ответу не видно, к какому чеку он относится: платеж № %1 ждет кассу, пока касса не "
+                          "напечатает его чек или не отключится.")
+        .arg(which);
 }
 
 void TCash::OnAnswer(int code, const QString& text)
 {
     switch (code) {
-    case receiptcmd::kDone:
-        if (!takeDone()) {
+    case receiptcmd::kDone: {
+        const std::optional<bool> xReport = takeDone();
+        if (!xReport) {
             log(QStringLiteral("TCash::OnAnswer: ответ 301 без ожидающего чека или X-отчета"));
             return;
         }
         SetIdle();
         CloseProgress();
-        m_services.journal.Record(kRecordMessage, QStringLiteral("Чек успешно распечатан"));
+        m_services.journal.Record(kRecordMessage, *xReport ? kXReportDoneText : QStringLiteral("Чек успешно распечатан"));
         RefreshModules();
         refreshLists();
         m_services.telegrams.RefreshTlgList(0);
+        m_xReportPrinted = m_xReportPrinted || *xReport;
         return;
+    }
     case receiptcmd::kError: {
-        const bool answersRequest = takeOldest();
-        // The rows show it: no receipt.
-        refreshLists();
+        const bool forRequest = !m_outstanding.empty();
+        const bool taken = takeRefused();
         // Every failed receipt is told; only an error that answers no request while
         // the last one is still shown stays in the journal alone.
         m_services.journal.Record(kRecordError, text);
-        if (IsError() && !answersRequest)
+        const QString kept = taken ? QString() : keptAwaited(text);
+        if (IsError() && !forRequest)
             return;
         SetError();
         CloseProgress();
-        m_services.ui.messageBox(kCashModuleCaption, text, platform::MsgIcon::None, platform::MsgOk);
+        refreshLists();
+        m_services.ui.messageBox(kCashModuleCaption, text + kept, platform::MsgIcon::None, platform::MsgOk);
         return;
     }
     case receiptcmd::kOffer: {
-        const bool answersRequest = takeOldest();
-        refreshLists();
+        const bool forRequest = !m_outstanding.empty();
+        const bool taken = takeRefused();
         m_services.journal.Record(kRecordError, text);
+        const QString kept = taken ? QString() : keptAwaited(text);
         // As with 302: an offer that answers a receipt is always told.
-        if (IsError() && !answersRequest)
+        if (IsError() && !forRequest)
             return;
         SetIdle();
         CloseProgress();
+        refreshLists();
         const auto answer = m_services.ui.messageBox(
-            kCashModuleCaption, QStringLiteral("%1\n\nПеревести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?").arg(text),
+            kCashModuleCaption, QStringLiteral("%1%2\n\nПеревести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?").arg(text, kept),
             platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel, platform::MsgOk);
         if (answer != platform::MsgOk)
             return;

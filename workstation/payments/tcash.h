@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <optional>
 
 namespace platform {
 class UiService;
@@ -49,8 +50,8 @@ public:
 // A receipt unanswered for the X report's wait is told as not printed, and stays
 // awaited: the register still holds the request and may print it when it comes
 // back, so it is not asked for again until the register answers or goes. A done
-// ends the receipt whose payments got their check numbers; a refusal the oldest
-// request, as the register answers in order.
+// ends the receipt whose payments got their check numbers; an error or an offer,
+// which name no request, end one only when it is the one request at the register.
 class TCash : public IProgressExchange {
 public:
     enum State : unsigned char { Idle = 0, Waiting = 1, Error = 2 };
@@ -75,6 +76,8 @@ public:
     // or no module took it.
     bool SendCheck(const QString& caption, int wait, int size, const CHECK_REQUEST& request);
     [[nodiscard]] bool SendXReport(int sourceId, const QString& text, int wait);
+    // The register answered the last X report with its done (printed).
+    bool XReportPrinted() const { return m_xReportPrinted; }
     void ShowProgress(const QString& caption, int wait);
     void CloseProgress();
     void OnAnswer(int code, const QString& text);
@@ -109,10 +112,16 @@ private:
 
     void log(const QString& text) const;
     ReceiptMarks& marks() const { return m_services.marks ? *m_services.marks : m_noMarks; }
-    // Takes the request a done answers; false when it answers none.
-    bool takeDone();
-    // Takes the oldest request (a refusal answers it); false when none was sent.
-    bool takeOldest();
+    // Takes what a done answers: the receipts whose payments got their check
+    // numbers (false), else an X report (true); nullopt when it answers neither.
+    std::optional<bool> takeDone();
+    // Takes the request an error or an offer answers: only the one request at the
+    // register; false when none or more than one are, as the answer names none.
+    bool takeRefused();
+    // Journals the payments an answer that named no request left awaited; the
+    // paragraph the operator's box adds (empty: none).
+    QString keptAwaited(const QString& answer);
+    void unmark(const QList<int>& ids);
     void armReceiptWait();
     // The receipts whose wait ran out: told once, kept for a late answer.
     void receiptWaitOver();
@@ -127,6 +136,7 @@ private:
     // as a receipt.
     std::deque<Outstanding> m_outstanding;
     mutable ReceiptMarks m_noMarks;
+    bool m_xReportPrinted = false;
     QElapsedTimer m_clock;
     QTimer m_receiptWait;
 };

@@ -79,6 +79,16 @@ class HubGuardTest : public workstation::tests::CashHubTest {
 protected:
     int hubPort() const { return m_core->Hub()->port(); }
 
+    // What the operator was shown besides the printed X report's figures.
+    QString toldBesidesTheXReport() const
+    {
+        QStringList told = m_ui.lines;
+        told.removeIf([](const QString& line) {
+            return line.startsWith(QStringLiteral("information\tПечать Х - отчета\tХ-отчет напечатан кассой."));
+        });
+        return told.join('\n');
+    }
+
     // The register's shift number as ombrin keeps it; a Z report counts it on.
     int registerShift() const { return int(platform::IniFile(m_dir.filePath("ombrin.state")).readInteger("STATE", "Shift", 41)); }
 
@@ -289,7 +299,7 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
         EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
         EXPECT_EQ(shiftBefore, registerShift());
         EXPECT_EQ(routedBefore + (row.routed ? 1 : 0), journalCount(QStringLiteral("3 Маршрутизация пакета")));
-        EXPECT_EQ(row.box.isEmpty() ? QString() : row.box, m_ui.lines.join('\n'));
+        EXPECT_EQ(row.box.isEmpty() ? QString() : row.box, toldBesidesTheXReport());
         m_ui.lines.clear();
         // Nothing reached the link program before its answer to a question of its own.
         ASSERT_TRUE(link.send(common::ModulePacket(kLinkId, 1, common::hubcommand::kAskAdminMode)));
@@ -311,7 +321,7 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
     const int shiftBefore = registerShift();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
     EXPECT_EQ(shiftBefore, registerShift());
-    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
+    EXPECT_TRUE(toldBesidesTheXReport().isEmpty()) << m_ui.lines.join('\n').toStdString();
     EXPECT_TRUE(m_core->Services().modules.IsModuleConnected(common::hubmodule::kCash));
 }
 
@@ -327,7 +337,7 @@ TEST_F(HubGuardTest, TheCashModuleClosesOnlyOnTheWorkstationsWord)
     const int shiftBefore = registerShift();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
     EXPECT_EQ(shiftBefore, registerShift());
-    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
+    EXPECT_TRUE(toldBesidesTheXReport().isEmpty()) << m_ui.lines.join('\n').toStdString();
     EXPECT_TRUE(hub.IsModuleConnected(common::hubmodule::kCash));
 
     ASSERT_TRUE(

@@ -107,12 +107,21 @@ TEST_F(ReceiptExchangeTest, ErrorAnswerLeavesThePaymentWaitingAndOfferSwitchesCa
     EXPECT_FALSE(m_core->Services().settings.Settings().useCash);
 }
 
-TEST_F(ReceiptExchangeTest, XReportIsClosedByItsAnswer)
+// The X report's answer closes its window; the operator sees it printed with the
+// register's counter sum, and the journal says what the register answered.
+TEST_F(ReceiptExchangeTest, XReportIsClosedByItsAnswerAndShowsTheRegistersFigures)
 {
+    script("sum 1234.5\n");
     start();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
     EXPECT_EQ(TCash::Idle, m_receipts->Cash().state());
-    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_EQ(QStringList({QStringLiteral("information\tПечать Х - отчета\tХ-отчет напечатан кассой.\\n\\nСумма по "
+                                          "счетчику кассы: 1234.50")}),
+              m_ui.lines);
+    const QStringList lines = journal();
+    EXPECT_TRUE(lines.contains(QStringLiteral("3 Х-отчет напечатан кассой"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("3 Х-отчет: Сумма по счетчику кассы: 1234.50"))) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("Чек успешно распечатан")));
 }
 
 TEST_F(ReceiptExchangeTest, XReportWithoutAnswerTimesOut)
@@ -163,6 +172,39 @@ TEST_F(ReceiptExchangeTest, ASilentRegisterIsToldAsAReceiptNotPrinted)
               value(QStringLiteral("SELECT pay_source_number FROM payments WHERE id = ") + QString::number(id)));
     EXPECT_TRUE(journal().join(u'\n').contains(QStringLiteral("Нет ответа от модуля кассы: чек не напечатан, платежи ")
                                                + QString::number(id)));
+}
+
+// A receipt left unanswered, then another refused: the refusal names no request,
+// so neither payment is freed by it; printed again, the first could be printed
+// twice once the register works through what it holds.
+TEST_F(ReceiptExchangeTest, ARefusalThatNamesNoRequestFreesNoAwaitedPayment)
+{
+    script("204 silent\n");
+    m_progressTickMs = kShortProgressTickMs;
+    start();
+    const int given = pay();
+    ASSERT_GT(given, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); })) << "no word of the unprinted receipt";
+    m_ui.lines.clear();
+    script("204 error Нет бумаги\n");
+    const int refused = pay();
+    ASSERT_GT(refused, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("message\tМодуль управления кассой\tНет бумаги\\n\\nПо ответу не "
+                                                        "видно, к какому чеку он относится: платеж № %1, %2 ждет кассу")
+                                             .arg(given)
+                                             .arg(refused)))
+        << m_ui.lines[0].toStdString();
+    for (const int id : {given, refused})
+        EXPECT_EQ(QStringLiteral("-2"),
+                  value(QStringLiteral("SELECT pay_source_number FROM payments WHERE id = ") + QString::number(id)));
+    // «Печать чека» refuses both while the register holds them.
+    for (const int id : {given, refused}) {
+        m_ui.lines.clear();
+        EXPECT_FALSE(m_receipts->Cash().SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)));
+        EXPECT_EQ(1, m_ui.lines.filter(QStringLiteral("запрос этого чека еще у кассы")).size())
+            << m_ui.lines.join(u'\n').toStdString();
+    }
 }
 
 class HungRegisterTest : public ReceiptExchangeTest {

@@ -54,13 +54,7 @@ QString identity(const void* object)
     return QString::number(reinterpret_cast<quintptr>(object), 16);
 }
 
-// 217: the counter sum; nothing on time-out, the result code and text otherwise.
-struct ElReport {
-    int run = 1;
-    unsigned char code = 1;
-    QString text;
-    double sum = 0;
-};
+} // namespace
 
 ElReport runElReport(const CashContext& context)
 {
@@ -73,8 +67,6 @@ ElReport runElReport(const CashContext& context)
     report.sum = request.counterSum;
     return report;
 }
-
-} // namespace
 
 CWorksmena::CWorksmena(ISmenaInit* init, ISmenaOpen* open, ISmenaClose* close, ICash* cash, ILogger* logger)
     : CLogBase(logger)

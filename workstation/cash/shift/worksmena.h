@@ -20,6 +20,16 @@ class CWorksmena;
 class ICash;
 
 // Gives a strategy the shift data it works on.
+// 217, the electronic report: the register's counter sum; run 0 when the register
+// answered, then its result code (0: done) and text.
+struct ElReport {
+    int run = 1;
+    unsigned char code = 1;
+    QString text;
+    double sum = 0;
+};
+ElReport runElReport(const CashContext& context);
+
 class CInjectSmena {
 public:
     virtual ~CInjectSmena() = default;

@@ -10,9 +10,11 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cashlogger.h"
+#include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
+#include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/workstationsettings.h"
 
 namespace workstation {
@@ -97,7 +99,26 @@ ShiftActions::Outcome ShiftActions::MXReportClick()
 {
     if (!cashModuleConnected())
         return Outcome::CashModuleNotRunning;
-    return m_hooks.SendXReport(m_record.Info().cashAdminPassword) ? Outcome::Done : Outcome::NotInstalled;
+    switch (m_hooks.SendXReport(m_record.Info().cashAdminPassword)) {
+    case CashMenuHooks::XReport::NotInstalled:
+        return Outcome::NotInstalled;
+    case CashMenuHooks::XReport::NotPrinted:
+        return Outcome::Done; // told already
+    case CashMenuHooks::XReport::Printed:
+        break;
+    }
+    // The tape holds the report; the operator sees the register's counter sum here.
+    const ElReport reading = runElReport(m_context);
+    QString figures;
+    if (reading.run == 0 && reading.code == 0)
+        figures = QStringLiteral("Сумма по счетчику кассы: ") + QString::number(reading.sum, 'f', 2);
+    else
+        figures = QStringLiteral("Сумму по счетчику касса не сообщила")
+            + (reading.run == 0 && !reading.text.isEmpty() ? QStringLiteral(": ") + reading.text : QString());
+    m_context.journal.Record(kRecordMessage, QStringLiteral("Х-отчет: ") + figures);
+    m_context.ui.messageBox(QStringLiteral("Печать Х - отчета"), QStringLiteral("Х-отчет напечатан кассой.\n\n") + figures,
+                            platform::MsgIcon::Information, platform::MsgOk);
+    return Outcome::Done;
 }
 
 ShiftActions::Outcome ShiftActions::MZReportClick()

@@ -223,6 +223,12 @@ DbConnection::Wait DbConnection::awaitServer(st_mysql* handle, int status, const
             libraryDeadline = -1;
             continue;
         }
+        if (m_wait->GiveUpAtOnce()) {
+            const int fd = int(mysql_get_socket(handle));
+            if (fd >= 0)
+                ::shutdown(fd, SHUT_RDWR);
+            return {true, int(clock.elapsed() / 1000)};
+        }
         if (clock.elapsed() < kQuietWaitMs)
             continue;
         shown = true;

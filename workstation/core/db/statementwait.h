@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 namespace workstation {
@@ -22,6 +23,25 @@ public:
     }
     // The answer came, or the statement was given up.
     virtual void Done() {}
+    // The program is ending: a statement its server leaves unanswered for one step
+    // of the wait is given up at once, shown or not, so the end never waits on a
+    // hung server (its journal's upload included).
+    virtual bool GiveUpAtOnce() const { return false; }
+};
+
+// The wait of a program while it runs shows nothing and never gives up; from its
+// end on (a signal's session end, or its main loop's end) it gives every
+// unanswered statement up at once. Made with the application.
+class EndBoundedWait : public StatementWait {
+public:
+    EndBoundedWait();
+    // The session's end has begun (a signal): the program goes, whatever its server does.
+    void BeginEnd() { m_ending = true; }
+    bool GiveUpAtOnce() const override { return m_ending; }
+
+private:
+    QObject m_context;
+    bool m_ending = false;
 };
 
 } // namespace workstation

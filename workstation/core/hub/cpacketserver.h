@@ -46,13 +46,14 @@ public:
     // Tells the thread to stop and waits for it (never from one of its handlers).
     void Stop();
 
+    // Ends the thread's wait at once, so that it asks its timer again; from any thread.
+    void Wake();
+
     bool isRunning() const { return m_thread.joinable(); }
     int port() const { return m_server ? m_server->localPort() : 0; }
     CTcpIpPacketServer* server() { return m_server.get(); }
 
 private:
-    // Ends the thread's wait at once.
-    void Wake();
     void Execute();
     void reportSlot(int index);
     int waitMicroseconds(bool active) const;

@@ -49,6 +49,7 @@ void ModuleRouter::attach(CPacketServer& server)
     server.setOnDisconnect([this](CTcpIpPacketClient& slot) { OnClientDisconnect(slot); });
     server.setOnReceive([this](CTcpIpPacketClient& slot) { OnClientReceive(slot); });
     server.setTimer([this] { return NextRegisterDeadline(); }, [this](Clock::time_point now) { DropUnregistered(now); });
+    m_wakeHub = [&server] { server.Wake(); };
 }
 
 void ModuleRouter::SetAllowedAddresses(const QStringList& addresses)
@@ -59,8 +60,22 @@ void ModuleRouter::SetAllowedAddresses(const QStringList& addresses)
 
 void ModuleRouter::SetModuleIds(const std::vector<int>& ids)
 {
-    std::lock_guard lock(m_lock);
-    m_moduleIds = std::set<int>(ids.begin(), ids.end());
+    {
+        std::lock_guard lock(m_lock);
+        m_moduleIds = std::set<int>(ids.begin(), ids.end());
+    }
+    if (m_wakeHub)
+        m_wakeHub();
+}
+
+void ModuleRouter::ModuleIdsUnread()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_moduleIdsUnread = true;
+    }
+    if (m_wakeHub)
+        m_wakeHub();
 }
 
 void ModuleRouter::SetRegisterTimeLimit(std::chrono::milliseconds limit)
@@ -139,19 +154,47 @@ ModuleRouter::Clock::time_point ModuleRouter::NextRegisterDeadline() const
     Clock::time_point next = m_throttle.nextDue();
     std::lock_guard lock(m_lock);
     for (const ModuleSlot& entry : m_slots) {
-        if (entry.connection && entry.id == common::hubmodule::kNone && !entry.closing)
+        if (!entry.waitingToRegister())
+            continue;
+        if (!entry.heldRegistration)
             next = std::min(next, entry.registerBy);
+        else if (moduleIdsDecided())
+            next = Clock::time_point{}; // due already: decided at once
     }
     return next;
 }
 
+void ModuleRouter::decideHeldRegistrations()
+{
+    struct Held {
+        CTcpIpPacketClient* connection;
+        common::ModulePacket packet;
+        QString peer;
+    };
+    std::vector<Held> held;
+    {
+        std::lock_guard lock(m_lock);
+        if (!moduleIdsDecided())
+            return;
+        for (ModuleSlot& entry : m_slots) {
+            if (!entry.waitingToRegister() || !entry.heldRegistration)
+                continue;
+            held.push_back({entry.connection, *entry.heldRegistration, entry.peer});
+            entry.heldRegistration.reset();
+        }
+    }
+    for (const Held& registration : held)
+        registerModule(*registration.connection, registration.packet, registration.peer);
+}
+
 void ModuleRouter::DropUnregistered(Clock::time_point now)
 {
+    decideHeldRegistrations();
     std::vector<std::pair<CTcpIpPacketClient*, QString>> late;
     {
         std::lock_guard lock(m_lock);
         for (ModuleSlot& entry : m_slots) {
-            if (!entry.connection || entry.id != common::hubmodule::kNone || entry.closing || now < entry.registerBy)
+            if (!entry.waitingToRegister() || entry.heldRegistration || now < entry.registerBy)
                 continue;
             late.emplace_back(entry.connection, entry.peer);
             // Counted once: the hub thread reports the end when it sees it.
@@ -230,8 +273,12 @@ void ModuleRouter::OnClientConnect(CTcpIpPacketClient& connection)
         for (ModuleSlot& entry : m_slots) {
             if (entry.connection)
                 continue;
-            entry = ModuleSlot{common::hubmodule::kNone,       &connection, connection.generation(), peer,
-                               Clock::now() + m_registerLimit, ++m_arrivals};
+            entry = ModuleSlot{};
+            entry.connection = &connection;
+            entry.generation = connection.generation();
+            entry.peer = peer;
+            entry.registerBy = Clock::now() + m_registerLimit;
+            entry.arrival = ++m_arrivals;
             placed = true;
             break;
         }
@@ -415,7 +462,15 @@ void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::
             if (other.connection && other.id == id && other.connection->IsConnected())
                 holder = &other;
         }
-        if (!IsModuleId(id) || !m_moduleIds || !m_moduleIds->contains(id))
+        if (IsModuleId(id) && !moduleIdsDecided() && !holder) {
+            // Registered in time: it waits for the list, however long that takes.
+            entry->heldRegistration = packet;
+            return;
+        }
+        if (IsModuleId(id) && m_moduleIdsUnread)
+            refusal = "Регистрация с ID=" + number(id) + " с адреса " + peer
+                + " отклонена: список модулей не прочитан, соединение закрыто";
+        else if (!IsModuleId(id) || !m_moduleIds || !m_moduleIds->contains(id))
             refusal
                 = "Регистрация с ID=" + number(id) + " с адреса " + peer + " отклонена: нет такого модуля, соединение закрыто";
         else if (holder) {
@@ -570,7 +625,7 @@ void ModuleRouter::forward(const common::ModulePacket& packet)
         return;
     journal(kRecordError,
             "  Не смог маршрутизировать пакет на ID=" + idAndName(target)
-                + "/r/n Уведомление о недоставке возвращаем на ID=" + idAndName(source));
+                + ". Уведомление о недоставке возвращаем на ID=" + idAndName(source));
     common::ModulePacket notice(common::hubmodule::kHub, source, common::hubcommand::kNotDelivered, kNoticeLength);
     std::memcpy(notice.data() + common::hubpacket::kPayloadOffset, packet.data(),
                 static_cast<std::size_t>(std::min(packet.length(), kNoticeCopiedBytes)));

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -44,6 +45,9 @@ struct ModuleSlot {
     Clock::time_point registerBy = Clock::time_point::max();
     std::uint64_t arrival = 0; // counts connections: the lower, the older
     bool closing = false;      // shut by the hub; gone at its next pass
+    // A registration that came before the installation's modules were known,
+    // decided once they are.
+    std::optional<common::ModulePacket> heldRegistration;
 
     bool waitingToRegister() const { return connection && id == common::hubmodule::kNone && !closing; }
 };
@@ -90,10 +94,14 @@ public:
     // so idle or foreign peers cannot hold the slots.
     void SetRegisterTimeLimit(std::chrono::milliseconds limit);
     static constexpr std::chrono::seconds kRegisterTimeLimit{10};
-    // The ids of the installation's modules (table `modules`); until they are
-    // given every registration is refused. The workstation's own id and ids
-    // outside the module range are refused whatever the table says.
+    // The ids of the installation's modules (table `modules`). A registration
+    // of a module id that comes before they are given (a module still running
+    // from before a restart connects while the list is read) is held and decided
+    // once they are. The workstation's own id and ids outside the module range
+    // are refused whatever the table says.
     void SetModuleIds(const std::vector<int>& ids);
+    // The list could not be read: held and later registrations are refused.
+    void ModuleIdsUnread();
     static bool IsModuleId(int id) { return id >= common::hubmodule::kCash && id <= common::hubmodule::kLast; }
 
     // The hub thread's handlers.
@@ -139,6 +147,10 @@ private:
 
     Sender senderOf(const CTcpIpPacketClient& connection) const;
     void registerModule(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const QString& peer);
+    // Hub thread: the registrations held until the modules were known.
+    void decideHeldRegistrations();
+    // Whether the list of modules is read or given up; under m_lock.
+    bool moduleIdsDecided() const { return m_moduleIds || m_moduleIdsUnread; }
     void handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const Sender& sender);
     void handleOnUi(const common::ModulePacket& packet, int registeredId);
     void handleCashFrame(const common::ModulePacket& packet, const QString& commandText);
@@ -215,6 +227,9 @@ private:
     QStringList m_allowed;
     std::chrono::milliseconds m_registerLimit = kRegisterTimeLimit;
     std::optional<std::set<int>> m_moduleIds;
+    bool m_moduleIdsUnread = false;
+    // Ends the hub thread's wait, so that it decides the held registrations.
+    std::function<void()> m_wakeHub;
     std::uint64_t m_arrivals = 0;
     RefusalThrottle m_throttle; // hub thread only
     // A module's refresh (401) waiting for the UI thread: later ones until it

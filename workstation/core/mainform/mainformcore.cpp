@@ -368,8 +368,10 @@ bool MainFormCore::connectMain()
 void MainFormCore::readModuleIds()
 {
     DbQuery query(&m_main);
-    if (DbExecSQL(&query, kModuleIdsSql, 1, 1) != 0)
-        return; // said already; no module registers meanwhile
+    if (DbExecSQL(&query, kModuleIdsSql, 1, 1) != 0) {
+        m_router.ModuleIdsUnread(); // said already; no module registers
+        return;
+    }
     std::vector<int> ids;
     for (int row = 0; row < query.recordCount(); ++row)
         ids.push_back(query.valueAt(row, 0).toInt());

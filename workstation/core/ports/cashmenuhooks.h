@@ -9,11 +9,13 @@ namespace workstation {
 class CashMenuHooks {
 public:
     virtual ~CashMenuHooks() = default;
-    // TCash::SendXReport: the X report through the receipt exchange.
-    [[nodiscard]] virtual bool SendXReport(const QString& cashAdminPassword)
+    // TCash::SendXReport: the X report through the receipt exchange, and what the
+    // register answered (a refusal or no answer has been told already).
+    enum class XReport { NotInstalled, NotPrinted, Printed };
+    [[nodiscard]] virtual XReport SendXReport(const QString& cashAdminPassword)
     {
         (void)cashAdminPassword;
-        return false;
+        return XReport::NotInstalled;
     }
     // The workplace dialog TRMConfigForm with its check box "не использовать ККМ"
     // ticked as given.

@@ -70,21 +70,26 @@ struct FakeList : PaymentsListHook {
 struct FakeMarks : ReceiptMarks {
     QMap<int, int> numbers;
     bool readable = true;
-    void MarkAwaited(const QList<int>& ids) override
+    bool storable = true;
+    platform::Outcome MarkAwaited(const QList<int>& ids) override
     {
-        for (int id : ids)
-            if (numbers.value(id, receiptmark::kToPrint) == receiptmark::kToPrint)
-                numbers[id] = receiptmark::kAwaited;
+        return set(ids, receiptmark::kToPrint, receiptmark::kAwaited);
     }
-    void Unmark(const QList<int>& ids) override
-    {
-        for (int id : ids)
-            if (numbers.value(id) == receiptmark::kAwaited)
-                numbers[id] = receiptmark::kToPrint;
-    }
+    platform::Outcome Unmark(const QList<int>& ids) override { return set(ids, receiptmark::kAwaited, receiptmark::kToPrint); }
     std::optional<QMap<int, int>> CheckNumbers(const QList<int>&) override
     {
         return readable ? std::optional(numbers) : std::nullopt;
+    }
+
+private:
+    platform::Outcome set(const QList<int>& ids, int from, int to)
+    {
+        if (!storable)
+            return platform::Outcome::failed(QStringLiteral("Lost connection to server during query"));
+        for (int id : ids)
+            if (numbers.value(id, receiptmark::kToPrint) == from)
+                numbers[id] = to;
+        return {};
     }
 };
 
@@ -121,7 +126,8 @@ protected:
     FakeList m_list;
     FakeProgress m_progress;
     FakeWindow m_window;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui}};
+    FakeMarks m_marks;
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks}};
 };
 
 QByteArray hex(const common::ModulePacket& packet)
@@ -157,6 +163,7 @@ TEST_F(TCashTest, PrintedAnswerRefreshesModulesAndListsWithoutProgressWindow)
 {
     m_cash.SendCheck(QStringLiteral("Печать чека: "), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1234, false));
     m_sender.sent.clear();
+    m_marks.numbers[1234] = 1001;
     m_cash.OnAnswer(301, QString());
     ASSERT_EQ(2u, m_sender.sent.size());
     EXPECT_EQ(3, m_sender.sent[0].target());
@@ -169,18 +176,19 @@ TEST_F(TCashTest, PrintedAnswerRefreshesModulesAndListsWithoutProgressWindow)
     EXPECT_EQ(TCash::Idle, m_cash.state());
 }
 
-// The module ends its identification answers with a 301 too: only as many 301s
-// as requests were sent (or answered otherwise) read as printed receipts.
+// The module ends its identification answers with a 301 too: only a done whose
+// receipt got its check numbers reads as a printed receipt.
 TEST_F(TCashTest, OnlyADoneForAWaitingRequestCountsAsAPrintedReceipt)
 {
     m_cash.OnAnswer(301, QString()); // nothing sent
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, true));
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(3, false));
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, false));
+    m_marks.numbers[1] = 1001;
     m_cash.OnAnswer(301, QString());
-    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги")); // ends the second request
+    m_cash.OnAnswer(301, QString()); // the identification's done: nothing new printed
+    m_marks.numbers[2] = 1002;
     m_cash.OnAnswer(301, QString());
-    m_cash.OnAnswer(301, QString()); // the identification's done: no request left
+    m_cash.OnAnswer(301, QString());
     int printed = 0;
     for (const auto& record : m_journal.records)
         printed += record.second == QStringLiteral("Чек успешно распечатан");
@@ -201,20 +209,120 @@ TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)
     EXPECT_TRUE(m_settings.settings.useCash);
 }
 
+// Each answer goes to the request it answers. An error or an offer names none: with
+// one request at the register it is that one's, which is then still to be printed;
+// with more, none is released, as taking one by order could free a payment the
+// register still holds (one given up, say) and print it twice.
+TEST_F(TCashTest, EveryAnswerKindAgainstOneTwoAndThreeAwaitedRequests)
+{
+    enum class Answer { Error, Offer, Silence, Done, RegisterRestart, ProgramRestart };
+    const struct {
+        const char* name;
+        Answer answer;
+    } kinds[] = {{"error", Answer::Error},
+                 {"offer", Answer::Offer},
+                 {"silence", Answer::Silence},
+                 {"done of the last", Answer::Done},
+                 {"register restart", Answer::RegisterRestart},
+                 {"program restart", Answer::ProgramRestart}};
+    for (const auto& kind : kinds) {
+        for (const int awaited : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", " << awaited << " awaited");
+            FakeMarks marks;
+            FakeSender sender;
+            testsupport::ScriptedUi ui;
+            FakeJournal journal;
+            const auto make = [&] {
+                return std::make_unique<TCash>(
+                    TCash::Services{sender, journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, ui, &marks});
+            };
+            auto cash = make();
+            QList<int> ids;
+            for (int id = 1; id <= awaited; ++id) {
+                ASSERT_TRUE(cash->SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)));
+                ids << id;
+            }
+            const int last = ids.last();
+            ui.buttons = {platform::MsgCancel};
+            switch (kind.answer) {
+            case Answer::Error:
+                cash->OnAnswer(302, QStringLiteral("Нет бумаги"));
+                break;
+            case Answer::Offer:
+                cash->OnAnswer(303, QStringLiteral("Касса недоступна"));
+                break;
+            case Answer::Silence:
+                break;
+            case Answer::Done:
+                marks.numbers[last] = 1001;
+                cash->OnAnswer(301, QString());
+                break;
+            case Answer::RegisterRestart:
+                sender.accept = false;
+                cash->CashModuleChanged();
+                sender.accept = true;
+                break;
+            case Answer::ProgramRestart:
+                cash = make();
+                cash->OnAnswer(302, QStringLiteral("Нет бумаги"));
+                break;
+            }
+            const bool released = awaited == 1 && (kind.answer == Answer::Error || kind.answer == Answer::Offer);
+            const bool heldByRegister = kind.answer == Answer::Error || kind.answer == Answer::Offer
+                || kind.answer == Answer::Silence || kind.answer == Answer::Done;
+            for (const int id : ids) {
+                SCOPED_TRACE(id);
+                int expected = released ? receiptmark::kToPrint : receiptmark::kAwaited;
+                if (kind.answer == Answer::Done && id == last)
+                    expected = 1001;
+                EXPECT_EQ(expected, marks.numbers.value(id));
+            }
+            QList<int> stillAwaited = ids;
+            if (released || !heldByRegister)
+                stillAwaited.clear();
+            if (kind.answer == Answer::Done)
+                stillAwaited.removeAll(last);
+            EXPECT_EQ(stillAwaited, cash->AwaitedPayments());
+
+            // «Печать чека» of the first payment: sent, refused as still at the
+            // register, or asked of the operator who looks at the tape first.
+            ui.lines.clear();
+            ui.buttons = {platform::MsgNo};
+            const int before = int(sender.sent.size());
+            const bool sent = cash->SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(ids.first(), false));
+            EXPECT_EQ(sent, released || (kind.answer == Answer::Done && awaited == 1));
+            EXPECT_EQ(int(sender.sent.size()), before + (sent ? 1 : 0));
+            const QString said = ui.lines.join(u'\n');
+            if (!sent && heldByRegister) {
+                EXPECT_TRUE(said.contains(QStringLiteral("запрос этого чека еще у кассы"))) << said.toStdString();
+            }
+            if (!heldByRegister) {
+                EXPECT_TRUE(said.contains(QStringLiteral("Проверьте чековую ленту кассы"))) << said.toStdString();
+            }
+        }
+    }
+}
+
+// Every refused receipt shows its box; one that cannot say which receipt it refused
+// also says which payments still wait for the register.
 TEST_F(TCashTest, EveryFailedReceiptIsTold)
 {
     for (int id = 1; id <= 3; ++id)
         m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false));
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
-    // An offer after an error still answers its own receipt.
+    // An offer after an error is still told.
     m_ui.buttons = {platform::MsgCancel};
     m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
-    EXPECT_EQ(2, m_ui.lines.count(QStringLiteral("message\tМодуль управления кассой\tНет бумаги")));
     ASSERT_EQ(3, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
-    EXPECT_TRUE(m_ui.lines[2].startsWith(QStringLiteral("message\tМодуль управления кассой\tКасса недоступна\\n\\nПеревести")))
+    const QString kept = QStringLiteral("\\n\\nПо ответу не видно, к какому чеку он относится: платеж № 1, 2, 3 ждет кассу");
+    for (int i : {0, 1})
+        EXPECT_TRUE(m_ui.lines[i].startsWith(QStringLiteral("message\tМодуль управления кассой\tНет бумаги") + kept))
+            << m_ui.lines[i].toStdString();
+    EXPECT_TRUE(m_ui.lines[2].startsWith(QStringLiteral("message\tМодуль управления кассой\tКасса недоступна") + kept))
         << m_ui.lines[2].toStdString();
-    EXPECT_EQ(3, errorRecords());
+    EXPECT_TRUE(m_ui.lines[2].contains(QStringLiteral("Перевести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?")));
+    EXPECT_EQ(6, errorRecords()); // each answer's text and the payments it left awaited
 }
 
 // A module that never answers: after the X report's wait the operator learns the
@@ -236,6 +344,7 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     EXPECT_TRUE(m_cash.IsError());
     EXPECT_EQ(1, m_list.refreshed);
 
+    m_marks.numbers[1234] = 1001;
     m_cash.OnAnswer(301, QString());
     EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
     EXPECT_EQ(2, m_list.refreshed);
@@ -243,6 +352,7 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     // Answered in time, nothing is told.
     m_ui.lines.clear();
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1235, false));
+    m_marks.numbers[1235] = 1002;
     m_cash.OnAnswer(301, QString());
     // A later receipt left unanswered: once its time-out is told, the wait of the
     // answered one, begun before it, is over too.
@@ -266,10 +376,30 @@ protected:
         return int(std::count_if(m_sender.sent.begin(), m_sender.sent.end(),
                                  [](const common::ModulePacket& p) { return p.command() == receiptcmd::kPrintCheck; }));
     }
-
-    FakeMarks m_marks;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks}};
 };
+
+// A mark that cannot be stored stops its request: sent without it, a restart would
+// forget that the register may have printed the receipt, and print it again.
+TEST_F(TCashMarksTest, ARequestWhoseMarkIsNotStoredDoesNotGo)
+{
+    m_marks.storable = false;
+    EXPECT_FALSE(send(1));
+    EXPECT_EQ(0, sentReceipts());
+    EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Чек платежа № 1 не запрошен у кассы: в базе данных не сохранилась "
+                                                      "отметка «ждет кассу» (Lost connection to server during query)")))
+        << m_ui.lines[0].toStdString();
+    ASSERT_FALSE(m_journal.records.empty());
+    EXPECT_EQ(std::make_pair(int(kRecordError),
+                             QStringLiteral("Чек не запрошен: отметка «ждет кассу» не сохранена, платежи 1: "
+                                            "Lost connection to server during query")),
+              m_journal.records.back());
+    // Stored again, the same payment goes.
+    m_marks.storable = true;
+    EXPECT_TRUE(send(1));
+    EXPECT_EQ(1, sentReceipts());
+}
 
 // The register hangs: the receipt is told as not printed but its request stays
 // there, so printing it again would give two receipts once the register goes on.
@@ -340,13 +470,15 @@ TEST_F(TCashMarksTest, ADoneEndsTheReceiptWhosePaymentsGotTheirNumbers)
     // A done that printed nothing of ours (the identification's) ends nothing.
     m_cash.OnAnswer(301, QString());
     EXPECT_EQ((QList<int>{1}), m_cash.AwaitedPayments());
-    // Not known from the database: by order.
+    // Not known from the database: nothing tells which, so none ends.
     m_marks.readable = false;
     ASSERT_TRUE(send(3));
     m_cash.OnAnswer(301, QString());
-    EXPECT_EQ((QList<int>{3}), m_cash.AwaitedPayments());
-    // A refusal answers the oldest and leaves its payment to be printed.
+    EXPECT_EQ((QList<int>{1, 3}), m_cash.AwaitedPayments());
     m_marks.readable = true;
+    m_marks.numbers[1] = 1015;
+    m_cash.OnAnswer(301, QString());
+    // A refusal with one request at the register is its own: still to be printed.
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
     EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
     EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers[3]);
@@ -419,10 +551,14 @@ TEST_F(TCashTest, XReportWaitsBehindTheProgressWindowUntilAnswerOrTimeOut)
     m_cash.OnAnswer(301, QString());
     EXPECT_EQ(1, m_progress.closed);
     EXPECT_EQ(TCash::Idle, m_cash.state());
+    // What the register answered, not a receipt.
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Х-отчет напечатан кассой")), m_journal.records.back());
+    EXPECT_TRUE(m_cash.XReportPrinted());
 
     m_progress.timeOut = true;
     ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
     EXPECT_TRUE(m_cash.IsError());
+    EXPECT_FALSE(m_cash.XReportPrinted());
 }
 
 TEST_F(TCashTest, RequestNoModuleTakesFailsWithItsBoxAndNoProgress)

@@ -25,7 +25,10 @@ public:
 
     void Bind(const std::shared_ptr<WorkplaceCashPort>& cash) { m_cash = cash; }
 
-    [[nodiscard]] bool SendXReport(const QString& cashAdminPassword) override { return m_inner->SendXReport(cashAdminPassword); }
+    [[nodiscard]] XReport SendXReport(const QString& cashAdminPassword) override
+    {
+        return m_inner->SendXReport(cashAdminPassword);
+    }
     DialogAnswer RunWorkplaceDialog(bool noCash) override;
     void ShiftChanged() override { m_inner->ShiftChanged(); }
 

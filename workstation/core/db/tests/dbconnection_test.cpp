@@ -92,5 +92,41 @@ TEST(DbConnectionWaits, GivenUpStatementsAreKilledOnTheServerAndTheirThreadsJoin
     EXPECT_EQ(QStringLiteral("1"), observer.execute(running).rows.at(0).at(0));
 }
 
+// Once the program ends, a hung server keeps no statement and no connect waiting:
+// each is given up at its first step unanswered, the window never shown, so the
+// journal's last upload and every statement of the end are bounded.
+TEST(DbConnectionWaits, FromTheEndOnAHungServerKeepsNoStatementWaiting)
+{
+    REQUIRE_PRIVATE_DB(db);
+    testsupport::SecondServer server(db);
+    ASSERT_TRUE(server.started());
+    struct EndingProgram : EndBoundedWait {
+        QStringList seen;
+        bool Waiting(const QString& what, int, bool) override
+        {
+            seen << what;
+            return seen.size() >= 3; // shown a while: given up at its close box
+        }
+    };
+    auto wait = std::make_shared<EndingProgram>();
+    DbConnection connection;
+    test::pointAtPrivateDb(connection, server.db());
+    connection.setStatementWait(wait);
+    connection.connect();
+    ASSERT_TRUE(server.pause());
+    wait->BeginEnd();
+    for (const char* step : {"statement", "connect after it"}) {
+        SCOPED_TRACE(step);
+        try {
+            connection.execute(QStringLiteral("select 1"));
+            ADD_FAILURE() << "answered by a stopped server";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.isGivenUp()) << e.message().toStdString();
+        }
+    }
+    ASSERT_TRUE(server.resume());
+    EXPECT_TRUE(wait->seen.isEmpty()) << wait->seen.join(u'\n').toStdString();
+}
+
 } // namespace
 } // namespace workstation

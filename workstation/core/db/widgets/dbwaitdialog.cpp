@@ -97,18 +97,13 @@ void DbWaitDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-DbWaitDialogOnDemand::DbWaitDialogOnDemand()
-{
-    // Known here, not only by the window: a window first made past the main loop
-    // would never hear that the loop ended.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &m_context, [this] { m_loopEnded = true; });
-}
+DbWaitDialogOnDemand::DbWaitDialogOnDemand() = default;
 
 bool DbWaitDialogOnDemand::Waiting(const QString& what, int seconds, bool offerGiveUp)
 {
     if (!m_dialog)
         m_dialog = std::make_unique<DbWaitDialog>();
-    return m_dialog->Waiting(what, seconds, offerGiveUp) || m_loopEnded;
+    return m_dialog->Waiting(what, seconds, offerGiveUp) || GiveUpAtOnce();
 }
 
 void DbWaitDialogOnDemand::Done()

@@ -39,8 +39,8 @@ private:
 };
 
 // The same wait, its window made when a statement first waits long enough to show
-// it: most starts never need one.
-class DbWaitDialogOnDemand : public StatementWait {
+// it: most starts never need one. From the program's end on it gives up at once.
+class DbWaitDialogOnDemand : public EndBoundedWait {
 public:
     DbWaitDialogOnDemand();
 
@@ -51,8 +51,6 @@ public:
     DbWaitDialog* Dialog() const { return m_dialog.get(); }
 
 private:
-    QObject m_context;
-    bool m_loopEnded = false;
     std::unique_ptr<DbWaitDialog> m_dialog;
 };
 

@@ -187,7 +187,7 @@ TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
         EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды 200 для ID=" + targetText}));
         EXPECT_TRUE(journal.waitFor(
             {kRecordError,
-             "  Не смог маршрутизировать пакет на ID=" + targetText + "/r/n Уведомление о недоставке возвращаем на ID=3 ICC  "}));
+             "  Не смог маршрутизировать пакет на ID=" + targetText + ". Уведомление о недоставке возвращаем на ID=3 ICC  "}));
     }
     sync(*icc, 3);
     EXPECT_EQ(journal.count({kRecordError, "  Не можем доставить сообщение о недоставке на ID=3 ICC  "}), 0);
@@ -345,8 +345,47 @@ TEST_F(HubTest, OnlyTheInstallationsModulesRegister)
     }
 }
 
-// Before the rows of `modules` are known every id is refused.
-TEST(HubRouter, NothingRegistersBeforeTheModulesAreKnown)
+// A module that registers while the rows of `modules` are still being read (one
+// still running from before a restart) is held, not refused, and decided once
+// they are known: registered when listed, refused when not. A module that does
+// not retry, as the cash register's, would else stay away.
+TEST(HubRouter, ARegistrationBeforeTheModulesAreKnownIsDecidedOnceTheyAre)
+{
+    RecordingJournal journal;
+    Window window;
+    NoPorts ports;
+    ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
+    router.SetRegisterTimeLimit(std::chrono::milliseconds(300)); // the list takes longer
+    CPacketServer server;
+    router.attach(server);
+    ASSERT_TRUE(server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
+    HubTestClient cashModule;
+    HubTestClient unlisted;
+    HubTestClient hubsOwnId;
+    // Each from an address of its own: one address's refusals share one line a minute.
+    ASSERT_TRUE(cashModule.connectTo(server.port()));
+    ASSERT_TRUE(unlisted.connectTo(server.port(), "127.0.0.3"));
+    ASSERT_TRUE(hubsOwnId.connectTo(server.port(), "127.0.0.4"));
+    ASSERT_TRUE(cashModule.registerAs(2));
+    ASSERT_TRUE(unlisted.registerAs(6));
+    ASSERT_TRUE(hubsOwnId.registerAs(1));
+    EXPECT_TRUE(hubsOwnId.waitClosed()); // never a module's id
+    // Past the time to register: held, neither answered nor closed.
+    EXPECT_FALSE(cashModule.receive(1000));
+    EXPECT_FALSE(router.IsModuleConnected(2));
+
+    router.SetModuleIds({2, 3});
+    EXPECT_TRUE(cashModule.receiveCommand(common::hubcommand::kMinimise));
+    EXPECT_TRUE(router.IsModuleConnected(2));
+    EXPECT_TRUE(unlisted.waitClosed());
+    EXPECT_TRUE(journal.waitFor({kRecordError,
+                                 "Регистрация с ID=6 с адреса 127.0.0.3 отклонена: нет такого модуля, "
+                                 "соединение закрыто"}));
+    server.Stop();
+}
+
+// The list could not be read: a held registration is refused with that reason.
+TEST(HubRouter, AHeldRegistrationIsRefusedWhenTheModulesCannotBeRead)
 {
     RecordingJournal journal;
     Window window;
@@ -358,7 +397,13 @@ TEST(HubRouter, NothingRegistersBeforeTheModulesAreKnown)
     HubTestClient cashModule;
     ASSERT_TRUE(cashModule.connectTo(server.port()));
     ASSERT_TRUE(cashModule.registerAs(2));
+    EXPECT_FALSE(cashModule.receive(300));
+    router.ModuleIdsUnread();
     EXPECT_TRUE(cashModule.waitClosed());
+    EXPECT_TRUE(journal.waitFor({kRecordError,
+                                 "Регистрация с ID=2 с адреса 127.0.0.1 отклонена: список модулей не "
+                                 "прочитан, соединение закрыто"}));
+    EXPECT_FALSE(router.IsModuleConnected(2));
     server.Stop();
 }
 

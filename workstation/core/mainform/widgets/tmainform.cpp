@@ -363,6 +363,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::EndProgram()
 {
+    m_startEnded = true;
     requestApplicationTerminate();
 }
 

@@ -47,6 +47,9 @@ public:
     void FormCreate() { m_core.FormCreate(); }
 
     MainFormCore& Core() { return m_core; }
+    // The start ended with its box (no usable settings file, no server): the
+    // program's exit status tells a script so.
+    bool StartEnded() const { return m_startEnded; }
     QMdiArea* MdiArea() const { return m_mdi; }
     MainStatusBar* StatusPanels() const { return m_statusBar; }
     QTimer* CheckTimer() { return &m_checkTimer; }
@@ -120,6 +123,7 @@ private:
     QPointer<TAdminPasswordEnterForm> m_adminEnter;
     QPointer<TAdminPasswordChangeForm> m_adminChange;
     bool m_waitCursor = false;
+    bool m_startEnded = false;
     MainFormCore m_core; // last: its start-up uses everything above
 };
 
