@@ -82,6 +82,9 @@ TfrmDump::TfrmDump(TAdminSettings& settings, const mysqlaccess::AccessServices& 
     layout->addWidget(m_pages);
     layout->addLayout(buttons);
     layout->addWidget(Status);
+    // As large as its pages: a window manager draws no resize handle under the
+    // buttons of a window that cannot be resized.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_work.OnProgress = [this](const QString& text, qint64 maximum, qint64 position) { ShowProgress(text, maximum, position); };
     m_work.OnRunState = [this](bool running) { setRunning(running); };

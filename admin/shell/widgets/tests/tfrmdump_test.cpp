@@ -82,6 +82,8 @@ TEST_F(TfrmDumpTest, ShowsTheSelectedDatabaseAndItsRulesAndFitsItsCaptions)
 
     EXPECT_FALSE(control<QLineEdit>("edtDumpFile")->isReadOnly());
     EXPECT_TRUE(testsupport::checkWindow(*m_dialog, QStringLiteral("frmDump")).isEmpty());
+    // A window that cannot be resized gets no resize handle under its buttons.
+    EXPECT_EQ(m_dialog->minimumSize(), m_dialog->maximumSize());
 }
 
 // During the run only Stop works and the dialog does not close; afterwards all is

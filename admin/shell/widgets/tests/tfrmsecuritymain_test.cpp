@@ -162,6 +162,8 @@ TEST_F(SecurityWindowTest, UserDetailsDialogShowsItsTextsWhole)
             return;
         shown = dialog->windowTitle() == QLatin1String("User Details");
         if (auto* details = dynamic_cast<quarim::TfrmUserDetails*>(dialog)) {
+            // A window that cannot be resized gets no resize handle under its buttons.
+            EXPECT_EQ(details->minimumSize(), details->maximumSize());
             QLineEdit* host = details->edtHost();
             host->setText(QStringLiteral("workstation-07.shop.example.com"));
             EXPECT_GE(host->width(),
