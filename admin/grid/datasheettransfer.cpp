@@ -252,14 +252,15 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
     // A first line that names a field is the header.
     const size_t offset = dataSet.FindField(records.front().value(0)) ? 1 : 0;
     const bool replace = !selectedRows.empty();
+    const std::vector<TField*> targets = pasteTargets(dataSet, included(columns), offset ? &records.front() : nullptr);
     // An empty table has no rows to select; its columns are those the header names.
-    const bool headerColumns = !replace && !anySelected && offset == 1 && dataSet.IsEmpty();
+    const bool headerColumns = !replace && !anySelected && offset == 1 && dataSet.IsEmpty()
+        && std::any_of(targets.begin(), targets.end(), [](const TField* f) { return f != nullptr; });
     if (!replace && !anySelected && !headerColumns) {
         ui.messageBox(QStringLiteral("Information"), QStringLiteral("No columns selected.  Select columns and try again."),
                       platform::MsgIcon::Information);
         return;
     }
-    const std::vector<TField*> targets = pasteTargets(dataSet, included(columns), offset ? &records.front() : nullptr);
     const std::vector<int> rows(selectedRows.begin(), selectedRows.end());
     const size_t lineCount = records.size() - offset;
     // Lines beyond the selected rows are appended, never dropped.
