@@ -233,8 +233,8 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
         // SQLite's declared types are names only; a server's timestamp is a type of its own.
         if (source.TypeName.startsWith(QLatin1String("timestamp"), Qt::CaseInsensitive)
             && SourceDbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
-            target.Changed = QStringLiteral("timestamp is created as datetime, which keeps every value as it was read, "
-                                            "in any time zone, without updating itself");
+            target.Changed = QStringLiteral("a datetime keeps every value as it was read, in any time zone, without "
+                                            "updating itself");
         break;
     case SQL_CHAR:
     case SQL_VARCHAR:
@@ -336,7 +336,15 @@ QString Toc2my::BuildCreateTable(const TmyTable& table) const
 
 QString Toc2my::BuildColumnDef(const TmyColumn& column) const
 {
-    QString result = QuoteIdent(column.Name) + QLatin1Char(' ') + column.TypeName;
+    QString result = QuoteIdent(column.Name) + QLatin1Char(' ') + BuildColumnType(column);
+    if (!column.Nullable)
+        result += SpaceBefore(latin(kKeywordNotNull));
+    return result;
+}
+
+QString Toc2my::BuildColumnType(const TmyColumn& column) const
+{
+    QString result = column.TypeName;
     const QString& type = column.TypeName;
     if (isOneOf(type, {kTypeChar, kTypeVarchar})) {
         result += InParentheses(QString::number(column.Length == 0 ? kDefaultCharLength : column.Length));
@@ -355,8 +363,6 @@ QString Toc2my::BuildColumnDef(const TmyColumn& column) const
             result += InParentheses(QString::number(column.Decimals));
     }
     // A real, double or float gets no (M,D): the server would round every value to D decimals.
-    if (!column.Nullable)
-        result += SpaceBefore(latin(kKeywordNotNull));
     return result;
 }
 

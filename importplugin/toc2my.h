@@ -64,6 +64,8 @@ public:
     static void SetFractionDigits(TmyColumn& column, int digits);
     QString BuildCreateTable(const TmyTable& table) const;
     QString BuildColumnDef(const TmyColumn& column) const;
+    // The column's type as BuildColumnDef writes it ("decimal(10,2)", "integer(10) unsigned").
+    QString BuildColumnType(const TmyColumn& column) const;
     QString BuildIndexDef(const TmyIndex& index) const;
     // "insert into <name> values ", before the rows of a table.
     static QByteArray InsertHead(const TmyTable& table);
@@ -87,7 +89,8 @@ private:
     bool namesRefused(const TmyTable& table, ErrorLog& log);
     // A table with no columns, or one with a column the target narrows: logged.
     bool noColumns(int tableIndex, ErrorLog& log);
-    void logNarrowed(const TmyTable& table, ErrorLog& log);
+    // Also names, as a note, every column whose type is not the source's.
+    void logNarrowed(int tableIndex, ErrorLog& log);
     void keyColumnsNotNull(TmyTable& table);
     // Some drivers (MariaDB's) give a column's digits of a second only with its rows.
     void fractionsFromReader(TmyTable& table, odbc::Statement& reader);
@@ -98,11 +101,16 @@ private:
     void transferRows(mysqlaccess::TMySQLServer& server, const TmyTable& table, odbc::Statement& reader, const RowPlan& plan,
                       int overallPercent, ErrorLog& log);
     void countError(ErrorLog& log, const QString& line);
+    // After a failed statement: when the connection itself failed, the transfer
+    // ends here with the reason logged once (true); no further row could go.
+    bool targetLost(mysqlaccess::TMySQLServer& server, const QString& error, ErrorLog& log);
     bool targetIsTransactional(mysqlaccess::TMySQLServer& server, const TmyTable& table);
 
     int m_errorCount = 0;
     // Lines of the log naming a changed column type, not counted as errors.
     int m_noteCount = 0;
+    // Why the target server could not be reached; empty while it could.
+    QString m_targetLost;
     // SQLite's values are read through sqliteTaggedExpression, its reals exactly
     // when it has log2 and pow.
     bool m_sqliteTagged = false;

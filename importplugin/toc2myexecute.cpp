@@ -5,6 +5,7 @@
 #include "importplugin/odbc/odbc.h"
 #include "importplugin/tablerows.h"
 #include "importplugin/targetfit.h"
+#include "importplugin/typechange.h"
 #include "importplugin/valueliteral.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/rowreader.h"
@@ -205,6 +206,21 @@ void Toc2my::countError(ErrorLog& log, const QString& line)
     log.writeLine(line);
 }
 
+bool Toc2my::targetLost(TMySQLServer& server, const QString& error, ErrorLog& log)
+{
+    if (!m_targetLost.isEmpty())
+        return true;
+    if (!server.ConnectionFailed())
+        return false;
+    // A connection that could not be made is told by user and host; the library's
+    // own reason is what the user can act on.
+    m_targetLost = error;
+    if (!server.GetHandle() && !server.ConnectFailure().isEmpty() && !error.contains(server.ConnectFailure()))
+        m_targetLost += QStringLiteral(" (%1)").arg(server.ConnectFailure());
+    countError(log, QStringLiteral("The target server cannot be reached; the transfer stops: ") + m_targetLost);
+    return true;
+}
+
 bool Toc2my::namesRefused(const TmyTable& table, ErrorLog& log)
 {
     const auto refused = [&](const QString& what, const QString& name) {
@@ -240,17 +256,27 @@ bool Toc2my::noColumns(int tableIndex, ErrorLog& log)
     return true;
 }
 
-void Toc2my::logNarrowed(const TmyTable& table, ErrorLog& log)
+void Toc2my::logNarrowed(int tableIndex, ErrorLog& log)
 {
+    const TmyTable& table = Targets[tableIndex];
     for (const TmyColumn& column : table.Columns)
         if (!column.Narrowed.isEmpty())
             countError(log, QStringLiteral("Table %1, column %2: %3").arg(table.SourceName, column.SourceName, column.Narrowed));
-    for (const TmyColumn& column : table.Columns)
-        if (!column.Changed.isEmpty()) {
-            ++m_noteCount;
-            log.writeLine(
-                QStringLiteral("Note: table %1, column %2: %3").arg(table.SourceName, column.SourceName, column.Changed));
-        }
+    const TocColumns* sourceColumns = tableIndex < Sources.Count() ? &Sources[tableIndex].Columns : nullptr;
+    for (int k = 0; k < table.Columns.Count(); ++k) {
+        const TmyColumn& column = table.Columns[k];
+        QStringList changes;
+        // What narrows a type is an error above; any other change of its type is a note.
+        if (sourceColumns && k < sourceColumns->Count() && column.Narrowed.isEmpty())
+            changes << TypeChangeNote((*sourceColumns)[k], BuildColumnType(column));
+        changes << column.Changed;
+        changes.removeAll(QString());
+        if (changes.isEmpty())
+            continue;
+        ++m_noteCount;
+        log.writeLine(QStringLiteral("Note: table %1, column %2: %3")
+                          .arg(table.SourceName, column.SourceName, changes.join(QStringLiteral("; "))));
+    }
 }
 
 void Toc2my::fractionsFromReader(TmyTable& table, odbc::Statement& reader)
@@ -373,7 +399,7 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
 {
     QString error;
     const auto run = [&](const QByteArray& statement) {
-        if (runStatement(server, statement, error))
+        if (!m_targetLost.isEmpty() || runStatement(server, statement, error) || targetLost(server, error, log))
             return;
         countError(log,
                    error + QLatin1String(kStatementError) + QLatin1Char('"') + QString::fromUtf8(statement) + QLatin1Char('"'));
@@ -416,7 +442,7 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
             DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent,
                        int(done * 100 / std::max<qint64>(queue.rowsRead(), 1)));
     };
-    while (!Stop) {
+    while (!Stop && m_targetLost.isEmpty()) {
         RowBatch batch;
         const BatchQueue::Next next = queue.take(batch, kProgressWaitMs);
         if (next == BatchQueue::Next::Finished)
@@ -433,17 +459,19 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
             tellSent();
             continue;
         }
+        if (batches && batch.rows.size() > 1 && targetLost(server, error, log))
+            break;
         // Every row alone: into a table without transactions, or again after the
         // batch failed, so that each failing row is counted and logged.
         for (const auto& [offset, length] : batch.rows) {
             runAlone(QByteArrayView(batch.statement).sliced(offset, length));
             if (++done % kRowsPerReport == 0)
                 tellSent();
-            if (Stop)
+            if (Stop || !m_targetLost.isEmpty())
                 break;
         }
     }
-    if (Stop)
+    if (Stop || !m_targetLost.isEmpty())
         return;
     if (!created)
         create();
@@ -458,6 +486,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
     Stop = false;
     m_errorCount = 0;
     m_noteCount = 0;
+    m_targetLost.clear();
     QString logFailure;
     {
         ErrorLog log(LogFilePath());
@@ -465,12 +494,18 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
             m_errorCount = 1;
             logFailure = log.failureText();
         } else {
+            try {
+                // Without a target nothing of the source is worth reading.
+                server.CheckConnected();
+            } catch (const std::exception& e) {
+                targetLost(server, MessageOf(e), log);
+            }
             readSourceTraits(source);
             bool ok = false;
             const qsizetype packet = singleValue(server, QStringLiteral("select @@max_allowed_packet")).toLongLong(&ok);
             m_batchBytes = ok && packet > 2 * kPacketMargin ? std::min(packet - kPacketMargin, kMaxBatchBytes) : kPacketMargin;
             const int tableCount = Targets.Count();
-            for (int i = 1; i <= tableCount && !Stop; ++i) {
+            for (int i = 1; i <= tableCount && !Stop && m_targetLost.isEmpty(); ++i) {
                 const TmyTable& table = Targets[i - 1];
                 const int overallPercent = i * 100 / tableCount;
                 DoProgress(QStringLiteral("Busy with table %1, number %2 of %3.").arg(table.Name).arg(i).arg(tableCount),
@@ -485,7 +520,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                     continue;
                 if (tagged.empty())
                     fractionsFromReader(Targets[i - 1], reader);
-                logNarrowed(table, log);
+                logNarrowed(i - 1, log);
                 RowPlan plan;
                 try {
                     plan = planRows(table, reader, tagged, log);
@@ -501,6 +536,9 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
     }
     if (Stop)
         DoProgress(QStringLiteral("Stopped before completing"), QString(), 0, 0);
+    else if (!m_targetLost.isEmpty())
+        DoProgress(QStringLiteral("Stopped: the target server cannot be reached: %1").arg(m_targetLost),
+                   QStringLiteral("Transfer stopped"), 100, 0);
     else if (!logFailure.isEmpty())
         DoProgress(QStringLiteral("Finished with %1 errors (the log %2 cannot be written: %3)")
                        .arg(m_errorCount)

@@ -234,10 +234,24 @@ MySqlHandle* TMySQLServer::NewConnection()
     if (!handle)
         throw EDatabaseError(QStringLiteral("Could not initialize LibMySQL.dll"));
     if (!client().realConnect(handle, ConnectionOptions())) {
+        m_connectFailure = QStringLiteral("%1 - %2").arg(client().errNo(handle)).arg(QString::fromUtf8(client().error(handle)));
         client().close(handle);
         throw EDatabaseError(QStringLiteral("Could not connect using: ") + m_userName + QLatin1Char('@') + m_host);
     }
+    m_connectFailure.clear();
     return handle;
+}
+
+bool TMySQLServer::ConnectionFailed() const
+{
+    if (!m_handle)
+        return true;
+    // The client library's numbers for a connection that could not be made or was
+    // lost (CR_CONNECTION_ERROR, CR_CONN_HOST_ERROR, CR_UNKNOWN_HOST, CR_SERVER_GONE_ERROR,
+    // CR_SERVER_LOST, CR_SERVER_LOST_EXTENDED).
+    static constexpr unsigned kConnectionErrors[] = {2002, 2003, 2005, 2006, 2013, 2055};
+    const unsigned number = client().errNo(m_handle);
+    return std::find(std::begin(kConnectionErrors), std::end(kConnectionErrors), number) != std::end(kConnectionErrors);
 }
 
 ConnectOptions TMySQLServer::ConnectionOptions() const

@@ -77,6 +77,13 @@ public:
     // on servers before backtick names.
     QString QuoteName(const QString& name) const;
     MySqlHandle* NewConnection();
+    // The client library's reason ("2002 - Can't connect to server on …") for the last
+    // connection NewConnection could not make; its exception names only user and host.
+    const QString& ConnectFailure() const { return m_connectFailure; }
+    // Whether the last failure on this connection was the connection itself: it is
+    // closed, could not be made, or was lost or refused on the way (a statement's
+    // own error is not).
+    bool ConnectionFailed() const;
     // What every connection of the server is made with: address, login, flags,
     // character set and TLS rule.
     ConnectOptions ConnectionOptions() const;
@@ -176,6 +183,7 @@ private:
     int m_codePage = 0;
     bool m_reconnect = true;
     unsigned m_connectTimeoutSeconds = ConnectOptions().connectTimeoutSeconds;
+    QString m_connectFailure;
 };
 
 } // namespace mysqlaccess

@@ -189,6 +189,14 @@ Refusal refusalOfKind(mode_t mode)
     return {kind};
 }
 
+Refusal refusalAtName(const QString& path)
+{
+    struct stat named {};
+    if (::lstat(QFile::encodeName(path).constData(), &named) != 0)
+        return {};
+    return refusalOfKind(named.st_mode);
+}
+
 RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes, Oversize oversize)
 {
     return openRegularFileAt(dirFd, name, maxBytes, oversize, {});

@@ -72,6 +72,9 @@ struct Refusal {
 
 // The refusal of what lstat (or fstat) found, by its kind: none for a regular file.
 Refusal refusalOfKind(mode_t mode);
+// The refusal of what is under a name now, without following a link: none for a
+// regular file or for nothing there, so a file dialog refuses what a writer would.
+Refusal refusalAtName(const QString& path);
 
 // A file opened for reading only when it is the regular file expected: a symbolic
 // link as its last component, a folder, a FIFO, a device or a socket, or a file

@@ -5,6 +5,8 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "platform/uiservice.h"
 
+#include <algorithm>
+
 namespace quarim {
 
 using namespace mysqlaccess;
@@ -151,6 +153,38 @@ std::vector<TField*> pasteTargets(TMySQLDatasetBase& dataSet, const std::vector<
     return targets;
 }
 
+struct PasteCounts {
+    int added = 0;
+    int replaced = 0;
+    int skipped = 0;
+};
+
+QString pasteSummary(const PasteCounts& counts, const std::vector<QStringList>& records, size_t offset,
+                     const std::vector<TField*>& targets)
+{
+    QString summary
+        = QStringLiteral("Rows added: %1, replaced: %2, skipped: %3.").arg(counts.added).arg(counts.replaced).arg(counts.skipped);
+    // Values that had no column to go to are named too: nothing is left out unsaid.
+    if (offset == 1) {
+        QStringList leftOut;
+        const QStringList& header = records.front();
+        for (qsizetype k = 0; k < header.size(); ++k)
+            if (size_t(k) >= targets.size() || !targets[size_t(k)])
+                leftOut << header[k];
+        if (!leftOut.isEmpty())
+            summary += QStringLiteral("\nColumns of the text left out: %1.").arg(leftOut.join(QStringLiteral(", ")));
+        return summary;
+    }
+    qsizetype widest = 0;
+    for (const QStringList& values : records)
+        widest = std::max(widest, values.size());
+    if (size_t(widest) > targets.size())
+        summary += QStringLiteral("\nValues beyond the %1 target columns left out: up to %2 a row.")
+                       .arg(targets.size())
+                       .arg(size_t(widest) - targets.size());
+    return summary;
+}
+
 } // namespace
 
 void DataSheetTransfer::step(int position) const
@@ -215,57 +249,81 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
     bool anySelected = false;
     for (const TransferColumn& c : columns)
         anySelected = anySelected || c.selected;
-    if (selectedRows.empty() && !anySelected) {
+    // A first line that names a field is the header.
+    const size_t offset = dataSet.FindField(records.front().value(0)) ? 1 : 0;
+    const bool replace = !selectedRows.empty();
+    const std::vector<TField*> targets = pasteTargets(dataSet, included(columns), offset ? &records.front() : nullptr);
+    // An empty table has no rows to select; its columns are those the header names.
+    const bool headerColumns = !replace && !anySelected && offset == 1 && dataSet.IsEmpty()
+        && std::any_of(targets.begin(), targets.end(), [](const TField* f) { return f != nullptr; });
+    if (!replace && !anySelected && !headerColumns) {
         ui.messageBox(QStringLiteral("Information"), QStringLiteral("No columns selected.  Select columns and try again."),
                       platform::MsgIcon::Information);
         return;
     }
-    const bool replace = !selectedRows.empty();
-    const QString question = replace ? QStringLiteral("Replace data in selected rows/columns.")
-                                     : QStringLiteral("Append data into selected columns.");
+    const std::vector<int> rows(selectedRows.begin(), selectedRows.end());
+    const size_t lineCount = records.size() - offset;
+    // Lines beyond the selected rows are appended, never dropped.
+    const size_t surplus = replace && lineCount > rows.size() ? lineCount - rows.size() : 0;
+    QString question;
+    if (replace) {
+        question = QStringLiteral("Replace data in selected rows/columns.");
+        if (surplus > 0)
+            question += QStringLiteral("\n\nThe text holds %1 more rows than the %2 selected; they are appended as new rows.")
+                            .arg(surplus)
+                            .arg(rows.size());
+    } else if (headerColumns) {
+        QStringList names;
+        for (const TField* target : targets)
+            if (target)
+                names << target->FieldName();
+        question = QStringLiteral("Append data into the columns the first line names: %1.").arg(names.join(QStringLiteral(", ")));
+    } else {
+        question = QStringLiteral("Append data into selected columns.");
+    }
     if (ui.messageBox(QStringLiteral("Confirm"), question, platform::MsgIcon::Information, platform::MsgYes | platform::MsgNo,
                       platform::MsgYes)
         != platform::MsgYes)
         return;
 
-    KeptPosition kept(dataSet);
-    const ShownProgress progress(*this, int(records.size()));
-    // A first line that names a field is the header.
-    const QString first = records.front().value(0);
-    const size_t offset = dataSet.FindField(first) ? 1 : 0;
-    const std::vector<TField*> targets = pasteTargets(dataSet, included(columns), offset ? &records.front() : nullptr);
-    const WritableKeys keys(targets);
-    const std::vector<int> rows(selectedRows.begin(), selectedRows.end());
-    const size_t steps = replace ? rows.size() : records.size();
-    for (size_t i = 0; i < steps; ++i) {
-        step(int(i));
-        const size_t line = i + offset;
-        if (line >= records.size())
-            break;
-        const QStringList& values = records[line];
-        try {
-            if (replace) {
-                dataSet.SetRecNo(rows[i]);
-                dataSet.Edit();
-            } else {
-                dataSet.Append();
+    PasteCounts counts;
+    {
+        KeptPosition kept(dataSet);
+        const ShownProgress progress(*this, int(lineCount));
+        const WritableKeys keys(targets);
+        for (size_t i = 0; i < lineCount; ++i) {
+            step(int(i));
+            const QStringList& values = records[i + offset];
+            const bool replacing = replace && i < rows.size();
+            try {
+                if (replacing) {
+                    dataSet.SetRecNo(rows[i]);
+                    dataSet.Edit();
+                } else {
+                    dataSet.Append();
+                }
+                for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k)
+                    if (targets[k])
+                        writeTransferText(dataSet, targets[k], values[qsizetype(k)]);
+                dataSet.Post();
+                ++(replacing ? counts.replaced : counts.added);
+            } catch (const std::exception& e) {
+                // A text that is no number for a numeric field fails here too, not only the server.
+                dataSet.Cancel();
+                ++counts.skipped;
+                const platform::MsgButton answer
+                    = ui.messageBox(QStringLiteral("Error"),
+                                    QStringLiteral("The following error occured:\n\r") + MessageOf(e)
+                                        + QStringLiteral("\n\rDo you want to continue?"),
+                                    platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
+                if (answer == platform::MsgNo) {
+                    counts.skipped += int(lineCount - i - 1);
+                    break;
+                }
             }
-            for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k)
-                if (targets[k])
-                    writeTransferText(dataSet, targets[k], values[qsizetype(k)]);
-            dataSet.Post();
-        } catch (const std::exception& e) {
-            // A text that is no number for a numeric field fails here too, not only the server.
-            dataSet.Cancel();
-            const platform::MsgButton answer
-                = ui.messageBox(QStringLiteral("Error"),
-                                QStringLiteral("The following error occured:\n\r") + MessageOf(e)
-                                    + QStringLiteral("\n\rDo you want to continue?"),
-                                platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
-            if (answer == platform::MsgNo)
-                break;
         }
     }
+    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, records, offset, targets), platform::MsgIcon::Information);
 }
 
 } // namespace quarim

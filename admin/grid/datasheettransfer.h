@@ -43,9 +43,10 @@ public:
     // The lines as the clipboard and files hold them: each ends with CR LF.
     static QString JoinLines(const QStringList& lines);
 
-    // Replaces the selected rows' values, appends rows into the selected columns,
-    // or says that no columns are selected; asks through `ui` first and on each
-    // failing row.
+    // Replaces the selected rows' values and appends the lines beyond them, appends
+    // rows into the selected columns (into an empty table, the columns the header
+    // names), or says that no columns are selected; asks through `ui` first and on
+    // each failing row, and ends saying how many rows were added, replaced and skipped.
     void PasteDataText(platform::UiService& ui, mysqlaccess::TMySQLDatasetBase& dataSet,
                        const std::vector<TransferColumn>& columns, const std::set<int>& selectedRows, const QString& text,
                        const Delimiters& d) const;

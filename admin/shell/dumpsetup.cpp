@@ -1,6 +1,8 @@
 #include "admin/shell/dumpsetup.h"
 
 #include "admin/shell/displayformats.h"
+#include "platform/files.h"
+#include "platform/uiservice.h"
 
 namespace quarim {
 namespace {
@@ -68,6 +70,21 @@ QString DumpTargetProblem(const TMySQLDumpOptions& values)
     if (values.TargetOptions.test(toLogToFile) && values.LogFileName.trimmed().isEmpty())
         return QStringLiteral("The log file must be provided.");
     return {};
+}
+
+std::optional<QString> ChooseDumpFile(platform::UiService& ui, const QString& title, const QString& what)
+{
+    const platform::FileChoice chosen = ui.saveFileName({.caption = title, .filter = QStringLiteral("All files (*.*)|*.*")});
+    if (chosen.cancelled())
+        return std::nullopt;
+    // The dialog offers to replace whatever has the name; the dump writes only a
+    // regular file, so the refusal comes now and not when the run starts.
+    if (const platform::Refusal refusal = platform::refusalAtName(chosen.path)) {
+        ui.messageBox(QStringLiteral("Error"), QStringLiteral("%1 \"%2\": %3").arg(what, chosen.path, refusal.text()),
+                      platform::MsgIcon::Error);
+        return std::nullopt;
+    }
+    return chosen.path;
 }
 
 void SetUpDumpEngine(TMySQLDump& dump, const TMySQLDumpOptions& values, const QStringList& tables, const DisplayFormats& formats)

@@ -7,6 +7,11 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
+
+namespace platform {
+class UiService;
+} // namespace platform
 
 namespace quarim {
 
@@ -31,6 +36,13 @@ QString DumpTargetProblem(const TMySQLDumpOptions& values);
 // log show dates in `formats`.
 void SetUpDumpEngine(mysqlaccess::TMySQLDump& dump, const TMySQLDumpOptions& values, const QStringList& tables,
                      const DisplayFormats& formats);
+
+// A dump file or log file chosen in a save dialog titled `title`. A name that
+// holds no regular file (a link, a folder, a pipe, a device) is refused there, in
+// an error box that says why, as the dump itself would refuse it: nothing when
+// cancelled or refused. `what` names the file in the box ("Cannot create the dump
+// file").
+std::optional<QString> ChooseDumpFile(platform::UiService& ui, const QString& title, const QString& what);
 
 // A new profile's name: a letter or "_" first, then letters, digits and "_", and
 // no profile of that name (case-insensitive) yet.

@@ -237,6 +237,13 @@ TEST_F(TfrmDBTest, RefreshFollowsAnotherClientWhileATableWindowHoldsADroppedTabl
     QTreeWidgetItem* fresh = window->lvTables()->topLevelItem(0);
     EXPECT_FALSE(fresh->icon(0).isNull());
     EXPECT_EQ(fresh->text(1), QStringLiteral("MyISAM"));
+    // F5 in the list does the same.
+    exec("create table other (a int) engine=MyISAM");
+    QApplication::setActiveWindow(m_window.get());
+    window->lvTables()->setFocus();
+    QTest::keyClick(window->lvTables(), Qt::Key_F5);
+    EXPECT_EQ(captions(window->lvTables()),
+              (QStringList{QStringLiteral("fresh"), QStringLiteral("my table"), QStringLiteral("other"), QStringLiteral("t")}));
     // The window's table left the list but not memory.
     EXPECT_EQ(view->Table(), held);
     EXPECT_EQ(held->Name, QStringLiteral("m1"));

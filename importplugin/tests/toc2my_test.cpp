@@ -1,4 +1,5 @@
 #include "importplugin/toc2my.h"
+#include "importplugin/typechange.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,39 @@ TEST(Toc2my, ConvertsEachTypeCodeToItsColumnDefinition)
 
 // SQLite keeps up to 8 bytes in every integer column whatever its declared type;
 // what the target cannot hold of a source's type is said.
+// A created type that is not the declared one is named; synonyms, an integer's
+// display width and a time's unstated digits of a second are no change.
+TEST(Toc2my, NamesEveryChangeOfAColumnsType)
+{
+    const struct {
+        TocColumn source;
+        const char* created;
+        const char* note;
+    } cases[] = {
+        {sourceColumn("c", SQL_INTEGER, 10, 0, 10, SQL_NULLABLE, "INTEGER"), "bigint", "integer is created as bigint"},
+        {sourceColumn("c", SQL_INTEGER, 10, 0, 10, SQL_NULLABLE, "int unsigned"), "integer(10) unsigned", ""},
+        {sourceColumn("c", SQL_INTEGER, 10, 0, 10, SQL_NULLABLE, "int unsigned"), "integer(10)",
+         "int unsigned is created as integer(10)"},
+        {sourceColumn("c", SQL_DOUBLE, 12, 2, 10, SQL_NULLABLE, "numeric(12,2)"), "double", "numeric(12,2) is created as double"},
+        {sourceColumn("c", SQL_NUMERIC, 10, 2, 10, SQL_NULLABLE, "numeric"), "decimal(10,2)", ""},
+        {sourceColumn("c", SQL_DECIMAL, 10, 2, 10, SQL_NULLABLE, "decimal"), "decimal(12,2)",
+         "decimal(10,2) is created as decimal(12,2)"},
+        {sourceColumn("c", SQL_DOUBLE, 53, 0, 2, SQL_NULLABLE, "REAL"), "double", ""},
+        {sourceColumn("c", SQL_VARCHAR, 20, 0, 0, SQL_NULLABLE, "varchar"), "varchar(20)", ""},
+        {sourceColumn("c", SQL_VARCHAR, 20000, 0, 0, SQL_NULLABLE, "varchar"), "longtext",
+         "varchar(20000) is created as longtext"},
+        {sourceColumn("c", SQL_LONGVARCHAR, 65536, 0, 0, SQL_NULLABLE, "TEXT"), "longtext", "text is created as longtext"},
+        {sourceColumn("c", SQL_TYPE_TIMESTAMP, 26, 0, 0, SQL_NULLABLE, "datetime"), "datetime(6)", ""},
+        {sourceColumn("c", SQL_TYPE_TIMESTAMP, 23, 3, 0, SQL_NULLABLE, "datetime(3)"), "datetime(6)",
+         "datetime(3) is created as datetime(6)"},
+        {sourceColumn("c", SQL_BINARY, 2, 0, 0, SQL_NULLABLE, "bit"), "longblob", "bit is created as longblob"},
+        {sourceColumn("c", SQL_INTEGER, 10, 0, 10), "integer(10)", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TypeChangeNote(c.source, QString::fromUtf8(c.created)), QString::fromUtf8(c.note))
+            << c.source.TypeName.toStdString() << " -> " << c.created;
+}
+
 TEST(Toc2my, ChoosesTargetsThatHoldTheSourcesValuesOrSaysWhatIsNarrowed)
 {
     const struct {

@@ -18,7 +18,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +91,16 @@ protected:
         QFile file(logPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no log)");
     }
+    // The log without its notes of changed column types: what failed.
+    QByteArray errorLog() const
+    {
+        QByteArray out;
+        for (const QByteArray& line : log().split('\n'))
+            if (!line.isEmpty() && !line.startsWith("Note: "))
+                out += line + '\n';
+        return out;
+    }
+    QString finishedWithNotes() const { return QStringLiteral("Finished; changed column types are named in ") + logPath(); }
     QStringList temporaryFolderFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
     // The imported table against the same rows loaded by the mariadb client into a
     // table of its structure: value by value and by CHECKSUM TABLE.
@@ -138,9 +152,16 @@ TEST_F(TransferTest, CopiesSqliteTablesValueByValue)
 {
     m_config->resetSqlite(kCustomers);
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("CUSTOMERS")});
-    EXPECT_EQ(m_overall.toStdString(), std::string("Finished")) << log().constData();
+    EXPECT_EQ(m_overall, finishedWithNotes()) << log().constData();
     EXPECT_EQ(m_table, QStringLiteral("Transfer finished"));
-    EXPECT_EQ(log(), QByteArray());
+    // Every change of a column's type is named, values whole.
+    EXPECT_EQ(log(),
+              QByteArray("Note: table customers, column id: integer is created as bigint\r\n"
+                         "Note: table customers, column note: text is created as longtext\r\n"
+                         "Note: table customers, column photo: blob is created as longblob\r\n"
+                         "Note: table customers, column seen: timestamp is created as datetime(6)\r\n"
+                         "Note: table customers, column amount: numeric(10,2) is created as double\r\n"))
+        << log().constData();
 
     const QList<Row> got = rows("select id, name, note, hex(photo), born, seen, amount, score from customers order by id");
     const QList<Row> expected = {
@@ -173,8 +194,10 @@ TEST_F(TransferTest, ATypeThatChangesOnTheWayIsMendedOrNamed)
     EXPECT_EQ(dump(rows("select id, name from rowids order by id")), dump({{text("1"), text("a")}, {text("2"), text("b")}}));
     EXPECT_EQ(m_overall, QStringLiteral("Finished; changed column types are named in ") + logPath());
     EXPECT_EQ(log(),
-              QByteArray("Note: table rowids, column id: nullable in the source's catalog, created NOT NULL as the "
-                         "primary key\r\n"));
+              QByteArray("Note: table rowids, column id: integer is created as bigint; nullable in the source's catalog, "
+                         "created NOT NULL as the primary key\r\n"
+                         "Note: table rowids, column name: text is created as longtext\r\n"))
+        << log().constData();
 }
 
 TEST_F(TransferTest, NonAsciiColumnsAndInfiniteRealsKeepTheirRows)
@@ -209,7 +232,8 @@ TEST_F(TransferTest, HardNamesKeepTheirTablesAndColumns)
     }
     m_config->resetSqlite(script);
     transfer(OdbcConfig::kSqliteDsn, names);
-    EXPECT_EQ(m_overall.toStdString(), std::string("Finished")) << log().constData();
+    EXPECT_EQ(m_overall, finishedWithNotes()) << log().constData();
+    EXPECT_EQ(errorLog(), QByteArray());
     for (const QString& name : names) {
         const QByteArray quoted = mysqlaccess::BacktickedName(name).toUtf8();
         EXPECT_EQ(dump(rows("select " + quoted + ", v from " + quoted)), dump({{text("7"), text("x")}})) << qPrintable(name);
@@ -230,7 +254,8 @@ TEST_F(TransferTest, CopiesMariaDbValuesExactlyThroughItsDriver)
           "(3, null, null, null, null, null)",
           source);
     transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("nums")});
-    EXPECT_EQ(m_overall.toStdString(), std::string("Finished")) << log().constData();
+    EXPECT_EQ(m_overall, finishedWithNotes()) << log().constData();
+    EXPECT_EQ(errorLog(), QByteArray());
     const QList<Row> expected = {
         {text("1"), text("18446744073709551615"), text("12345678901234567890.0123456789"), text("1.7976931348623157e308"),
          text("Привет"), text("1")},
@@ -246,7 +271,8 @@ TEST_F(TransferTest, ALongSourceNameIsReadWholeAndWrittenCut)
     m_config->resetSqlite(
         {QStringLiteral("create table \"%1\" (a integer)").arg(name), QStringLiteral("insert into \"%1\" values (7)").arg(name)});
     transfer(OdbcConfig::kSqliteDsn, {name});
-    EXPECT_EQ(m_overall.toStdString(), std::string("Finished")) << log().constData();
+    EXPECT_EQ(m_overall, finishedWithNotes()) << log().constData();
+    EXPECT_EQ(errorLog(), QByteArray());
     const QByteArray cut = name.left(64).toUtf8();
     EXPECT_EQ(dump(rows("select a from `" + cut + "`")), dump({{text("7")}}));
 }
@@ -274,7 +300,7 @@ TEST_F(TransferTest, AnUnmappedTypeFailsItsCreateAndEveryRow)
         + table.toUtf8()
         + "' doesn't exist - Error executing statement: "
           "\"insert into odd values (2, 'y') ;\"\r\n";
-    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(errorLog(), expected);
 }
 
 TEST_F(TransferTest, ATableWithoutColumnsIsNamedAndCounted)
@@ -288,7 +314,7 @@ TEST_F(TransferTest, ATableWithoutColumnsIsNamedAndCounted)
         m_engine.Convert();
     });
     EXPECT_EQ(m_overall, finishedWithErrors(1));
-    EXPECT_EQ(log(),
+    EXPECT_EQ(errorLog(),
               QByteArray("Table empty is not imported: the source's catalog gives no columns for it "
                          "(HY000 - no such table)\r\n"));
     EXPECT_EQ(dump(rows("select a from kept")), dump({{text("1")}}));
@@ -302,7 +328,7 @@ TEST_F(TransferTest, AnExistingTableReceivesTheRows)
     rows("insert into items values (0, 'old')");
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("items")});
     EXPECT_EQ(m_overall, finishedWithErrors(1));
-    EXPECT_TRUE(log().startsWith("1050 - Table 'items' already exists - Error executing statement: \"create table items"))
+    EXPECT_TRUE(errorLog().startsWith("1050 - Table 'items' already exists - Error executing statement: \"create table items"))
         << log().constData();
     EXPECT_EQ(dump(rows("select a, b from items order by a")), dump({{text("0"), text("old")}, {text("1"), text("x")}}));
 }
@@ -316,6 +342,62 @@ TEST_F(TransferTest, ALogThatCannotBeMadeStopsTheTransferWithOneError)
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("items")});
     EXPECT_EQ(m_overall, QStringLiteral("Finished with 1 errors (the log %1 cannot be written: Not a directory)").arg(logPath()));
     EXPECT_TRUE(rows("show tables").isEmpty());
+}
+
+// A target that cannot be reached ends the transfer at once, with the client
+// library's reason said once, in the log and in the final text: not one error a row.
+TEST_F(TransferTest, AnUnreachableTargetStopsAtTheFirstFailureWithItsReason)
+{
+    QStringList script = {QStringLiteral("create table big (a integer, b varchar(10))")};
+    script.append(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
+                                 "insert into big select i, 'row' from n"));
+    m_config->resetSqlite(script);
+    // A port that was free a moment ago: nothing listens there.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe);
+    m_server.SetHost(QStringLiteral("127.0.0.1"));
+    m_server.SetPort(ntohs(address.sin_port));
+
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("big"), QStringLiteral("big")});
+    const QString reason = QStringLiteral("Could not connect using: %1@127.0.0.1 (2002 - ").arg(m_config->db().user);
+    EXPECT_TRUE(m_overall.startsWith(QStringLiteral("Stopped: the target server cannot be reached: ") + reason))
+        << m_overall.toStdString();
+    EXPECT_TRUE(m_overall.contains(QLatin1String("Can't connect"))) << m_overall.toStdString();
+    EXPECT_EQ(log().count('\n'), 1) << log().constData();
+    EXPECT_TRUE(log().startsWith(("The target server cannot be reached; the transfer stops: " + reason).toUtf8()))
+        << log().constData();
+}
+
+// A connection lost half-way ends the transfer at the first statement that fails.
+TEST_F(TransferTest, ATargetLostOnTheWayStopsAtTheFirstFailure)
+{
+    QStringList script = {QStringLiteral("create table big (a integer, b varchar(10))")};
+    script.append(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 25000) "
+                                 "insert into big select i, 'row' from n"));
+    m_config->resetSqlite(script);
+    m_server.SetReconnect(false);
+    bool killed = false;
+    m_onProgress = [&](const QString& table) {
+        if (killed || !table.startsWith(QLatin1String("Retrieving table data (batch")))
+            return;
+        killed = true;
+        const QByteArray name = m_target->name().toUtf8();
+        for (const Row& row :
+             rows("select id from information_schema.PROCESSLIST where DB = '" + name + "' and id <> connection_id()"))
+            rows("kill " + *row[0]);
+    };
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("big")});
+    EXPECT_TRUE(killed);
+    EXPECT_TRUE(m_overall.startsWith(QStringLiteral("Stopped: the target server cannot be reached: 20")))
+        << m_overall.toStdString();
+    EXPECT_EQ(log().count("cannot be reached"), 1) << log().constData();
+    EXPECT_FALSE(log().contains("Error executing statement")) << log().constData();
 }
 
 TEST_F(TransferTest, StopDuringRetrievalLeavesNoRowsAndNoFile)
@@ -338,7 +420,8 @@ TEST_F(TransferTest, StopDuringRetrievalLeavesNoRowsAndNoFile)
 // The rows go from the source to the server without a temporary file.
 TEST_F(TransferTest, ACleanRunLeavesAnEmptyOwnerOnlyLogAndNoTemporaryFile)
 {
-    QStringList script = {QStringLiteral("create table big (a integer, b varchar(10))")};
+    // Of types that arrive as they are: no note either.
+    QStringList script = {QStringLiteral("create table big (a bigint, b varchar(10))")};
     script.append(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2500) "
                                  "insert into big select i, 'row' from n"));
     m_config->resetSqlite(script);
@@ -407,7 +490,7 @@ TEST_F(TransferTest, ALargeTableGoesInStatementsOfAMebibyteWithEveryRowsLinesInO
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("wide")});
 
     EXPECT_EQ(m_overall, finishedWithErrors(10000));
-    const QList<QByteArray> lines = log().split('\n');
+    const QList<QByteArray> lines = errorLog().split('\n');
     ASSERT_EQ(lines.size(), 10001);
     for (int row = 1; row <= 10000; ++row)
         ASSERT_EQ(lines[row - 1],
@@ -439,7 +522,7 @@ TEST_F(TransferTest, HostileSourceNamesRunNothingAndUnfitOnesAreRefused)
     EXPECT_EQ(dump(rows("select count(*) from canary")), dump({{text("0")}}));
     EXPECT_EQ(dump(rows("select `c\n;drop table canary;#`, `q``'\"` from `evil\ndrop table canary;\n#` order by 1")),
               dump({{text("1"), text("a")}, {text("2"), text("b")}}));
-    EXPECT_EQ(log(),
+    EXPECT_EQ(errorLog(),
               QByteArray("Table trail  is not imported: MySQL takes no table named \"trail \" (it ends with a blank)\r\n"
                          "Table ok is not imported: MySQL takes no column named \"x \" (it ends with a blank)\r\n"
                          "Table keyed is not imported: MySQL takes no index named \"k \" (it ends with a blank)\r\n"));
@@ -461,7 +544,7 @@ TEST_F(TransferTest, TextKeepsItsNulAndBrokenDatesAreLoggedErrors)
                     {text("2"), text("78"), text("79"), std::nullopt, std::nullopt},
                     {text("3"), std::nullopt, text(""), std::nullopt, std::nullopt}}));
     EXPECT_EQ(m_overall, finishedWithErrors(4)) << log().constData();
-    EXPECT_EQ(log(),
+    EXPECT_EQ(errorLog(),
               QByteArray("Table t, row 2, column d: the value '2024-13-45' cannot be stored; written as NULL\r\n"
                          "Table t, row 2, column ts: the value 'not a date' cannot be stored; written as NULL\r\n"
                          "Table t, row 3, column d: the value 'not a date' cannot be stored; written as NULL\r\n"
@@ -506,8 +589,13 @@ TEST_F(TransferTest, EverySqliteValueArrivesExactlyOrIsNamed)
 
     EXPECT_EQ(m_overall, finishedWithErrors(8)) << log().constData();
     EXPECT_EQ(log(),
-              QString::fromUtf8("Note: table kinds, column id: nullable in the source's catalog, created NOT NULL as the "
-                                "primary key\r\n"
+              QString::fromUtf8("Note: table kinds, column id: integer is created as bigint; nullable in the source's "
+                                "catalog, created NOT NULL as the primary key\r\n"
+                                "Note: table kinds, column i: integer is created as bigint\r\n"
+                                "Note: table kinds, column b: boolean is created as char(1)\r\n"
+                                "Note: table kinds, column n: numeric is created as double\r\n"
+                                "Note: table kinds, column t: text is created as longtext\r\n"
+                                "Note: table kinds, column bl: blob is created as longblob\r\n"
                                 "Table kinds, row 1, column n: the value 'abc' cannot be stored; written as NULL\r\n"
                                 "Table kinds, row 2, column n: the value 'x1' cannot be stored; written as NULL\r\n"
                                 "Table kinds, row 2, column dt: the value '1000-01-01 00:00:00.1234567' cannot be stored; "
@@ -519,7 +607,8 @@ TEST_F(TransferTest, EverySqliteValueArrivesExactlyOrIsNamed)
                                 "Table kinds, row 9, column v: the value 0xFF41 cannot be stored; written as NULL\r\n"
                                 "Table emo😀 is not imported: MySQL takes no table named \"emo😀\" (it holds a "
                                 "character beyond U+FFFF)\r\n")
-                  .toUtf8());
+                  .toUtf8())
+        << log().constData();
     const QList<Row> create = rows("show create table kinds");
     ASSERT_EQ(create.size(), 1);
     EXPECT_TRUE(create[0][1]->contains("`i` bigint(20) DEFAULT NULL")) << create[0][1]->constData();
@@ -558,7 +647,7 @@ TEST_F(TransferTest, AUtf16SqliteDatabaseKeepsTextDatesAndNumbers)
               0);
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("u")});
     EXPECT_EQ(m_overall, finishedWithErrors(2)) << log().constData();
-    EXPECT_EQ(log(),
+    EXPECT_EQ(errorLog(),
               QByteArray("Table u, row 1, column n: the value 'abc' cannot be stored; written as NULL\r\n"
                          "Table u, row 2, column d: the value 'not a date' cannot be stored; written as NULL\r\n"));
     EXPECT_EQ(dump(rows("select id, hex(s), d, n from u order by id")),
@@ -606,8 +695,19 @@ TEST_F(TransferTest, EveryMariaDbValueArrivesExactly)
 
     EXPECT_EQ(m_overall, QStringLiteral("Finished; changed column types are named in ") + logPath()) << log().constData();
     EXPECT_EQ(log(),
-              QByteArray("Note: table kinds, column ts3: timestamp is created as datetime, which keeps every value as "
-                         "it was read, in any time zone, without updating itself\r\n"));
+              QByteArray("Note: table kinds, column tx: text is created as longtext\r\n"
+                         "Note: table kinds, column ts3: timestamp is created as datetime(3); a datetime keeps every value "
+                         "as it was read, in any time zone, without updating itself\r\n"
+                         "Note: table kinds, column mi: mediumint is created as integer(7)\r\n"
+                         "Note: table kinds, column y: year is created as smallint(4)\r\n"
+                         "Note: table kinds, column b1: bit is created as char(1)\r\n"
+                         "Note: table kinds, column b8: bit is created as longblob\r\n"
+                         "Note: table kinds, column bn: binary(3) is created as longblob\r\n"
+                         "Note: table kinds, column vb: varbinary(5) is created as longblob\r\n"
+                         "Note: table kinds, column bl: blob is created as longblob\r\n"
+                         "Note: table kinds, column e: enum is created as char(1)\r\n"
+                         "Note: table kinds, column st: set is created as char(3)\r\n"))
+        << log().constData();
     const QList<Row> create = rows("show create table kinds");
     ASSERT_EQ(create.size(), 1);
     for (const char* column : {"`dt6` datetime(6)", "`tm6` time(6)", "`ts3` datetime(3)"})

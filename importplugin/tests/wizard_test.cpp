@@ -179,7 +179,11 @@ TEST_F(WizardTest, ImportsTheChosenTablesThroughTheWizard)
         EXPECT_TRUE(finish->isEnabled());
 
         finish->click();
-        EXPECT_EQ(str(child<QLabel>(wizard, "lblOverAllProgress")->text()), "Finished");
+        // SQLite's integer column is created as bigint, which the log names.
+        EXPECT_TRUE(child<QLabel>(wizard, "lblOverAllProgress")
+                        ->text()
+                        .startsWith(QStringLiteral("Finished; changed column types are named in ")))
+            << str(child<QLabel>(wizard, "lblOverAllProgress")->text());
         EXPECT_EQ(str(child<QLabel>(wizard, "lblTableProgress")->text()), "Transfer finished");
         EXPECT_EQ(child<QProgressBar>(wizard, "mtrOverAll")->value(), 100);
         EXPECT_FALSE(finish->isEnabled());

@@ -126,7 +126,7 @@ QWidget* TfrmWizMain::buildStep0()
     mysqlaccess::showOnOneLine(m_dsListBox);
     m_dsListBox->installEventFilter(this);
     layout->addWidget(m_dsListBox, 1);
-    layout->addWidget(titleLabel("Descripion", panel));
+    layout->addWidget(titleLabel("Description", panel));
     m_mmoSourceInfo = new QPlainTextEdit(panel);
     m_mmoSourceInfo->setObjectName(QStringLiteral("mmoSourceInfo"));
     m_mmoSourceInfo->setReadOnly(true);

@@ -54,6 +54,9 @@ public:
         m_stopButton = buttons->addButton(QStringLiteral("&Stop"), QDialogButtonBox::RejectRole);
         m_stopButton->setObjectName(QStringLiteral("btnStop"));
         layout->addWidget(buttons);
+        // As large as its contents: a window manager draws no resize handle under
+        // the buttons of a window that cannot be resized.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
         connect(buttons, &QDialogButtonBox::rejected, this, &WaitDialog::reject);
         connect(&m_poll, &QTimer::timeout, this, &WaitDialog::poll);
         m_sinceRow.start();

@@ -134,6 +134,18 @@ TEST(QtUiService, BoxesAreAsWideAsTheirTitles)
     EXPECT_GE(widthOf([&] { ui->inputBox(QStringLiteral("Пароль администратора"), QStringLiteral("Пароль"), QString(), true); },
                       Qt::Key_Escape),
               titleRoom(probe));
+    // An input box cannot be resized (no resize handle under its buttons), and its own
+    // layout, which then sets its size, keeps the title's room.
+    probe.setWindowTitle(QStringLiteral("Open Database"));
+    bool fixed = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(nullptr, box);
+        fixed = box->minimumSize() == box->maximumSize() && box->width() >= titleRoom(probe);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    ui->inputBox(QStringLiteral("Open Database"), QStringLiteral("Enter Database Name"), QString(), false);
+    EXPECT_TRUE(fixed);
 }
 
 // The file dialog's own texts are the program's: the kind of an entry and its time.

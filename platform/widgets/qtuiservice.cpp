@@ -144,7 +144,16 @@ public:
         dialog.setLabelText(prompt);
         dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
         dialog.setTextValue(defaultValue);
-        dialog.setMinimumWidth(titleRoom(dialog));
+        // The box is as large as its contents and cannot be resized (a window manager
+        // then draws no handle under its buttons); the title's room goes to the edit,
+        // as the dialog's own layout would undo a least width given to the window. The
+        // dialog makes its edit and layout when it is first measured.
+        static_cast<void>(dialog.sizeHint());
+        if (auto* edit = dialog.findChild<QLineEdit*>(); edit && dialog.layout()) {
+            const QMargins margins = dialog.layout()->contentsMargins();
+            edit->setMinimumWidth(std::max(edit->minimumWidth(), titleRoom(dialog) - margins.left() - margins.right()));
+            dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);
+        }
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.textValue();

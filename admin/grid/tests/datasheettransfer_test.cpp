@@ -77,12 +77,15 @@ TEST_F(TransferTest, PasteReplacesSelectedRowsSkippingTheHeaderAndReadOnlyColumn
     m_ds.FieldByName(QStringLiteral("id"))->SetReadOnly(true);
     m_transfer.PasteDataText(ui, m_ds, columns(), {0, 1, 2, 3, 4},
                              QStringLiteral("NAME\tnote\r\nuno\tn1\r\n\r\ndos\tn2\r\ntres\tn3\r\n"), m_tab);
-    EXPECT_EQ(ui.lines, QStringList{"information\tConfirm\tReplace data in selected rows/columns."});
+    EXPECT_EQ(ui.lines,
+              QStringList({"information\tConfirm\tReplace data in selected rows/columns.",
+                           "information\tInformation\tRows added: 0, replaced: 3, skipped: 0."}));
     EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
 
     ui.lines.clear();
     m_transfer.PasteDataText(ui, m_ds, columns(), {0, 1}, QStringLiteral("name\tnote\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
+    EXPECT_EQ(ui.lines.last(), QStringLiteral("information\tInformation\tRows added: 0, replaced: 0, skipped: 0."));
 
     m_transfer.PasteDataText(ui, m_ds, columns(), {}, QStringLiteral("x\ty\r\n"), m_tab);
     EXPECT_EQ(ui.lines.last(), QStringLiteral("information\tInformation\tNo columns selected.  Select columns and try again."));
@@ -95,11 +98,13 @@ TEST_F(TransferTest, AppendIntoSelectedColumnsAndStopOnNo)
     // The second line repeats key 1: its row fails, and No stops the paste.
     m_transfer.PasteDataText(ui, m_ds, columns({"id", "name"}), {}, QStringLiteral("6\tsix\r\n1\tdup\r\n7\tseven\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"one", "two", "three", "four", "five", "six"}));
-    ASSERT_EQ(ui.lines.size(), 2);
+    ASSERT_EQ(ui.lines.size(), 3);
     // The log writes both line breaks as \n.
     EXPECT_TRUE(ui.lines[1].startsWith(QLatin1String("error\tError\tThe following error occured:\\n\\n1062")))
         << ui.lines[1].toStdString();
     EXPECT_TRUE(ui.lines[1].endsWith(QLatin1String("\\n\\nDo you want to continue?")));
+    // The failed row and the one never tried are both told as skipped.
+    EXPECT_EQ(ui.lines[2], QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 2."));
 }
 
 TEST_F(TransferTest, TextThatIsNoNumberAsksToContinueAndTheNextRowsStillGoIn)
@@ -108,12 +113,54 @@ TEST_F(TransferTest, TextThatIsNoNumberAsksToContinueAndTheNextRowsStillGoIn)
     ui.buttons = {platform::MsgYes, platform::MsgYes};
     m_transfer.PasteDataText(ui, m_ds, columns({"id", "name"}), {}, QStringLiteral("six\tsix\r\n7\tseven\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"one", "two", "three", "four", "five", "seven"}));
-    ASSERT_EQ(ui.lines.size(), 2);
+    ASSERT_EQ(ui.lines.size(), 3);
     EXPECT_EQ(
         ui.lines[1],
         QStringLiteral("error\tError\tThe following error occured:\\n\\n'six' is not a valid integer value\\n\\nDo you want "
                        "to continue?"));
     EXPECT_EQ(m_ds.State(), dsBrowse);
+    EXPECT_EQ(ui.lines[2], QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 1."));
+}
+
+// No line of a text is dropped: those beyond the selected rows are appended, and the
+// question says so before anything changes.
+TEST_F(TransferTest, LinesBeyondTheSelectedRowsAreAppended)
+{
+    testsupport::ScriptedUi ui;
+    m_transfer.PasteDataText(ui, m_ds, columns(), {0}, QStringLiteral("id\tname\r\n1\tuno\r\n8\teight\r\n9\tnine\r\n"), m_tab);
+    EXPECT_EQ(ui.lines,
+              QStringList({"information\tConfirm\tReplace data in selected rows/columns.\\n\\nThe text holds 2 more rows "
+                           "than the 1 selected; they are appended as new rows.",
+                           "information\tInformation\tRows added: 2, replaced: 1, skipped: 0."}));
+    EXPECT_EQ(names(), QStringList({"uno", "two", "three", "four", "five", "eight", "nine"}));
+
+    // Answered No, nothing changes.
+    ui.lines.clear();
+    ui.buttons = {platform::MsgNo};
+    m_transfer.PasteDataText(ui, m_ds, columns(), {0}, QStringLiteral("id\tname\r\n1\tx\r\n10\tten\r\n"), m_tab);
+    EXPECT_EQ(ui.lines.size(), 1);
+    EXPECT_EQ(names(), QStringList({"uno", "two", "three", "four", "five", "eight", "nine"}));
+}
+
+// An empty table has no rows to select: the header's names choose the columns, and
+// a name that is no column of the table is told as left out. Without a header the
+// columns must still be selected.
+TEST_F(TransferTest, AnEmptyTableTakesTheColumnsTheHeaderNames)
+{
+    exec(QStringLiteral("delete from t"));
+    m_ds.Close();
+    m_ds.Open();
+    testsupport::ScriptedUi ui;
+    m_transfer.PasteDataText(ui, m_ds, columns(), {}, QStringLiteral("6\tsix\r\n"), m_tab);
+    EXPECT_EQ(ui.lines, QStringList{"information\tInformation\tNo columns selected.  Select columns and try again."});
+
+    ui.lines.clear();
+    m_transfer.PasteDataText(ui, m_ds, columns(), {}, QStringLiteral("NAME\tid\tother\r\nsix\t6\r\nseven\t7\tx\r\n"), m_tab);
+    EXPECT_EQ(ui.lines,
+              QStringList({"information\tConfirm\tAppend data into the columns the first line names: name, id.",
+                           "information\tInformation\tRows added: 2, replaced: 0, skipped: 0.\\nColumns of the "
+                           "text left out: other."}));
+    EXPECT_EQ(names(), QStringList({"six", "seven"}));
 }
 
 // Export and import (CSV and tab text) and copy and paste carry every kind of value

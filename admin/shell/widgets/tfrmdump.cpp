@@ -1,5 +1,6 @@
 #include "admin/shell/widgets/tfrmdump.h"
 
+#include "admin/shell/dumpsetup.h"
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/programcaption.h"
 #include "mysqlaccess/widgets/onelinecombobox.h"
@@ -81,6 +82,9 @@ TfrmDump::TfrmDump(TAdminSettings& settings, const mysqlaccess::AccessServices& 
     layout->addWidget(m_pages);
     layout->addLayout(buttons);
     layout->addWidget(Status);
+    // As large as its pages: a window manager draws no resize handle under the
+    // buttons of a window that cannot be resized.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_work.OnProgress = [this](const QString& text, qint64 maximum, qint64 position) { ShowProgress(text, maximum, position); };
     m_work.OnRunState = [this](bool running) { setRunning(running); };
@@ -278,17 +282,16 @@ QCheckBox* TfrmDump::optionBox(const char* name, const QString& caption, TMySQLD
 
 QWidget* TfrmDump::fileBox(const char* name, const QString& title, QString TMySQLDumpOptions::*field)
 {
-    auto* box = new QLineEdit(this);
-    box->setObjectName(QLatin1String(name));
-    box->setReadOnly(true);
-    m_edits[box] = field;
+    // A typed name is taken as a picked one.
+    QLineEdit* box = lineEdit(name, field, false);
+    const QString what = field == &TMySQLDumpOptions::DumpFile ? QStringLiteral("Cannot create the dump file")
+                                                               : QStringLiteral("Cannot create the log file");
     auto* pick = button(this, (QByteArray(name) + "Pick").constData(), QStringLiteral("..."));
-    connect(pick, &QPushButton::clicked, this, [this, title, field] {
-        const platform::FileChoice chosen
-            = m_ui.saveFileName({.caption = title, .filter = QStringLiteral("All files (*.*)|*.*")});
-        if (chosen.cancelled())
+    connect(pick, &QPushButton::clicked, this, [this, title, what, field] {
+        const std::optional<QString> chosen = ChooseDumpFile(m_ui, title, what);
+        if (!chosen)
             return;
-        m_work.Values.*field = chosen.path;
+        m_work.Values.*field = *chosen;
         showState();
     });
     auto* holder = new QWidget(this);

@@ -1,5 +1,6 @@
 #include "admin/shell/widgets/tfrmoptions.h"
 
+#include "admin/shell/dumpsetup.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/widgets/sqlhighlighter.h"
 #include "admin/shell/widgets/tschemeeditor.h"
@@ -303,17 +304,15 @@ QWidget* TfrmOptions::dumpDefaultsPage()
     layout->addLayout(groups);
 
     layout->addWidget(boxes.at(toDumpToFile));
-    // Picked through a save dialog only: no typing.
     QLineEdit* file = dumpEdit("edtDumpFile", &TMySQLDumpOptions::DumpFile);
-    file->setReadOnly(true);
     auto* pick = new QPushButton(QStringLiteral("..."), page);
     pick->setObjectName(QStringLiteral("edtDumpFilePick"));
     connect(pick, &QPushButton::clicked, this, [this] {
-        const platform::FileChoice chosen
-            = m_ui.saveFileName({.caption = QStringLiteral("Dump File"), .filter = QStringLiteral("All files (*.*)|*.*")});
-        if (chosen.cancelled())
+        const std::optional<QString> chosen
+            = ChooseDumpFile(m_ui, QStringLiteral("Dump File"), QStringLiteral("Cannot create the dump file"));
+        if (!chosen)
             return;
-        m_work.DumpDefaults.DumpFile = chosen.path;
+        m_work.DumpDefaults.DumpFile = *chosen;
         showDumpDefaults();
     });
     auto* fileRow = new QHBoxLayout;

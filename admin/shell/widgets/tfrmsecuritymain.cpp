@@ -49,8 +49,11 @@ const char* const kTableNote
 const char* const kColumnNote
     = "Column privileges apply only to a specific column of a table in a database on the MySQL server.  The privileges "
       "you specify here will only apply for the user/host/database/table combination on the selected column.";
-const char* const kNoPrivNote = "No privileges are currently set for the selected option.  Click on Set Privileges to "
-                                "set the privileges for the selected item.";
+// Names the button as it shows (a lock, its tip) and the menu item: the button has no caption.
+const char* const kNoPrivNote
+    = "No privileges are currently set for the selected option.  Click on the lock button \"Set Current Privileges\" "
+      "(or File, Set Privileges) to grant all privileges on the selected item; then take away those "
+      "it should not have.";
 
 struct SecurityActionText {
     const char* name;

@@ -47,6 +47,9 @@ TfrmUserDetails::TfrmUserDetails(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    // As large as its contents and no larger: a window manager draws no resize
+    // handle under the buttons of a window that cannot be resized.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TfrmUserDetails::SetDetails(const TUserDetails& details)

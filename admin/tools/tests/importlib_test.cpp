@@ -134,6 +134,8 @@ TEST_F(ImportHostTest, DialogShowsTheHintThenDescriptionsAndHandsItselfToThePlug
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(dialog.lblImpLibDesc()->text(), QStringLiteral("Copy ODBC compliant database table's structure and data to MySQL"));
     EXPECT_EQ(testsupport::checkWindow(dialog, QStringLiteral("import")), QStringList());
+    // A window that cannot be resized gets no resize handle under its buttons.
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(dialog.lblImpLibDesc()->text(), QStringLiteral("the first"));
     QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);

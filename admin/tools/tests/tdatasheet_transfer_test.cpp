@@ -1,5 +1,5 @@
-// Rows of every column kind go out of one table's sheet and into an empty copy's
-// through CSV, tab text and the clipboard, by the sheet's own keys, and the server
+// Rows of every column kind go out of one table's sheet and into an empty or a filled
+// copy's through CSV, tab text and the clipboard, by the sheet's own keys, and the server
 // finds both tables alike (CHECKSUM TABLE): with an auto-increment key and without.
 #include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tdatasheet.h"
@@ -52,6 +52,8 @@ protected:
 
 } // namespace
 
+// Into an empty table nothing needs selecting: the header names the columns. Into a
+// filled one, the selected row is replaced and the file's further rows are appended.
 TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
 {
     enum class Way { Csv, Tab, Clipboard };
@@ -69,39 +71,49 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
     testsupport::ScriptedUi ui;
     testsupport::TempFolder folder;
     for (const auto& c : cases) {
-        const QString name = QStringLiteral("%1 %2").arg(QLatin1String(c.key)).arg(int(c.way));
-        exec(QStringLiteral("drop table if exists src, dst"));
-        exec(QStringLiteral("create table src (%1, %2) engine=InnoDB default charset=utf8mb4")
-                 .arg(QLatin1String(c.key), QLatin1String(kColumns)));
-        int id = 5;
-        for (const char* row : kRows)
-            exec(QStringLiteral("insert into src values (%1, %2").arg(id++ * 7).arg(QString::fromUtf8(row).mid(1)));
-        exec(QStringLiteral("create table dst like src"));
+        for (const bool filled : {false, true}) {
+            const QString name = QStringLiteral("%1 %2 %3").arg(QLatin1String(c.key)).arg(int(c.way)).arg(filled);
+            exec(QStringLiteral("drop table if exists src, dst"));
+            exec(QStringLiteral("create table src (%1, %2) engine=InnoDB default charset=utf8mb4")
+                     .arg(QLatin1String(c.key), QLatin1String(kColumns)));
+            int id = 5;
+            for (const char* row : kRows)
+                exec(QStringLiteral("insert into src values (%1, %2").arg(id++ * 7).arg(QString::fromUtf8(row).mid(1)));
+            exec(QStringLiteral("create table dst like src"));
+            if (filled)
+                exec(QStringLiteral("insert into dst (id, vc, bl) values (35, 'old', x'0102')"));
 
-        const QString file = folder.filePath(QStringLiteral("rows.%1").arg(int(c.way)));
-        {
-            quarim::test::TableSheet from(ui, m_server, QStringLiteral("src"));
+            const QString file = folder.filePath(QStringLiteral("rows.%1").arg(int(c.way)));
+            {
+                quarim::test::TableSheet from(ui, m_server, QStringLiteral("src"));
+                if (c.way == Way::Clipboard) {
+                    from.keys(Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
+                } else {
+                    ui.files.push_back({file, c.way == Way::Csv ? 1 : 2});
+                    from.keys(Qt::Key_O, Qt::ControlModifier);
+                }
+            }
+            ui.lines.clear();
+            quarim::test::TableSheet into(ui, m_server, QStringLiteral("dst"));
+            if (filled)
+                into.keys(Qt::Key_R, Qt::ControlModifier);
+            ui.buttons.push_back(platform::MsgYes);
             if (c.way == Way::Clipboard) {
-                from.keys(Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
+                into.keys(Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
             } else {
                 ui.files.push_back({file, c.way == Way::Csv ? 1 : 2});
-                from.keys(Qt::Key_O, Qt::ControlModifier);
+                into.keys(Qt::Key_I, Qt::ControlModifier);
             }
+            EXPECT_EQ(value(QStringLiteral("select count(*) from dst")), QStringLiteral("3")) << qPrintable(name);
+            EXPECT_EQ(value(QStringLiteral("checksum table dst")), value(QStringLiteral("checksum table src")))
+                << qPrintable(name) << "\n"
+                << qPrintable(ui.lines.join(u'\n'));
+            EXPECT_EQ(ui.lines.value(ui.lines.size() - 1),
+                      filled ? QStringLiteral("information\tInformation\tRows added: 2, replaced: 1, skipped: 0.")
+                             : QStringLiteral("information\tInformation\tRows added: 3, replaced: 0, skipped: 0."))
+                << qPrintable(name) << "\n"
+                << qPrintable(ui.lines.join(u'\n'));
         }
-        quarim::test::TableSheet into(ui, m_server, QStringLiteral("dst"));
-        into.keys(Qt::Key_Y, Qt::ControlModifier);
-        ui.buttons.push_back(platform::MsgYes);
-        if (c.way == Way::Clipboard) {
-            into.keys(Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
-        } else {
-            ui.files.push_back({file, c.way == Way::Csv ? 1 : 2});
-            into.keys(Qt::Key_I, Qt::ControlModifier);
-        }
-        EXPECT_EQ(value(QStringLiteral("select count(*) from dst")), QStringLiteral("3")) << qPrintable(name);
-        EXPECT_EQ(value(QStringLiteral("checksum table dst")), value(QStringLiteral("checksum table src")))
-            << qPrintable(name) << "\n"
-            << qPrintable(ui.lines.join(u'\n'));
-        ui.lines.clear();
     }
 }
 

@@ -129,8 +129,12 @@ void TfrmDB::buildActions()
               &TfrmDB::NewTable);
     addAction(QStringLiteral("actTableRename"), table, QStringLiteral("&Rename"), QStringLiteral("Rename table"), -1, nullptr);
     connect(action(QStringLiteral("actTableRename")), &QAction::triggered, this, [this] { startRename(pgTables); });
-    addAction(QStringLiteral("actTableRefresh"), table, QStringLiteral("Refresh"), QStringLiteral("Refresh table details"), -1,
-              &TfrmDB::actTableRefreshExecute);
+    QAction* refresh = addAction(QStringLiteral("actTableRefresh"), table, QStringLiteral("Refresh"),
+                                 QStringLiteral("Refresh table details"), -1, &TfrmDB::actTableRefreshExecute);
+    // F5 in this window only: the table and SQL windows beside it have their own.
+    refresh->setShortcut(Qt::Key_F5);
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QWidget::addAction(refresh);
     addAction(QStringLiteral("actViewList"), table, QStringLiteral("List"), QString(), -1, nullptr);
     addAction(QStringLiteral("actViewDetail"), table, QStringLiteral("Detail"), QString(), -1, nullptr);
     addAction(QStringLiteral("actImportTable"), table, QStringLiteral("Import..."), QStringLiteral("Import..."), 101,

@@ -35,7 +35,9 @@ TfrmImport::TfrmImport(QWidget* parent, QString folder)
     layout->addWidget(new QLabel(QStringLiteral("Description"), this));
     layout->addWidget(m_description);
     layout->addLayout(buttons);
-    resize(360, 320);
+    // Its size is fixed: a window manager draws no resize handle under the buttons
+    // of a window that cannot be resized.
+    setFixedSize(sizeHint().expandedTo(QSize(360, 320)));
 
     connect(m_list, &QListWidget::itemClicked, this, &TfrmImport::lstImpLibsClick);
     connect(m_ok, &QPushButton::clicked, this, &TfrmImport::cmdOKClick);

@@ -128,6 +128,8 @@ TEST_F(StatementWaitTest, RowsThatStopComingAreSaidAndStopEndsTheRead)
         if (!dialog || dialog->objectName() != QLatin1String("frmStatementWait"))
             return;
         const QString text = dialog->findChild<QLabel*>(QStringLiteral("lblWaitingFor"))->text();
+        // A window that cannot be resized gets no resize handle under its button.
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
         if (said.isEmpty() || said.last() != text)
             said << text;
         if (!paused && text.startsWith(QLatin1String("Reading rows from the server:"))) {

@@ -177,6 +177,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
                 emit m_tree->itemDoubleClicked(node, 0);
             return true;
         }
+        if (key == Qt::Key_F5) {
+            RefreshConnectionNode();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

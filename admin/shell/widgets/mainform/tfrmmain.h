@@ -121,6 +121,8 @@ private:
     void OnNewDatabase();
     void OnDropDatabase();
     void OnReloadDatabase();
+    // F5 on the tree: databases created or dropped since are added or removed.
+    void RefreshConnectionNode();
     void actFlushExecute(const QString& actionName);
     void mnuShowClick();
     void popServersPopup();

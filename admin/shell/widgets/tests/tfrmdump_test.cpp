@@ -2,6 +2,7 @@
 #include "admin/shell/tests/dumpsourcefixture.h"
 #include "admin/shell/widgets/tfrmdump.h"
 
+#include "platform/files.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"
@@ -79,9 +80,10 @@ TEST_F(TfrmDumpTest, ShowsTheSelectedDatabaseAndItsRulesAndFitsItsCaptions)
     records->click();
     EXPECT_FALSE(control<QCheckBox>("chkRecordsDelayedInsert")->isEnabled());
 
-    // The file boxes take no typing.
-    EXPECT_TRUE(control<QLineEdit>("edtDumpFile")->isReadOnly());
+    EXPECT_FALSE(control<QLineEdit>("edtDumpFile")->isReadOnly());
     EXPECT_TRUE(testsupport::checkWindow(*m_dialog, QStringLiteral("frmDump")).isEmpty());
+    // A window that cannot be resized gets no resize handle under its buttons.
+    EXPECT_EQ(m_dialog->minimumSize(), m_dialog->maximumSize());
 }
 
 // During the run only Stop works and the dialog does not close; afterwards all is
@@ -124,6 +126,40 @@ TEST_F(TfrmDumpTest, ControlsDuringARun)
     EXPECT_TRUE(testsupport::readFile(script).contains("insert  into t1 values (1) ;"));
     close->click();
     EXPECT_FALSE(m_dialog->isVisible());
+}
+
+// A name typed into the file box is the file Go writes. The save dialog cannot give
+// a name the run would refuse: a link under it is refused there, with the reason,
+// and the box keeps what it held.
+TEST_F(TfrmDumpTest, ATypedFileNameIsTakenAndALinkIsRefusedWhenPicked)
+{
+    const QString script = m_folder.filePath(QStringLiteral("typed.sql"));
+    control<QCheckBox>("chkRecordsCreate")->click();
+    control<QCheckBox>("chkDumpFile")->click();
+    QTest::keyClicks(control<QLineEdit>("edtConnTargetDatabaseName"), QStringLiteral("copy"));
+    auto* box = control<QLineEdit>("edtDumpFile");
+    QTest::keyClicks(box, script);
+    m_ui.buttons = {platform::MsgYes};
+    control<QPushButton>("cmdGo")->click();
+    EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("must be provided")).isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_TRUE(testsupport::readFile(script).contains("insert  into t1 values (1) ;")) << qPrintable(m_ui.lines.join(u'\n'));
+
+    const QString log = m_dialog->Work().Values.LogFileName;
+    const QString link = m_folder.filePath(QStringLiteral("link.sql"));
+    ASSERT_TRUE(QFile::link(m_folder.filePath(QStringLiteral("elsewhere.sql")), link));
+    for (const char* pick : {"edtDumpFilePick", "edtLogFileNamePick"}) {
+        m_ui.lines.clear();
+        m_ui.files.push_back({link});
+        control<QPushButton>(pick)->click();
+        const QString what
+            = QLatin1String(pick) == QLatin1String("edtDumpFilePick") ? QStringLiteral("dump") : QStringLiteral("log");
+        EXPECT_EQ(m_ui.lines.value(m_ui.lines.size() - 1),
+                  QStringLiteral("error\tError\tCannot create the %1 file \"%2\": %3")
+                      .arg(what, link, platform::Refusal{platform::FileRefusal::Link}.text()));
+    }
+    EXPECT_EQ(box->text(), script);
+    EXPECT_EQ(m_dialog->Work().Values.DumpFile, script);
+    EXPECT_EQ(m_dialog->Work().Values.LogFileName, log);
 }
 
 // A profile picked in the box as a user does, with the mouse from the open list or

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -107,6 +108,12 @@ TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
     ASSERT_TRUE(expand(clerk + QLatin1Char('@') + kHost));
     selectItem(dbName());
     EXPECT_EQ(panel(), QStringLiteral("panNoPriv"));
+    // The note names the lock button by the tip it shows and the menu item by its caption.
+    QAction* setPriv = m_window->action(QStringLiteral("actSetPriv"));
+    const QString note = m_window->findChild<QWidget*>(QStringLiteral("panNoPriv"))->findChild<QPlainTextEdit*>()->toPlainText();
+    EXPECT_TRUE(note.contains(QLatin1Char('"') + setPriv->toolTip() + QLatin1Char('"'))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("File, ") + setPriv->text())) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("grant all privileges"))) << note.toStdString();
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSetPriv")));
     EXPECT_EQ(panel(), QStringLiteral("panDBPriv"));
     EXPECT_EQ(m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Insert"))->State(), TSetBoxState::Checked);
@@ -155,6 +162,8 @@ TEST_F(SecurityWindowTest, UserDetailsDialogShowsItsTextsWhole)
             return;
         shown = dialog->windowTitle() == QLatin1String("User Details");
         if (auto* details = dynamic_cast<quarim::TfrmUserDetails*>(dialog)) {
+            // A window that cannot be resized gets no resize handle under its buttons.
+            EXPECT_EQ(details->minimumSize(), details->maximumSize());
             QLineEdit* host = details->edtHost();
             host->setText(QStringLiteral("workstation-07.shop.example.com"));
             EXPECT_GE(host->width(),

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSessionManager>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -150,6 +151,28 @@ TEST_F(TfrmMainServer, NewAndDropDatabase)
     QStringList names;
     connection()->Server().GetDatabaseNames(names);
     EXPECT_FALSE(names.contains(name));
+}
+
+// F5 on the tree shows the databases as the server has them now: one another client
+// created comes, one it dropped goes.
+TEST_F(TfrmMainServer, F5OnTheTreeShowsDatabasesMadeAndDroppedElsewhere)
+{
+    makeWindow();
+    m_window->tvConns()->setCurrentItem(connectionNode());
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
+    const QString name = QStringLiteral("qshell_f5_%1").arg(::getpid());
+    ASSERT_TRUE(db().exec("create database " + name.toUtf8()));
+    EXPECT_FALSE(m_window->FindTreeNode(1, 3, nullptr, name));
+    QTest::keyClick(m_window->tvConns(), Qt::Key_F5);
+    QTreeWidgetItem* node = m_window->FindTreeNode(1, 3, nullptr, name);
+    ASSERT_TRUE(node) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(db().exec("drop database " + name.toUtf8()));
+    m_window->tvConns()->setCurrentItem(node);
+    QTest::keyClick(m_window->tvConns(), Qt::Key_F5);
+    EXPECT_FALSE(m_window->FindTreeNode(1, 3, nullptr, name));
+    EXPECT_TRUE(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
+    EXPECT_FALSE(connection()->Databases.FindByName(name));
 }
 
 TEST_F(TfrmMainServer, OpenDatabaseByNameUnlistedAndInOtherCase)
