@@ -308,13 +308,12 @@ void TfrmBlob::LoadFromField()
 
 void TfrmBlob::ShowContent()
 {
-    const QByteArray& bytes = m_blob.Content;
     switch (m_pages->currentIndex()) {
     case pgGeneral:
-        m_viewer->setPlainText(m_hex->isChecked() ? BlobContent::HexViewText(bytes) : BlobContent::NormalViewText(bytes));
+        m_viewer->setPlainText(m_blob.GeneralViewText(DataSet, FieldName, m_hex->isChecked()));
         break;
     case pgText:
-        m_memo->setPlainText(QString::fromUtf8(bytes));
+        m_memo->setPlainText(m_blob.ContentText(DataSet, FieldName));
         m_memo->document()->setModified(false);
         break;
     case pgImage:
@@ -457,7 +456,7 @@ void TfrmBlob::TakeEdits()
     if (!m_memo->document()->isModified() && !m_imageModified)
         return;
     if (textEdited) {
-        m_blob.Content = m_memo->toPlainText().toUtf8();
+        m_blob.SetContentText(DataSet, FieldName, m_memo->toPlainText());
     } else if (pictureEdited) {
         m_blob.Content.clear();
         if (!m_image.isNull()) {
