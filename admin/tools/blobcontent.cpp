@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -253,6 +254,18 @@ QString BlobContent::HexViewText(const QByteArray& bytes)
         text += QString::asprintf("%08llX  ", static_cast<unsigned long long>(offset)) + hex + u' ' + chars + u'\n';
     }
     return text;
+}
+
+qsizetype BlobContent::LongestLine(const QString& text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at)
+        if (at == text.size() || text[at] == u'\n') {
+            longest = std::max(longest, at - start);
+            start = at + 1;
+        }
+    return longest;
 }
 
 } // namespace quarim

@@ -65,6 +65,8 @@ public:
     // characters shown as dots. The "Hex:" view: 16 bytes a line with their offset.
     static QString NormalViewText(const QString& text);
     static QString HexViewText(const QByteArray& bytes);
+    // The length of the text's longest line.
+    static qsizetype LongestLine(const QString& text);
 };
 
 inline const QString kOpenWithFirst = QStringLiteral("First open the blob data by using Open With...");

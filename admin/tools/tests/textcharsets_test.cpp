@@ -150,6 +150,10 @@ TEST_F(TextCharsetsTest, EveryPathStoresTheTextInTheColumnsCharacterSet)
                         window->Memo()->setPlainText(text);
                         window->Memo()->document()->setModified(true);
                         ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acSaveToDBField")));
+                        // The General page shows the text, not its bytes one by one.
+                        window->Pages()->setCurrentIndex(TfrmBlob::pgGeneral);
+                        EXPECT_EQ(window->findChild<QPlainTextEdit*>(QStringLiteral("Viewer"))->toPlainText(), text)
+                            << qPrintable(charset);
                     } else {
                         m_ui.files.push_back(m_folder.filePath(QStringLiteral("text.txt")));
                         ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acLoadFromFile")));
