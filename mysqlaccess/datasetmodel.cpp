@@ -46,6 +46,7 @@ namespace {
 
 const QString kBlobMarker = QStringLiteral("(BLOB)");
 const QString kEmptyBlobMarker = QStringLiteral("(blob)");
+constexpr qsizetype kShownCharacters = 1000;
 
 int storedRows(const TMySQLDatasetBase* dataSet)
 {
@@ -216,7 +217,13 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
         if (display != m_displays.constEnd() && display->Formats(field->DataType()))
             return DisplayTextOf(field->DataType(), *display, m_dataSet->RowValue(stored, field), text);
     }
-    return role == Qt::EditRole && !text.isValid() ? QVariant(QString()) : text;
+    if (role == Qt::EditRole)
+        return text.isValid() ? text : QVariant(QString());
+    // A cell shows a line of a few hundred characters at most; laying out a long
+    // text to elide it took the grid minutes for 16 MiB. Edits take the whole text.
+    if (text.typeId() == QMetaType::QString && text.toString().size() > kShownCharacters)
+        return text.toString().left(kShownCharacters);
+    return text;
 }
 
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const

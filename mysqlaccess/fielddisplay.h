@@ -30,6 +30,9 @@ struct FieldDisplay {
 // shown when needed, ',' in the integer part groups thousands, '.' the decimal
 // point, which stays '.'. An empty format gives the plain number.
 QString FormatNumberPattern(const QString& format, double value);
+// The same for a number's exact decimal text ("-12.50"), digit by digit, rounded half
+// away from zero; none for a text that is no plain decimal (an exponent, say).
+std::optional<QString> FormatDecimalPattern(const QString& format, const QString& exact);
 
 // The value as a grid shows it under that display; an invalid value is NULL. A date
 // or time the formats cannot show (a zero date, a TIME past a day) shows its exact

@@ -208,6 +208,9 @@ public:
     // The text of a stored value (the connection's character set, bytes one to one
     // for binary columns).
     QString DecodeValue(const TFieldInfo& info, QByteArrayView bytes) const;
+    // A text column's value as the row holds it: the text in the connection's
+    // character set (what the server converts into the column's own on writing).
+    QByteArray EncodeText(const TField* field, const QString& text) const;
 
     bool GetFieldData(TField* field, QVariant* buffer) override;
     QVariant GetFieldValue(TField* field) override;
@@ -364,11 +367,15 @@ private:
     void setTemplate(QStringList& target, const QStringList& sql);
     // Macro words over the record buffer.
     QString literal(RowView row, int column);
+    // Text bytes as a hex literal with the connection's character set as introducer.
+    QString textHexLiteral(QByteArrayView bytes) const;
     QString columnList(bool modified, bool names, bool values);
     QString conditionOver(const QStringList& names, RowView old);
     bool isKeyColumn(const TFieldInfo& info) const;
     void initTemplates();
     [[nodiscard]] bool execRecordStep(const QStringList& templateLines);
+    // Raises, naming the server's packet limit, for a statement the server would not take.
+    void checkPacketLimit(qsizetype statementBytes);
     // Raises when the statement just sent changed no row.
     void checkRowMatched(const QString& statement);
     void clearModified();

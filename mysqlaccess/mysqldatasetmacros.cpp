@@ -268,7 +268,8 @@ QString TMySQLDatasetBase::GetFilterCondition()
     return pairs + filter;
 }
 
-// A stored value as an SQL literal: BLOBs as hex, other values quoted and escaped,
+// A stored value as an SQL literal, the one way every value of a dataset reaches the
+// server: bytes as hex, texts (TEXT kinds too) and other values quoted and escaped,
 // NULL as NULL (never confused with the empty text).
 QString TMySQLDatasetBase::literal(RowView row, int column)
 {
@@ -277,13 +278,32 @@ QString TMySQLDatasetBase::literal(RowView row, int column)
         return kNoValue;
     TField* field = FindField(m_fieldInfoNames.at(column));
     // Bytes go as hex (a BINARY or VARBINARY value too: as text its high bytes would
-    // be re-encoded); an empty value stays '' and never becomes NULL.
-    if (field && (field->IsBlob() || IsBinaryField(field)))
+    // be re-encoded); an empty value stays '' and never becomes NULL. A text never
+    // does: a bare hex literal is stored byte for byte, so the connection's UTF-8
+    // would land in a koi8r or latin1 column unconverted. As a quoted literal it is
+    // read in the connection's character set and converted into the column's.
+    if (field && IsBinaryField(field))
         return value->isEmpty() ? QStringLiteral("''") : BinaryToHex(value->data(), value->size());
     // A FLOAT compares as a double: '0.1' would miss the float nearest 0.1.
     if (m_fieldInfos[size_t(column)]->FieldType == mysqltype::kFloat)
         return QLatin1Char('\'') + QString::fromLatin1(DoubleTextOfFloat(value->trimmed())) + QLatin1Char('\'');
-    return QLatin1Char('\'') + DecodeValue(*m_fieldInfos[size_t(column)], m_server->EscapeBytes(*value)) + QLatin1Char('\'');
+    const QByteArray escaped = m_server->EscapeBytes(*value);
+    const QString text = DecodeValue(*m_fieldInfos[size_t(column)], escaped);
+    // Bytes that are no text of the connection's character set (a file loaded into
+    // a TEXT column, say) would come out of the statement's encoding as other
+    // characters: they go as they are, named as that set, and the server judges them.
+    if (m_server->encode(text) != escaped)
+        return textHexLiteral(*value);
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString TMySQLDatasetBase::textHexLiteral(QByteArrayView bytes) const
+{
+    static const QRegularExpression charsetName(QStringLiteral("^[A-Za-z0-9_]+$"));
+    const QString charset = m_server->CharacterSet();
+    if (!charsetName.match(charset).hasMatch())
+        throw EDatabaseError(QStringLiteral("Invalid character set name: %1").arg(charset));
+    return QLatin1Char('_') + charset + QLatin1Char(' ') + BinaryToHex(bytes.data(), bytes.size());
 }
 
 QString TMySQLDatasetBase::columnList(bool modified, bool names, bool values)

@@ -365,6 +365,14 @@ QString TMySQLDatasetBase::DecodeValue(const TFieldInfo& info, QByteArrayView by
     return m_server->decode(bytes);
 }
 
+QByteArray TMySQLDatasetBase::EncodeText(const TField* field, const QString& text) const
+{
+    const TFieldInfo* info = FieldInfoOf(field);
+    if (m_local || !m_server)
+        return text.toUtf8();
+    return info && info->CharsetNr == kBinaryCharset ? text.toLatin1() : m_server->encode(text);
+}
+
 QString TMySQLDatasetBase::exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const
 {
     if (info.FloatAsDouble)
@@ -507,11 +515,7 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
             return *exact;
     }
     bool ok = true;
-    const auto encodeText = [&](const QString& text) {
-        if (m_local)
-            return text.toUtf8();
-        return info.CharsetNr == kBinaryCharset ? text.toLatin1() : m_server->encode(text);
-    };
+    const auto encodeText = [&](const QString& text) { return EncodeText(field, text); };
     switch (field->DataType()) {
     case ftString: {
         // A memory table's sizes count characters.

@@ -127,7 +127,9 @@ void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
     if (m_server->IntVer() < TMySQLServer::kFirstKeepingSemicolon && text.endsWith(QLatin1Char(';')))
         text.chop(1);
     DrainResult();
-    if (client.realQuery(m_handle, m_server->encode(text)) != 0)
+    const QByteArray statement = m_server->encode(text);
+    checkPacketLimit(statement.size());
+    if (client.realQuery(m_handle, statement) != 0)
         RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
     m_rowsAffected = QString::number(static_cast<qint64>(client.affectedRows(m_handle)));
     m_lastInsertID = m_server->IntVer() < kFirstWithInsertId ? QStringLiteral("0")
@@ -136,6 +138,33 @@ void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
         client.freeResult(result);
     if (m_verifyRowMatched)
         checkRowMatched(text);
+}
+
+// A statement past the server's packet limit is not read by it: the server drops the
+// connection ("2006 - Server has gone away") and the edit is lost without its reason.
+void TMySQLDatasetBase::checkPacketLimit(qsizetype statementBytes)
+{
+    // Every server takes at least this much.
+    constexpr qsizetype kAlwaysTaken = 1024;
+    if (statementBytes < kAlwaysTaken)
+        return;
+    MySqlClient& client = m_server->client();
+    if (client.realQuery(m_handle, QByteArrayLiteral("select @@max_allowed_packet")) != 0)
+        RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+    qint64 limit = 0;
+    if (MySqlResult* result = client.useResult(m_handle)) {
+        const char* const* values = nullptr;
+        const unsigned long* lengths = nullptr;
+        if (client.fetchRow(result, &values, &lengths) && values[0])
+            limit = QByteArray(values[0], qsizetype(lengths[0])).toLongLong();
+        client.freeResult(result);
+    }
+    // The packet holds the statement and its command byte.
+    if (limit > 0 && qint64(statementBytes) + 1 > limit)
+        throw EDatabaseError(QStringLiteral("The statement is %1 bytes long, more than the server's packet limit "
+                                            "(max_allowed_packet) of %2 bytes: nothing was stored.")
+                                 .arg(qint64(statementBytes))
+                                 .arg(limit));
 }
 
 // A record step that changed no row would report a lost edit as saved.

@@ -32,6 +32,9 @@ using TNotifyEvent = std::function<void(TMySQLServer& sender)>;
 // Raises EDatabaseError: the message when one is given, else "%d - %s" from the
 // handle's error number and text (the number shows as 0 for servers up to 3.21.70,
 // which report none).
+// What a statement the user stopped ends with, in place of the server's error.
+inline const QString kStoppedByUser = QStringLiteral("The statement was stopped at your request.");
+
 [[noreturn]] void RaiseMySQLError(MySqlClient& client, MySqlHandle* handle, const QString& message, quint32 intVer);
 
 // One connection to a MySQL server. The import plug-in uses the host's object by

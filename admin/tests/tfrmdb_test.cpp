@@ -210,6 +210,8 @@ TEST_F(TfrmDBTest, RenameRefusalsAndAServerRefusalKeepTheName)
     }
     rename(*window, window->lvTables(), "actTableRename", QString(65, QLatin1Char('x')));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Could not rename table.")));
+    // With the server's reason (1103 Incorrect table name).
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("1103 - "))) << qPrintable(lastLine());
     EXPECT_EQ(item->text(0), QStringLiteral("t"));
     EXPECT_TRUE(serverTables().contains(QStringLiteral("t")));
 

@@ -4,14 +4,17 @@
 #include "admin/shell/extools.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dataset/dataset.h"
+#include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/utils/fileutils.h"
 #include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -121,6 +124,62 @@ bool BlobContent::ReadToolResult()
     return true;
 }
 
+namespace {
+
+// The dataset that knows the column's character set; none for a memory table.
+const TMySQLDatasetBase* textColumnOf(TDataSet* dataSet, const QString& fieldName, TField*& field)
+{
+    field = BlobContent::FindField(dataSet, fieldName);
+    if (!field || field->DataType() != ftMemo)
+        return nullptr;
+    return dynamic_cast<const TMySQLDatasetBase*>(dataSet);
+}
+
+} // namespace
+
+QString BlobContent::ContentText(TDataSet* dataSet, const QString& fieldName) const
+{
+    TField* field = nullptr;
+    if (const TMySQLDatasetBase* columns = textColumnOf(dataSet, fieldName, field))
+        if (const TFieldInfo* info = columns->FieldInfoOf(field))
+            return columns->DecodeValue(*info, Content);
+    return QString::fromUtf8(Content);
+}
+
+QString BlobContent::GeneralViewText(TDataSet* dataSet, const QString& fieldName, bool hex) const
+{
+    const QByteArray shown = Content.left(kViewedBytes);
+    const QString more = Content.size() > shown.size()
+        ? QStringLiteral("\n(the first %1 of %2 are shown)").arg(SizeText(shown.size()), SizeText(Content.size()))
+        : QString();
+    if (hex)
+        return HexViewText(shown) + more;
+    TField* field = nullptr;
+    const TMySQLDatasetBase* columns = textColumnOf(dataSet, fieldName, field);
+    const TFieldInfo* info = columns ? columns->FieldInfoOf(field) : nullptr;
+    if (info)
+        return NormalViewText(columns->DecodeValue(*info, shown)) + more;
+    // A BLOB that holds UTF-8 text shows it (the view's end may cut a character);
+    // other bytes one character each.
+    constexpr qsizetype kLongestCharacter = 4;
+    for (qsizetype cut = 0; cut < (more.isEmpty() ? 1 : kLongestCharacter); ++cut) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(QByteArrayView(shown).chopped(std::min(cut, shown.size())));
+        if (!utf8.hasError())
+            return NormalViewText(text) + more;
+    }
+    return NormalViewText(QString::fromLatin1(shown)) + more;
+}
+
+void BlobContent::SetContentText(TDataSet* dataSet, const QString& fieldName, const QString& text)
+{
+    TField* field = nullptr;
+    if (const TMySQLDatasetBase* columns = textColumnOf(dataSet, fieldName, field))
+        Content = columns->EncodeText(field, text);
+    else
+        Content = text.toUtf8();
+}
+
 QString BlobContent::SizeText(qint64 size)
 {
     if (size > kMiB)
@@ -153,23 +212,23 @@ QString BlobContent::ImageDescription(const QByteArray& format)
     return QString::fromLatin1(format.toUpper());
 }
 
-QString BlobContent::NormalViewText(const QByteArray& bytes)
+QString BlobContent::NormalViewText(const QString& shown)
 {
     QString text;
-    text.reserve(bytes.size());
+    text.reserve(shown.size());
     int column = 0;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\n' || byte == '\r') {
-            if (byte == '\n')
+    for (const QChar c : shown) {
+        const char16_t code = c.unicode();
+        if (code == u'\n' || code == u'\r') {
+            if (code == u'\n')
                 text += u'\n';
             column = 0;
-        } else if (byte == '\t') {
+        } else if (code == u'\t') {
             const int spaces = kTabWidth - column % kTabWidth;
             text += QString(spaces, u' ');
             column += spaces;
         } else {
-            text += byte < 32 || byte == 127 ? QChar(u'.') : QChar(byte);
+            text += code < 32 || code == 127 ? QChar(u'.') : c;
             ++column;
         }
     }
@@ -195,6 +254,18 @@ QString BlobContent::HexViewText(const QByteArray& bytes)
         text += QString::asprintf("%08llX  ", static_cast<unsigned long long>(offset)) + hex + u' ' + chars + u'\n';
     }
     return text;
+}
+
+qsizetype BlobContent::LongestLine(const QString& text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at)
+        if (at == text.size() || text[at] == u'\n') {
+            longest = std::max(longest, at - start);
+            start = at + 1;
+        }
+    return longest;
 }
 
 } // namespace quarim

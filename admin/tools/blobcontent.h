@@ -45,6 +45,16 @@ public:
     // LoadFromFile: what took its name (a link, say) is not followed.
     bool ReadToolResult();
 
+    // The content as text (the Text tab's and the "Normal:" view's), and text as the
+    // content: a TEXT column's in the connection's character set, as the row holds
+    // it; a BLOB's as UTF-8 (its view: as Latin-1 when the bytes are no UTF-8).
+    QString ContentText(mysqlaccess::TDataSet* dataSet, const QString& fieldName) const;
+    // The "General" page's view ("Hex:" or "Normal:") of the first kViewedBytes: a
+    // view of megabytes froze the window for seconds as it was laid out.
+    static constexpr qsizetype kViewedBytes = 64 * 1024;
+    QString GeneralViewText(mysqlaccess::TDataSet* dataSet, const QString& fieldName, bool hex) const;
+    void SetContentText(mysqlaccess::TDataSet* dataSet, const QString& fieldName, const QString& text);
+
     // "2.38 MB", "1.46 KB", "1024 bytes".
     static QString SizeText(qint64 size);
     static QString TypeText(bool empty, const QString& imageDescription);
@@ -53,8 +63,10 @@ public:
 
     // The "Normal:" view: bytes as characters, tabs expanded to 8, other control
     // characters shown as dots. The "Hex:" view: 16 bytes a line with their offset.
-    static QString NormalViewText(const QByteArray& bytes);
+    static QString NormalViewText(const QString& text);
     static QString HexViewText(const QByteArray& bytes);
+    // The length of the text's longest line.
+    static qsizetype LongestLine(const QString& text);
 };
 
 inline const QString kOpenWithFirst = QStringLiteral("First open the blob data by using Open With...");

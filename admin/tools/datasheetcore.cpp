@@ -79,12 +79,15 @@ bool DataSheetCore::allowEveryRow()
     if (!m_dataSet || m_dataSet->TableName().isEmpty() || !m_dataSet->Server() || !m_dataSet->Server()->Connected())
         return true;
     try {
-        m_everyRowWanted = ConfirmEveryRow(*m_dataSet->Server(), m_dataSet->DatabaseName(), m_dataSet->TableName(), m_ui);
+        const EveryRowAnswer answer
+            = ConfirmEveryRow(*m_dataSet->Server(), m_dataSet->DatabaseName(), m_dataSet->TableName(), m_ui);
+        // Unasked, the budget holds as the rows come: the estimate may be short.
+        m_everyRowWanted = answer == EveryRowAnswer::Yes;
+        return answer != EveryRowAnswer::No;
     } catch (const std::exception&) {
         // No estimate to go by: the read asks on the way instead.
         return true;
     }
-    return m_everyRowWanted;
 }
 
 bool DataSheetCore::fbMainChange()

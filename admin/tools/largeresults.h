@@ -24,10 +24,13 @@ constexpr qint64 kBytesBeforeAsking = qint64(64) << 20;
 // stopped on the server).
 void AskBeforeLargeResults(mysqlaccess::TMySQLDatasetBase& dataSet, platform::UiService& ui);
 
-// Before every row of a table is read at once: false when the table holds more
-// than the budget (as the server estimates it) and the user does not want them
-// all. A table without an estimate (a view) is read, asking on the way instead.
-bool ConfirmEveryRow(mysqlaccess::TMySQLServer& server, const QString& database, const QString& table, platform::UiService& ui);
+// Before every row of a table is read at once: the user is asked when the table
+// holds more than the budget (as the server estimates it). Only a Yes reads past the
+// budget unasked; NotAsked reads with the budget asking on the way (an estimate is
+// no count), as does a table without one (a view).
+enum class EveryRowAnswer { NotAsked, Yes, No };
+EveryRowAnswer ConfirmEveryRow(mysqlaccess::TMySQLServer& server, const QString& database, const QString& table,
+                               platform::UiService& ui);
 
 // The server's estimate of a table's rows; -1 when it has none.
 qint64 EstimatedRows(mysqlaccess::TMySQLServer& server, const QString& database, const QString& table);

@@ -134,6 +134,9 @@ public:
     // server that does not answer ends with an error; the connection is not made
     // again on its own, and the handle is closed as usual.
     virtual void cutConnection(MySqlHandle* /*handle*/) {}
+    // The connection's last call ended because the user stopped it (its error is
+    // the server's "interrupted" or the cut connection, not a fault).
+    virtual bool stoppedByUser(MySqlHandle* /*handle*/) { return false; }
 
     // A SELECT over a prepared statement (the binary protocol), its rows streamed
     // as they come: the server sends numbers and dates as they are stored rather

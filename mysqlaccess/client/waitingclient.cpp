@@ -9,6 +9,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace mysqlaccess {
@@ -195,6 +196,11 @@ public:
         return m_inner.queryKiller(options, threadId);
     }
     void cutConnection(MySqlHandle* handle) override { m_inner.cutConnection(handle); }
+    bool stoppedByUser(MySqlHandle* handle) override
+    {
+        std::lock_guard lock(m_optionsMutex);
+        return handle && m_stopped.count(handle) != 0 && m_inner.errNo(handle) != 0;
+    }
 
     MySqlStatement* executeRows(MySqlHandle* handle, QByteArrayView select) override
     {
@@ -217,6 +223,7 @@ private:
         ConnectOptions options;
         {
             std::lock_guard lock(m_optionsMutex);
+            m_stopped.insert(handle);
             const auto it = m_options.find(handle);
             if (it == m_options.end())
                 return;
@@ -241,6 +248,11 @@ private:
             // after that call, never beside it.
             m_busyCall->waitFor(-1);
             return work();
+        }
+        {
+            // A stop is the user's word on one call, not on the next.
+            std::lock_guard lock(m_optionsMutex);
+            m_stopped.erase(handle);
         }
         decltype(work()) result{};
         auto call = std::make_shared<Call>();
@@ -272,6 +284,8 @@ private:
     std::map<MySqlHandle*, ConnectOptions> m_options;
     // The connection of every open result, for the stop of the rows it still holds.
     std::map<MySqlResult*, MySqlHandle*> m_resultHandles;
+    // Connections whose call running now (or last) the user stopped.
+    std::set<MySqlHandle*> m_stopped;
     // The window thread's connection whose call runs on the worker now.
     MySqlHandle* m_busy = nullptr;
     std::shared_ptr<Call> m_busyCall;

@@ -301,3 +301,32 @@ TEST(MySQLDatasetWrite, SearchesByText)
 }
 
 } // namespace
+
+// A value whose statement passes the server's packet limit is refused before it is
+// sent, naming the limit (the server would drop the connection: "2006 - Server has
+// gone away"), and the connection serves on; a text goes at its own size.
+TEST(MySQLDatasetWrite, AStatementPastThePacketLimitIsRefusedWithIt)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table big (id int not null primary key, bin longblob, body longtext)"));
+    s.exec(QStringLiteral("insert into big (id) values (1)"));
+    const qint64 limit = rows(s.server, QStringLiteral("select @@max_allowed_packet")).value(0).toLongLong();
+    ASSERT_GT(limit, 0);
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetTableName(QStringLiteral("big"));
+    ds.Open();
+    // Bytes go as hex, twice their size: more than half the limit is too much.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("bin"))->SetValue(QByteArray(limit / 2 + 1, '\x01'));
+    const QString error = mysqlaccess::test::errorOf([&] { ds.Post(); });
+    EXPECT_TRUE(error.contains(QStringLiteral("packet limit (max_allowed_packet) of %1 bytes").arg(limit))) << qPrintable(error);
+    ds.Cancel();
+    EXPECT_EQ(rows(s.server, QStringLiteral("select bin is null from big")), QStringList{QStringLiteral("1")});
+    // A text of more than half the limit goes whole.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("body"))->SetAsString(QString(limit / 2 + 1, QLatin1Char('y')));
+    ds.Post();
+    EXPECT_EQ(rows(s.server, QStringLiteral("select length(body) from big")), QStringList{QString::number(limit / 2 + 1)});
+}

@@ -32,7 +32,7 @@ TEST(BlobContentTest, SizeAndTypeTexts)
 TEST(BlobContentTest, ViewerTexts)
 {
     const QByteArray bytes("ab\tc\x01\r\nZ", 8);
-    EXPECT_EQ(BlobContent::NormalViewText(bytes), QStringLiteral("ab      c.\nZ"));
+    EXPECT_EQ(BlobContent::NormalViewText(QString::fromLatin1(bytes)), QStringLiteral("ab      c.\nZ"));
     EXPECT_EQ(BlobContent::HexViewText(QByteArray("AB\x00", 3)),
               QStringLiteral("00000000  41 42 00 ") + QString(13 * 3, u' ') + QStringLiteral(" AB.\n"));
     EXPECT_EQ(BlobContent::HexViewText(QByteArray(17, 'x')).count(u'\n'), 2);

@@ -258,3 +258,47 @@ TEST_F(CellEditorsTest, BlobWindowPicturesClearingAndTextEdits)
     m_ds.Post();
     EXPECT_EQ(stored(QStringLiteral("select note from t where id = 1")), QStringLiteral("saved"));
 }
+
+// A 16 MiB text in the BLOB window: the General page shows its first 64 KB and says
+// so; a text too large, or with a line too long, for an editor is not put into the
+// Text tab, which says why and stores nothing; 4 MiB of lines are edited and stored
+// whole.
+TEST_F(CellEditorsTest, BlobWindowTakesMegabytesOfText)
+{
+    exec(QStringLiteral("alter table t modify note longtext"));
+    exec(QStringLiteral("update t set note = repeat('Жx€ ', 4194304) where id = 1"));
+    exec(QStringLiteral("update t set note = repeat('Жx€ Жx€\n', 524288) where id = 2"));
+    m_ds.Close();
+    m_ds.Open();
+    editAt(0, QStringLiteral("note"));
+    TfrmBlob* window = m_sheet.FindBlobWindow(QStringLiteral("note"));
+    ASSERT_NE(window, nullptr);
+    const QString general = window->findChild<QPlainTextEdit*>(QStringLiteral("Viewer"))->toPlainText();
+    EXPECT_TRUE(general.startsWith(QStringLiteral("Жx€ Жx€ "))) << qPrintable(general.left(20));
+    EXPECT_TRUE(general.endsWith(QStringLiteral("\n(the first 64.00 KB of 28.00 MB are shown)")))
+        << qPrintable(general.right(60));
+    window->Pages()->setCurrentIndex(TfrmBlob::pgText);
+    EXPECT_TRUE(window->Memo()->isReadOnly());
+    EXPECT_EQ(window->Memo()->toPlainText(),
+              QStringLiteral("The text has 16777216 characters, too many to edit here: use Save To File or Open With."));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acSaveToDBField")));
+    m_ds.Post();
+    EXPECT_EQ(stored(QStringLiteral("select char_length(note) from t where id = 1")), QStringLiteral("16777216"));
+
+    m_ds.Next();
+    ASSERT_FALSE(window->Memo()->isReadOnly());
+    EXPECT_EQ(window->Memo()->toPlainText().size(), 4194304);
+    window->Memo()->moveCursor(QTextCursor::End);
+    window->Memo()->insertPlainText(QStringLiteral("!"));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acSaveToDBField")));
+    m_ds.Post();
+    EXPECT_EQ(stored(QStringLiteral("select char_length(note) from t where id = 2")), QStringLiteral("4194305"));
+
+    // A line too long, in a text not too large.
+    exec(QStringLiteral("update t set note = repeat('x', 100000) where id = 2"));
+    m_ds.Refresh();
+    m_ds.Last();
+    window->LoadFromField();
+    EXPECT_EQ(window->Memo()->toPlainText(),
+              QStringLiteral("The text has a line of 100000 characters, too long to edit here: use Save To File or Open With."));
+}

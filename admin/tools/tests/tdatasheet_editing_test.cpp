@@ -2,6 +2,7 @@
 // grid, then the row read back from the server.
 #include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tdatasheet.h"
+#include "admin/tools/widgets/tfrmblob.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
@@ -14,7 +15,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -211,4 +214,53 @@ TEST_F(DataSheetEditingTest, TypedValuesAreStoredAndShownExactly)
             << c.column << " " << c.typed;
     }
     EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// A text pasted into a cell's editor is stored whole, past the 32,767 characters a
+// line editor takes by default: 1 MiB and 16 MiB by the keys into a LONGTEXT, and
+// 100,000 characters by the editor's own paste (its context menu's).
+TEST_F(DataSheetEditingTest, APastedTextIsStoredWhole)
+{
+    exec(QStringLiteral("alter table k add column body longtext"));
+    m_table = std::make_unique<quarim::test::TableSheet>(m_ui, m_server, QStringLiteral("k"));
+    const struct {
+        qsizetype size;
+        bool byKeys;
+        int row;
+    } cases[] = {{qsizetype(1) << 20, true, 1}, {qsizetype(16) << 20, true, 2}, {100000, false, 3}};
+    for (const auto& c : cases) {
+        // Characters of two and three bytes, so a cut at any count of either shows.
+        QString text;
+        text.reserve(c.size);
+        while (text.size() < c.size)
+            text += QStringLiteral("Жx€ ");
+        text.truncate(c.size);
+        clickCell(c.row, column("body"));
+        QTableView* grid = m_table->sheet.Grid();
+        quarim::test::key(grid, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "F2 opened no line editor";
+        QApplication::clipboard()->setText(text);
+        quarim::test::key(editor, Qt::Key_A, Qt::ControlModifier);
+        if (c.byKeys) {
+            quarim::test::key(editor, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            editor->paste();
+            quarim::test::key(editor, Qt::Key_Return);
+        }
+        QApplication::processEvents();
+        ASSERT_TRUE(m_table->sheet.TableModel()->LeaveRecord()) << qPrintable(m_ui.lines.join(u'\n'));
+        EXPECT_EQ(stored("char_length(body)", c.row + 1), QString::number(c.size)) << qPrintable(m_ui.lines.join(u'\n'));
+        EXPECT_EQ(stored("md5(body)", c.row + 1),
+                  QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex()));
+    }
+    // A cell holding more than a line editor takes opens its own editor of the
+    // column (the BLOB window for a TEXT) with the whole text, not a line editor.
+    clickCell(2, column("body"));
+    quarim::test::key(m_table->sheet.Grid(), Qt::Key_F2);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    TfrmBlob* window = m_table->sheet.FindBlobWindow(QStringLiteral("body"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Content().size(), (qsizetype(16) << 20) / 4 * 7); // Ж 2 bytes, x 1, € 3, blank 1
+    delete window;
 }

@@ -260,3 +260,36 @@ TEST_F(TDataSheetTest, NumbersOfEveryLengthTheirTypeHoldsReadWhole)
     EXPECT_EQ(grid->columnWidth(4), DataSheetCore::kNewColumnWidth);
     EXPECT_EQ(grid->columnWidth(5), DataSheetCore::kNewColumnWidth);
 }
+
+// Under the display formats ("#,##0.00", "#,##0") a DECIMAL of every width and a
+// BIGINT show their own digits, rounded at the format's last place, never the digits
+// of the nearest double.
+TEST_F(TDataSheetTest, DecimalsShowTheirOwnDigitsUnderADisplayFormat)
+{
+    exec(QStringLiteral("create table amounts (id int not null primary key, d decimal(65,30), w decimal(30,10), "
+                        "n decimal(10,2), z decimal(5,0), b bigint unsigned)"));
+    exec(QStringLiteral("insert into amounts values "
+                        "(1, 12345678901234567890.0123456789, 12345678901234567890.0123456789, 12345678.99, 99999, "
+                        "18446744073709551615), "
+                        "(2, -0.0000000001, -0.0000000001, -0.01, -1, 0), "
+                        "(3, 99999999999999999999999999999999999.995, 9999999999999999999.995, -99999999.99, 0, 1234567)"));
+    quarim::test::TableSheet table(m_ui, m_server, QStringLiteral("amounts"), [](TMySQLDataset&) {});
+    table.sheet.Core().FloatFormat = QStringLiteral("#,##0.00");
+    table.sheet.Core().IntegerFormat = QStringLiteral("#,##0");
+    table.sheet.SetupFields();
+    QAbstractItemModel* model = table.sheet.Grid()->model();
+    const char* const expected[][5] = {
+        {"12,345,678,901,234,567,890.01", "12,345,678,901,234,567,890.01", "12,345,678.99", "99,999.00",
+         "18,446,744,073,709,551,615"},
+        {"0.00", "0.00", "-0.01", "-1.00", "0"},
+        {"100,000,000,000,000,000,000,000,000,000,000,000.00", "10,000,000,000,000,000,000.00", "-99,999,999.99", "0.00",
+         "1,234,567"},
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 1; column <= 5; ++column)
+            EXPECT_EQ(model->index(row, column).data(Qt::DisplayRole).toString(), QString::fromLatin1(expected[row][column - 1]))
+                << row << ", " << column;
+    // Edited as the exact number.
+    EXPECT_EQ(model->index(0, 1).data(Qt::EditRole).toString(),
+              QStringLiteral("12345678901234567890.012345678900000000000000000000"));
+}

@@ -163,3 +163,24 @@ TEST_F(TfrmTblViewTest, FetchingEveryRowOfALargeTableAsksFirst)
     }
     window->close();
 }
+
+// A table whose estimate is within the budget is read without the question, but the
+// budget holds as the rows come: 70 rows of 1 MiB pass its 64 MB, and the question
+// says that limit; No keeps what was read.
+TEST_F(TfrmTblViewTest, FetchingEveryRowUnaskedKeepsTheBudget)
+{
+    exec(QStringLiteral("create table wide (id int not null primary key, body longtext)"));
+    exec(QStringLiteral("insert into wide select seq, repeat('x', 1048576) from seq_1_to_70"));
+    exec(QStringLiteral("analyze table wide"));
+    m_database->LoadTables();
+    QPointer<TfrmTblView> window = open(QStringLiteral("wide"));
+    ASSERT_TRUE(window);
+    m_ui.lines.clear();
+    m_ui.buttons.push_back(platform::MsgNo);
+    ASSERT_TRUE(testsupport::press(*window->fraTable().LimitNav(), QStringLiteral("nbFetchAll")));
+    ASSERT_EQ(m_ui.lines.size(), 1) << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_TRUE(m_ui.lines.first().startsWith(QLatin1String("question\tLarge result\tThe result is larger than 64 MB (")))
+        << qPrintable(m_ui.lines.first());
+    EXPECT_LT(window->fraTable().Grid()->model()->rowCount(), 70);
+    window->close();
+}

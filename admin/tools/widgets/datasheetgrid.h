@@ -40,10 +40,16 @@ class DataSheetDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // A text too long for a line editor is edited in the sheet's own editor of the
+    // cell (its memo, or the BLOB window), which this opens; no line editor then.
+    std::function<void()> EditLongText;
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+    bool eventFilter(QObject* object, QEvent* event) override;
 
     // The editor open now; null when none.
     QWidget* OpenEditor() const { return m_editor; }
@@ -63,6 +69,8 @@ private:
     mutable QPointer<QWidget> m_editor;
     mutable std::optional<Typed> m_refused;
     mutable bool m_lastRefused = false;
+    // A long pasted text, stored in place of the line editor's.
+    std::optional<QString> m_pastedText;
 };
 
 } // namespace quarim

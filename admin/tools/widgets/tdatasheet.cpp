@@ -60,6 +60,7 @@ TDataSheet::TDataSheet(platform::UiService& ui, QWidget* parent)
     m_grid->setObjectName(QStringLiteral("grdData"));
     m_delegate = new DataSheetDelegate(m_grid);
     m_grid->setItemDelegate(m_delegate);
+    m_delegate->EditLongText = [this] { EditCell(); };
     m_grid->CurrentMoved = [this](const QModelIndex& current, const QModelIndex& previous) {
         if (current.column() != previous.column())
             hideEditors();

@@ -46,6 +46,8 @@ const QString kAllFiles = QStringLiteral("All Files (*.*)|*.*");
 constexpr int kClientWidth = 582;
 constexpr int kClientHeight = 407;
 constexpr int kPercent = 100;
+constexpr qsizetype kLongestEditedLine = 65536;
+constexpr qsizetype kLargestEditedText = qsizetype(4) << 20;
 
 } // namespace
 
@@ -308,15 +310,25 @@ void TfrmBlob::LoadFromField()
 
 void TfrmBlob::ShowContent()
 {
-    const QByteArray& bytes = m_blob.Content;
     switch (m_pages->currentIndex()) {
     case pgGeneral:
-        m_viewer->setPlainText(m_hex->isChecked() ? BlobContent::HexViewText(bytes) : BlobContent::NormalViewText(bytes));
+        m_viewer->setPlainText(m_blob.GeneralViewText(DataSet, FieldName, m_hex->isChecked()));
         break;
-    case pgText:
-        m_memo->setPlainText(QString::fromUtf8(bytes));
+    case pgText: {
+        // An editor lays a line out whole and holds every line as a block: a line of
+        // megabytes, or 16 MiB of lines, held the window for a minute.
+        const QString text = m_blob.ContentText(DataSet, FieldName);
+        const qsizetype longest = BlobContent::LongestLine(text);
+        QString refusal;
+        if (text.size() > kLargestEditedText)
+            refusal = QStringLiteral("The text has %1 characters, too many to edit here").arg(text.size());
+        else if (longest > kLongestEditedLine)
+            refusal = QStringLiteral("The text has a line of %1 characters, too long to edit here").arg(longest);
+        m_memo->setReadOnly(!refusal.isEmpty());
+        m_memo->setPlainText(refusal.isEmpty() ? text : refusal + QStringLiteral(": use Save To File or Open With."));
         m_memo->document()->setModified(false);
         break;
+    }
     case pgImage:
         showPicture();
         break;
@@ -457,7 +469,7 @@ void TfrmBlob::TakeEdits()
     if (!m_memo->document()->isModified() && !m_imageModified)
         return;
     if (textEdited) {
-        m_blob.Content = m_memo->toPlainText().toUtf8();
+        m_blob.SetContentText(DataSet, FieldName, m_memo->toPlainText());
     } else if (pictureEdited) {
         m_blob.Content.clear();
         if (!m_image.isNull()) {

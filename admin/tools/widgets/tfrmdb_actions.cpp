@@ -408,8 +408,9 @@ void TfrmDB::lvTablesEdited(QTreeWidgetItem* item, const QString& text)
         server.ExecSQL(dbconsole::RenameStatement(&server, table->Name, text));
         table->Name = text;
         item->setText(0, text);
-    } catch (const std::exception&) {
-        plainMessage(m_ui, QStringLiteral("Could not rename table."));
+    } catch (const std::exception& e) {
+        // The server's reason says what to change (a name too long, no right to alter).
+        plainMessage(m_ui, QStringLiteral("Could not rename table.\r\n") + mysqlaccess::MessageOf(e));
     }
 }
 

@@ -71,7 +71,8 @@ TEST_F(StatementWaitTest, StopEndsAStatementThatWaitsForALock)
     stopWhenShown();
     const QString error = test::errorOf([this] { m_waiting.ExecSQL(QStringLiteral("insert into t values (1)")); });
     EXPECT_TRUE(m_shown);
-    EXPECT_TRUE(error.contains(QLatin1String("1317"))) << qPrintable(error); // query execution was interrupted
+    // Said as the user's own stop, not as the server's "1317 - Query execution was interrupted".
+    EXPECT_EQ(error, kStoppedByUser);
     holder.ExecSQL(QStringLiteral("unlock tables"));
     // The connection serves the next statement.
     m_waiting.ExecSQL(QStringLiteral("insert into t values (2)"));

@@ -1,0 +1,185 @@
+// A text written through every path of the table window (a typed cell, a pasted
+// block, a CSV import, the BLOB window's Text tab and a file loaded into it) reaches
+// a column of every character set the server offers as that text in the column's
+// own set: hex() of the stored value is the text converted by the server.
+#include "admin/tools/tests/tablesheet.h"
+#include "admin/tools/widgets/tdatasheet.h"
+#include "admin/tools/widgets/tfrmblob.h"
+#include "mysqlaccess/datasetmodel.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+using namespace quarim;
+using namespace mysqlaccess;
+
+namespace {
+
+// Each path writes its own row.
+enum Row { kTyped = 1, kPasted = 2, kImported = 3, kBlobText = 4, kBlobFile = 5 };
+
+const char* const kTextColumns[] = {"tt", "tx", "mt", "lt"};
+const char* const kAllColumns[] = {"ch", "vc", "tt", "tx", "mt", "lt", "en", "st"};
+
+// Texts a character set may hold, the first one it holds is written to it: letters
+// outside ASCII wherever the set has some.
+const char* const kCandidates[] = {"Привет", "Grüße", "Ελλάδα", "日本語", "שלום", "Łódź", "plain"};
+
+class TextCharsetsTest : public mysqlaccess::test::ServerTest {
+protected:
+    QString value(const QString& sql) { return quarim::test::QueryRows(m_server, sql).value(0); }
+    // The candidate the set holds: converted into it and back it is the same text.
+    QString textFor(const QString& charset)
+    {
+        for (const char* candidate : kCandidates) {
+            const QString hex = QString::fromLatin1(QByteArray(candidate).toHex());
+            const QString same
+                = value(QStringLiteral("select convert(convert(_utf8mb4 x'%1' using %2) using utf8mb4) = _utf8mb4 x'%1' "
+                                       "collate utf8mb4_bin")
+                            .arg(hex, charset));
+            if (same == QLatin1String("1"))
+                return QString::fromUtf8(candidate);
+        }
+        return {};
+    }
+    QString expectedHex(const QString& text, const QString& charset)
+    {
+        return value(QStringLiteral("select hex(convert(_utf8mb4 x'%1' using %2))")
+                         .arg(QString::fromLatin1(text.toUtf8().toHex()), charset));
+    }
+    int column(quarim::test::TableSheet& table, const char* name) const
+    {
+        for (int c = 0; c < table.sheet.Grid()->model()->columnCount(); ++c)
+            if (table.sheet.TableModel()->headerData(c, Qt::Horizontal).toString() == QLatin1String(name))
+                return c;
+        return -1;
+    }
+    int rowOf(quarim::test::TableSheet& table, int id) const
+    {
+        for (int r = 0; r < table.sheet.Grid()->model()->rowCount(); ++r)
+            if (table.sheet.Grid()->model()->index(r, 0).data().toString() == QString::number(id))
+                return r;
+        return -1;
+    }
+
+    testsupport::ScriptedUi m_ui;
+    testsupport::TempFolder m_folder;
+};
+
+} // namespace
+
+TEST_F(TextCharsetsTest, EveryPathStoresTheTextInTheColumnsCharacterSet)
+{
+    QStringList charsets;
+    {
+        TMySQLDataset sets;
+        sets.SetServer(&m_server);
+        sets.SetSQL(QStringLiteral("show character set"));
+        sets.Open();
+        for (; !sets.Eof(); sets.Next())
+            if (sets.Fields(0)->AsString() != QLatin1String("binary"))
+                charsets << sets.Fields(0)->AsString();
+    }
+    ASSERT_GT(charsets.size(), 30);
+    QStringList wrong;
+    int nonAscii = 0;
+    for (const QString& charset : std::as_const(charsets)) {
+        const QString text = textFor(charset);
+        ASSERT_FALSE(text.isEmpty()) << qPrintable(charset);
+        nonAscii += text != QLatin1String("plain");
+        const QString member = QString(text).replace(u'\'', QStringLiteral("''"));
+        exec(QStringLiteral("drop table if exists k"));
+        exec(QStringLiteral("create table k (id int not null primary key, ch char(12), vc varchar(12), tt tinytext, "
+                            "tx text, mt mediumtext, lt longtext, en enum('-', '%1'), st set('-', '%1')) "
+                            "default charset = %2")
+                 .arg(member, charset));
+        exec(QStringLiteral("insert into k (id) values (%1), (%2), (%3)").arg(kTyped).arg(kBlobText).arg(kBlobFile));
+        QStringList names;
+        for (const char* name : kAllColumns)
+            names << QLatin1String(name);
+        {
+            quarim::test::TableSheet table(m_ui, m_server, QStringLiteral("k"));
+            // Typed into the cells of one row, written as the row is left.
+            QAbstractItemModel* model = table.sheet.Grid()->model();
+            const int row = rowOf(table, kTyped);
+            for (const char* name : kAllColumns)
+                EXPECT_TRUE(model->setData(model->index(row, column(table, name)), text, Qt::EditRole)) << name;
+            EXPECT_TRUE(table.sheet.TableModel()->LeaveRecord());
+
+            // Pasted as a block, and imported from a CSV file, each appending its row.
+            table.keys(Qt::Key_Y, Qt::ControlModifier);
+            QApplication::clipboard()->setText(QStringLiteral("id\t%1\r\n%2\t%3\r\n")
+                                                   .arg(names.join(u'\t'))
+                                                   .arg(kPasted)
+                                                   .arg(QStringList(names.size(), text).join(u'\t')));
+            m_ui.buttons.push_back(platform::MsgYes);
+            table.keys(Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
+            const QString csv = m_folder.filePath(QStringLiteral("k.csv"));
+            ASSERT_TRUE(m_folder.write(QStringLiteral("k.csv"),
+                                       (QStringLiteral("\"id\",\"%1\"\r\n\"%2\",\"%3\"\r\n")
+                                            .arg(names.join(QStringLiteral("\",\"")))
+                                            .arg(kImported)
+                                            .arg(QStringList(names.size(), text).join(QStringLiteral("\",\""))))
+                                           .toUtf8()));
+            table.keys(Qt::Key_Y, Qt::ControlModifier);
+            m_ui.buttons.push_back(platform::MsgYes);
+            m_ui.files.push_back({csv, 1});
+            table.keys(Qt::Key_I, Qt::ControlModifier);
+
+            // The BLOB window's Text tab, and a file loaded into it (the way Update
+            // From takes an external tool's copy), for the TEXT kinds.
+            ASSERT_TRUE(m_folder.write(QStringLiteral("text.txt"), text.toUtf8()));
+            for (const int id : {kBlobText, kBlobFile}) {
+                for (const char* name : kTextColumns) {
+                    table.ds.Locate(QStringLiteral("id"), id, 0);
+                    table.sheet.SetCurrentField(QLatin1String(name));
+                    table.sheet.EditCell();
+                    TfrmBlob* window = table.sheet.FindBlobWindow(QLatin1String(name));
+                    ASSERT_NE(window, nullptr);
+                    if (id == kBlobText) {
+                        window->Pages()->setCurrentIndex(TfrmBlob::pgText);
+                        window->Memo()->setPlainText(text);
+                        window->Memo()->document()->setModified(true);
+                        ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acSaveToDBField")));
+                        // The General page shows the text, not its bytes one by one.
+                        window->Pages()->setCurrentIndex(TfrmBlob::pgGeneral);
+                        EXPECT_EQ(window->findChild<QPlainTextEdit*>(QStringLiteral("Viewer"))->toPlainText(), text)
+                            << qPrintable(charset);
+                    } else {
+                        m_ui.files.push_back(m_folder.filePath(QStringLiteral("text.txt")));
+                        ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acLoadFromFile")));
+                    }
+                    table.ds.Post();
+                }
+            }
+            for (TfrmBlob* window : table.sheet.BlobWindows())
+                delete window;
+        }
+        const QString expected = expectedHex(text, charset);
+        for (const int id : {kTyped, kPasted, kImported, kBlobText, kBlobFile}) {
+            const bool blobWindow = id == kBlobText || id == kBlobFile;
+            QStringList columns;
+            for (const char* name : blobWindow ? std::vector<const char*>(std::begin(kTextColumns), std::end(kTextColumns))
+                                               : std::vector<const char*>(std::begin(kAllColumns), std::end(kAllColumns)))
+                columns << QStringLiteral("hex(%1)").arg(QLatin1String(name));
+            const QStringList stored
+                = value(QStringLiteral("select %1 from k where id = %2").arg(columns.join(u','), QString::number(id)))
+                      .split(u'|');
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                if (stored.value(i) != expected)
+                    wrong << QStringLiteral("%1 row %2 %3: %4, not %5")
+                                 .arg(charset, QString::number(id), columns[i], stored.value(i), expected);
+        }
+    }
+    EXPECT_GT(nonAscii, 25);
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(u'\n')) << "\n" << qPrintable(m_ui.lines.join(u'\n'));
+}
