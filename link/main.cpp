@@ -122,7 +122,7 @@ int main(int argc, char** argv)
         late.editor->Attach(&window);
         late.dialogs->Attach(&window);
         window.show();
-        endRequests.ready([&window] { window.engine().WMEndSession(); });
+        endRequests.ready([&window, &endRequests] { window.engine().WMEndSession(endRequests.signalName()); });
         app.exec();
     } catch (const std::exception& error) {
         journal.AddText(QStringLiteral("Работа завершена по ошибке:") + vorlink::className(error) + u' '

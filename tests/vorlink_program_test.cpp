@@ -81,7 +81,7 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
     EXPECT_EQ(first.exitCode(), 0);
 
     const QByteArray journal = dayJournal();
-    const qsizetype shutdown = journal.indexOf("Windows shutdown");
+    const qsizetype shutdown = journal.indexOf(cp866("ЗАВЕРШЕНИЕ ПО СИГНАЛУ SIGTERM"));
     EXPECT_GE(shutdown, 0);
     EXPECT_GT(journal.indexOf(cp866("ПРОГРАММА ОСТАНОВЛЕНА")), shutdown);
     const QByteArray settings = m_dir.read("vorlink.ini");
