@@ -107,6 +107,12 @@ int main(int argc, char** argv)
                       platform::MsgIcon::Warning);
         return 0;
     }
+    // Another name on the same settings file would share its counters.
+    const platform::SingleInstance settingsHeld(vorlink::settingsLockName(values.settingsPath));
+    if (!settingsHeld.isFirst()) {
+        ui.messageBox(QStringLiteral("Внимание"), vorlink::settingsInUseText(values), platform::MsgIcon::Warning);
+        return 0;
+    }
 
     vorlink::TProtocol journal;
     platform::IniFile::SharedLines settingsLines;
