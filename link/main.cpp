@@ -108,7 +108,8 @@ int main(int argc, char** argv)
         return 0;
     }
     // Another name on the same settings file would share its counters.
-    const platform::SingleInstance settingsHeld(vorlink::settingsLockName(values.settingsPath));
+    const platform::SingleInstance settingsHeld(vorlink::settingsLockName(values.settingsPath),
+                                                platform::SingleInstance::Scope::AnySession);
     if (!settingsHeld.isFirst()) {
         ui.messageBox(QStringLiteral("Внимание"), vorlink::settingsInUseText(values), platform::MsgIcon::Warning);
         return 0;
