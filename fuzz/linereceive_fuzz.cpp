@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         protocol.OnLineReceive(piece);
         FUZZ_CHECK(protocol.ReceiveBuffer().size() <= LineProtocol::kMaxMessageLength + piece.size());
-        FUZZ_CHECK(status.NumberInput >= 0 && status.NumberInput < LineProtocol::kCounterModulo);
+        FUZZ_CHECK(status.NumberInput >= 0 && status.NumberInput < vorlink::kCounterModulo);
     }
     protocol.RetryPendingReceipts();
     FUZZ_CHECK(everyFileInItsPlace(folder));

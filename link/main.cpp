@@ -107,6 +107,13 @@ int main(int argc, char** argv)
                       platform::MsgIcon::Warning);
         return 0;
     }
+    // Another name on the same settings file would share its counters.
+    const platform::SingleInstance settingsHeld(vorlink::settingsLockName(values.settingsPath),
+                                                platform::SingleInstance::Scope::AnySession);
+    if (!settingsHeld.isFirst()) {
+        ui.messageBox(QStringLiteral("Внимание"), vorlink::settingsInUseText(values), platform::MsgIcon::Warning);
+        return 0;
+    }
 
     vorlink::TProtocol journal;
     platform::IniFile::SharedLines settingsLines;
@@ -122,7 +129,7 @@ int main(int argc, char** argv)
         late.editor->Attach(&window);
         late.dialogs->Attach(&window);
         window.show();
-        endRequests.ready([&window] { window.engine().WMEndSession(); });
+        endRequests.ready([&window, &endRequests] { window.engine().WMEndSession(endRequests.signalName()); });
         app.exec();
     } catch (const std::exception& error) {
         journal.AddText(QStringLiteral("Работа завершена по ошибке:") + vorlink::className(error) + u' '

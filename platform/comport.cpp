@@ -1,5 +1,6 @@
 #include "platform/comport.h"
 
+#include "platform/files.h"
 #include "platform/wakesignal.h"
 
 #include <fcntl.h>
@@ -116,22 +117,30 @@ bool COM_Port::BaudSupported(int baud)
 bool COM_Port::Open(const QString& device, const SerialLine& line, int readTimeoutMs)
 {
     Close();
+    const auto failed = [this, &device](const QString& reason) {
+        m_openFailure = (device.isEmpty() ? QStringLiteral("(no device)") : device) + QStringLiteral(": ") + reason;
+        return false;
+    };
     const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return failed(systemErrorText(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        return failed(error == EWOULDBLOCK ? QStringLiteral("in use by another program") : systemErrorText(error));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
     serial_icounter_struct counters{};
     m_countersKept = ::ioctl(fd, TIOCGICOUNT, &counters) == 0;
     m_errorCount = m_countersKept ? errorTotal(counters) : 0;
+    errno = 0;
     if (!configure(line)) {
+        const int error = errno;
         Close();
-        return false;
+        return failed(error == 0 ? QStringLiteral("line settings not supported") : systemErrorText(error));
     }
+    m_openFailure.clear();
     m_readTimeoutMs = readTimeoutMs;
     PurgeInput();
     PurgeOutput();

@@ -47,6 +47,9 @@ public:
     // both directions; reads wait at most readTimeoutMs. False when the device is
     // missing or busy or a setting is not supported (the device is closed again).
     bool Open(const QString& device, const SerialLine& line, int readTimeoutMs);
+    // Why the last Open failed, naming the device ("/dev/ttyS8: No such file or
+    // directory"); empty after one that succeeded.
+    const QString& OpenFailure() const { return m_openFailure; }
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -76,6 +79,7 @@ private:
 
     WarningSink m_warning;
     int m_fd = -1;
+    QString m_openFailure;
     int m_readTimeoutMs = 0;
     WakeSignal* m_wake = nullptr;
     bool m_countersKept = false;

@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-QString lockPath(const QString& name)
+QString lockPath(const QString& name, SingleInstance::Scope scope)
 {
     QString safe = name;
     for (QChar& c : safe) {
@@ -19,7 +19,7 @@ QString lockPath(const QString& name)
             c = u'_';
     }
     const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!folder.isEmpty() && QDir(folder).exists())
+    if (scope == SingleInstance::Scope::Session && !folder.isEmpty() && QDir(folder).exists())
         return folder + QStringLiteral("/") + safe + QStringLiteral(".lock");
     // /tmp is shared by all users: one lock per user (as the runtime folder gives),
     // so another user's file can neither stop nor redirect ours.
@@ -28,9 +28,9 @@ QString lockPath(const QString& name)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& name)
+SingleInstance::SingleInstance(const QString& name, Scope scope)
 {
-    const QByteArray path = QFile::encodeName(lockPath(name));
+    const QByteArray path = QFile::encodeName(lockPath(name, scope));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;

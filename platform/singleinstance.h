@@ -9,7 +9,11 @@ namespace platform {
 // name become '_'). The lock lives as long as this object.
 class SingleInstance {
 public:
-    explicit SingleInstance(const QString& name);
+    // Session: the user's runtime folder, as above. AnySession: always the /tmp
+    // form, so that copies started with different runtime folders (a service, a
+    // demo) still meet: for a lock on something all of them share, a file.
+    enum class Scope { Session, AnySession };
+    explicit SingleInstance(const QString& name, Scope scope = Scope::Session);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;

@@ -15,26 +15,27 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int signal)
 {
     // The interrupted code may be about to read errno.
     const int savedErrno = errno;
-    const char byte = 1;
+    const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
-} // namespace
-
-void onTerminationRequest(std::function<void()> handler)
+// The handler is given the last of the signals that came meanwhile.
+void onTerminationSignal(std::function<void(int)> handler)
 {
     if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {
         char buffer[16];
-        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {}
-        handler();
+        int signal = 0;
+        for (ssize_t got; (got = ::read(signalPipe[0], buffer, sizeof buffer)) > 0;)
+            signal = static_cast<unsigned char>(buffer[got - 1]);
+        handler(signal);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -44,7 +45,16 @@ void onTerminationRequest(std::function<void()> handler)
         ::sigaction(sig, &action, nullptr);
 }
 
+} // namespace
+
+void onTerminationRequest(std::function<void()> handler)
+{
+    onTerminationSignal([handler = std::move(handler)](int) { handler(); });
+}
+
 struct TerminationRequests::State {
+    // The signal of the request taken last.
+    int signal = 0;
     std::function<void()> beforeReady;
     std::function<void()> endSession;
     bool requested = false;
@@ -54,10 +64,13 @@ struct TerminationRequests::State {
     bool ending = false;
     bool loopEnded = false;
 
-    void request()
+    // Without a signal: a request kept from before ready().
+    void request(int from = 0)
     {
         if (loopEnded || ending)
             return;
+        if (from != 0)
+            signal = from;
         ending = true;
         const auto ended = qScopeGuard([this] { ending = false; });
         if (!endSession) {
@@ -77,7 +90,7 @@ struct TerminationRequests::State {
 TerminationRequests::TerminationRequests()
     : m_state(std::make_shared<State>())
 {
-    onTerminationRequest([state = m_state] { state->request(); });
+    onTerminationSignal([state = m_state](int signal) { state->request(signal); });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
                      [state = m_state] { state->loopEnded = true; });
 }
@@ -91,6 +104,20 @@ TerminationRequests::~TerminationRequests()
     // would without a handler.
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::signal(sig, SIG_DFL);
+}
+
+QString TerminationRequests::signalName() const
+{
+    switch (m_state->signal) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return {};
+    }
 }
 
 void TerminationRequests::meanwhile(std::function<void()> beforeReady)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,9 @@ public:
     // unanswered, so that it goes on without waiting for anyone); it is still kept.
     void meanwhile(std::function<void()> beforeReady);
     void ready(std::function<void()> endSession);
+    // The name of the signal of the last request ("SIGTERM", "SIGINT", "SIGHUP"),
+    // for the program's journal; empty before the first.
+    QString signalName() const;
 
 private:
     struct State;

@@ -52,6 +52,72 @@ TEST(VorlinkCentreTest, ReachesOpenStateAndFilesTheCentresTelegram)
     EXPECT_TRUE(dir.read("vorlink.ini").contains("NumberInput=1\r\n"));
 }
 
+// The centre's state file: its counters of the day, from the program and to it.
+bool writeCentreCounts(const testsupport::TempFolder& dir, int fromProgram, int toProgram)
+{
+    return dir.write(QStringLiteral("centre.state"),
+                     vorlinkrun::today().toLatin1() + ' ' + QByteArray::number(fromProgram) + ' ' + QByteArray::number(toProgram)
+                         + '\n');
+}
+
+// The counters across 999 -> 000. On connect, holding 999 while the centre has
+// sent 000 and 001, the program asks for them and files them. The centre's "ask
+// the service desk for 000-002" at 999 moves the counter to 002 and stores it:
+// after a kill -9 the program asks for what follows 002 and counts it.
+TEST(VorlinkCentreTest, CountersHoldAcrossTheWrap)
+{
+    const QString day = vorlinkrun::today();
+    const auto filed = [&day](const testsupport::TempFolder& dir, int number) {
+        return dir.exists(QStringLiteral("inp/%1/%1u205.%2").arg(day).arg(number, 3, 10, QChar(u'0')));
+    };
+    const QString status = QStringLiteral("[STATUS]\r\nAutomatic=1\r\nMMDD=%1\r\nNumberOutput=0\r\nNumberInput=%2\r\n");
+    testsupport::FakeCentreOptions options;
+    options.automatic = true;
+    {
+        vorlinkrun::Run run;
+        ASSERT_TRUE(writeCentreCounts(run.dir, 0, 1));
+        options.stateFile = run.dir.filePath(QStringLiteral("centre.state"));
+        testsupport::FakeCentre centre(0, options);
+        ASSERT_TRUE(run.start(centre.port(), status.arg(day).arg(999)));
+        EXPECT_TRUE(
+            centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 999=999 НННН  "), std::chrono::milliseconds(kCentrePatienceMs)));
+        EXPECT_TRUE(waitUntil([&] { return filed(run.dir, 0) && filed(run.dir, 1) && vorlinkrun::numberInput(run.dir) >= 1; },
+                              kCentrePatienceMs))
+            << run.program.errorOutput().toStdString();
+        EXPECT_FALSE(run.dir.read(QStringLiteral("prt/") + day + QStringLiteral(".prt")).contains(cp866("РАСХОЖДЕНИЕ")));
+        run.program.terminate();
+        ASSERT_TRUE(run.program.waitEnded());
+    }
+
+    vorlinkrun::Run run;
+    options.stateFile = run.dir.filePath(QStringLiteral("centre.state"));
+    std::uint16_t port = 0;
+    {
+        ASSERT_TRUE(writeCentreCounts(run.dir, 0, 998));
+        testsupport::FakeCentre centre(0, options);
+        port = centre.port();
+        ASSERT_TRUE(run.start(port, status.arg(day).arg(998)));
+        ASSERT_TRUE(waitUntil([&] { return filed(run.dir, 999) && vorlinkrun::numberInput(run.dir) == 999; }, kCentrePatienceMs))
+            << run.program.errorOutput().toStdString();
+        centre.send866(QStringLiteral("\r\nЗЦЗЦ ОБРАЩАЙТЕСЬ В КСС ЗА 000-002\r\nНННН  \r\n"));
+        EXPECT_TRUE(waitUntil([&] { return vorlinkrun::numberInput(run.dir) == 2; }, kCentrePatienceMs));
+        run.program.kill();
+        ASSERT_TRUE(run.program.waitEnded());
+    }
+    // The centre sent 000 to 002 to the service desk meanwhile.
+    ASSERT_TRUE(writeCentreCounts(run.dir, 0, 2));
+    testsupport::FakeCentre centre(port, options);
+    ASSERT_TRUE(centre.isListening());
+    ASSERT_TRUE(vorlinkrun::start(run.program, run.dir.path()));
+    EXPECT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 002=002 НННН  "), std::chrono::milliseconds(kCentrePatienceMs)));
+    EXPECT_TRUE(waitUntil([&] { return filed(run.dir, 3) && vorlinkrun::numberInput(run.dir) == 3; }, kCentrePatienceMs))
+        << run.program.errorOutput().toStdString();
+    for (const int number : {0, 1, 2})
+        EXPECT_FALSE(filed(run.dir, number)) << number;
+    run.program.terminate();
+    ASSERT_TRUE(run.program.waitEnded());
+}
+
 // A centre that sends its telegrams in one write and drops the line right
 // after: every one is filed, counted by name and by the counter.
 TEST(VorlinkCentreTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)

@@ -74,6 +74,19 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
     EXPECT_EQ(second.boxes(), QStringList{QStringLiteral("warning\tВнимание\tVumo/COM [%1] уже запущена").arg(m_suffix)});
     EXPECT_TRUE(first.isRunning());
 
+    // Under another name on the same settings file it would share the counters:
+    // refused too, saying why.
+    testsupport::ProgramRun other(m_dir.path(), path("ui-other.log"));
+    ASSERT_TRUE(other.start(QStringLiteral(VORLINK_EXE),
+                            {QStringLiteral("-i"), path("vorlink.ini"), QStringLiteral("-n"), m_suffix + QStringLiteral("b")}));
+    ASSERT_TRUE(other.waitEnded(kPatienceMs));
+    EXPECT_EQ(other.exitCode(), 0);
+    EXPECT_EQ(other.boxes(),
+              QStringList{QStringLiteral("warning\tВнимание\tVumo/COM [%1b] не запущена: файл настроек %2 "
+                                         "(счетчики канала) занят другой запущенной копией программы")
+                              .arg(m_suffix, path("vorlink.ini"))});
+    EXPECT_TRUE(first.isRunning());
+
     QFile::remove(path("vorlink.ini"));
     first.terminate();
     ASSERT_TRUE(first.waitEnded(kPatienceMs));
@@ -81,7 +94,7 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
     EXPECT_EQ(first.exitCode(), 0);
 
     const QByteArray journal = dayJournal();
-    const qsizetype shutdown = journal.indexOf("Windows shutdown");
+    const qsizetype shutdown = journal.indexOf(cp866("ЗАВЕРШЕНИЕ ПО СИГНАЛУ SIGTERM"));
     EXPECT_GE(shutdown, 0);
     EXPECT_GT(journal.indexOf(cp866("ПРОГРАММА ОСТАНОВЛЕНА")), shutdown);
     const QByteArray settings = m_dir.read("vorlink.ini");

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -33,9 +34,30 @@ QByteArray withoutMarkers(QByteArray text)
     return text;
 }
 
+// The counters run from 000 to 999 and then on from 000, as the centre's do.
+constexpr int kCounterModulo = 1000;
+
+int nextNumber(int n)
+{
+    return (n + 1) % kCounterModulo;
+}
+
+// How many numbers `to` lies after `from`, round the wrap.
+int numbersAfter(int from, int to)
+{
+    return ((to - from) % kCounterModulo + kCounterModulo) % kCounterModulo;
+}
+
 QByteArray number3(int n)
 {
-    return QByteArray::number(n % 1000).rightJustified(3, '0');
+    return QByteArray::number(n % kCounterModulo).rightJustified(3, '0');
+}
+
+// A numbered telegram begins with its three digits and a blank (000 too).
+bool isNumberedTelegram(const QByteArray& body)
+{
+    return body.size() > 4 && std::all_of(body.begin(), body.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })
+        && body[3] == ' ';
 }
 
 QByteArray framed(const QByteArray& body)
@@ -96,8 +118,8 @@ struct FakeCentre::State {
             return;
         const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
         if (fields.size() == 3 && QString::fromLatin1(fields[0]) == day) {
-            inCount = fields[1].toInt();
-            outCount = fields[2].toInt();
+            inCount = fields[1].toInt() % kCounterModulo;
+            outCount = fields[2].toInt() % kCounterModulo;
         }
     }
 
@@ -125,7 +147,7 @@ struct FakeCentre::State {
 
     void sendTelegram(Connection& c, const QString& category = QStringLiteral("ПР"))
     {
-        ++outCount;
+        outCount = nextNumber(outCount);
         saveState();
         write(c, telegram(outCount, category));
     }
@@ -134,7 +156,7 @@ struct FakeCentre::State {
     {
         QByteArray bytes;
         for (int i = 0; i < count; ++i) {
-            ++outCount;
+            outCount = nextNumber(outCount);
             QByteArray one = telegram(outCount);
             if (i == count - 1 && cutAt >= 0)
                 one.truncate(cutAt);
@@ -147,10 +169,11 @@ struct FakeCentre::State {
     // The program names the last telegram it has: what came after is sent again.
     void repeatAfter(Connection& c, int theirs)
     {
-        if (theirs >= outCount || outCount - theirs > kMaxRepeat)
+        const int missing = numbersAfter(theirs, outCount);
+        if (missing == 0 || missing > kMaxRepeat)
             return;
         QByteArray bytes;
-        for (int n = theirs + 1; n <= outCount; ++n)
+        for (int n = nextNumber(theirs); n != nextNumber(outCount); n = nextNumber(n))
             bytes += telegram(n);
         write(c, bytes + framed(oem(QStringLiteral("ПОВТОР ОКОНЧЕН"))));
     }
@@ -182,7 +205,9 @@ struct FakeCentre::State {
                 const QByteArray theirs = body.mid(oem(QStringLiteral("КС ВАШ ")).size(), 3);
                 bool isNumber = false;
                 const int number = theirs.toInt(&isNumber);
-                if (isNumber && number < outCount) {
+                // Behind the centre by up to half the circle: the program lacks these.
+                const int behind = isNumber ? numbersAfter(number, outCount) : 0;
+                if (behind > 0 && behind <= kCounterModulo / 2) {
                     repeatAfter(c, number);
                 } else if (!c.telegramSent) {
                     c.telegramSent = true;
@@ -201,7 +226,7 @@ struct FakeCentre::State {
                 write(c, framed(oem(QStringLiteral("СВЯЗЬ РБ"))));
             } else if (body.startsWith(oem(QStringLiteral("ССС")))) {
                 write(c, framed(oem(QStringLiteral("ССС ПРИНЯТО"))));
-            } else if (body.size() > 3 && body.left(3).toInt() > 0) {
+            } else if (isNumberedTelegram(body)) {
                 if (options.dropFirstTelegram && !telegramDropped) {
                     telegramDropped = true;
                     ::close(c.socket);

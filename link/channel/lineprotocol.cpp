@@ -93,7 +93,7 @@ void LineProtocol::SendQueuedTelegram()
     const QByteArray end = "\r\n" + ToOemText(QStringLiteral("НННН  ")) + "\r\n";
     if (!IsServiceToServiceText(text)) {
         m_status.QueuedText = text;
-        SendToLine(start + FormatNumber3((m_status.NumberOutput + 1) % kCounterModulo) + ' ' + text + end);
+        SendToLine(start + FormatNumber3(counterAfter(m_status.NumberOutput)) + ' ' + text + end);
     } else {
         // A service-to-service message carries no channel number.
         m_status.QueuedText.clear();
@@ -193,7 +193,7 @@ void LineProtocol::OnLineSent(const QByteArray& sentText)
     m_window.showLineActivity(true);
     if (!m_status.QueuedText.isEmpty() && !m_services.channel->HasDataToSend()) {
         platform::crashPoint("telegram-left");
-        m_status.NumberOutput = (m_status.NumberOutput + 1) % kCounterModulo;
+        m_status.NumberOutput = counterAfter(m_status.NumberOutput);
         info(QStringLiteral("ТЛГ ПЕРЕДАНА В ЛИНИЮ "));
         m_status.QueuedText.clear();
         SaveCounters();
@@ -450,7 +450,7 @@ void LineProtocol::finishBackgroundSync()
         // Stored as the batch left it: what came since is not on the disk yet. A
         // counter set otherwise meanwhile (a new day) is stored by whoever set it.
         const quint64 since = m_countedReceived - batch.counted;
-        if (m_status.NumberInput == int((quint64(batch.numberInput) + since) % kCounterModulo)) {
+        if (m_status.NumberInput == counterAfter(batch.numberInput, since)) {
             _tlg_status counters = m_status;
             counters.NumberInput = batch.numberInput;
             if (storeCounters(counters))

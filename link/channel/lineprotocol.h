@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/channel/channelcounters.h"
 #include "link/channel/telegramfiles.h"
 #include "link/core/ports/channelthread.h"
 #include "link/core/settings/tlgconfig.h"
@@ -66,7 +67,6 @@ public:
     static constexpr qsizetype kPendingTextLength = 199;
     static constexpr qsizetype kStatusTailLength = 100;
     static constexpr qsizetype kHeaderCopyCapacity = 128;
-    static constexpr int kCounterModulo = 1000;
 
     LineProtocol(_tlg_config& config, _tlg_status& status, TProtocol& journal, const SettingsFile& settings, VumoWindow& window,
                  EngineServices& services, LineHost& host);

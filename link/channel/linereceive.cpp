@@ -372,14 +372,14 @@ bool LineProtocol::HandleNumberedTelegram(const QByteArray& body)
     }
     const bool reformat = m_config.correctInputTlg && !letters.contains(kLetterK);
     const bool filed = SaveReceivedTelegram(path, body, reformat);
-    if (!filed || channelNumber != (m_status.NumberInput + 1) % kCounterModulo) {
+    if (!filed || counterDistance(m_status.NumberInput, channelNumber) != 1) {
         // The file stays stored; the counter does not move.
         SendServiceSignal(kSignalStop);
         return filed;
     }
     // Filed before counted: a crash between the two is mended at the next start.
     platform::crashPoint("received-filed");
-    m_status.NumberInput = (m_status.NumberInput + 1) % kCounterModulo;
+    m_status.NumberInput = counterAfter(m_status.NumberInput);
     // Stored with the batch, once its files are on the disk.
     m_countersUnsaved = true;
     ++m_countedReceived;

@@ -135,8 +135,8 @@ void LineProtocol::settleCounters()
     const int inputBefore = m_status.NumberInput;
     const int outputBefore = m_status.NumberOutput;
     const auto countOn = [](int& counter, const QSet<int>& filed) {
-        for (int step = 0; step < kCounterModulo && filed.contains((counter + 1) % kCounterModulo); ++step)
-            counter = (counter + 1) % kCounterModulo;
+        for (int step = 0; step < kCounterModulo && filed.contains(counterAfter(counter)); ++step)
+            counter = counterAfter(counter);
     };
     countOn(m_status.NumberInput, received);
     countOn(m_status.NumberOutput, sent);

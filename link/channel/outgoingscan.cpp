@@ -67,7 +67,7 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
             taken = true;
             // Marked before its first byte goes out, so that after a crash it is
             // never taken for a telegram still queued.
-            const int number = IsServiceToServiceText(m_status.QueuedText) ? -1 : (m_status.NumberOutput + 1) % kCounterModulo;
+            const int number = IsServiceToServiceText(m_status.QueuedText) ? -1 : counterAfter(m_status.NumberOutput);
             const QString marker = folder + LineMarkerName(name, number);
             if (const platform::RenameOutcome marked = platform::renameNoReplace(path, marker); !marked) {
                 error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path + QStringLiteral(" -> ") + marker + QStringLiteral(" (")

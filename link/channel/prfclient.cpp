@@ -221,7 +221,7 @@ void CPrfClient::RunPort(const Config& config)
     COM_Port port;
     if (!port.Open(m_portResolver(config.port), platform::SerialLine{kSpeed, 8, 0, 0}, kReadTimeoutMs)) {
         startCountdown(config.noBlock ? kOpenFailedWaitNoBlock : kOpenFailedWait, m_timing.second);
-        report(LinkName() + QStringLiteral(" ОШИБКА ОТКРЫТИЯ."));
+        report(LinkName() + QStringLiteral(" ОШИБКА ОТКРЫТИЯ. ") + port.OpenFailure() + u'.');
         return;
     }
     port.Escape(COM_Port::kClearBreak);

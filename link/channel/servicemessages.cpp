@@ -1,3 +1,4 @@
+#include "link/channel/channelcounters.h"
 #include "link/channel/exchangejournal.h"
 #include "link/channel/lineprotocol.h"
 #include "link/channel/linetext.h"
@@ -37,6 +38,7 @@ bool isCounter(int n)
     return n >= 0 && n < 1000;
 }
 
+constexpr int kMostMissing = 10;
 constexpr int kZZSoon = 2;
 constexpr int kScanSoon = 5;
 constexpr int kExitSoon = 2;
@@ -102,10 +104,13 @@ void LineProtocol::HandleServiceMessage(const QByteArray& body)
         } else if (begins(m, QStringLiteral("ОБРАЩАЙТЕСЬ В КСС ЗА "))) {
             int a = -1, b = -1;
             if (ScanText("%03d-%03d", m.mid(21), {&a, &b}) == 2 && isCounter(a) && isCounter(b)
-                && a == m_status.NumberInput + 1) {
+                && counterDistance(m_status.NumberInput, a) == 1) {
                 info(QStringLiteral("Корректировка счетчиков ") + QString::number(m_status.NumberInput) + QStringLiteral("=>")
                      + QString::number(b));
                 m_status.NumberInput = b;
+                // Stored at once: a start that took the old counter would file the
+                // centre's next telegram without counting it.
+                SaveCounters();
             }
             m_services.dialogs->ShowCentreMessage(wide(m));
         } else if (begins(m, QStringLiteral("ПОВТОР ОКОНЧЕН"))) {
@@ -183,10 +188,10 @@ void LineProtocol::serviceCounters(const QByteArray& m)
             SetChannelState(QStringLiteral("БВ"));
     }
     const int state = m_status.ChannelState;
-    const int ours = m_status.NumberInput;
     // Up to ten telegrams fewer received than the centre sent are accepted while
-    // the channel is not open.
-    if (ours > n || ours < n - 10 || (ours < n && (state == 1 || state == 0))) {
+    // the channel is not open: "КС ВАШ" then asks for them.
+    const int missing = counterDistance(m_status.NumberInput, n);
+    if (!isCounter(n) || missing < 0 || missing > kMostMissing || (missing > 0 && (state == 1 || state == 0))) {
         m_host.SetAutomaticMode(false);
         if (state == 1 || state == 0)
             SendServiceSignal(kSignalStop);
@@ -229,7 +234,7 @@ void LineProtocol::settleUnsureTelegram(int centreCount)
         return;
     }
     const QString queued = outgoingFolder() + m_status.SendingFile;
-    if (number >= 0 && centreCount == m_status.NumberOutput && (centreCount + 1) % kCounterModulo == number
+    if (number >= 0 && centreCount == m_status.NumberOutput && counterDistance(centreCount, number) == 1
         && platform::renameNoReplace(marker, queued).ok()) {
         // It never reached the centre: queued again, as if it had not been taken.
         info(QStringLiteral("НЕ ПРИНЯТА ЦКС, ВОЗВРАТ В ОЧЕРЕДЬ: ") + marker + QStringLiteral(" -> ") + queued);

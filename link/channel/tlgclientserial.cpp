@@ -82,7 +82,7 @@ void CTlgClient::RunCom()
     });
     if (!port.Open(m_portResolver(config.comPort), platform::SerialLine{kSerialSpeed, 8, 0, 0}, kSerialReadTimeoutMs)) {
         startCountdown(kOpenFailedWait, m_timing.second);
-        report(LinkName() + QStringLiteral(" ОШИБКА ОТКРЫТИЯ."));
+        report(LinkName() + QStringLiteral(" ОШИБКА ОТКРЫТИЯ. ") + port.OpenFailure() + u'.');
         return;
     }
     port.Escape(COM_Port::kClearBreak);

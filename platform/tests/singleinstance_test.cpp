@@ -78,6 +78,20 @@ TEST_F(SingleInstanceTest, WithoutRuntimeFolderLocksInTmpPerUser)
     QFile::remove(expected);
 }
 
+// A lock on a shared file holds whatever runtime folder each copy was given.
+TEST_F(SingleInstanceTest, AnySessionLocksInTmpPerUserEvenWithARuntimeFolder)
+{
+    const QString name = QStringLiteral("winzelk-any-%1").arg(::getpid());
+    const QString expected = QStringLiteral("/tmp/%1.%2.lock").arg(name).arg(::getuid());
+    {
+        const SingleInstance held(name, SingleInstance::Scope::AnySession);
+        EXPECT_TRUE(held.isFirst());
+        EXPECT_TRUE(QFile::exists(expected));
+        EXPECT_FALSE(SingleInstance(name, SingleInstance::Scope::AnySession).isFirst());
+    }
+    QFile::remove(expected);
+}
+
 TEST_F(SingleInstanceTest, LockFileThatCannotBeMadeDoesNotStopTheProgram)
 {
     // A folder in the lock file's place: open() fails, yet no other copy runs.

@@ -27,6 +27,7 @@ void handlePendingEvents()
 TEST(TerminationRequests, TheSessionEndsOnceFromTheMainLoopAndNeverDuringTheTeardown)
 {
     TerminationRequests requests;
+    EXPECT_EQ(requests.signalName(), QString());
     int meanwhile = 0;
     requests.meanwhile([&] { ++meanwhile; });
     // A request while the window is being set up is neither lost nor run inside the
@@ -34,6 +35,8 @@ TEST(TerminationRequests, TheSessionEndsOnceFromTheMainLoopAndNeverDuringTheTear
     ASSERT_EQ(::raise(SIGTERM), 0);
     handlePendingEvents();
     EXPECT_EQ(meanwhile, 1);
+    // Named for the journal.
+    EXPECT_EQ(requests.signalName(), QStringLiteral("SIGTERM"));
 
     int ended = 0;
     bool again = false;
@@ -58,6 +61,7 @@ TEST(TerminationRequests, TheSessionEndsOnceFromTheMainLoopAndNeverDuringTheTear
     EXPECT_TRUE(testsupport::waitUntil([&] { return ended == 2; }));
     handlePendingEvents();
     EXPECT_EQ(ended, 2);
+    EXPECT_EQ(requests.signalName(), QStringLiteral("SIGINT"));
     EXPECT_EQ(meanwhile, 1); // once the window is ready, only its end is run
 
     // Once the main loop is over the window is being taken down (its threads joined

@@ -4,6 +4,9 @@
 #include "testsupport/wait.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -101,6 +104,46 @@ TEST(FakeCentreTest, PlaysItsEventsAsOftenAsToldAndAgainWhenAsked)
     centre.replayEvents();
     EXPECT_TRUE(testsupport::waitUntil([&] { return line.read().count(alert) == 2; }));
     EXPECT_EQ(line.read().count(request), 2);
+}
+
+// The counters wrap as the centre's do: 998 -> 999 -> 000 -> 001 both ways,
+// 000 counted like any other, and a repeat asked for from 999 starts at 000.
+TEST(FakeCentreTest, CountsRoundTheWrap)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString stateFile = folder.filePath(QStringLiteral("centre.state"));
+    {
+        QFile state(stateFile);
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+        state.write(QDate::currentDate().toString(QStringLiteral("MMdd")).toLatin1() + " 998 998\n");
+    }
+    testsupport::FakeCentreOptions options;
+    options.automatic = true;
+    options.stateFile = stateFile;
+    options.burst = 3;
+    testsupport::FakeCentre centre(0, options);
+    Line line(centre.port());
+    ASSERT_TRUE(line.connected());
+    line.send(oem(QStringLiteral("|ЗЦЗЦ КС ВАШ 998=998 НННН  ")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return line.read().contains(oem(QStringLiteral("ЗЦЗЦ 001 "))); }));
+    EXPECT_TRUE(line.read().contains(oem(QStringLiteral("ЗЦЗЦ 999 "))));
+    EXPECT_TRUE(line.read().contains(oem(QStringLiteral("ЗЦЗЦ 000 "))));
+    EXPECT_EQ(centre.outCount(), 1);
+
+    for (const QString& number : {QStringLiteral("999"), QStringLiteral("000"), QStringLiteral("001")})
+        line.send(oem(QStringLiteral("ЗЦЗЦ ") + number + QStringLiteral(" ПР12 ТЕКСТ=\r\nНННН  ")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return centre.telegramsReceived().size() == 3; }));
+    EXPECT_EQ(centre.inCount(), 1);
+    EXPECT_TRUE(centre.telegramsReceived()[1].startsWith("000 "));
+
+    const qsizetype before = line.read().size();
+    line.send(oem(QStringLiteral("|ЗЦЗЦ КС ВАШ 999=999 НННН  ")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return line.read().mid(before).contains(oem(QStringLiteral("ПОВТОР ОКОНЧЕН"))); }));
+    const QByteArray repeated = line.read().mid(before);
+    EXPECT_FALSE(repeated.contains(oem(QStringLiteral("ЗЦЗЦ 999 "))));
+    EXPECT_LT(repeated.indexOf(oem(QStringLiteral("ЗЦЗЦ 000 "))), repeated.indexOf(oem(QStringLiteral("ЗЦЗЦ 001 "))));
+    EXPECT_GE(repeated.indexOf(oem(QStringLiteral("ЗЦЗЦ 000 "))), 0);
 }
 
 } // namespace

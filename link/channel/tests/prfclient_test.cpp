@@ -163,8 +163,8 @@ TEST_F(PerforatorTest, OpenFailureWaitsBeforeTheNextAttempt)
         bool noBlock;
         QString status;
     } cases[] = {
-        {false, QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. ОЖИДАНИЕ 30 сек")},
-        {true, QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. ОЖИДАНИЕ 10 сек")},
+        {false, QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory. ОЖИДАНИЕ 30 сек")},
+        {true, QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory. ОЖИДАНИЕ 10 сек")},
     };
     for (const auto& c : cases) {
         m_events.statuses.clear();
@@ -183,7 +183,8 @@ TEST_F(PerforatorTest, OpenFailureWaitsBeforeTheNextAttempt)
 TEST_F(PerforatorTest, TheWaitBeforeTheNextAttemptIsOneSleep)
 {
     m_client->SetPort(QStringLiteral("COM9"), 0, 1, false);
-    ASSERT_TRUE(statusSeen(QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. ОЖИДАНИЕ 30 сек")));
+    ASSERT_TRUE(
+        statusSeen(QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory. ОЖИДАНИЕ 30 сек")));
     const int sleeps = m_client->Pauses();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_client->Countdown() <= 20; }));
     EXPECT_LE(m_client->Pauses() - sleeps, 1);
@@ -193,7 +194,8 @@ TEST_F(PerforatorTest, TheWaitBeforeTheNextAttemptIsOneSleep)
                 || m_client->Countdown() != left); // a second may pass between the two reads
     // And the next attempt comes when the wait is over.
     m_events.statuses.clear();
-    ASSERT_TRUE(statusSeen(QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. ОЖИДАНИЕ 30 сек")));
+    ASSERT_TRUE(
+        statusSeen(QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory. ОЖИДАНИЕ 30 сек")));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <tuple>
+
 using namespace vorlink;
 using namespace linetest;
 
@@ -65,6 +67,21 @@ TEST_F(ServiceTest, CentreMessages)
          1, 12, 7, false, QString(), QString(), QStringLiteral("СМЕНА НУМЕРАЦИИ. РАСХОЖДЕНИЕ СЧЕТЧИКОВ. ")},
         {"service desk range", 1, 0, 7, true, false, QStringLiteral("ОБРАЩАЙТЕСЬ В КСС ЗА 008-012"), 1, 0, 12, true, QString(),
          QString(), QStringLiteral("Корректировка счетчиков 7=>12")},
+        {"service desk range across the wrap", 1, 0, 999, true, false, QStringLiteral("ОБРАЩАЙТЕСЬ В КСС ЗА 000-002"), 1, 0, 2,
+         true, QString(), QString(), QStringLiteral("Корректировка счетчиков 999=>2")},
+        {"service desk range not next to ours", 1, 0, 999, true, false, QStringLiteral("ОБРАЩАЙТЕСЬ В КСС ЗА 001-002"), 1, 0, 999,
+         true, QString(), QString(), QString()},
+        {"open request across the wrap asks for what is missing", 0, 0, 999, true, false,
+         QStringLiteral("ВАШ 000 НАШ 000 ПОСЛЕДНИЕ ОТКРОЙТЕ СВЯЗЬ"), 2, 0, 999, true,
+         QStringLiteral("|ЗЦЗЦ КС ВАШ 999=999 НННН  "), QString(), QStringLiteral("ПОЛУЧЕНЫ СЧЕТЧИКИ")},
+        {"ten missing across the wrap accepted while opening", 2, 0, 995, true, false, QStringLiteral("ВАШ 000 НАШ 005"), 2, 0,
+         995, true, QString(), QString(), QStringLiteral("ПОЛУЧЕНЫ СЧЕТЧИКИ")},
+        {"eleven missing across the wrap refused", 2, 0, 995, true, false, QStringLiteral("ВАШ 000 НАШ 006"), 2, 0, 995, false,
+         QString(), QString(), QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ")},
+        {"more received than the centre sent across the wrap", 2, 0, 0, true, false, QStringLiteral("ВАШ 000 НАШ 999"), 2, 0, 0,
+         false, QString(), QString(), QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ")},
+        {"missing while open across the wrap refused", 1, 0, 999, true, false, QStringLiteral("ВАШ 000 НАШ 000"), 1, 0, 999,
+         false, QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "), QString(), QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ")},
         {"link closed by the centre", 1, 0, 0, true, false, QStringLiteral("ВАШ 000 НАШ 000 ПОСЛЕДНИЕ ЗАКРЫТО ПО"), 4, 0, 0, true,
          QString(), QString(), QStringLiteral("СОСТОЯНИЕ: БВ")},
     };
@@ -102,6 +119,21 @@ TEST_F(ServiceTest, CentreMessages)
         }
         QFile::remove(path(QStringLiteral("case.prt")));
     }
+}
+
+// The centre's correction is stored as it is made: a start after a crash takes
+// it up, and counts the next telegram instead of stopping on it.
+TEST_F(ServiceTest, TheCentresCorrectionIsStoredAtOnce)
+{
+    m_status.ChannelState = 1;
+    m_status.NumberInput = 999;
+    m_line->OnLineReceive(message(QStringLiteral("ОБРАЩАЙТЕСЬ В КСС ЗА 000-002")));
+    vorlink::_tlg_config config;
+    vorlink::_tlg_status stored;
+    vorlink::SettingsControls controls;
+    vorlink::SchemaPrintCopies copies;
+    std::ignore = vorlink::SettingsFile(path(QStringLiteral("vorlink.ini"))).ReadSettings(config, stored, controls, copies);
+    EXPECT_EQ(stored.NumberInput, 2);
 }
 
 // A telegram the centre did not count that can go neither to its failure name

@@ -152,7 +152,8 @@ TEST_F(SerialChannelTest, FailuresCloseOrWait)
 {
     auto c = client();
     c->SetSerial(QStringLiteral("COM9"), 50, 1);
-    ASSERT_TRUE(statusSeen(QStringLiteral("MTK2: COM9:50 ОШИБКА ОТКРЫТИЯ. ОЖИДАНИЕ 60 сек")));
+    ASSERT_TRUE(statusSeen(
+        QStringLiteral("MTK2: COM9:50 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory. ОЖИДАНИЕ 60 сек")));
 
     // An adapter silent for more than 30 seconds is given up and reopened.
     c->SetSerial(QStringLiteral("COM1"), 50, 1);
@@ -170,6 +171,11 @@ TEST_F(SerialChannelTest, PortIsExclusiveAndReadsTimeOut)
     ASSERT_TRUE(first.Open(m_adapter.slavePath(), platform::SerialLine{9600, 8, 0, 0}, 10));
     COM_Port second;
     EXPECT_FALSE(second.Open(m_adapter.slavePath(), platform::SerialLine{9600, 8, 0, 0}, 10));
+    // The failure names the device and why.
+    EXPECT_TRUE(second.OpenFailure().startsWith(m_adapter.slavePath() + QStringLiteral(": ")))
+        << second.OpenFailure().toStdString();
+    EXPECT_GT(second.OpenFailure().size(), m_adapter.slavePath().size() + 2);
+    EXPECT_TRUE(first.OpenFailure().isEmpty());
     char buffer[8];
     EXPECT_EQ(first.Read(buffer, sizeof buffer), 0);
     m_adapter.write("xy");

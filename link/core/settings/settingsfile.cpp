@@ -112,13 +112,18 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
+    // A value that reads back as the program holds it keeps its line byte for
+    // byte: bytes the code page has no letter for read as '?' and would be
+    // written back so, and the blanks and quotes someone typed stay.
     void bytes(const QString& section, const QString& key, const QByteArray& value)
     {
-        if (m_failure)
+        if (m_failure && !(m_ini.valueExists(section, key) && m_ini.readBytes(section, key) == value))
             m_failure = m_ini.writeBytes(section, key, value);
     }
     void text(const QString& section, const QString& key, const QString& value, CodePage codePage = CodePage::Cp1251)
     {
+        if (m_ini.valueExists(section, key) && platform::toUnicode(m_ini.readBytes(section, key), codePage) == value)
+            return;
         bytes(section, key, platform::fromUnicode(value, codePage));
     }
     void integer(const QString& section, const QString& key, int value) { bytes(section, key, QByteArray::number(value)); }

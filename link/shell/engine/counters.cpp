@@ -43,6 +43,9 @@ bool CountersCorrection::Apply(int numberInput, int numberOutput)
     m_engine.journal().AddOem(platform::fromUnicode(entry, platform::CodePage::Cp866), kJournalInfo);
     status.NumberInput = numberInput;
     status.NumberOutput = numberOutput;
+    // Stored at once, as every move of the counters is: a crash would otherwise
+    // bring the old ones back.
+    m_engine.line().SaveCounters();
     return true;
 }
 

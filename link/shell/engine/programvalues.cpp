@@ -2,7 +2,10 @@
 
 #include "link/core/settings/settingsfile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -44,6 +47,23 @@ ProgramValues ParseCommandLine(const QStringList& arguments, const QString& prog
         }
     }
     return values;
+}
+
+QString settingsLockName(const QString& settingsPath)
+{
+    const QFileInfo file(settingsPath);
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    const QString full = (folder.isEmpty() ? file.absolutePath() : folder) + u'/' + file.fileName();
+    // Hashed: a long path would make a lock name the file system refuses.
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(full), QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(kSingleInstanceBase) + QStringLiteral(".settings.") + QString::fromLatin1(hash.left(32));
+}
+
+QString settingsInUseText(const ProgramValues& values)
+{
+    return values.instanceTitle() + QStringLiteral(" не запущена: файл настроек ")
+        + QFileInfo(values.settingsPath).absoluteFilePath()
+        + QStringLiteral(" (счетчики канала) занят другой запущенной копией программы");
 }
 
 QString buildDate()

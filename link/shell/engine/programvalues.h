@@ -33,6 +33,16 @@ struct ProgramValues {
 // argument; unknown arguments are ignored.
 ProgramValues ParseCommandLine(const QStringList& arguments, const QString& programFolder);
 
+// The name of the lock a running copy holds on its settings file, beside the one
+// on its single-instance name: the file holds the channel counters, so two copies
+// on one file (under different -n) would each write theirs over the other's. The
+// same file however named (relative, through a link to its folder) gives the same
+// name; a relative path is taken from the current folder.
+QString settingsLockName(const QString& settingsPath);
+
+// What the start box says when another running copy holds the settings file.
+QString settingsInUseText(const ProgramValues& values);
+
 // What follows the title in the main window's caption: version and build date.
 QString captionSuffix();
 // The compile date as "Apr  8 2025".

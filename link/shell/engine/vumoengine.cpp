@@ -312,9 +312,9 @@ void VumoEngine::WMClose(bool fromCloseBox)
     MenuCloseClick();
 }
 
-void VumoEngine::WMEndSession()
+void VumoEngine::WMEndSession(const QString& cause)
 {
-    m_journal.AddOem("Windows shutdown", kJournalInfo);
+    m_journal.AddText(QStringLiteral("ЗАВЕРШЕНИЕ ПО СИГНАЛУ ") + cause, kJournalInfo);
     FormDestroy();
     m_window.endSession();
 }

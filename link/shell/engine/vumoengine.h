@@ -49,8 +49,8 @@ public:
     void MenuCloseClick();
     // The close box: false keeps the window open (it never closes directly).
     void WMClose(bool fromCloseBox = true);
-    // Logging off, shutting down, or a termination request.
-    void WMEndSession();
+    // A termination request (the signal's name, as journalled), ending the session.
+    void WMEndSession(const QString& cause);
     void FormClose();
     void FormDestroy();
     void Label_PathScanTimeoutClick();

@@ -49,7 +49,7 @@ bool interactiveUi()
     return qEnvironmentVariable("UI_LOG").isEmpty();
 }
 
-TForm_About::TForm_About(QWidget* parent)
+TForm_About::TForm_About(const QString& instanceTitle, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("О программе"));
@@ -63,17 +63,17 @@ TForm_About::TForm_About(QWidget* parent)
     const QDate built = QLocale::c().toDate(buildDate().simplified(), QStringLiteral("MMM d yyyy"));
     const QString builtText = built.isValid() ? platform::programLocale().toString(built, QLocale::ShortFormat) : buildDate();
     memo->setPlainText(QStringLiteral("%1\nВерсия %2 от %3\nТелеграфный модуль рабочего места WinZelk.")
-                           .arg(QString::fromLatin1(kDefaultTitle), QString::fromLatin1(kVersionText), builtText));
+                           .arg(instanceTitle, QString::fromLatin1(kVersionText), builtText));
     layout->addWidget(memo);
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
 }
 
-TForm_Exit::TForm_Exit(QWidget* parent)
+TForm_Exit::TForm_Exit(const QString& instanceTitle, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QString::fromLatin1(kDefaultTitle));
+    setWindowTitle(instanceTitle);
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(QStringLiteral("Завершить работу программы?"), this);
     QFont bold = text->font();

@@ -11,16 +11,17 @@ class QPlainTextEdit;
 
 namespace vorlink {
 
-// The about box of the main menu's "?".
+// The about box of the main menu's "?", naming the copy by its instance title.
 class TForm_About : public QDialog {
 public:
-    explicit TForm_About(QWidget* parent = nullptr);
+    explicit TForm_About(const QString& instanceTitle, QWidget* parent = nullptr);
 };
 
-// "Завершить работу программы?" with "Да" (accepted) and "Нет".
+// "Завершить работу программы?" with "Да" (accepted) and "Нет", captioned with
+// the copy's instance title.
 class TForm_Exit : public QDialog {
 public:
-    explicit TForm_Exit(QWidget* parent = nullptr);
+    explicit TForm_Exit(const QString& instanceTitle, QWidget* parent = nullptr);
 };
 
 // The settings lock's prompt: at most 16 characters, shown as '*'.

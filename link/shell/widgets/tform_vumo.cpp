@@ -737,7 +737,7 @@ void TForm_Vumo::refreshJournal()
 bool TForm_Vumo::askExit()
 {
     if (!interactiveUi()) {
-        return m_engine->services().ui.messageBox(QString::fromLatin1(kDefaultTitle),
+        return m_engine->services().ui.messageBox(m_engine->values().instanceTitle(),
                                                   QStringLiteral("Завершить работу программы?"), platform::MsgIcon::Question,
                                                   platform::MsgYes | platform::MsgNo, platform::MsgYes)
             == platform::MsgYes;

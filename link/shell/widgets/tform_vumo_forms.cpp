@@ -31,14 +31,14 @@ TForm_ConfirmSendTlg& TForm_Vumo::confirmForm()
 TForm_About& TForm_Vumo::aboutForm()
 {
     if (!m_about)
-        m_about = new TForm_About(this);
+        m_about = new TForm_About(m_engine->values().instanceTitle(), this);
     return *m_about;
 }
 
 TForm_Exit& TForm_Vumo::exitForm()
 {
     if (!m_exit)
-        m_exit = new TForm_Exit(this);
+        m_exit = new TForm_Exit(m_engine->values().instanceTitle(), this);
     return *m_exit;
 }
 

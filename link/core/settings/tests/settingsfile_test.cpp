@@ -245,6 +245,21 @@ TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
     EXPECT_EQ(load().status.workingDay, QStringLiteral("1213"));
 }
 
+// Closing writes every key, but a line whose value the program holds as read
+// stays as it was, bytes without a letter in code page 1251 and blanks included;
+// a changed value is written in the program's form.
+TEST_F(SettingsFileTest, UnchangedLinesAreKeptByteForByte)
+{
+    const QByteArray fileLine = "O_File = \"C:\\\xc7\xe2\xf3\xea\x98.wav\"";
+    ASSERT_TRUE(testsupport::writeFile(path(), "[SOUND]\r\nO_Type = 1\r\n" + fileLine + "\r\n"));
+    Loaded l = load();
+    EXPECT_EQ(l.config.soundOType, 1);
+    l.config.soundOType = 2;
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
+    const QByteArray bytes = testsupport::readFile(path());
+    EXPECT_TRUE(bytes.contains("\r\nO_Type=2\r\n" + fileLine + "\r\n")) << bytes.toStdString();
+}
+
 // The engine keeps its settings file: a read after a write, its own or another
 // program's, sees what was written.
 TEST_F(SettingsFileTest, AKeptFileReadsWhatWasWrittenSince)

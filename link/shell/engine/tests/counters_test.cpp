@@ -55,6 +55,10 @@ TEST_F(CountersTest, Corrections)
         EXPECT_EQ(!m_channel->sent.isEmpty() && m_channel->sent.join().contains(testsupport::cp866("КС СТОП")), c.stopSent);
         EXPECT_EQ(engine.journal().CurrentLines().size() > lines, c.changed);
         if (c.changed) {
+            // Stored at once: a crash right after keeps the correction.
+            const QByteArray stored = fileBytes(QStringLiteral("vorlink.ini"));
+            EXPECT_TRUE(stored.contains("NumberInput=" + QByteArray::number(c.in) + "\r\n")) << stored.toStdString();
+            EXPECT_TRUE(stored.contains("NumberOutput=" + QByteArray::number(c.out) + "\r\n"));
             EXPECT_TRUE(
                 journalText(engine.journal())
                     .contains(QStringLiteral(" КОРРЕКТИРОВКА СЧЕТЧИКОВ: ВАШ 7 НАШ 5 => ВАШ %1 НАШ %2").arg(c.out).arg(c.in)));

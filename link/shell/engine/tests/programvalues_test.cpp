@@ -1,5 +1,9 @@
 #include "link/shell/engine/programvalues.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace vorlink;
@@ -36,6 +40,25 @@ TEST(ParseCommandLine, Options)
         EXPECT_EQ(v.singleInstanceName, c.instance);
         EXPECT_EQ(v.autorunSuffix, c.autorun);
     }
+}
+
+// One settings file, one lock, however the copies name it; another file, another lock.
+TEST(SettingsLockName, OneNamePerSettingsFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("office")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("office")), dir.filePath(QStringLiteral("via-link"))));
+    const QString lock = settingsLockName(dir.filePath(QStringLiteral("office/vorlink.ini")));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("office"))));
+    EXPECT_EQ(settingsLockName(QStringLiteral("vorlink.ini")), lock);
+    EXPECT_EQ(settingsLockName(QStringLiteral("./../office/vorlink.ini")), lock);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(settingsLockName(dir.filePath(QStringLiteral("via-link/vorlink.ini"))), lock);
+    EXPECT_NE(settingsLockName(dir.filePath(QStringLiteral("office/other.ini"))), lock);
+    EXPECT_NE(settingsLockName(dir.filePath(QStringLiteral("vorlink.ini"))), lock);
+    EXPECT_TRUE(lock.startsWith(QStringLiteral("VORLINK_COM.settings.")));
 }
 
 TEST(CaptionSuffix, VersionAndBuildDate)

@@ -136,13 +136,12 @@ TEST_F(VumoEngineTest, SessionEndSavesSettingsAndJournalsTheStop)
 {
     VumoEngine& engine = start("[STATUS]\nNumberInput=5\nMMDD=0408\n");
     engine.status().NumberOutput = 9;
-    engine.WMEndSession();
+    engine.WMEndSession(QStringLiteral("SIGTERM"));
     EXPECT_TRUE(m_window.calls.contains("end session"));
     EXPECT_TRUE(m_threadCalls.contains("terminate"));
     EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberOutput=9\r\n"));
     const QByteArray day = fileBytes(QStringLiteral("prt/0408.prt"));
-    const qsizetype shutdown = day.indexOf("\x03"
-                                           "10:00:00 Windows shutdown\r\n");
+    const qsizetype shutdown = day.indexOf(entry("10:00:00", QStringLiteral("ЗАВЕРШЕНИЕ ПО СИГНАЛУ SIGTERM")));
     ASSERT_GE(shutdown, 0);
     EXPECT_GT(day.indexOf(entry("10:00:00", QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"))), shutdown);
 
@@ -155,7 +154,7 @@ TEST_F(VumoEngineTest, SessionEndSavesSettingsAndJournalsTheStop)
 TEST_F(VumoEngineTest, StopBeforeTheFirstTickStaysInStartupJournal)
 {
     VumoEngine& engine = start({}, false);
-    engine.WMEndSession();
+    engine.WMEndSession(QStringLiteral("SIGINT"));
     EXPECT_TRUE(fileBytes(QStringLiteral("prt/startup.prt"))
                     .contains(platform::fromUnicode(QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"), platform::CodePage::Cp866)));
     EXPECT_EQ(m_journal->FileName(), QStringLiteral("startup.prt"));

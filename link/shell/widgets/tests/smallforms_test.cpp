@@ -73,13 +73,23 @@ TEST(TForm_About, BuildDateInRussianForm)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    TForm_About about;
+    TForm_About about(QStringLiteral("Vumo/COM [demo]"));
     QLocale::setDefault(previous);
     auto* memo = about.findChild<QPlainTextEdit*>();
     ASSERT_NE(memo, nullptr);
     EXPECT_TRUE(
         memo->toPlainText().contains(QRegularExpression(QStringLiteral("Версия 1\\.15\\.1 от \\d\\d\\.\\d\\d\\.\\d{4}\n"))))
         << memo->toPlainText().toStdString();
+}
+
+// Two copies may run side by side: each box says which one asks.
+TEST(TForm_About, AboutAndExitNameTheInstance)
+{
+    TForm_About about(QStringLiteral("Vumo/COM [b]"));
+    auto* memo = about.findChild<QPlainTextEdit*>();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("Vumo/COM [b]\n"))) << memo->toPlainText().toStdString();
+    EXPECT_EQ(TForm_Exit(QStringLiteral("Vumo/COM [b]")).windowTitle(), QStringLiteral("Vumo/COM [b]"));
 }
 
 TEST(TForm_PrtWindowMessage, CollectsUntilClosed)

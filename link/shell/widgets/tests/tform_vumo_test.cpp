@@ -172,8 +172,8 @@ TEST_F(TFormVumoTest, WindowsReadRight)
     form.resize(form.minimumSize()); // the least the operator can make of it
     const QStringList cutSmall = testsupport::checkWindow(form, QStringLiteral("vorlink-main-smallest"));
     EXPECT_TRUE(cutSmall.isEmpty()) << cutSmall.join(u'\n').toStdString();
-    TForm_About about;
-    TForm_Exit exit;
+    TForm_About about(QStringLiteral("Vumo/COM [demo]"));
+    TForm_Exit exit(QStringLiteral("Vumo/COM [demo]"));
     TForm_Access access;
     TForm_PrtWindowMessage error;
     error.AddMessage(QStringLiteral("Ошибка записи файла журнала"));
