@@ -159,7 +159,9 @@ TEST_F(DovrantEndToEnd, ThousandsOfDroppedPacketsWriteAFewLines)
     const QStringList journal = inst.journal();
     EXPECT_LT(journal.size() - before, 500) << journal.mid(before).join('\n').toStdString();
     EXPECT_TRUE(journal.filter(QStringLiteral("пропущено строк")).isEmpty());
-    EXPECT_EQ(journal.filter(QStringLiteral("команда 101 отброшен")).size(), 1) << journal.join('\n').toStdString();
+    // one line for each of the six commands, the rest counted
+    EXPECT_EQ(journal.filter(QStringLiteral("отброшен: эти команды модулям дает только рабочее место")).size(), 6)
+        << journal.join('\n').toStdString();
 }
 
 TEST_F(DovrantEndToEnd, StartUpEndsWithItsBox)
