@@ -70,7 +70,7 @@ int CPacketServer::waitMicroseconds(bool active) const
     return static_cast<int>(std::clamp<long long>(left + 1, 0, 1000000LL * 3600));
 }
 
-void CPacketServer::reportSlot(int index)
+bool CPacketServer::reportSlot(int index)
 {
     CTcpIpPacketClient& slot = m_server->slot(index);
     unsigned char& state = m_reportedState[static_cast<std::size_t>(index)];
@@ -85,31 +85,39 @@ void CPacketServer::reportSlot(int index)
         state = 0;
         report(m_onDisconnect);
     }
-    // Every complete packet goes out in this pass: an answer that came in the
-    // same segment as another must not wait for unrelated traffic.
-    while (!m_stop.load() && slot.NextPacket())
+    // The complete packets go out in this pass up to the share of one pass: an
+    // answer that came in the same segment as another does not wait for
+    // unrelated traffic, and what is left is taken in the next pass, at once.
+    int handled = 0;
+    while (handled < kPacketsPerPass && !m_stop.load() && slot.NextPacket()) {
         report(m_onReceive);
+        ++handled;
+    }
     // A close mark met just now frees the slot; say so in this pass, as no
     // further activity may come to report it.
     if (!slot.IsConnected() && state == 1) {
         state = 0;
         report(m_onDisconnect);
     }
+    slot.setBacklog(handled == kPacketsPerPass && slot.IsConnected());
+    return slot.HasBacklog();
 }
 
 void CPacketServer::Execute()
 {
     bool active = false;
+    bool backlog = false; // packets read and not yet handled: no waiting
     while (!m_stop.load()) {
-        active = m_server->Poll(waitMicroseconds(active), m_wakeHandle) > 0;
+        active = m_server->Poll(backlog ? 0 : waitMicroseconds(active), m_wakeHandle) > 0;
         if (m_stop.load())
             break;
         if (m_onTimer && m_nextTimer) {
             if (const auto now = Clock::now(); m_nextTimer() <= now)
                 m_onTimer(now);
         }
-        if (!active)
+        if (!active && !backlog)
             continue;
+        backlog = false;
         // Ends first, so a restarted module finds its old connection gone; then
         // the connections known before this pass: what they sent is handled
         // before a connection accepted now is counted against them.
@@ -122,12 +130,12 @@ void CPacketServer::Execute()
             }
         }
         for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {
-            if (m_reportedState[static_cast<std::size_t>(i)] == 1)
-                reportSlot(i);
+            if (m_reportedState[static_cast<std::size_t>(i)] == 1 && reportSlot(i))
+                backlog = true;
         }
         for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {
-            if (m_reportedState[static_cast<std::size_t>(i)] == 0)
-                reportSlot(i);
+            if (m_reportedState[static_cast<std::size_t>(i)] == 0 && reportSlot(i))
+                backlog = true;
         }
     }
 }

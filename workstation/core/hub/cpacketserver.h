@@ -23,6 +23,10 @@ public:
     // After a pass with activity the next wait is at most this long; an idle
     // thread waits until a socket or its timer needs it.
     static constexpr int kLongestActiveWaitMs = 10;
+    // A connection has at most this many of its packets handled in one pass; the
+    // rest wait for the next pass, which comes at once. A peer flooding the hub
+    // then holds the others' packets up by a few of its own, not a buffer's worth.
+    static constexpr int kPacketsPerPass = 16;
 
     CPacketServer();
     ~CPacketServer(); // stops and joins the thread
@@ -54,7 +58,8 @@ private:
     // Ends the thread's wait at once.
     void Wake();
     void Execute();
-    void reportSlot(int index);
+    // True when the slot may hold more complete packets than were handled.
+    bool reportSlot(int index);
     int waitMicroseconds(bool active) const;
 
     CTcpIpPacketServer::AcceptFilter m_onAccept;

@@ -322,8 +322,12 @@ CTcpIpPacketClient* ModuleRouter::chooseUnregisteredToClose(const QString& peer,
         // What it sent and the hub has not read yet (it came after this pass's
         // reads): a module's registration registers it now, and the next oldest
         // is looked at.
-        if (!oldest->HasUnreadInput())
+        if (!oldest->HasUnreadInput() && !oldest->HasBacklog())
             return oldest;
+        // What waits beyond a pass's share first, in order, then what came since.
+        while (oldest->NextPacket())
+            OnClientReceive(*oldest);
+        oldest->setBacklog(false);
         oldest->Receive();
         while (oldest->NextPacket())
             OnClientReceive(*oldest);

@@ -195,6 +195,29 @@ TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
     EXPECT_EQ(journal.count({kRecordError, "  Не можем доставить сообщение о недоставке на ID=3 ICC  "}), 0);
 }
 
+// A pass takes a share of each connection's packets, so a peer's flood holds the
+// others up by a few packets; the rest follow in the next passes, none lost even
+// when the peer closes right after sending them.
+TEST_F(HubTest, WhatAPeerSentBeyondOnePassIsAllRoutedWhenItCloses)
+{
+    constexpr int kPackets = 10 * CPacketServer::kPacketsPerPass;
+    auto icc = module(3);
+    auto link = module(7);
+    Bytes burst;
+    for (int i = 0; i < kPackets; ++i) {
+        const Bytes one = HubTestClient::frame(common::ModulePacket(3, 7, 600 + i));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    ASSERT_LT(burst.size(), std::size_t(common::hubframe::kReceiveBufferSize)); // one read takes them all
+    ASSERT_TRUE(icc->sendRaw(burst));
+    icc->close();
+    for (int i = 0; i < kPackets; ++i) {
+        const auto packet = link->receive();
+        ASSERT_TRUE(packet) << i;
+        EXPECT_EQ(packet->command(), 600 + i);
+    }
+}
+
 TEST_F(HubTest, AdminModeQuestionIsAnswered)
 {
     auto icc = module(3);
