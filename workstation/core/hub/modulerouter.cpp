@@ -387,14 +387,17 @@ void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
     }
     // A registered connection speaks only for the id it registered.
     if (sender.id != common::hubmodule::kNone && sender.id != source) {
-        journalFromPeer(sender.peer, Said::ForeignSource, sender.id, kRecordError,
+        // Keyed on the id claimed where it is the workstation's or a module's.
+        const int claimed = source == common::hubmodule::kHub || IsModuleId(source) ? source : common::hubmodule::kNone;
+        journalFromPeer(sender.peer, Said::ForeignSource, sender.id * 100 + claimed, kRecordError,
                         "Пакет от ID=" + number(source) + " пришел по соединению клиента с ID=" + number(sender.id)
                             + " и отброшен");
         return;
     }
     if (!forHub && IsWorkstationCommand(command)) {
-        // Keyed on the command too: six of them, each told.
-        journalFromPeer(sender.peer, Said::WorkstationCommand, sender.id * 1000 + command, kRecordError,
+        // Keyed on the command and the module too: six of them to each, each told.
+        const int to = IsModuleId(target) ? target : common::hubmodule::kNone;
+        journalFromPeer(sender.peer, Said::WorkstationCommand, (sender.id * 100 + to) * 1000 + command, kRecordError,
                         "Пакет от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда " + commandName(command)
                             + " отброшен: эти команды модулям дает только рабочее место");
         return;
