@@ -89,9 +89,12 @@ bool CPacketServer::reportSlot(int index)
     // answer that came in the same segment as another does not wait for
     // unrelated traffic, and what is left is taken in the next pass, at once.
     int handled = 0;
-    while (handled < kPacketsPerPass && !m_stop.load() && slot.NextPacket()) {
+    int share = slot.IsRegistered() ? kPacketsPerPass : kUnregisteredPacketsPerPass;
+    while (handled < share && !m_stop.load() && slot.NextPacket()) {
         report(m_onReceive);
         ++handled;
+        // A registration just taken gives the connection a module's share.
+        share = slot.IsRegistered() ? kPacketsPerPass : kUnregisteredPacketsPerPass;
     }
     // A close mark met just now frees the slot; say so in this pass, as no
     // further activity may come to report it.
@@ -99,7 +102,7 @@ bool CPacketServer::reportSlot(int index)
         state = 0;
         report(m_onDisconnect);
     }
-    slot.setBacklog(handled == kPacketsPerPass && slot.IsConnected());
+    slot.setBacklog(handled >= share && slot.IsConnected());
     return slot.HasBacklog();
 }
 

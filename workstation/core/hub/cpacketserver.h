@@ -27,6 +27,9 @@ public:
     // rest wait for the next pass, which comes at once. A peer flooding the hub
     // then holds the others' packets up by a few of its own, not a buffer's worth.
     static constexpr int kPacketsPerPass = 16;
+    // A connection that has not registered may only register: a couple a pass, so
+    // many such connections flooding the hub still leave a pass short.
+    static constexpr int kUnregisteredPacketsPerPass = 2;
 
     CPacketServer();
     ~CPacketServer(); // stops and joins the thread

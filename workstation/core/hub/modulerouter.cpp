@@ -455,6 +455,7 @@ void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::
                 + holder->peer + ", соединение закрыто";
         } else {
             entry->id = id;
+            connection.setRegistered(true);
         }
         if (!refusal.isEmpty())
             entry->closing = true;
@@ -494,6 +495,7 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
             std::lock_guard lock(m_lock);
             if (ModuleSlot* entry = entryOf(connection)) {
                 entry->id = common::hubmodule::kNone;
+                connection.setRegistered(false);
                 // Unregistered again, it has the same time to register as a new one.
                 entry->registerBy = Clock::now() + m_registerLimit;
             }

@@ -57,12 +57,17 @@ public:
     {
         m_receiver.clear();
         m_backlog = false;
+        m_registered = false;
     }
     // Hub thread: complete packets may wait in the receive buffer beyond one
     // pass's share. Nothing more is read until they are taken out, so none is
     // lost when the peer closes right after sending them.
     void setBacklog(bool backlog) { m_backlog = backlog; }
     bool HasBacklog() const { return m_backlog; }
+    // Hub thread: whether a module registered over this connection; one that has
+    // not may only register, and gets a smaller share of each pass.
+    void setRegistered(bool registered) { m_registered = registered; }
+    bool IsRegistered() const { return m_registered; }
     // Hub thread: whether queued bytes wait for the socket to take them, and
     // sending as much of them as it takes now.
     bool HasQueuedOutput();
@@ -98,6 +103,7 @@ private:
     std::size_t m_queuedStart = 0;
     std::function<void()> m_onQueued;
     bool m_backlog = false;
+    bool m_registered = false;
 };
 
 } // namespace workstation
