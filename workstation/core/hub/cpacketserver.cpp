@@ -70,7 +70,7 @@ int CPacketServer::waitMicroseconds(bool active) const
     return static_cast<int>(std::clamp<long long>(left + 1, 0, 1000000LL * 3600));
 }
 
-bool CPacketServer::reportSlot(int index)
+void CPacketServer::reportSlot(int index)
 {
     CTcpIpPacketClient& slot = m_server->slot(index);
     unsigned char& state = m_reportedState[static_cast<std::size_t>(index)];
@@ -103,7 +103,6 @@ bool CPacketServer::reportSlot(int index)
         report(m_onDisconnect);
     }
     slot.setBacklog(handled >= share && slot.IsConnected());
-    return slot.HasBacklog();
 }
 
 void CPacketServer::Execute()
@@ -133,13 +132,17 @@ void CPacketServer::Execute()
             }
         }
         for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {
-            if (m_reportedState[static_cast<std::size_t>(i)] == 1 && reportSlot(i))
-                backlog = true;
+            if (m_reportedState[static_cast<std::size_t>(i)] == 1)
+                reportSlot(i);
         }
         for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {
-            if (m_reportedState[static_cast<std::size_t>(i)] == 0 && reportSlot(i))
-                backlog = true;
+            if (m_reportedState[static_cast<std::size_t>(i)] == 0)
+                reportSlot(i);
         }
+        // The handlers may leave packets waiting in a slot too (a connection read
+        // before it would be closed).
+        for (int i = 0; i < m_server->slotCount(); ++i)
+            backlog = backlog || m_server->slot(i).HasBacklog();
     }
 }
 

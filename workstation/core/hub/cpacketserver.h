@@ -61,8 +61,8 @@ private:
     // Ends the thread's wait at once.
     void Wake();
     void Execute();
-    // True when the slot may hold more complete packets than were handled.
-    bool reportSlot(int index);
+    // Marks the slot when it may hold more complete packets than were handled.
+    void reportSlot(int index);
     int waitMicroseconds(bool active) const;
 
     CTcpIpPacketServer::AcceptFilter m_onAccept;

@@ -324,13 +324,21 @@ CTcpIpPacketClient* ModuleRouter::chooseUnregisteredToClose(const QString& peer,
         // is looked at.
         if (!oldest->HasUnreadInput() && !oldest->HasBacklog())
             return oldest;
-        // What waits beyond a pass's share first, in order, then what came since.
-        while (oldest->NextPacket())
-            OnClientReceive(*oldest);
-        oldest->setBacklog(false);
-        oldest->Receive();
-        while (oldest->NextPacket())
-            OnClientReceive(*oldest);
+        // A module registers with its first packet: a pass's share is read, what
+        // waits beyond the last pass first, never a flood's whole backlog.
+        int read = 0;
+        const auto readShare = [&] {
+            for (; read < CPacketServer::kPacketsPerPass && oldest->NextPacket(); ++read)
+                OnClientReceive(*oldest);
+        };
+        readShare();
+        if (read < CPacketServer::kPacketsPerPass) {
+            oldest->setBacklog(false);
+            oldest->Receive();
+            readShare();
+        }
+        // What is left waits for the passes, if the connection stays.
+        oldest->setBacklog(true);
         // Its entry is there: only this thread frees one, when its end is reported.
         std::lock_guard lock(m_lock);
         if (entryOf(*oldest)->waitingToRegister())
