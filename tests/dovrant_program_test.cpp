@@ -129,6 +129,41 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
         EXPECT_EQ(1, placement.filter(QString::fromLatin1(key)).size()) << key;
 }
 
+// A registered peer that sends the hub thousands of packets it drops (the
+// workstation's own commands to another module) adds a handful of journal
+// lines, and the window's hand-off of the hub's lines never overflows.
+TEST_F(DovrantEndToEnd, ThousandsOfDroppedPacketsWriteAFewLines)
+{
+    constexpr int kDropped = 5000;
+    Installation inst;
+    const int hubPort = freePort();
+    inst.writeSettings(settingsFile(*m_db, hubPort, int(m_db->port), QStringLiteral("log")));
+    inst.start(hubPort);
+    ASSERT_TRUE(waitUntil([&] { return inst.modules().contains("fakemod3 101"); })) << inst.journal().join('\n').toStdString();
+    testsupport::HubTestClient peer;
+    ASSERT_TRUE(peer.connectTo(hubPort));
+    ASSERT_TRUE(peer.registerAs(8)); // in `modules`, not started
+    ASSERT_TRUE(peer.receiveCommand(101));
+    ASSERT_TRUE(waitUntil([&] { return inst.journal().filter(QStringLiteral("Подключился клиент с ID=8")).size() == 1; }));
+    const qsizetype before = inst.journal().size();
+    std::vector<unsigned char> burst;
+    for (int i = 0; i < kDropped; ++i) {
+        const auto one = testsupport::HubTestClient::frame(common::ModulePacket(8, 3, 101 + i % 6));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    ASSERT_TRUE(peer.sendRaw(burst));
+    ASSERT_TRUE(peer.send(common::ModulePacket(8, 1, 4))); // answered once all before it are handled
+    ASSERT_TRUE(peer.receiveCommand(105));
+    inst.terminate();
+    ASSERT_TRUE(inst.ended());
+    const QStringList journal = inst.journal();
+    EXPECT_LT(journal.size() - before, 500) << journal.mid(before).join('\n').toStdString();
+    EXPECT_TRUE(journal.filter(QStringLiteral("пропущено строк")).isEmpty());
+    // one line for each of the six commands, the rest counted
+    EXPECT_EQ(journal.filter(QStringLiteral("отброшен: эти команды модулям дает только рабочее место")).size(), 6)
+        << journal.join('\n').toStdString();
+}
+
 TEST_F(DovrantEndToEnd, StartUpEndsWithItsBox)
 {
     for (const StartUpFailure& c : startUpFailures()) {

@@ -85,31 +85,41 @@ void CPacketServer::reportSlot(int index)
         state = 0;
         report(m_onDisconnect);
     }
-    // Every complete packet goes out in this pass: an answer that came in the
-    // same segment as another must not wait for unrelated traffic.
-    while (!m_stop.load() && slot.NextPacket())
+    // The complete packets go out in this pass up to the share of one pass: an
+    // answer that came in the same segment as another does not wait for
+    // unrelated traffic, and what is left is taken in the next pass, at once.
+    int handled = 0;
+    int share = slot.IsRegistered() ? kPacketsPerPass : kUnregisteredPacketsPerPass;
+    while (handled < share && !m_stop.load() && slot.NextPacket()) {
         report(m_onReceive);
+        ++handled;
+        // A registration just taken gives the connection a module's share.
+        share = slot.IsRegistered() ? kPacketsPerPass : kUnregisteredPacketsPerPass;
+    }
     // A close mark met just now frees the slot; say so in this pass, as no
     // further activity may come to report it.
     if (!slot.IsConnected() && state == 1) {
         state = 0;
         report(m_onDisconnect);
     }
+    slot.setBacklog(handled >= share && slot.IsConnected());
 }
 
 void CPacketServer::Execute()
 {
     bool active = false;
+    bool backlog = false; // packets read and not yet handled: no waiting
     while (!m_stop.load()) {
-        active = m_server->Poll(waitMicroseconds(active), m_wakeHandle) > 0;
+        active = m_server->Poll(backlog ? 0 : waitMicroseconds(active), m_wakeHandle) > 0;
         if (m_stop.load())
             break;
         if (m_onTimer && m_nextTimer) {
             if (const auto now = Clock::now(); m_nextTimer() <= now)
                 m_onTimer(now);
         }
-        if (!active)
+        if (!active && !backlog)
             continue;
+        backlog = false;
         // Ends first, so a restarted module finds its old connection gone; then
         // the connections known before this pass: what they sent is handled
         // before a connection accepted now is counted against them.
@@ -129,6 +139,10 @@ void CPacketServer::Execute()
             if (m_reportedState[static_cast<std::size_t>(i)] == 0)
                 reportSlot(i);
         }
+        // The handlers may leave packets waiting in a slot too (a connection read
+        // before it would be closed).
+        for (int i = 0; i < m_server->slotCount(); ++i)
+            backlog = backlog || m_server->slot(i).HasBacklog();
     }
 }
 

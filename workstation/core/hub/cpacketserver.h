@@ -23,6 +23,13 @@ public:
     // After a pass with activity the next wait is at most this long; an idle
     // thread waits until a socket or its timer needs it.
     static constexpr int kLongestActiveWaitMs = 10;
+    // A connection has at most this many of its packets handled in one pass; the
+    // rest wait for the next pass, which comes at once. A peer flooding the hub
+    // then holds the others' packets up by a few of its own, not a buffer's worth.
+    static constexpr int kPacketsPerPass = 16;
+    // A connection that has not registered may only register: a couple a pass, so
+    // many such connections flooding the hub still leave a pass short.
+    static constexpr int kUnregisteredPacketsPerPass = 2;
 
     CPacketServer();
     ~CPacketServer(); // stops and joins the thread
@@ -55,6 +62,7 @@ public:
 
 private:
     void Execute();
+    // Marks the slot when it may hold more complete packets than were handled.
     void reportSlot(int index);
     int waitMicroseconds(bool active) const;
 

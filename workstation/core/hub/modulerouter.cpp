@@ -87,32 +87,60 @@ void ModuleRouter::SetRegisterTimeLimit(std::chrono::milliseconds limit)
 bool ModuleRouter::toUi(std::function<void()> work)
 {
     return m_toUi.hand([this, work = std::move(work)] {
-        if (const std::size_t dropped = m_toUi.takeDropped())
-            journal(kRecordError,
-                    "Модули прислали пакетов больше, чем окно успевало разобрать; не разобрано: " + QString::number(dropped));
+        // Told once a minute at most, the count of all dropped since the last line.
+        const RefusalThrottle::Key key{QString(), int(Said::HandOffFull), 0};
+        bool due = false;
+        {
+            std::lock_guard lock(m_throttleLock);
+            due = m_throttle.writesNow(key, Clock::now());
+        }
+        if (due) {
+            if (const std::size_t dropped = m_toUi.takeDropped())
+                journalFromPeer(key.address, Said::HandOffFull, key.id, kRecordError,
+                                "Модули прислали пакетов больше, чем окно успевало разобрать; не разобрано: "
+                                    + QString::number(dropped));
+        }
         work();
     });
 }
 
-void ModuleRouter::journalThrottled(const QString& peer, Said kind, int id, int type, const QString& text)
+bool ModuleRouter::journalFromPeer(const QString& peer, Said kind, int id, int type, const QString& text)
 {
-    if (const auto line = m_throttle.note({peer, int(kind), id}, {type, text}, Clock::now()))
+    std::optional<RefusalThrottle::Line> line;
+    {
+        std::lock_guard lock(m_throttleLock);
+        line = m_throttle.note({peer, int(kind), id}, {type, text}, Clock::now());
+    }
+    if (line)
         journal(line->type, line->text);
+    return line.has_value();
 }
 
-void ModuleRouter::journalPacket(std::vector<std::pair<int, QString>>& lines, const QString& peer, std::optional<Said> kind,
-                                 int id)
+void ModuleRouter::journalPacket(std::vector<std::pair<int, QString>>& lines, const QString& peer, Said kind, int id)
 {
-    if (kind) {
-        // The last line names the packet (sender, target, command); it carries the
-        // count, and the others go with it or not at all.
-        const auto named = m_throttle.note({peer, int(*kind), id}, {lines.back().first, lines.back().second}, Clock::now());
-        if (!named)
-            return;
-        lines.back().second = named->text;
+    const auto [type, text] = lines.back();
+    lines.pop_back();
+    std::optional<RefusalThrottle::Line> named;
+    {
+        std::lock_guard lock(m_throttleLock);
+        named = m_throttle.note({peer, int(kind), id}, {type, text}, Clock::now());
     }
-    for (const auto& [type, text] : lines)
-        journal(type, text);
+    if (!named)
+        return;
+    for (const auto& [earlierType, earlier] : lines)
+        journal(earlierType, earlier);
+    journal(named->type, named->text);
+}
+
+void ModuleRouter::journalDue(Clock::time_point now)
+{
+    std::vector<RefusalThrottle::Line> lines;
+    {
+        std::lock_guard lock(m_throttleLock);
+        lines = m_throttle.due(now);
+    }
+    for (const RefusalThrottle::Line& line : lines)
+        journal(line.type, line.text);
 }
 
 void ModuleRouter::modulesChanged()
@@ -144,14 +172,18 @@ void ModuleRouter::mergeSyncState(const common::ModulePacket& packet)
     };
     if (!toUi([this, takeWaiting] {
             if (const auto latest = takeWaiting())
-                handleOnUi(*latest, common::hubmodule::kDbSync);
+                handleOnUi(*latest, Sender{common::hubmodule::kDbSync, QString()});
         }))
         takeWaiting();
 }
 
 ModuleRouter::Clock::time_point ModuleRouter::NextRegisterDeadline() const
 {
-    Clock::time_point next = m_throttle.nextDue();
+    Clock::time_point next = Clock::time_point::max();
+    {
+        std::lock_guard lock(m_throttleLock);
+        next = m_throttle.nextDue();
+    }
     std::lock_guard lock(m_lock);
     for (const ModuleSlot& entry : m_slots) {
         if (!entry.waitingToRegister())
@@ -206,8 +238,7 @@ void ModuleRouter::DropUnregistered(Clock::time_point now)
                        "Клиент с адреса " + peer + " не зарегистрировался вовремя, соединение закрыто");
         connection->Shut();
     }
-    for (const RefusalThrottle::Line& line : m_throttle.due(now))
-        journal(line.type, line.text);
+    journalDue(now);
 }
 
 QString ModuleRouter::commandName(int command) const
@@ -338,11 +369,23 @@ CTcpIpPacketClient* ModuleRouter::chooseUnregisteredToClose(const QString& peer,
         // What it sent and the hub has not read yet (it came after this pass's
         // reads): a module's registration registers it now, and the next oldest
         // is looked at.
-        if (!oldest->HasUnreadInput())
+        if (!oldest->HasUnreadInput() && !oldest->HasBacklog())
             return oldest;
-        oldest->Receive();
-        while (oldest->NextPacket())
-            OnClientReceive(*oldest);
+        // A module registers with its first packet: a pass's share is read, what
+        // waits beyond the last pass first, never a flood's whole backlog.
+        int read = 0;
+        const auto readShare = [&] {
+            for (; read < CPacketServer::kPacketsPerPass && oldest->NextPacket(); ++read)
+                OnClientReceive(*oldest);
+        };
+        readShare();
+        if (read < CPacketServer::kPacketsPerPass) {
+            oldest->setBacklog(false);
+            oldest->Receive();
+            readShare();
+        }
+        // What is left waits for the passes, if the connection stays.
+        oldest->setBacklog(true);
         // Its entry is there: only this thread frees one, when its end is reported.
         std::lock_guard lock(m_lock);
         if (entryOf(*oldest)->waitingToRegister())
@@ -379,68 +422,64 @@ void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
     const auto packet = common::ModulePacket::fromBytes(connection.packet(), connection.packetLength());
     const int length = packet.length();
     const Sender sender = senderOf(connection);
-    const bool complete = length >= common::hubpacket::kHeaderWords;
-    // Registering and unregistering, and whatever comes before a connection has
-    // registered, a peer can repeat as fast as it connects: their packet lines
-    // are written once a minute with the count. A module's other packets are each written.
-    const bool forHub = complete && packet.target() == common::hubmodule::kHub;
-    std::optional<Said> throttledAs;
-    if (sender.id == common::hubmodule::kNone)
-        throttledAs
-            = forHub && packet.command() == common::hubcommand::kRegister ? Said::RegisterPacket : Said::PacketBeforeRegistration;
-    else if (forHub && packet.command() == common::hubcommand::kRegister)
-        throttledAs = Said::RegisterPacket;
-    else if (forHub && packet.command() == common::hubcommand::kUnregister)
-        throttledAs = Said::UnregisterPacket;
-    std::vector<std::pair<int, QString>> lines{{kRecordPacket, "Получен пакет, его длина: " + number(length)}};
-    if (complete && length < common::hubpacket::kBaseLength) {
-        // The link program registers with 16 bytes; it is still handled.
-        lines.emplace_back(kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды");
-    }
-    if (complete) {
-        lines.emplace_back(kRecordPacket,
-                           "Пришел пакет от ID=" + idAndName(packet.source()) + " на ID=" + idAndName(packet.target())
-                               + " команда " + commandName(packet.command()));
-    }
-    // A registration is keyed on the module it names when that is one (a handful
-    // of keys), so each module's is written; any other id shares one key.
-    const int claimed = IsModuleId(packet.source()) ? packet.source() : common::hubmodule::kNone;
-    journalPacket(lines, sender.peer, throttledAs,
-                  throttledAs == Said::PacketBeforeRegistration ? common::hubmodule::kNone : claimed);
-    if (!complete) {
+    // A peer can send any of these as fast as its line carries them: every line
+    // goes through the limit, and a packet that is dropped writes its own line alone.
+    if (length < common::hubpacket::kHeaderWords) {
         // No complete source, target and command: nothing to route by.
-        const QString dropped = "Пакет короче " + number(common::hubpacket::kHeaderWords) + " байт отброшен";
-        if (throttledAs)
-            journalRefusal(sender.peer, Said::ShortPacket, dropped);
-        else
-            journal(kRecordError, dropped);
+        journalFromPeer(sender.peer, Said::ShortPacket, sender.id, kRecordError,
+                        "Пакет короче " + number(common::hubpacket::kHeaderWords) + " байт отброшен");
         return;
     }
     const int source = packet.source();
     const int target = packet.target();
-    if (sender.id == common::hubmodule::kNone) {
+    const int command = packet.command();
+    const bool forHub = target == common::hubmodule::kHub;
+    if (sender.id == common::hubmodule::kNone && !(forHub && command == common::hubcommand::kRegister)) {
         // Until it has registered, a connection may only register.
-        if (target == common::hubmodule::kHub && packet.command() == common::hubcommand::kRegister)
-            registerModule(connection, packet, sender.peer);
-        else
-            journalRefusal(sender.peer, Said::UnregisteredPacket,
-                           "Пакет от незарегистрированного клиента с адреса " + sender.peer + " отброшен");
+        journalRefusal(sender.peer, Said::UnregisteredPacket,
+                       "Пакет от незарегистрированного клиента с адреса " + sender.peer + " отброшен");
         return;
     }
     // A registered connection speaks only for the id it registered.
-    if (sender.id != source) {
-        journal(kRecordError,
-                "Пакет от ID=" + number(source) + " пришел по соединению клиента с ID=" + number(sender.id) + " и отброшен");
+    if (sender.id != common::hubmodule::kNone && sender.id != source) {
+        // Keyed on the id claimed where it is the workstation's or a module's.
+        const int claimed = source == common::hubmodule::kHub || IsModuleId(source) ? source : common::hubmodule::kNone;
+        journalFromPeer(sender.peer, Said::ForeignSource, sender.id * 100 + claimed, kRecordError,
+                        "Пакет от ID=" + number(source) + " пришел по соединению клиента с ID=" + number(sender.id)
+                            + " и отброшен");
         return;
     }
-    if (target == common::hubmodule::kHub)
+    if (!forHub && IsWorkstationCommand(command)) {
+        // Keyed on the command and the module too: six of them to each, each told.
+        const int to = IsModuleId(target) ? target : common::hubmodule::kNone;
+        journalFromPeer(sender.peer, Said::WorkstationCommand, (sender.id * 100 + to) * 1000 + command, kRecordError,
+                        "Пакет от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда " + commandName(command)
+                            + " отброшен: эти команды модулям дает только рабочее место");
+        return;
+    }
+    std::vector<std::pair<int, QString>> lines{{kRecordPacket, "Получен пакет, его длина: " + number(length)}};
+    if (length < common::hubpacket::kBaseLength) {
+        // The link program registers with 16 bytes; it is still handled.
+        lines.emplace_back(kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды");
+    }
+    lines.emplace_back(kRecordPacket,
+                       "Пришел пакет от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда "
+                           + commandName(command));
+    if (forHub && command == common::hubcommand::kRegister) {
+        // A registration is keyed on the module it names when that is one (a
+        // handful of keys), so each module's is written; any other id shares one key.
+        journalPacket(lines, sender.peer, Said::RegisterPacket, IsModuleId(source) ? source : common::hubmodule::kNone);
+        if (sender.id == common::hubmodule::kNone)
+            registerModule(connection, packet, sender.peer);
+        return; // already registered: nothing changes and nothing is answered
+    }
+    journalPacket(lines, sender.peer,
+                  forHub && command == common::hubcommand::kUnregister ? Said::UnregisterPacket : Said::ModulePacketLines,
+                  sender.id);
+    if (forHub)
         handleForHub(connection, packet, sender);
-    else if (IsWorkstationCommand(packet.command()))
-        journal(kRecordError,
-                "Пакет от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда " + commandName(packet.command())
-                    + " отброшен: эти команды модулям дает только рабочее место");
     else
-        forward(packet);
+        forward(packet, sender);
 }
 
 void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const QString& peer)
@@ -479,12 +518,13 @@ void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::
                 + holder->peer + ", соединение закрыто";
         } else {
             entry->id = id;
+            connection.setRegistered(true);
         }
         if (!refusal.isEmpty())
             entry->closing = true;
     }
     if (!refusal.isEmpty()) {
-        journalThrottled(peer, refusalKind, refusalKind == Said::IdHeld ? id : common::hubmodule::kNone, kRecordError, refusal);
+        journalFromPeer(peer, refusalKind, refusalKind == Said::IdHeld ? id : common::hubmodule::kNone, kRecordError, refusal);
         connection.Shut();
         return;
     }
@@ -492,19 +532,19 @@ void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::
     modulesChanged();
     const int command = packet.command();
     if (id == common::hubmodule::kDbSync) {
-        journalThrottled(peer, Said::SyncOnRegistration, id, kRecordSuccess,
-                         "Выдача команды " + commandName(command) + " с ID=" + idAndName(id));
+        journalFromPeer(peer, Said::SyncOnRegistration, id, kRecordSuccess,
+                        "Выдача команды " + commandName(command) + " с ID=" + idAndName(id));
         if (!answerRegistration(
                 common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kDbSync, common::hubcommand::kRefresh), peer,
                 id))
-            journalThrottled(peer, Said::SyncOnRegistration, -id, kRecordError,
-                             "Ошибка передачи команды синхронизации с DB2 для ID=" + idAndName(id));
+            journalFromPeer(peer, Said::SyncOnRegistration, -id, kRecordError,
+                            "Ошибка передачи команды синхронизации с DB2 для ID=" + idAndName(id));
     }
     common::ModulePacket reply(common::hubmodule::kHub, id, common::hubcommand::kMinimise, kWordReplyLength);
     reply.setWord(common::hubpacket::kPayloadOffset, m_host.MainWindowHandle());
     if (!answerRegistration(reply, peer, id))
-        journalThrottled(peer, Said::RegistrationAnswerFailed, id, kRecordError,
-                         "Ошибка передачи команды " + commandName(command) + " для ID=" + idAndName(id));
+        journalFromPeer(peer, Said::RegistrationAnswerFailed, id, kRecordError,
+                        "Ошибка передачи команды " + commandName(command) + " для ID=" + idAndName(id));
     // A cash request may be waiting for this module to come up.
     toUi([this, packet, id] { m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length(), id); });
 }
@@ -513,36 +553,35 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
 {
     const int registeredId = sender.id;
     switch (packet.command()) {
-    case common::hubcommand::kRegister:
-        return; // already registered: nothing changes and nothing is answered
     case common::hubcommand::kUnregister: {
         {
             std::lock_guard lock(m_lock);
             if (ModuleSlot* entry = entryOf(connection)) {
                 entry->id = common::hubmodule::kNone;
+                connection.setRegistered(false);
                 // Unregistered again, it has the same time to register as a new one.
                 entry->registerBy = Clock::now() + m_registerLimit;
             }
         }
         // A module unregistering and registering again in a loop is journalled as a refusal is.
-        journalThrottled(sender.peer, Said::Unregistered, registeredId, kRecordError,
-                         "Отключился клиент с ID=" + number(registeredId));
+        journalFromPeer(sender.peer, Said::Unregistered, registeredId, kRecordError,
+                        "Отключился клиент с ID=" + number(registeredId));
         modulesChanged();
         return;
     }
     case common::hubcommand::kAskAdminMode: {
         common::ModulePacket reply(common::hubmodule::kHub, registeredId, common::hubcommand::kAdminMode, kWordReplyLength);
         reply.setWord(common::hubpacket::kPayloadOffset, m_host.AdminModeActive() ? 1 : 0);
-        SendPacket(reply);
+        sendForPeer(reply, sender.peer, Said::AdminModeAnswer, registeredId);
         return;
     }
     case common::hubcommand::kRefresh:
         if (m_refreshPending.exchange(true))
             return; // the refresh still waiting re-reads the lists for this one too
-        if (!toUi([this, packet, registeredId] {
+        if (!toUi([this, packet, sender] {
                 // Cleared first: a refresh asked while this one reads is not lost.
                 m_refreshPending = false;
-                handleOnUi(packet, registeredId);
+                handleOnUi(packet, sender);
             }))
             m_refreshPending = false;
         return;
@@ -554,13 +593,14 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
         }
         [[fallthrough]];
     default:
-        toUi([this, packet, registeredId] { handleOnUi(packet, registeredId); });
+        toUi([this, packet, sender] { handleOnUi(packet, sender); });
         return;
     }
 }
 
-void ModuleRouter::handleOnUi(const common::ModulePacket& packet, int registeredId)
+void ModuleRouter::handleOnUi(const common::ModulePacket& packet, const Sender& sender)
 {
+    const int registeredId = sender.id;
     if (m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length(), registeredId))
         return;
     const int command = packet.command();
@@ -581,27 +621,29 @@ void ModuleRouter::handleOnUi(const common::ModulePacket& packet, int registered
         break;
     }
     if (isTemplateAnswer(command)) {
-        m_ports.moduleCommands.OnModuleAnswer(packet.data(), packet.length());
+        if (const QString dropped = m_ports.moduleCommands.OnModuleAnswer(packet.data(), packet.length()); !dropped.isEmpty())
+            journalFromPeer(sender.peer, Said::StrayTemplateAnswer, registeredId, kRecordError, dropped);
         return;
     }
     const QString name = commandName(command);
     // Only the connection registered as the cash module answers for the register.
     if (registeredId != common::hubmodule::kCash) {
-        journal(kRecordError, "Получена неизвестная команда от " + moduleName(registeredId) + ": " + name);
+        journalFromPeer(sender.peer, Said::UnknownCommand, registeredId, kRecordError,
+                        "Получена неизвестная команда от " + moduleName(registeredId) + ": " + name);
         return;
     }
     if (packet.length() < kCashFrameLength) {
-        journal(kRecordError,
-                "Получена команда от кассы: " + name + " неверный размер (" + number(packet.length()) + ") вместо "
-                    + number(kCashFrameLength));
+        journalFromPeer(sender.peer, Said::CashFrameLength, registeredId, kRecordError,
+                        "Получена команда от кассы: " + name + " неверный размер (" + number(packet.length()) + ") вместо "
+                            + number(kCashFrameLength));
         return;
     }
-    handleCashFrame(packet, name);
+    handleCashFrame(packet, name, sender.peer);
 }
 
-void ModuleRouter::handleCashFrame(const common::ModulePacket& packet, const QString& commandText)
+void ModuleRouter::handleCashFrame(const common::ModulePacket& packet, const QString& commandText, const QString& peer)
 {
-    journal(kRecordPacket, "Получена команда от кассы: " + commandText);
+    journalFromPeer(peer, Said::CashFrame, common::hubmodule::kCash, kRecordPacket, "Получена команда от кассы: " + commandText);
     if (packet.command() != common::hubcommand::kCashPrintError
         && m_ports.cash.PushToCashQueue(packet.data(), packet.length(), common::hubmodule::kCash))
         return;
@@ -614,23 +656,44 @@ void ModuleRouter::handleCashFrame(const common::ModulePacket& packet, const QSt
     m_ports.cash.CashAnswer(packet.command(), platform::toUnicode(bytes, platform::CodePage::Cp1251));
 }
 
-void ModuleRouter::forward(const common::ModulePacket& packet)
+void ModuleRouter::forward(const common::ModulePacket& packet, const Sender& sender)
 {
     const int source = packet.source();
     const int target = packet.target();
-    journal(kRecordMessage,
-            "Маршрутизация пакета от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда "
-                + commandName(packet.command()));
-    if (SendPacket(packet))
+    // Keyed on the target too where it is a module: a handful of keys for each sender.
+    const int route = sender.id * 100 + (IsModuleId(target) ? target : common::hubmodule::kNone);
+    journalFromPeer(sender.peer, Said::Routing, route, kRecordMessage,
+                    "Маршрутизация пакета от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда "
+                        + commandName(packet.command()));
+    if (sendForPeer(packet, sender.peer, Said::RoutedSend, route))
         return;
-    journal(kRecordError,
-            "  Не смог маршрутизировать пакет на ID=" + idAndName(target)
-                + ". Уведомление о недоставке возвращаем на ID=" + idAndName(source));
+    journalFromPeer(sender.peer, Said::NotRouted, route, kRecordError,
+                    "  Не смог маршрутизировать пакет на ID=" + idAndName(target)
+                        + ". Уведомление о недоставке возвращаем на ID=" + idAndName(source));
     common::ModulePacket notice(common::hubmodule::kHub, source, common::hubcommand::kNotDelivered, kNoticeLength);
     std::memcpy(notice.data() + common::hubpacket::kPayloadOffset, packet.data(),
                 static_cast<std::size_t>(std::min(packet.length(), kNoticeCopiedBytes)));
-    if (!SendPacket(notice))
-        journal(kRecordError, "  Не можем доставить сообщение о недоставке на ID=" + idAndName(source));
+    if (!sendForPeer(notice, sender.peer, Said::NoticeSend, sender.id))
+        journalFromPeer(sender.peer, Said::NoticeLost, sender.id, kRecordError,
+                        "  Не можем доставить сообщение о недоставке на ID=" + idAndName(source));
+}
+
+bool ModuleRouter::sendForPeer(const common::ModulePacket& packet, const QString& peer, Said kind, int id)
+{
+    if (packet.length() < common::hubpacket::kBaseLength) {
+        journalFromPeer(peer, Said::WrongLength, id, kRecordError, "Неправильная длина сообщения");
+        return false;
+    }
+    if (packet.length() > common::hubframe::kOutgoingBufferSize) {
+        journalFromPeer(peer, Said::WrongLength, id, kRecordError,
+                        "Сообщение длиной " + number(packet.length()) + " байт больше буфера передачи");
+        return false;
+    }
+    const bool delivered = deliver(packet.data(), packet.length());
+    const auto [type, text] = sendLine(packet.data(), delivered);
+    // Keyed on the outcome too: a failure after successes is told at once.
+    journalFromPeer(peer, kind, delivered ? id : -1 - id, type, text);
+    return delivered;
 }
 
 bool ModuleRouter::lengthFits(int length)
@@ -682,11 +745,8 @@ bool ModuleRouter::SendPacket(const unsigned char* packet, int length)
 
 bool ModuleRouter::answerRegistration(const common::ModulePacket& reply, const QString& peer, int id)
 {
-    const bool delivered = deliver(reply.data(), reply.length());
-    const auto [type, text] = sendLine(reply.data(), delivered);
     // Keyed on the command too: module 4 is answered 401 and 101.
-    journalThrottled(peer, Said::RegistrationAnswer, reply.command() * 100 + id, type, text);
-    return delivered;
+    return sendForPeer(reply, peer, Said::RegistrationAnswer, reply.command() * 100 + id);
 }
 
 bool ModuleRouter::sendTo(int id, const Receiver& receiver, const unsigned char* packet, int length)
@@ -699,9 +759,10 @@ bool ModuleRouter::sendTo(int id, const Receiver& receiver, const unsigned char*
         if (ModuleSlot* entry = entryOf(*receiver.connection); entry && entry->generation == receiver.generation)
             entry->closing = true;
     }
-    journal(kRecordError,
-            "Клиент с ID=" + idAndName(id) + " с адреса " + receiver.peer + " не забирает пакеты: в очереди передачи больше "
-                + number(CTcpIpPacketClient::kOutputQueueLimit / 1024) + " КБ, соединение закрыто");
+    journalFromPeer(receiver.peer, Said::NotTaking, id, kRecordError,
+                    "Клиент с ID=" + idAndName(id) + " с адреса " + receiver.peer
+                        + " не забирает пакеты: в очереди передачи больше " + number(CTcpIpPacketClient::kOutputQueueLimit / 1024)
+                        + " КБ, соединение закрыто");
     return false;
 }
 

@@ -152,12 +152,12 @@ private:
     // Whether the list of modules is read or given up; under m_lock.
     bool moduleIdsDecided() const { return m_moduleIds || m_moduleIdsUnread; }
     void handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const Sender& sender);
-    void handleOnUi(const common::ModulePacket& packet, int registeredId);
-    void handleCashFrame(const common::ModulePacket& packet, const QString& commandText);
-    void forward(const common::ModulePacket& packet);
+    void handleOnUi(const common::ModulePacket& packet, const Sender& sender);
+    void handleCashFrame(const common::ModulePacket& packet, const QString& commandText, const QString& peer);
+    void forward(const common::ModulePacket& packet, const Sender& sender);
     // False when the hand-off was full and the work dropped.
     bool toUi(std::function<void()> work);
-    // What the throttle keys a line on, with its address (and module id where the
+    // What the limit keys a line on, with its address (and module id where the
     // kinds differ by it): each kind from each address once a minute.
     enum class Said : int {
         NotAllowed = 1,
@@ -177,21 +177,42 @@ private:
         SyncOnRegistration,
         RegisterPacket,
         UnregisterPacket,
-        PacketBeforeRegistration,
+        ModulePacketLines,
+        ForeignSource,
+        WorkstationCommand,
+        Routing,
+        RoutedSend,
+        NotRouted,
+        NoticeSend,
+        NoticeLost,
+        WrongLength,
+        AdminModeAnswer,
+        UnknownCommand,
+        CashFrameLength,
+        CashFrame,
+        StrayTemplateAnswer,
+        NotTaking,
+        HandOffFull,
     };
-    // Refusals and the connects, registrations and disconnects of allowed peers go
-    // through the throttle; hub thread only.
-    void journalThrottled(const QString& peer, Said kind, int id, int type, const QString& text);
+    // Every line a peer's packets or connections can cause goes through here, on
+    // any thread: each kind from each address is written once a minute, with the
+    // count of the ones held back meanwhile. True when written now.
+    bool journalFromPeer(const QString& peer, Said kind, int id, int type, const QString& text);
     void journalRefusal(const QString& peer, Said kind, const QString& text)
     {
-        journalThrottled(peer, kind, 0, kRecordError, text);
+        journalFromPeer(peer, kind, 0, kRecordError, text);
     }
     void journalConnection(const QString& peer, Said kind, int id, const QString& text)
     {
-        journalThrottled(peer, kind, id, kRecordMessage, text);
+        journalFromPeer(peer, kind, id, kRecordMessage, text);
     }
-    // The lines of one received packet, through the throttle under `kind` when given.
-    void journalPacket(std::vector<std::pair<int, QString>>& lines, const QString& peer, std::optional<Said> kind, int id);
+    // The lines of one received packet, together under `kind`: the last line
+    // (sender, target, command) carries the count and the others go with it.
+    void journalPacket(std::vector<std::pair<int, QString>>& lines, const QString& peer, Said kind, int id);
+    // A line held back or due: what the limit says to write, outside its lock.
+    void journalDue(Clock::time_point now);
+    // Sends on a peer's behalf: the send's line goes through the limit.
+    bool sendForPeer(const common::ModulePacket& packet, const QString& peer, Said kind, int id);
     // Whether a packet of this length can be sent; journals why not.
     bool lengthFits(int length);
     // Sends a packet whose length fits, without a journal line; false when nobody took it.
@@ -231,7 +252,9 @@ private:
     // Ends the hub thread's wait, so that it decides the held registrations.
     std::function<void()> m_wakeHub;
     std::uint64_t m_arrivals = 0;
-    RefusalThrottle m_throttle; // hub thread only
+    // Guards the limit: the hub thread and the UI thread write through it.
+    mutable std::mutex m_throttleLock;
+    RefusalThrottle m_throttle;
     // A module's refresh (401) waiting for the UI thread: later ones until it
     // runs add nothing, so a burst costs one re-read of the lists.
     std::atomic<bool> m_refreshPending{false};

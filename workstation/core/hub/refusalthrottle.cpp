@@ -41,6 +41,12 @@ std::optional<RefusalThrottle::Line> RefusalThrottle::note(const Key& key, const
     return Line{line.type, withCount(line.text, more)};
 }
 
+bool RefusalThrottle::writesNow(const Key& key, Clock::time_point now) const
+{
+    const auto it = m_seen.find(key);
+    return it == m_seen.end() || now - it->second.written >= kPeriod;
+}
+
 std::vector<RefusalThrottle::Line> RefusalThrottle::due(Clock::time_point now)
 {
     std::vector<Line> lines;

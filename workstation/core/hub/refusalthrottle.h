@@ -44,6 +44,8 @@ public:
 
     // The line to write now, none when it is held back.
     std::optional<Line> note(const Key& key, const Line& line, Clock::time_point now);
+    // Whether a line of this key would be written now rather than held back.
+    bool writesNow(const Key& key, Clock::time_point now) const;
     // The held-back counts whose minute has passed, and those of keys that made
     // room, as lines to write.
     std::vector<Line> due(Clock::time_point now);

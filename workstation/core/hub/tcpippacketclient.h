@@ -53,7 +53,21 @@ public:
     // The same, but only to the connection of that generation: -1 once it has gone.
     int SendPacket(const unsigned char* packet, int length, std::uint64_t connection);
     // Forgets what an earlier connection of this slot left unread.
-    void ClearReceived() { m_receiver.clear(); }
+    void ClearReceived()
+    {
+        m_receiver.clear();
+        m_backlog = false;
+        m_registered = false;
+    }
+    // Hub thread: complete packets may wait in the receive buffer beyond one
+    // pass's share. Nothing more is read until they are taken out, so none is
+    // lost when the peer closes right after sending them.
+    void setBacklog(bool backlog) { m_backlog = backlog; }
+    bool HasBacklog() const { return m_backlog; }
+    // Hub thread: whether a module registered over this connection; one that has
+    // not may only register, and gets a smaller share of each pass.
+    void setRegistered(bool registered) { m_registered = registered; }
+    bool IsRegistered() const { return m_registered; }
     // Hub thread: whether queued bytes wait for the socket to take them, and
     // sending as much of them as it takes now.
     bool HasQueuedOutput();
@@ -88,6 +102,8 @@ private:
     std::vector<unsigned char> m_queued; // frames not yet sent, from m_queuedStart on
     std::size_t m_queuedStart = 0;
     std::function<void()> m_onQueued;
+    bool m_backlog = false;
+    bool m_registered = false;
 };
 
 } // namespace workstation

@@ -87,7 +87,7 @@ int CTcpIpPacketServer::Poll(int waitMicroseconds, int wakeHandle)
         CTcpIpPacketClient& client = slot(slotOf[static_cast<std::size_t>(k)]);
         if (revents & POLLOUT)
             client.FlushQueuedOutput();
-        if (revents & ~POLLOUT)
+        if ((revents & ~POLLOUT) && !client.HasBacklog())
             client.Receive();
     }
     // Accepted after the reads: the packets read now are handled before any

@@ -26,30 +26,54 @@ bool UiHandOff::hand(std::function<void()> work)
             return true;
         m_posted = true;
     }
+    post();
+    return true;
+}
+
+void UiHandOff::post()
+{
     m_post([alive = std::weak_ptr<UiHandOff*>(m_alive)] {
         if (const auto self = alive.lock())
-            (*self)->runPending();
+            (*self)->run(Until::SliceEnds);
     });
-    return true;
 }
 
 void UiHandOff::runPending()
 {
+    run(Until::Empty);
+}
+
+void UiHandOff::run(Until until)
+{
     if (m_running)
         return; // the piece that is running takes the rest when it is done
-    m_running = true;
-    struct Done {
-        bool& running;
-        ~Done() { running = false; }
-    } done{m_running};
+    bool more = false;
+    {
+        m_running = true;
+        struct Done {
+            bool& running;
+            ~Done() { running = false; }
+        } done{m_running};
+        more = runUntil(until);
+    }
+    // Posted once this run is over, so a post that runs at once runs the rest.
+    if (more)
+        post();
+}
+
+bool UiHandOff::runUntil(Until until)
+{
+    const auto sliceEnd = std::chrono::steady_clock::now() + kSlice;
     for (;;) {
         std::function<void()> work;
         {
             std::lock_guard lock(m_lock);
             if (m_work.empty()) {
                 m_posted = false;
-                break;
+                return false;
             }
+            if (until == Until::SliceEnds && std::chrono::steady_clock::now() >= sliceEnd)
+                return true; // still posted: the rest follows after the window's events
             work = std::move(m_work.front());
             m_work.pop_front();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -29,10 +30,19 @@ public:
     // On the UI thread: runs what is pending now (nothing when called from
     // inside a piece of this hand-off).
     void runPending();
+    // From the event loop the work runs in slices of about this long, and the
+    // window's own events come between two: a flood of work never starves them.
+    static constexpr std::chrono::milliseconds kSlice{5};
     // How much work was dropped since the last call.
     std::size_t takeDropped();
 
 private:
+    enum class Until { Empty, SliceEnds };
+    void run(Until until);
+    // True when work is left for another slice.
+    bool runUntil(Until until);
+    void post();
+
     Post m_post;
     std::size_t m_limit;
     std::mutex m_lock;

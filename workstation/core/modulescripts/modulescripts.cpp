@@ -312,27 +312,25 @@ bool ModuleScripts::AnswerProgress(const unsigned char* packet, int length)
     return m_current->Answer(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
 }
 
-void ModuleScripts::OnModuleAnswer(const unsigned char* packet, int length)
+QString ModuleScripts::OnModuleAnswer(const unsigned char* packet, int length)
 {
     if (!packet || length < common::hubpacket::kCommandOffset + 4)
-        return;
+        return {};
     const int command = common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset);
     // Only the module asked answers, and only while the wait for it is open: a
     // card or an answer nobody asked for fills nothing and shows nothing.
     const int source = common::hubpacket::readInt32(packet, common::hubpacket::kSourceOffset);
     const bool waiting = m_current && !m_current->Finished();
     if (!waiting || source != m_askedModule) {
-        m_services.journal.Record(kRecordError,
-                                  QStringLiteral("Ответ %1 модуля с ID=%2 отброшен: ").arg(command).arg(source)
-                                      + (waiting ? QStringLiteral("ждём ответа модуля с ID=%1").arg(m_askedModule)
-                                                 : QStringLiteral("ответа никто не ждёт")));
-        return;
+        return QStringLiteral("Ответ %1 модуля с ID=%2 отброшен: ").arg(command).arg(source)
+            + (waiting ? QStringLiteral("ждём ответа модуля с ID=%1").arg(m_askedModule)
+                       : QStringLiteral("ответа никто не ждёт"));
     }
     if (command == kSubscriberCard) {
         journalSubscriberCard(packet, length);
         m_services.subscriberCard->Fill(packet, length);
         AnswerProgress(packet, length);
-        return;
+        return {};
     }
     if (debug()) {
         const int area = std::min(length, kAnswerTextArea);
@@ -342,12 +340,12 @@ void ModuleScripts::OnModuleAnswer(const unsigned char* packet, int length)
                   + text(kDebugClientTypeOffset) + QStringLiteral("\nИмя клиента: ") + text(kDebugNameOffset));
     }
     if (length < common::hubpacket::kBaseLength)
-        return;
+        return {};
     const QString dataTemplate = Command(command).data;
     debugLine(QStringLiteral("Скрипт: ") + dataTemplate);
     std::vector<COMMAND_DATA> fields = ParseCommandData(dataTemplate);
     if (!ReadCommandData(fields, packet, length))
-        return;
+        return {};
     QString summary = QStringLiteral("Разбор парсера: ");
     for (const COMMAND_DATA& field : fields) {
         if (!field.name.isEmpty())
@@ -359,6 +357,7 @@ void ModuleScripts::OnModuleAnswer(const unsigned char* packet, int length)
     }
     debugLine(summary);
     AnswerProgress(packet, length);
+    return {};
 }
 
 void ModuleScripts::journalSubscriberCard(const unsigned char* packet, int length)

@@ -59,7 +59,7 @@ public:
     ~ModuleScripts() override;
 
     void LoadModuleCommands(DbConnection& connection) override;
-    void OnModuleAnswer(const unsigned char* packet, int length) override;
+    [[nodiscard("the hub journals a dropped answer")]] QString OnModuleAnswer(const unsigned char* packet, int length) override;
     void RunScript(int number) override;
     QString Variable(const QString& name) const override { return m_variables.Get(name); }
     void SetVariable(const QString& name, const QString& value) override { m_variables.Set(name, value); }

@@ -14,10 +14,13 @@ class ModuleCommandPort {
 public:
     virtual ~ModuleCommandPort() = default;
     virtual void LoadModuleCommands(DbConnection& connection) { (void)connection; }
-    virtual void OnModuleAnswer(const unsigned char* packet, int length)
+    // The line that tells why an answer was dropped, empty when it was taken: the
+    // hub writes it through its limit on what a peer may make it write.
+    [[nodiscard("the hub journals a dropped answer")]] virtual QString OnModuleAnswer(const unsigned char* packet, int length)
     {
         (void)packet;
         (void)length;
+        return {};
     }
     // Runs a script to its end; it may wait modally for a module's answer.
     virtual void RunScript(int number) { (void)number; }

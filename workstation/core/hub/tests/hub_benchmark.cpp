@@ -7,6 +7,7 @@
 #include "testsupport/hubtestclient.h"
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/hub/modulerouter.h"
+#include "workstation/core/hub/uihandoff.h"
 #include "workstation/core/ports/cashhubport.h"
 #include "workstation/core/ports/modulecommandport.h"
 #include "workstation/core/ports/paymentlistport.h"
@@ -15,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTemporaryFile>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,6 +31,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -535,6 +539,192 @@ BENCHMARK(BM_RegisterBesideJournalFlood)
     ->ArgName("flood")
     ->DenseRange(0, 3)
     ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The window's thread: an event loop on a thread of its own, as the
+// application's, which the hub hands its UI work and its journal lines to.
+class WindowThread {
+public:
+    WindowThread()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~WindowThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    void post(std::function<void()> work) { QMetaObject::invokeMethod(&m_context, std::move(work), Qt::QueuedConnection); }
+    // How long an event posted now (a click) waits for the thread; milliseconds,
+    // negative when not answered within 10 s.
+    double clickMs()
+    {
+        auto answered = std::make_shared<std::promise<void>>();
+        std::future<void> done = answered->get_future();
+        const auto start = std::chrono::steady_clock::now();
+        post([answered] { answered->set_value(); });
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            return -1;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+};
+
+// The window's journal as Dovrant has it: the hub thread hands each line to the
+// window's thread, which appends it to a file.
+class WindowJournal : public HubJournal {
+public:
+    explicit WindowJournal(UiHandOff::Post post)
+        : m_fromHub(std::move(post), 65536)
+    {
+        m_file.open();
+    }
+    void record(int type, const QString& text) override
+    {
+        m_fromHub.hand([this, type, text] {
+            m_file.write(QByteArray::number(type) + ' ' + text.toUtf8() + '\n');
+            m_file.flush();
+            ++written;
+        });
+    }
+    std::size_t dropped() { return m_fromHub.takeDropped(); }
+    std::atomic<long> written{0};
+
+private:
+    QTemporaryFile m_file;
+    UiHandOff m_fromHub;
+};
+
+constexpr int kAttacker = 5;
+
+// What a hostile peer floods the hub with, as fast as the hub takes it.
+const std::array<const char*, 8> kFloods{"none",         "workstation commands", "foreign source",  "unknown to the hub",
+                                         "to no module", "short packets",        "admin questions", "many addresses"};
+
+common::ModulePacket floodPacket(int kind, int i)
+{
+    switch (kind) {
+    case 1:
+        return common::ModulePacket(kAttacker, kResponder, 101 + i % 6);
+    case 2:
+        return common::ModulePacket(1000 + i, kResponder, kRequest);
+    case 3:
+        return common::ModulePacket(kAttacker, 1, 700 + i % 1000);
+    case 4:
+        return common::ModulePacket(kAttacker, 6, kRequest);
+    case 5:
+        return common::ModulePacket(kAttacker, kResponder, kRequest, 8);
+    default:
+        return common::ModulePacket(kAttacker, 1, common::hubcommand::kAskAdminMode);
+    }
+}
+
+// Sends bursts of the flood's packets, reading whatever the hub sends back, until stopped.
+void flood(int kind, int port, const std::atomic<bool>& stop, std::atomic<long>& sent)
+{
+    std::vector<unsigned char> burst;
+    for (int i = 0; i < 512; ++i) {
+        const auto one = testsupport::HubTestClient::frame(floodPacket(kind, i));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    std::array<unsigned char, 65536> sink{};
+    for (int round = 0; !stop; ++round) {
+        testsupport::HubTestClient peer;
+        const std::string from = kind == 7
+            ? "127.0." + std::to_string(1 + round / 250 % 200) + "." + std::to_string(1 + round % 250)
+            : std::string("127.0.0.1");
+        if (!peer.connectTo(port, from.c_str()) || (kind != 7 && !peer.registerAs(kAttacker)))
+            continue;
+        // Each address sends a few bursts unregistered; the registered peer keeps on.
+        for (int bursts = 0; !stop && (kind != 7 || bursts < 4); ++bursts) {
+            if (!peer.sendRaw(burst))
+                break;
+            sent += 512;
+            while (::recv(peer.socketHandle(), sink.data(), sink.size(), MSG_DONTWAIT) > 0) {}
+        }
+    }
+}
+
+// A module's round trip through the hub and a click's wait for the window's
+// thread, beside a peer that floods the hub with one kind of packet (registered
+// at an allowed address, or unregistered from ever new addresses). The hub hands
+// its UI work and its journal to a window thread as Dovrant does. Goals: round
+// trip at most 1 ms, a click answered within 100 ms, the journal a few lines.
+void BM_BesideHostilePeer(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    struct WindowHub {
+        WindowThread* window = nullptr;
+        UiHandOff::Post post{[this](std::function<void()> work) { window->post(std::move(work)); }};
+        WindowJournal journal{post};
+        Hub::Host host;
+        CashHubPort cash;
+        PaymentListPort payments;
+        TelegramPort telegrams;
+        ModuleCommandPort moduleCommands;
+        ModuleRouter router{journal, host, RouterPorts{cash, payments, telegrams, moduleCommands}, post};
+        WindowThread windowThread;
+        CPacketServer server;
+    } hub;
+    hub.window = &hub.windowThread;
+    hub.router.attach(hub.server);
+    hub.router.SetModuleIds({kRequester, kResponder, kAttacker});
+    testsupport::HubTestClient requester;
+    testsupport::HubTestClient responder;
+    if (!hub.server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK) || !requester.connectTo(hub.server.port())
+        || !requester.registerAs(kRequester) || !requester.receiveCommand(common::hubcommand::kMinimise)
+        || !responder.connectTo(hub.server.port()) || !responder.registerAs(kResponder)
+        || !responder.receiveCommand(common::hubcommand::kMinimise)) {
+        state.SkipWithError("hub did not start");
+        return;
+    }
+    const Answering answers(responder);
+    std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
+    std::thread flooding;
+    if (kind > 0)
+        flooding = std::thread([&] { flood(kind, hub.server.port(), stop, sent); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the flood under way
+    const long linesBefore = hub.journal.written;
+    std::vector<double> trips;
+    std::vector<double> clicks;
+    for (auto _ : state) {
+        const double trip = roundTrip(requester);
+        const double click = hub.windowThread.clickMs();
+        if (trip < 0 || click < 0) {
+            state.SkipWithError("answer lost");
+            break;
+        }
+        trips.push_back(trip);
+        clicks.push_back(click);
+        state.SetIterationTime(trip / 1e6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const long packets = sent;
+    stop = true;
+    if (flooding.joinable())
+        flooding.join();
+    hub.server.Stop();
+    if (trips.empty())
+        return;
+    state.SetLabel(kFloods.at(std::size_t(kind)));
+    state.counters["rt_median_us"] = median(trips);
+    state.counters["rt_p99_us"] = percentile99(trips);
+    state.counters["click_median_ms"] = median(clicks);
+    state.counters["click_max_ms"] = *std::max_element(clicks.begin(), clicks.end());
+    state.counters["flood_packets"] = double(packets);
+    state.counters["journal_lines"] = double(hub.journal.written - linesBefore);
+    state.counters["journal_dropped"] = double(hub.journal.dropped());
+}
+BENCHMARK(BM_BesideHostilePeer)
+    ->ArgName("flood")
+    ->DenseRange(0, int(kFloods.size()) - 1)
+    ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -37,6 +37,14 @@ protected:
     {
         ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == expected; }, kWaitMs));
     }
+    // Everything the client sent before has been handled once this comes back:
+    // a packet it routes to itself, a command no flood sends.
+    static void barrier(HubTestClient& client, int id)
+    {
+        constexpr int kBarrier = 9999;
+        ASSERT_TRUE(client.send(common::ModulePacket(id, id, kBarrier)));
+        ASSERT_TRUE(client.receiveCommand(kBarrier));
+    }
     // A minute on, as the hub thread's timer would have it (the thread stopped).
     QStringList aMinuteOn()
     {
@@ -145,6 +153,118 @@ TEST_F(HubFloods, RefusedConnectsFromManyAddresses)
     EXPECT_TRUE(counted.contains(RefusalThrottle::withCount(
         QStringLiteral("Соединение с адреса %1 отклонено: адрес не из разрешённых").arg(address(kAddresses)),
         kConnectsEach - 1)));
+}
+
+// A registered module that floods the hub with each kind of packet a peer can
+// send: whatever it sends, each kind of line is written once and then held back
+// with its count, and a packet the hub drops writes its own line alone.
+TEST_F(HubFloods, EveryKindOfPacketFromARegisteredModule)
+{
+    using common::ModulePacket;
+    auto attacker = module(3);
+    auto link = module(7);
+    auto cashModule = module(2);
+    inUi([&] {
+        moduleAnswers.refusal = QStringLiteral("Ответ модуля отброшен: ответа никто не ждёт");
+        return 0;
+    });
+    struct Flood {
+        const char* name;
+        int from;                                // the registered module that sends it
+        std::function<ModulePacket(int)> packet; // the try's packet
+        QString firstLine;                       // written once, at the first try (none: written before)
+    };
+    const std::vector<Flood> floods{
+        {"workstation commands to another module", 3, [](int i) { return ModulePacket(3, 7, 101 + i % 6); },
+         "Пакет от ID=3 ICC   на ID=7 TLG   команда 101 отброшен: эти команды модулям дает только рабочее место"},
+        {"another module's id as source", 3, [](int i) { return ModulePacket(1000 + i, 7, 600); },
+         "Пакет от ID=1000 пришел по соединению клиента с ID=3 и отброшен"},
+        {"unknown commands to the hub", 3, [](int i) { return ModulePacket(3, 1, 700 + i); },
+         "Получена неизвестная команда от ICC  : 700"},
+        {"template answers nobody waits for", 3, [](int i) { return ModulePacket(3, 1, i % 2 ? 551 : 653); },
+         "Ответ модуля отброшен: ответа никто не ждёт"},
+        {"packets routed to a live module", 3, [](int i) { return ModulePacket(3, 7, 600 + i); },
+         "Маршрутизация пакета от ID=3 ICC   на ID=7 TLG   команда 600"},
+        {"packets to modules that are not there", 3, [](int i) { return ModulePacket(3, i % 2 ? 5000 + i : 6, 600); },
+         "  Не смог маршрутизировать пакет на ID=6 CTK  /r/n Уведомление о недоставке возвращаем на ID=3 ICC  "},
+        {"routed packets shorter than a command", 3, [](int) { return ModulePacket(3, 7, 600, 16); },
+         "Неправильная длина сообщения"},
+        {"administrator mode questions", 3, [](int) { return ModulePacket(3, 1, common::hubcommand::kAskAdminMode); },
+         "Успешная передача команды 105 для ID=3 ICC  "},
+        // Its packet lines are the same kind as those of the packet that ends each flood.
+        {"refreshes", 3, [](int) { return ModulePacket(3, 1, common::hubcommand::kRefresh); }, {}},
+        {"packets shorter than a header", 3, [](int) { return ModulePacket(3, 7, 600, 8); }, "Пакет короче 12 байт отброшен"},
+        {"cash frames", 2, [](int i) { return ModulePacket(2, 1, 300 + i % 3, 120); }, "Получена команда от кассы: 300"},
+        {"short cash frames", 2, [](int i) { return ModulePacket(2, 1, 300 + i, 119); },
+         "Получена команда от кассы: 300 неверный размер (119) вместо 120"},
+    };
+    for (const Flood& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        HubTestClient& peer = flood.from == 2 ? *cashModule : *attacker;
+        const int before = written();
+        Bytes burst;
+        for (int i = 0; i < kTries; ++i) {
+            const Bytes one = HubTestClient::frame(flood.packet(i));
+            burst.insert(burst.end(), one.begin(), one.end());
+        }
+        ASSERT_TRUE(peer.sendRaw(burst));
+        barrier(peer, flood.from);
+        const QStringList lines = since(before);
+        // The workstation's commands are six kinds, one for each.
+        EXPECT_LE(lines.size(), kLinesPerAddress + 6) << lines.join('\n').toStdString();
+        EXPECT_TRUE(flood.firstLine.isEmpty() || lines.contains(flood.firstLine)) << lines.join('\n').toStdString();
+    }
+    const QStringList counted = aMinuteOn();
+    EXPECT_LE(counted.size(), int(floods.size()) * kLinesPerAddress) << counted.join('\n').toStdString();
+    EXPECT_TRUE(counted.contains(RefusalThrottle::withCount(
+        QStringLiteral("Получена неизвестная команда от ICC  : %1").arg(700 + kTries - 1), kTries - 1)))
+        << counted.join('\n').toStdString();
+}
+
+// The guard against a new line a peer can cause outside the limit: any packet a
+// registered module sends, again with other values in its open fields (command,
+// source, target, length), adds no line within the minute once each kind has
+// been written. A line keyed on what the peer chooses, or written outside the
+// limit, shows here.
+TEST_F(HubFloods, NoPacketWritesALineTwiceAMinute)
+{
+    auto attacker = module(3);
+    auto link = module(7);
+    auto cashModule = module(2);
+    inUi([&] {
+        moduleAnswers.refusal = QStringLiteral("Ответ модуля отброшен");
+        return 0;
+    });
+    // Registration and unregistration change the connection; their loops are
+    // counted above.
+    const auto round = [&](int r) {
+        std::vector<std::pair<HubTestClient*, common::ModulePacket>> packets;
+        for (const int from : {3, 2}) {
+            for (const int source : {from, 5000 + r}) {
+                for (const int target : {-1, 0, 1, 2, 3, 6, 7, 1000 + r}) {
+                    for (const int command : {0, 4, 30, 31, 101, 102, 103, 104, 105, 106, 301, 302, 401, 551, 653, 700 + r}) {
+                        for (const int length : {8, 12, 16, 20 + 4 * r, 120 + r}) {
+                            packets.emplace_back(from == 2 ? cashModule.get() : attacker.get(),
+                                                 common::ModulePacket(source, target, command, length));
+                        }
+                    }
+                }
+            }
+        }
+        for (const auto& [peer, packet] : packets)
+            ASSERT_TRUE(peer->send(packet));
+        barrier(*attacker, 3);
+        barrier(*cashModule, 2);
+    };
+    round(0);
+    for (int r = 1; r <= 2; ++r) {
+        SCOPED_TRACE(r);
+        const int before = written();
+        round(r);
+        const QStringList lines = since(before);
+        EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+    }
+    EXPECT_TRUE(router.IsModuleConnected(7));
 }
 
 // A module that restarts again and again beside each flood registers every time and

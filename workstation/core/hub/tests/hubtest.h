@@ -134,9 +134,11 @@ struct Cash : CashHubPort {
 
 struct ModuleAnswers : ModuleCommandPort {
     std::vector<int> commands;
-    void OnModuleAnswer(const unsigned char* packet, int) override
+    QString refusal; // what the templates say of an answer nobody waits for
+    QString OnModuleAnswer(const unsigned char* packet, int) override
     {
         commands.push_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
+        return refusal;
     }
 };
 

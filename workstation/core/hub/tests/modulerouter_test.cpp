@@ -158,6 +158,7 @@ TEST_F(HubTest, AModuleNeverGivesAnotherTheWorkstationsCommands)
 
 // Before a connection registers, its registration and whatever else it sends are
 // kinds of their own: a packet first does not hold the registration's lines back.
+// What it sends before is dropped with one line, the packet's own lines unwritten.
 TEST_F(HubTest, ARegistrationIsAKindApartFromWhatCameBeforeIt)
 {
     HubTestClient peer;
@@ -166,8 +167,9 @@ TEST_F(HubTest, ARegistrationIsAKindApartFromWhatCameBeforeIt)
     ASSERT_TRUE(peer.send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode)));
     ASSERT_TRUE(peer.registerAs(3));
     ASSERT_TRUE(peer.receiveCommand(common::hubcommand::kMinimise));
-    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=7 TLG   команда 1"}), 1);
-    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=1 Main  команда 4"}), 0); // held: the same kind
+    EXPECT_EQ(journal.count({kRecordError, "Пакет от незарегистрированного клиента с адреса 127.0.0.1 отброшен"}), 1);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=7 TLG   команда 1"}), 0);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=1 Main  команда 4"}), 0);
     EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=1 Main  команда 1"}), 1);
 }
 
@@ -191,6 +193,29 @@ TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
     }
     sync(*icc, 3);
     EXPECT_EQ(journal.count({kRecordError, "  Не можем доставить сообщение о недоставке на ID=3 ICC  "}), 0);
+}
+
+// A pass takes a share of each connection's packets, so a peer's flood holds the
+// others up by a few packets; the rest follow in the next passes, none lost even
+// when the peer closes right after sending them.
+TEST_F(HubTest, WhatAPeerSentBeyondOnePassIsAllRoutedWhenItCloses)
+{
+    constexpr int kPackets = 10 * CPacketServer::kPacketsPerPass;
+    auto icc = module(3);
+    auto link = module(7);
+    Bytes burst;
+    for (int i = 0; i < kPackets; ++i) {
+        const Bytes one = HubTestClient::frame(common::ModulePacket(3, 7, 600 + i));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    ASSERT_LT(burst.size(), std::size_t(common::hubframe::kReceiveBufferSize)); // one read takes them all
+    ASSERT_TRUE(icc->sendRaw(burst));
+    icc->close();
+    for (int i = 0; i < kPackets; ++i) {
+        const auto packet = link->receive();
+        ASSERT_TRUE(packet) << i;
+        EXPECT_EQ(packet->command(), 600 + i);
+    }
 }
 
 TEST_F(HubTest, AdminModeQuestionIsAnswered)
@@ -248,8 +273,10 @@ TEST_F(HubTest, HubCommandsReachTheirHandlers)
         EXPECT_EQ(telegrams.telegramRefreshes, 1);
         EXPECT_EQ(moduleAnswers.commands, (std::vector<int>{551, 553, 651, 653}));
     });
-    for (const int command : {550, 554, 650, 654, 777})
-        EXPECT_TRUE(journal.waitFor({kRecordError, "Получена неизвестная команда от ICC  : " + QString::number(command)}));
+    // One line for the kind, the others counted with it a minute on.
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Получена неизвестная команда от ICC  : 550"}));
+    for (const int command : {554, 650, 654, 777})
+        EXPECT_EQ(journal.count({kRecordError, "Получена неизвестная команда от ICC  : " + QString::number(command)}), 0);
 }
 
 TEST_F(HubTest, CashFrames)
@@ -271,7 +298,7 @@ TEST_F(HubTest, CashFrames)
     sync(*cashModule, 2);
 
     EXPECT_TRUE(journal.waitFor({kRecordError, "Получена команда от кассы: 250 неверный размер (119) вместо 120"}));
-    EXPECT_EQ(journal.count({kRecordPacket, "Получена команда от кассы: 301"}), 2);
+    EXPECT_EQ(journal.count({kRecordPacket, "Получена команда от кассы: 301"}), 1); // the rest counted
     inUi([&] {
         const std::vector<std::pair<int, QString>> answers = {{301, QString(100, 'A')}, {302, "Нет бумаги"}, {302, "x"}};
         EXPECT_EQ(cash.answers, answers);
@@ -574,8 +601,10 @@ TEST_F(HubTest, RejectsForeignAndShortPackets)
     ASSERT_TRUE(icc->sendRaw(HubTestClient::frame(common::ModulePacket(3, 7, 600, 8))));
     sync(*icc, 3);
     EXPECT_TRUE(journal.waitFor({kRecordError, "Пакет от ID=5 пришел по соединению клиента с ID=3 и отброшен"}));
-    EXPECT_TRUE(journal.waitFor({kRecordPacket, "Получен пакет, его длина: 8"}));
     EXPECT_TRUE(journal.waitFor({kRecordError, "Пакет короче 12 байт отброшен"}));
+    // a dropped packet writes its own line alone
+    EXPECT_EQ(journal.count({kRecordPacket, "Получен пакет, его длина: 8"}), 0);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=5 AAS   на ID=7 TLG   команда 600"}), 0);
     EXPECT_EQ(journal.count({kRecordSuccess, "Успешная передача команды 600 для ID=7 TLG  "}), 0);
 
     // after unregistering, the connection may register again under another id
@@ -681,9 +710,8 @@ TEST_F(HubTest, OnlyConnectionsWaitingToRegisterWakeTheHub)
     for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
         silent.push_back(std::make_unique<HubTestClient>());
         ASSERT_TRUE(silent.back()->connectTo(m_server->port(), from));
-        sync(*link, 7);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 1 + int(silent.size()); }, kWaitMs));
     }
-    ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 3; }, kWaitMs));
     // The hub thread gone, the test may ask for its timer.
     m_server->Stop();
     std::vector<ModuleRouter::Clock::time_point> waiting;
@@ -738,24 +766,24 @@ TEST_F(HubTest, DisconnectFreesTheEntry)
 
 // A peer looping on its connection from an allowed address, registered or not,
 // is journalled once a minute with the count, as refusals are: its connects and
-// disconnects, and the lines of its registration packets and of what it sends unregistered.
+// disconnects, the lines of its packets, and the drop of what it sends unregistered.
 TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
 {
     constexpr int kLoops = 12;
     constexpr int kLinkRegistrationLength = 16;
-    // A registered module's own packets are each written.
+    // A registered module's packets are one kind, whatever their command or target.
     auto link = module(7);
     sync(*link, 7);
     sync(*link, 7);
-    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=1 Main  команда 4"}), 2);
-    // so are those for another module, whatever their command
+    const Line question{kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=1 Main  команда 4"};
+    EXPECT_EQ(journal.count(question), 1);
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(link->send(common::ModulePacket(7, 3, common::hubcommand::kRegister)));
         ASSERT_TRUE(link->send(common::ModulePacket(7, 3, common::hubcommand::kUnregister)));
     }
     sync(*link, 7);
-    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=3 ICC   команда 1"}), 2);
-    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=3 ICC   команда 2"}), 2);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=3 ICC   команда 1"}), 0);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=3 ICC   команда 2"}), 0);
     // Its registrations and unregistrations are held back as anyone's are.
     using common::hubcommand::kRegister;
     using common::hubcommand::kUnregister;
@@ -786,8 +814,9 @@ TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
     const Line shortLength{kRecordPacket, "Получен пакет, его длина: 8"};
     const Line shortDropped{kRecordError, "Пакет короче 12 байт отброшен"};
     for (const Line& line : {connected, unregisteredLeft, registered, registeredLeft, registrationLength, registrationTrace,
-                             registration, shortLength, shortDropped})
+                             registration, shortDropped})
         EXPECT_EQ(journal.count(line), 1) << line.text.toStdString();
+    EXPECT_EQ(journal.count(shortLength), 0); // a dropped packet writes its own line alone
 
     // A minute on, the held ones are told with their count (the hub thread gone,
     // the test may stand in for its timer).
@@ -799,7 +828,6 @@ TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
     EXPECT_EQ(journal.count(counted(registered, kLoops / 2 - 1)), 1);
     EXPECT_EQ(journal.count(counted(registeredLeft, kLoops / 2 - 1)), 1);
     EXPECT_EQ(journal.count(counted(registration, kLoops / 2 - 1)), 1);
-    EXPECT_EQ(journal.count(counted(shortLength, kLoops / 2 - 1)), 1);
     EXPECT_EQ(journal.count(counted(shortDropped, kLoops / 2 - 1)), 1);
 }
 
@@ -1203,15 +1231,20 @@ protected:
         ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kAskAdminMode)));
         ASSERT_TRUE(dbs.receiveCommand(common::hubcommand::kAdminMode));
     }
+    // Until nothing is posted: a long hand-off runs in slices, each posting the next.
     void runPosted()
     {
-        std::vector<std::function<void()>> now;
-        {
-            std::lock_guard lock(postedLock);
-            now.swap(posted);
+        for (;;) {
+            std::vector<std::function<void()>> now;
+            {
+                std::lock_guard lock(postedLock);
+                now.swap(posted);
+            }
+            if (now.empty())
+                return;
+            for (auto& work : now)
+                work();
         }
-        for (auto& work : now)
-            work();
     }
 
     RecordingJournal journal;

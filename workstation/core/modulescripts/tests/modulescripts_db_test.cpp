@@ -60,7 +60,7 @@ TEST_F(DemoScriptsTest, TheSubscriberScriptAsksByAccountAndShowsTheName)
     std::memcpy(answer.data() + 20, payload.constData(), payload.size());
     ASSERT_EQ(answer.length(), 359);
     m_module.onSend = [&](const common::ModulePacket&) {
-        QTimer::singleShot(0, [&] { m_scripts.OnModuleAnswer(answer.data(), answer.length()); });
+        QTimer::singleShot(0, [&] { (void)m_scripts.OnModuleAnswer(answer.data(), answer.length()); });
     };
 
     m_scripts.SetVariable(QStringLiteral("ACCOUNT"), QStringLiteral("000123"));

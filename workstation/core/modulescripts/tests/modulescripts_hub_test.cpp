@@ -148,9 +148,10 @@ TEST_F(ModuleScriptsHubTest, TwoAnswersInOneWriteEndOneWait)
     m_scripts->SetVariable(QStringLiteral("ACCOUNT"), kAccount);
     m_scripts->RunScript(2);
     EXPECT_EQ(m_windows.messages, QStringList{QStringLiteral("Абонент: Смирнов Иван Петрович")});
-    // The second copy finds no wait and changes nothing.
-    ASSERT_TRUE(testsupport::waitUntil(
-        [this] { return journal().filter(QStringLiteral("модуля с ID=5 отброшен: ответа никто не ждёт")).size() == 1; }));
+    // The second copy finds no wait and changes nothing; the hub journals it.
+    ASSERT_TRUE(testsupport::waitUntil([this] {
+        return ModuleHubTest::journal().filter(QStringLiteral("модуля с ID=5 отброшен: ответа никто не ждёт")).size() == 1;
+    }));
     EXPECT_EQ(journal().filter(QStringLiteral("От абонента прилетело:")).size(), 1);
     EXPECT_EQ(m_scripts->AccessProgressForm(), nullptr);
 }

@@ -80,7 +80,7 @@ protected:
     {
         modules.onSend = [this, answer](const common::ModulePacket& sent) {
             if (sent.command() == 550)
-                QTimer::singleShot(0, &posted, [this, answer] { scripts->OnModuleAnswer(answer.data(), answer.length()); });
+                QTimer::singleShot(0, &posted, [this, answer] { (void)scripts->OnModuleAnswer(answer.data(), answer.length()); });
         };
     }
 
@@ -243,17 +243,17 @@ TEST_F(ModuleScriptsTest, ShortUnknownAndStrayAnswersChangeNothing)
     const common::ModulePacket unknown = packetOf(651, int32(1));
     const common::ModulePacket good = packetOf(551, text(QStringLiteral("77"), 13) + int32(9));
     // Without a wait nothing is taken.
-    scripts->OnModuleAnswer(good.data(), good.length());
+    (void)scripts->OnModuleAnswer(good.data(), good.length());
     EXPECT_FALSE(scripts->Variables().Contains(QStringLiteral("SUM")));
 
     std::vector<QString> seen;
     ASSERT_TRUE(scripts->SendModuleCommand(kSubscribers, 550));
     ui.onShow = [&](AccessProgressWait& wait) {
-        scripts->OnModuleAnswer(shortAnswer.data(), shortAnswer.length());
-        scripts->OnModuleAnswer(unknown.data(), unknown.length());
+        (void)scripts->OnModuleAnswer(shortAnswer.data(), shortAnswer.length());
+        (void)scripts->OnModuleAnswer(unknown.data(), unknown.length());
         seen.push_back(scripts->Variable(QStringLiteral("ACCOUNT")));
         EXPECT_FALSE(wait.Finished());
-        scripts->OnModuleAnswer(good.data(), good.length());
+        (void)scripts->OnModuleAnswer(good.data(), good.length());
     };
     EXPECT_TRUE(scripts->ShowAccessProgress(QStringLiteral("W"), 3, 551, 552, QString()));
     EXPECT_EQ(seen, std::vector<QString>{QString()});
@@ -269,7 +269,7 @@ TEST_F(ModuleScriptsTest, ANestedProgressTakesOverTheOlderWait)
             innerResult = scripts->ShowAccessProgress(QStringLiteral("inner"), 3, 551, 552, QString());
         } else {
             const common::ModulePacket answer = packetOf(551, text(QStringLiteral("1"), 13) + int32(5));
-            scripts->OnModuleAnswer(answer.data(), answer.length());
+            (void)scripts->OnModuleAnswer(answer.data(), answer.length());
         }
     };
     ASSERT_TRUE(scripts->SendModuleCommand(kSubscribers, 550));
@@ -294,7 +294,7 @@ TEST_F(ModuleScriptsTest, SubscriberCardIsJournalledFilledAndEndsTheWait)
     ASSERT_EQ(answer.length(), 1176);
     settings.values.debug = 0; // written all the same
     ASSERT_TRUE(scripts->SendModuleCommand(kSubscribers, 550));
-    ui.onShow = [&](AccessProgressWait&) { scripts->OnModuleAnswer(answer.data(), answer.length()); };
+    ui.onShow = [&](AccessProgressWait&) { (void)scripts->OnModuleAnswer(answer.data(), answer.length()); };
     EXPECT_TRUE(scripts->ShowAccessProgress(QStringLiteral("W"), 1, 553, 653, QString()));
     EXPECT_EQ(card->fills, 1);
     ASSERT_EQ(journal.lines.size(), 3);
@@ -305,7 +305,7 @@ TEST_F(ModuleScriptsTest, SubscriberCardIsJournalledFilledAndEndsTheWait)
 
     // A short card is journalled with zeros and still handed to the card.
     journal.lines.clear();
-    ui.onShow = [&](AccessProgressWait&) { scripts->OnModuleAnswer(answer.data(), 40); };
+    ui.onShow = [&](AccessProgressWait&) { (void)scripts->OnModuleAnswer(answer.data(), 40); };
     EXPECT_FALSE(scripts->ShowAccessProgress(QStringLiteral("W"), 1, 551, 552, QString()));
     EXPECT_EQ(card->fills, 2);
     EXPECT_EQ(card->length, 40);
@@ -324,24 +324,27 @@ TEST_F(ModuleScriptsTest, AnswersComeOnlyFromTheModuleAskedWhileItsWaitIsOpen)
     common::ModulePacket foreignSum = sum;
     foreignSum.setWord(common::hubpacket::kSourceOffset, 8);
 
-    scripts->OnModuleAnswer(cardAnswer.data(), cardAnswer.length()); // nothing was asked
+    // The reason is the hub's to write, through its limit on what a peer causes.
+    QStringList dropped;
+    dropped << scripts->OnModuleAnswer(cardAnswer.data(), cardAnswer.length()); // nothing was asked
     ASSERT_TRUE(scripts->SendModuleCommand(kSubscribers, 550));
-    scripts->OnModuleAnswer(cardAnswer.data(), cardAnswer.length()); // asked, but no wait is open
+    dropped << scripts->OnModuleAnswer(cardAnswer.data(), cardAnswer.length()); // asked, but no wait is open
     EXPECT_EQ(card->fills, 0);
-    EXPECT_EQ(journal.lines,
+    EXPECT_EQ(dropped,
               (QStringList{QStringLiteral("Ответ 553 модуля с ID=5 отброшен: ответа никто не ждёт"),
                            QStringLiteral("Ответ 553 модуля с ID=5 отброшен: ответа никто не ждёт")}));
-    journal.lines.clear();
+    EXPECT_TRUE(journal.lines.isEmpty());
+    dropped.clear();
 
     ui.onShow = [&](AccessProgressWait& wait) {
-        scripts->OnModuleAnswer(foreignSum.data(), foreignSum.length());
+        dropped << scripts->OnModuleAnswer(foreignSum.data(), foreignSum.length());
         EXPECT_FALSE(wait.Finished());
         EXPECT_FALSE(scripts->Variables().Contains(QStringLiteral("SUM")));
-        scripts->OnModuleAnswer(sum.data(), sum.length());
+        dropped << scripts->OnModuleAnswer(sum.data(), sum.length());
     };
     EXPECT_TRUE(scripts->ShowAccessProgress(QStringLiteral("W"), 3, 551, 552, QString()));
     EXPECT_EQ(scripts->Variable(QStringLiteral("SUM")), QStringLiteral("9"));
-    EXPECT_EQ(journal.lines, QStringList{QStringLiteral("Ответ 551 модуля с ID=8 отброшен: ждём ответа модуля с ID=5")});
+    EXPECT_EQ(dropped, (QStringList{QStringLiteral("Ответ 551 модуля с ID=8 отброшен: ждём ответа модуля с ID=5"), QString()}));
 }
 
 } // namespace
