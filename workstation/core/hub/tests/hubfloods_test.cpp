@@ -186,7 +186,7 @@ TEST_F(HubFloods, EveryKindOfPacketFromARegisteredModule)
         {"packets routed to a live module", 3, [](int i) { return ModulePacket(3, 7, 600 + i); },
          "Маршрутизация пакета от ID=3 ICC   на ID=7 TLG   команда 600"},
         {"packets to modules that are not there", 3, [](int i) { return ModulePacket(3, i % 2 ? 5000 + i : 6, 600); },
-         "  Не смог маршрутизировать пакет на ID=6 CTK  /r/n Уведомление о недоставке возвращаем на ID=3 ICC  "},
+         "  Не смог маршрутизировать пакет на ID=6 CTK  . Уведомление о недоставке возвращаем на ID=3 ICC  "},
         {"routed packets shorter than a command", 3, [](int) { return ModulePacket(3, 7, 600, 16); },
          "Неправильная длина сообщения"},
         {"administrator mode questions", 3, [](int) { return ModulePacket(3, 1, common::hubcommand::kAskAdminMode); },
