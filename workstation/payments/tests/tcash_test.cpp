@@ -193,8 +193,7 @@ TEST_F(TCashTest, OnlyADoneForAWaitingRequestCountsAsAPrintedReceipt)
     for (const auto& record : m_journal.records)
         printed += record.second == QStringLiteral("Чек успешно распечатан");
     EXPECT_EQ(2, printed);
-    // The printed two and the refused one show their rows anew.
-    EXPECT_EQ(3, m_list.refreshed);
+    EXPECT_EQ(2, m_list.refreshed);
     EXPECT_EQ(2, m_telegrams.refreshed);
 }
 
@@ -305,6 +304,18 @@ TEST_F(TCashTest, EveryAnswerKindAgainstOneTwoAndThreeAwaitedRequests)
 
 // Every refused receipt shows its box; one that cannot say which receipt it refused
 // also says which payments still wait for the register.
+// An open payments list shows a refused receipt's row at once, not "ждет кассу".
+TEST_F(TCashTest, ARefusedReceiptShowsItsRowAtOnce)
+{
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    EXPECT_EQ(1, m_list.refreshed);
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, false));
+    m_ui.buttons = {platform::MsgCancel};
+    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
+    EXPECT_EQ(2, m_list.refreshed);
+}
+
 TEST_F(TCashTest, EveryFailedReceiptIsTold)
 {
     for (int id = 1; id <= 3; ++id)
