@@ -41,6 +41,15 @@ bool isIntegerType(const QString& name)
     return isOneOf(name, {kTypeTinyint, kTypeSmallint, kTypeMediumint, kTypeInt, kTypeInteger, kTypeBigint});
 }
 
+// The declared names of SQLite's character types, whose parentheses give a length.
+bool declaresCharacters(const QString& typeName)
+{
+    const QString base = typeName.section(QLatin1Char('('), 0, 0).simplified().toLower();
+    return isOneOf(base,
+                   {"char", "varchar", "nchar", "nvarchar", "character", "varying character", "native character",
+                    "national character", "national varchar"});
+}
+
 int rowBytes(const TmyColumn& column)
 {
     if (column.TypeName == QLatin1String(kTypeChar))
@@ -178,6 +187,11 @@ void Toc2my::Convert()
     }
 }
 
+bool Toc2my::isSqliteSource() const
+{
+    return SourceDbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
+}
+
 void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
 {
     target.Name = leftCharacters(source.Name, kMaxIdentifierLength);
@@ -215,7 +229,7 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
             target.Length = source.Precision;
         target.Unsigned = source.TypeName.contains(QLatin1String(kKeywordUnsigned), Qt::CaseInsensitive);
         // SQLite stores every integer in up to 8 bytes, whatever the column's declared type.
-        if (SourceDbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+        if (isSqliteSource()) {
             target.TypeName = latin(kTypeBigint);
             target.Length = 0;
         }
@@ -226,13 +240,12 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
     case SQL_TYPE_TIMESTAMP:
         // SQLite keeps a time as any text, so its driver's scale means nothing: the
         // target takes all the digits MySQL can, and a value with more is named.
-        if (SourceDbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        if (isSqliteSource())
             target.Decimals = kMaxFractionDigits;
         else
             SetFractionDigits(target, source.Scale);
         // SQLite's declared types are names only; a server's timestamp is a type of its own.
-        if (source.TypeName.startsWith(QLatin1String("timestamp"), Qt::CaseInsensitive)
-            && SourceDbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+        if (source.TypeName.startsWith(QLatin1String("timestamp"), Qt::CaseInsensitive) && !isSqliteSource())
             target.Changed = QStringLiteral("a datetime keeps every value as it was read, in any time zone, without "
                                             "updating itself");
         break;
@@ -242,6 +255,13 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
     case SQL_WVARCHAR:
     case SQL_WCHAR:
         target.Length = source.Precision;
+        // SQLite's driver reports a declared type it does not know ("decimal(10,3)",
+        // "money", "clob") as varchar, its size the last number in the parentheses:
+        // such a column has no length, and its values may be of any.
+        if (isSqliteSource() && !declaresCharacters(source.TypeName)) {
+            target.TypeName = latin(kTypeLongtext);
+            target.Length = 0;
+        }
         break;
     case SQL_BIT:
         target.Length = 1;

@@ -81,6 +81,7 @@ public:
     static QString LogFilePath();
 
 private:
+    bool isSqliteSource() const;
     void widenForServer(TmyTable& table) const;
     void readSourceTraits(odbc::Connection& source);
     // tagged: the declared kind of each of the reader's columns when they come as

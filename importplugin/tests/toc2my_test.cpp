@@ -128,6 +128,13 @@ TEST(Toc2my, ChoosesTargetsThatHoldTheSourcesValuesOrSaysWhatIsNarrowed)
         {"SQLite", sourceColumn("c", SQL_INTEGER, 10, 0, 10), "c bigint", ""},
         {"SQLite", sourceColumn("c", SQL_SMALLINT, 5, 0, 10), "c bigint", ""},
         {"SQLite", sourceColumn("c", SQL_BIT, 1, 0, 10), "c char(1)", ""},
+        // Its driver sizes a type it does not know by the last number in its parentheses.
+        {"SQLite", sourceColumn("c", SQL_VARCHAR, 3, 10, 0, SQL_NULLABLE, "decimal(10,3)"), "c longtext", ""},
+        {"SQLite", sourceColumn("c", SQL_VARCHAR, 0, 10, 0, SQL_NULLABLE, "money"), "c longtext", ""},
+        {"SQLite", sourceColumn("c", SQL_VARCHAR, 0, 10, 0, SQL_NULLABLE, "clob"), "c longtext", ""},
+        {"SQLite", sourceColumn("c", SQL_VARCHAR, 9, 10, 0, SQL_NULLABLE, "varying character(9)"), "c varchar(9)", ""},
+        {"SQLite", sourceColumn("c", SQL_VARCHAR, 7, 10, 0, SQL_NULLABLE, "NVARCHAR(7)"), "c varchar(7)", ""},
+        {"MariaDB", sourceColumn("c", SQL_VARCHAR, 3, 0, 0, SQL_NULLABLE, "money(3)"), "c varchar(3)", ""},
         {"MariaDB", sourceColumn("c", SQL_INTEGER, 10, 0, 10, SQL_NULLABLE, "int unsigned"), "c integer(10) unsigned", ""},
         {"X", sourceColumn("c", SQL_NUMERIC, 100, 50, 10), "c numeric(65,38)",
          "numeric(100,50) is created as numeric(65,38); values with more digits are not stored"},

@@ -184,19 +184,22 @@ TEST_F(TransferTest, CopiesSqliteTablesValueByValue)
 // NULL; a timestamp becomes a datetime, which holds all its values in any time zone.
 TEST_F(TransferTest, ATypeThatChangesOnTheWayIsMendedOrNamed)
 {
-    m_config->resetSqlite({QStringLiteral("create table rowids (id integer primary key, name text)"),
-                           QStringLiteral("insert into rowids (name) values ('a'), ('b')")});
+    // SQLite's driver reports decimal(10,3) as a varchar(3), which would hold no such value.
+    m_config->resetSqlite({QStringLiteral("create table rowids (id integer primary key, name text, price decimal(10,3))"),
+                           QStringLiteral("insert into rowids (name, price) values ('a', 1234567.125), ('b', '12.5')")});
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("rowids")});
     const QList<Row> create = rows("show create table rowids");
     ASSERT_EQ(create.size(), 1);
     EXPECT_TRUE(create[0][1]->contains("`id` bigint(20) NOT NULL")) << create[0][1]->constData();
     EXPECT_TRUE(create[0][1]->contains("PRIMARY KEY (`id`)")) << create[0][1]->constData();
-    EXPECT_EQ(dump(rows("select id, name from rowids order by id")), dump({{text("1"), text("a")}, {text("2"), text("b")}}));
+    EXPECT_EQ(dump(rows("select id, name, price from rowids order by id")),
+              dump({{text("1"), text("a"), text("1234567.125")}, {text("2"), text("b"), text("12.5")}}));
     EXPECT_EQ(m_overall, QStringLiteral("Finished; changed column types are named in ") + logPath());
     EXPECT_EQ(log(),
               QByteArray("Note: table rowids, column id: integer is created as bigint; nullable in the source's catalog, "
                          "created NOT NULL as the primary key\r\n"
-                         "Note: table rowids, column name: text is created as longtext\r\n"))
+                         "Note: table rowids, column name: text is created as longtext\r\n"
+                         "Note: table rowids, column price: decimal(10,3) is created as longtext\r\n"))
         << log().constData();
 }
 
