@@ -4,15 +4,11 @@
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/telegramport.h"
-#include "workstation/core/services/mainwindowservice.h"
-#include "workstation/core/services/modulesender.h"
-#include "workstation/core/services/startupsettings.h"
-#include "workstation/core/services/workjournal.h"
-#include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/paymentslisthook.h"
 #include "workstation/payments/payrowactions.h"
 #include "workstation/payments/receiptmarks.h"
 #include "workstation/payments/tcash.h"
+#include "workstation/payments/tests/cashfakes.h"
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/network.h"
@@ -24,41 +20,6 @@ namespace workstation {
 namespace {
 
 constexpr int kPayment = 990001;
-
-struct MarksSender : ModuleSender {
-    int sent = 0;
-    bool SendPacket(const common::ModulePacket&) override
-    {
-        ++sent;
-        return true;
-    }
-    bool IsModuleConnected(int) const override { return true; }
-};
-
-struct MarksJournal : WorkJournal {
-    QStringList errors;
-    void Record(int type, const QString& text) override
-    {
-        if (type == kRecordError)
-            errors << text;
-    }
-    void Trace(const QString&) override {}
-};
-
-struct MarksSettings : StartupSettings {
-    WorkstationSettings settings;
-    QString path;
-    const WorkstationSettings& Settings() const override { return settings; }
-    const QString& SettingsPath() const override { return path; }
-    void SetUseCash(bool) override {}
-};
-
-struct MarksWindow : MainWindowService {
-    void SetStatusText(int, const QString&) override {}
-    void BlockUserInput() override {}
-    void UnblockUserInput() override {}
-    void EnableCashMenus() override {}
-};
 
 class ReceiptMarksTest : public testsupport::DemoDatabaseTest {
 protected:
@@ -109,26 +70,30 @@ TEST_F(ReceiptMarksTest, TheMarkIsStoredOrTheRequestStopsWithTheServersReason)
     EXPECT_FALSE(marked.reason().isEmpty());
 
     // The receipt exchange over it sends nothing, and says and journals why.
-    MarksSender sender;
-    MarksJournal journal;
-    MarksSettings settings;
+    cashfakes::FakeSender sender;
+    cashfakes::FakeJournal journal;
+    cashfakes::FakeSettings settings;
     settings.settings.useCash = true;
     TelegramPort telegrams;
     PaymentsListHook list;
     CashProgressWindow progress;
-    MarksWindow window;
+    cashfakes::FakeWindow window;
     testsupport::ScriptedUi ui;
     TCash cash({sender, journal, settings, nullptr, telegrams, list, progress, window, ui, &lost});
     EXPECT_FALSE(cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(kPayment, false)));
-    EXPECT_EQ(0, sender.sent);
+    EXPECT_TRUE(sender.sent.empty());
     EXPECT_TRUE(cash.AwaitedPayments().isEmpty());
     ASSERT_EQ(1, ui.lines.size());
     EXPECT_TRUE(ui.lines[0].contains(QStringLiteral("не сохранилась отметка «ждет кассу» (") + marked.reason()))
         << ui.lines[0].toStdString();
-    ASSERT_EQ(1, journal.errors.size());
+    QStringList errors;
+    for (const auto& [type, text] : journal.records)
+        if (type == kRecordError)
+            errors << text;
+    ASSERT_EQ(1, errors.size());
     EXPECT_EQ(
         QStringLiteral("Чек не запрошен: отметка «ждет кассу» не сохранена, платежи %1: %2").arg(kPayment).arg(marked.reason()),
-        journal.errors[0]);
+        errors[0]);
     EXPECT_EQ(QStringLiteral("-1"), checkNumber());
 }
 

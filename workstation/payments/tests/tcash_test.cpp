@@ -8,6 +8,7 @@
 #include "workstation/payments/paymentslisthook.h"
 #include "workstation/payments/payrowactions.h"
 #include "workstation/payments/tcash.h"
+#include "workstation/payments/tests/cashfakes.h"
 
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
@@ -21,38 +22,10 @@
 namespace workstation {
 namespace {
 
-struct FakeSender : ModuleSender {
-    std::vector<common::ModulePacket> sent;
-    bool accept = true;
-    bool SendPacket(const common::ModulePacket& packet) override
-    {
-        sent.push_back(packet);
-        return accept;
-    }
-    bool IsModuleConnected(int) const override { return accept; }
-};
-
-struct FakeJournal : WorkJournal {
-    std::vector<std::pair<int, QString>> records;
-    void Record(int type, const QString& text) override { records.emplace_back(type, text); }
-    void Trace(const QString& text) override { records.emplace_back(kRecordTrace, text); }
-};
-
-struct FakeSettings : StartupSettings {
-    WorkstationSettings settings;
-    QString path;
-    const WorkstationSettings& Settings() const override { return settings; }
-    const QString& SettingsPath() const override { return path; }
-    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
-};
-
-struct FakeWindow : MainWindowService {
-    int cashMenus = 0;
-    void SetStatusText(int, const QString&) override {}
-    void BlockUserInput() override {}
-    void UnblockUserInput() override {}
-    void EnableCashMenus() override { ++cashMenus; }
-};
+using cashfakes::FakeJournal;
+using cashfakes::FakeSender;
+using cashfakes::FakeSettings;
+using cashfakes::FakeWindow;
 
 struct FakeTelegrams : TelegramPort {
     int refreshed = 0;
