@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -14,11 +15,15 @@ namespace platform {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// Written by the handler on whichever thread the signal lands.
+std::atomic<bool> signalArrived{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void onSignal(int signal)
 {
     // The interrupted code may be about to read errno.
     const int savedErrno = errno;
+    signalArrived.store(true);
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
@@ -46,6 +51,11 @@ void onTerminationSignal(std::function<void(int)> handler)
 }
 
 } // namespace
+
+bool terminationSignalArrived()
+{
+    return signalArrived.load();
+}
 
 void onTerminationRequest(std::function<void()> handler)
 {
@@ -90,6 +100,7 @@ struct TerminationRequests::State {
 TerminationRequests::TerminationRequests()
     : m_state(std::make_shared<State>())
 {
+    signalArrived.store(false);
     onTerminationSignal([state = m_state](int signal) { state->request(signal); });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
                      [state = m_state] { state->loopEnded = true; });
@@ -104,6 +115,7 @@ TerminationRequests::~TerminationRequests()
     // would without a handler.
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::signal(sig, SIG_DFL);
+    signalArrived.store(false);
 }
 
 QString TerminationRequests::signalName() const

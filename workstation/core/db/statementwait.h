@@ -37,7 +37,9 @@ public:
     EndBoundedWait();
     // The session's end has begun (a signal): the program goes, whatever its server does.
     void BeginEnd() { m_ending = true; }
-    bool GiveUpAtOnce() const override { return m_ending; }
+    // Also from a signal's arrival: a statement that does not serve the event loop
+    // would otherwise keep the request from being taken while its server hangs.
+    bool GiveUpAtOnce() const override;
 
 private:
     QObject m_context;
