@@ -5,25 +5,21 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
 int signalPipe[2] = {-1, -1};
-// Written by the handler on whichever thread the signal lands.
-std::atomic<bool> signalArrived{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void onSignal(int signal)
 {
     // The interrupted code may be about to read errno.
     const int savedErrno = errno;
-    signalArrived.store(true);
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
@@ -52,9 +48,12 @@ void onTerminationSignal(std::function<void(int)> handler)
 
 } // namespace
 
-bool terminationSignalArrived()
+bool terminationSignalPending()
 {
-    return signalArrived.load();
+    if (signalPipe[0] < 0)
+        return false;
+    pollfd readable{signalPipe[0], POLLIN, 0};
+    return ::poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN) != 0;
 }
 
 void onTerminationRequest(std::function<void()> handler)
@@ -100,7 +99,6 @@ struct TerminationRequests::State {
 TerminationRequests::TerminationRequests()
     : m_state(std::make_shared<State>())
 {
-    signalArrived.store(false);
     onTerminationSignal([state = m_state](int signal) { state->request(signal); });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
                      [state = m_state] { state->loopEnded = true; });
@@ -115,7 +113,11 @@ TerminationRequests::~TerminationRequests()
     // would without a handler.
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::signal(sig, SIG_DFL);
-    signalArrived.store(false);
+    // A request not yet taken has nothing left to end; it must not read as pending.
+    if (signalPipe[0] >= 0) {
+        char buffer[16];
+        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {}
+    }
 }
 
 QString TerminationRequests::signalName() const

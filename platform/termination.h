@@ -12,11 +12,10 @@ namespace platform {
 // Needs a running Q(Core)Application; installed once.
 void onTerminationRequest(std::function<void()> handler);
 
-// True from a termination signal's arrival on, even before the event loop has
-// taken it: code that waits without serving the loop (a statement on a hung server)
-// can give up at once instead of keeping the request from ever being taken. Set
-// again to false when a TerminationRequests object is made or goes.
-bool terminationSignalArrived();
+// True while a termination signal waits for the event loop to take it: code that
+// waits without serving the loop (a statement on a hung server) gives up at once
+// instead of keeping the request from ever being taken.
+bool terminationSignalPending();
 
 // The same for a program whose window takes a while to set up while its modules or
 // its line already run: made before the window, it keeps a request until ready()

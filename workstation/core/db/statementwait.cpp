@@ -15,7 +15,7 @@ EndBoundedWait::EndBoundedWait()
 
 bool EndBoundedWait::GiveUpAtOnce() const
 {
-    return m_ending || platform::terminationSignalArrived();
+    return m_ending || platform::terminationSignalPending();
 }
 
 } // namespace workstation

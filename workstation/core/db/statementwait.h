@@ -37,7 +37,7 @@ public:
     EndBoundedWait();
     // The session's end has begun (a signal): the program goes, whatever its server does.
     void BeginEnd() { m_ending = true; }
-    // Also from a signal's arrival: a statement that does not serve the event loop
+    // Also while a signal waits to be taken: a statement that does not serve the loop
     // would otherwise keep the request from being taken while its server hangs.
     bool GiveUpAtOnce() const override;
 
