@@ -254,7 +254,10 @@ TEST_F(TCashTest, EveryAnswerKindAgainstOneTwoAndThreeAwaitedRequests)
                 stillAwaited.clear();
             if (kind.answer == Answer::Done)
                 stillAwaited.removeAll(last);
-            EXPECT_EQ(stillAwaited, cash->AwaitedPayments());
+            // As vectors: Qt's own == on two empty lists hands memcmp null pointers.
+            const QList<int> awaitedNow = cash->AwaitedPayments();
+            EXPECT_EQ(std::vector<int>(stillAwaited.cbegin(), stillAwaited.cend()),
+                      std::vector<int>(awaitedNow.cbegin(), awaitedNow.cend()));
 
             // «Печать чека» of the first payment: sent, refused as still at the
             // register, or asked of the operator who looks at the tape first.
