@@ -163,7 +163,7 @@ TEST(VorlinkCentreTest, HubsScanNowSendsTheQueuedTelegram)
     const testsupport::TempFolder& dir = run.dir;
     testsupport::ProgramRun& program = run.program;
     ASSERT_TRUE(waitUntil([&] { return hub.linkConnected(); }, kCentrePatienceMs)) << program.errorOutput().toStdString();
-    EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG   с адреса 127.0.0.1")));
+    EXPECT_TRUE(waitUntil([&] { return hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG   с адреса 127.0.0.1")); }));
     ASSERT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kCentrePatienceMs)));
 
     // Queued as the workstation does: written under a dot-name, renamed into place.

@@ -82,8 +82,10 @@ TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
 
     // The 16-byte registration, answered by the hub's 101.
     ASSERT_TRUE(testsupport::waitUntil([&] { return hub.linkConnected(); }));
-    EXPECT_TRUE(hub.journal.has(QStringLiteral("Получен пакет, его длина: 16")));
-    EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG   с адреса 127.0.0.1")));
+    // The hub's lines reach its journal through the window's loop, after the hub thread.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return hub.journal.has(QStringLiteral("Получен пакет, его длина: 16")); }));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG   с адреса 127.0.0.1")); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.calls.contains(QStringLiteral("minimise")); }));
 
     ASSERT_TRUE(hub.send(common::hubcommand::kRestore));
@@ -269,7 +271,7 @@ TEST(HubClientTest, ASecondLinkProgramIsRefusedAndSaysSoOnce)
         "Регистрация с ID=7 TLG   с адреса 127.0.0.1 отклонена: модуль уже подключён с адреса 127.0.0.1, соединение закрыто");
     EXPECT_EQ(second.hubStates, QStringList{QStringLiteral("ID 7 в Dovrant занят")});
     EXPECT_FALSE(second.calls.contains(QStringLiteral("minimise")));
-    EXPECT_TRUE(hub.journal.has(refused));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return hub.journal.has(refused); }));
     EXPECT_TRUE(hub.linkConnected());
 
     // Once the first has gone, the second takes the id at its next try and says so.
