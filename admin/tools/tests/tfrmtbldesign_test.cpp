@@ -401,7 +401,8 @@ TEST_F(TfrmTblDesignTest, StoredValuesAtTheServersLimitsComeBackWhole)
 // copy (Save As) gets every option the table has.
 TEST_F(TfrmTblDesignTest, TheOptionsSendOnlyWhatChanged)
 {
-    exec(QStringLiteral("create table opt (id int primary key, a varchar(10)) engine=InnoDB comment='old words'"));
+    exec(QStringLiteral("create table opt (id int primary key, a varchar(10)) engine=InnoDB default charset=koi8r"
+                        " comment='old words'"));
     m_database->LoadTables();
     QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("opt")));
     QTabBar* tabs = window->Pages()->tabBar();
@@ -427,8 +428,8 @@ TEST_F(TfrmTblDesignTest, TheOptionsSendOnlyWhatChanged)
     EXPECT_EQ(save(), QStringLiteral("alter table opt\nengine=MyISAM"));
     EXPECT_TRUE(showCreate(QStringLiteral("opt")).contains(QLatin1String("ENGINE=MyISAM")));
 
-    const QString typed = QString(100, QLatin1Char('c'));
-    QTest::keyClicks(comment, typed);
+    const QString typed = QStringLiteral("Справочник адресов города, в котором живут наши клиенты и партнёры по работе");
+    testsupport::typeText(comment, typed);
     QTest::mouseClick(checksum, Qt::LeftButton, {}, QPoint(4, checksum->height() / 2));
     EXPECT_EQ(save(), QStringLiteral("alter table opt\ncomment='%1'\n, checksum=1").arg(typed));
     const QString after = showCreate(QStringLiteral("opt"));
