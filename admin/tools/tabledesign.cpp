@@ -343,13 +343,17 @@ void TableDesign::FillBuilder(TAdmAlterTable& builder, bool saveAs, const TableO
     }
     builder.DropIndexes = DroppedIndexes;
 
-    if (options.Comment != table.Comment)
+    // A new table gets every option that is set; an existing one only those the user
+    // changed: the engine named again would rebuild the whole table.
+    const bool creating = saveAs || table.Name.isEmpty();
+    if (creating ? !options.Comment.isEmpty() : options.Comment != table.Comment)
         builder.Comment = options.Comment;
-    builder.TableType = options.TableType;
+    if (creating || options.TableType.compare(table.Type, Qt::CaseInsensitive) != 0)
+        builder.TableType = options.TableType;
     builder.AutoIncrement = options.AutoIncrement;
-    if (options.Checksum != table.Checksum)
+    if (creating ? options.Checksum : options.Checksum != table.Checksum)
         builder.Checksum = options.Checksum ? QStringLiteral("1") : QStringLiteral("0");
-    if (options.DelayKeyWrite != table.DelayKeyWrite)
+    if (creating ? options.DelayKeyWrite : options.DelayKeyWrite != table.DelayKeyWrite)
         builder.DelayKeyWrite = options.DelayKeyWrite ? QStringLiteral("1") : QStringLiteral("0");
 }
 

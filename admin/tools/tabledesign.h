@@ -126,7 +126,7 @@ public:
 
     // Names the new indexes ("NewIndex" + counter for unnamed ones) and fills the
     // builder: changed, added and dropped columns, new indexes, dropped indexes and
-    // the options that differ from the table's.
+    // the options that differ from the table's (a new table: those set).
     void FillBuilder(mysqlaccess::TAdmAlterTable& builder, bool saveAs, const TableOptions& options,
                      const mysqlaccess::TAdmTable& table);
 };

@@ -197,9 +197,11 @@ QStringList TAdmAlterTable::optionLines() const
             throw Exception(QStringLiteral("Invalid table type \"%1\".").arg(TableType));
         lines << (intVer() >= TMySQLServer::kFirstWithEngine ? QStringLiteral("engine=") : QStringLiteral("type=")) + TableType;
     }
-    if (!Comment.isEmpty())
-        lines << QStringLiteral("comment='") + escape(Comment) + QLatin1Char('\'');
-    if (TableType == kMyISAM) {
+    if (Comment)
+        lines << QStringLiteral("comment='") + escape(*Comment) + QLatin1Char('\'');
+    // The engine the table has after the statement: its own when none is named.
+    const QString engine = TableType.isEmpty() && Table ? Table->Type : TableType;
+    if (engine == kMyISAM) {
         bool ok = false;
         const qint64 next = AutoIncrement.trimmed().toLongLong(&ok);
         if (ok && next != 0)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace mysqlaccess {
 
@@ -27,7 +28,9 @@ public:
     TAdmTable* Table = nullptr;
     // Called with the finished lines; may replace them; Continue true runs them.
     std::function<void(QStringList& lines, bool& Continue)> OnPreview;
-    QString Comment;
+    // Set: the comment the table gets, an empty one clearing it; unset: left as it is.
+    std::optional<QString> Comment;
+    // Empty: the engine stays (naming it again would rebuild the whole table).
     QString TableType;
     QString AutoIncrement;
     QString Checksum;

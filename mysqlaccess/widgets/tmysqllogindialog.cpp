@@ -9,10 +9,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <limits>
+
 namespace mysqlaccess {
 namespace {
 
-constexpr int kMaxNameLength = 31;
+// The longest user name a server takes (MariaDB's); a password has no limit.
+constexpr int kMaxUserNameLength = 128;
 
 class WindowLoginDialog final : public LoginDialog {
 public:
@@ -40,8 +43,8 @@ TMySQLLoginDialog::TMySQLLoginDialog(QWidget* parent)
     // character after the ';' (a "0" there would make zeros count as blanks).
     m_port->setInputMask(QStringLiteral("99999; "));
     m_port->setText(QStringLiteral("3306"));
-    m_userName->setMaxLength(kMaxNameLength);
-    m_password->setMaxLength(kMaxNameLength);
+    m_userName->setMaxLength(kMaxUserNameLength);
+    m_password->setMaxLength(std::numeric_limits<int>::max());
     m_password->setEchoMode(QLineEdit::Password);
 
     auto* layout = new QFormLayout(this);

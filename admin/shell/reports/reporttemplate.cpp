@@ -18,7 +18,6 @@ const QByteArray kTemplateHeader = "QUARIM REPORT 1";
 const QString kTitleKey = QStringLiteral("Title");
 const QString kColumnKey = QStringLiteral("Column");
 const QString kSqlKey = QStringLiteral("SQL");
-constexpr int kMaxColumnWidthMm = 1000;
 
 } // namespace
 

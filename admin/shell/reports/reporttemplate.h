@@ -24,6 +24,8 @@ public:
     // The page every report prints on: A4 landscape with 6.35 mm margins.
     static constexpr double kMarginMm = 6.35;
     static constexpr int kDefaultColumnWidthMm = 30;
+    // The widest column a template file may give (0 prints one millimetre wide).
+    static constexpr int kMaxColumnWidthMm = 1000;
 
     QString Title;
     QStringList SQL;

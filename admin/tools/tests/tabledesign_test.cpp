@@ -97,7 +97,7 @@ TEST(TableDesign, RowsBecomeTheBuildersInputs)
     EXPECT_EQ(builder.DropIndexes, QStringList{QStringLiteral("ab")});
     EXPECT_EQ(builder.Checksum, QStringLiteral("1"));
     EXPECT_EQ(builder.DelayKeyWrite, QString());
-    EXPECT_EQ(builder.Comment, QString());
+    EXPECT_FALSE(builder.Comment.has_value());
 
     // Save As passes every row as new, in order, "first" before the first.
     TAdmAlterTable copy(&table);

@@ -331,3 +331,118 @@ TEST_F(TfrmTblDesignTest, AnExpressionDefaultStaysOneUntilTypedOver)
     EXPECT_TRUE(after.contains(QLatin1String(R"(`b` varchar(20) DEFAULT 'upper(''r'')')"))) << qPrintable(after);
     delete window;
 }
+
+// Every stored value at the server's own limit (a koi8r table's comment of 2,048
+// characters, a column's of 1,024, 64-character names, a default and a value list
+// longer than a line editor holds by itself) shows whole and comes back whole when
+// other attributes change: the statement names only what changed.
+TEST_F(TfrmTblDesignTest, StoredValuesAtTheServersLimitsComeBackWhole)
+{
+    const QString phrase = QStringLiteral("Справочник адресов города, в котором живут наши клиенты; ");
+    const auto russian = [&](qsizetype length) { return phrase.repeated(length / phrase.size() + 1).left(length); };
+    const QString tableComment = russian(2048);
+    const QString longName(64, QLatin1Char('n'));
+    const QString longDefault(40000, QLatin1Char('x'));
+    QStringList values;
+    for (int i = 0; i < 180; ++i)
+        values << QStringLiteral("'v%1%2'").arg(i, 3, 10, QLatin1Char('0')).arg(QString(196, QLatin1Char('w')));
+    exec(QStringLiteral("create table lim (id int not null auto_increment primary key, a varchar(10) not null default 'x',"
+                        " `%1` varchar(20) default 'q' comment '%2', d varchar(40000) character set latin1 default '%3',"
+                        " e enum(%4) default %5, index `%6` (a)) engine=InnoDB default charset=koi8r row_format=dynamic"
+                        " auto_increment=1000 comment='%7'")
+             .arg(longName, russian(1024), longDefault, values.join(QLatin1Char(',')), values.first(),
+                  QString(64, QLatin1Char('i')), tableComment));
+    m_database->LoadTables();
+    const QString before = showCreate(QStringLiteral("lim"));
+    QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("lim")));
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("txtTableComment"))->text(), tableComment);
+    QTableWidget* fields = window->grdTableDef();
+    auto* length = window->findChild<QLineEdit*>(QStringLiteral("Length"));
+    auto* allowNull = window->findChild<QCheckBox*>(QStringLiteral("AllowNull"));
+    const auto select = [&](const QString& name) {
+        const QList<QTableWidgetItem*> found = fields->findItems(name, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << qPrintable(name);
+        QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(found.first()).center());
+    };
+    const auto typeLength = [&](const char* text) {
+        length->selectAll();
+        QTest::keyClicks(length, QLatin1String(text));
+    };
+    select(QStringLiteral("a"));
+    typeLength("12");
+    select(longName);
+    typeLength("21");
+    select(QStringLiteral("d"));
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("Default"))->text(), longDefault);
+    QTest::mouseClick(allowNull, Qt::LeftButton, {}, QPoint(4, allowNull->height() / 2));
+    select(QStringLiteral("e"));
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("Values"))->text(), values.join(QLatin1Char(',')));
+    QTest::mouseClick(allowNull, Qt::LeftButton, {}, QPoint(4, allowNull->height() / 2));
+    QString expected = before;
+    for (const auto& [from, to] : {std::pair{"`a` varchar(10)", "`a` varchar(12)"},
+                                   {"` varchar(20) DEFAULT 'q'", "` varchar(21) DEFAULT 'q'"},
+                                   {"latin1_swedish_ci DEFAULT", "latin1_swedish_ci NOT NULL DEFAULT"},
+                                   {"') DEFAULT 'v000", "') NOT NULL DEFAULT 'v000"}}) {
+        ASSERT_EQ(expected.count(QLatin1String(from)), 1) << from;
+        expected.replace(QLatin1String(from), QLatin1String(to));
+    }
+    answerPreview(true);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTable")));
+    EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n'));
+    EXPECT_EQ(showCreate(QStringLiteral("lim")), expected);
+    EXPECT_FALSE(m_previewed.contains(QLatin1String("engine="))) << qPrintable(m_previewed.left(300));
+    EXPECT_FALSE(m_previewed.contains(QLatin1String("comment="))) << qPrintable(m_previewed.left(300));
+    delete window;
+}
+
+// The options page sends what the user changed and nothing else: an emptied comment
+// clears the table's, an engine is named only when it changes, and the options of
+// the engine the table has (a MyISAM checksum) follow without naming it again. A
+// copy (Save As) gets every option the table has.
+TEST_F(TfrmTblDesignTest, TheOptionsSendOnlyWhatChanged)
+{
+    exec(QStringLiteral("create table opt (id int primary key, a varchar(10)) engine=InnoDB default charset=koi8r"
+                        " comment='old words'"));
+    m_database->LoadTables();
+    QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("opt")));
+    QTabBar* tabs = window->Pages()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    auto* comment = window->findChild<QLineEdit*>(QStringLiteral("txtTableComment"));
+    auto* engine = window->findChild<QComboBox*>(QStringLiteral("cmbTableType"));
+    auto* checksum = window->findChild<QCheckBox*>(QStringLiteral("chkChecksum"));
+    const auto save = [&] {
+        m_previewed.clear();
+        answerPreview(true);
+        EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTable")));
+        EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n') + '\n' + m_previewed);
+        return m_previewed;
+    };
+
+    comment->selectAll();
+    QTest::keyClick(comment, Qt::Key_Delete);
+    EXPECT_EQ(save(), QStringLiteral("alter table opt\ncomment=''"));
+    EXPECT_FALSE(showCreate(QStringLiteral("opt")).contains(QLatin1String("COMMENT")));
+
+    engine->lineEdit()->selectAll();
+    QTest::keyClicks(engine->lineEdit(), QStringLiteral("MyISAM"));
+    EXPECT_EQ(save(), QStringLiteral("alter table opt\nengine=MyISAM"));
+    EXPECT_TRUE(showCreate(QStringLiteral("opt")).contains(QLatin1String("ENGINE=MyISAM")));
+
+    const QString typed = QStringLiteral("Справочник адресов города, в котором живут наши клиенты и партнёры по работе");
+    testsupport::typeText(comment, typed);
+    QTest::mouseClick(checksum, Qt::LeftButton, {}, QPoint(4, checksum->height() / 2));
+    EXPECT_EQ(save(), QStringLiteral("alter table opt\ncomment='%1'\n, checksum=1").arg(typed));
+    const QString after = showCreate(QStringLiteral("opt"));
+    EXPECT_TRUE(after.contains(QStringLiteral("ENGINE=MyISAM")) && after.contains(QLatin1String("CHECKSUM=1"))
+                && after.contains(QStringLiteral("COMMENT='%1'").arg(typed)))
+        << qPrintable(after);
+
+    m_ui.inputs.push_back(QStringLiteral("copy"));
+    answerPreview(true);
+    ASSERT_TRUE(window->SaveTable(true)) << qPrintable(m_ui.lines.join('\n'));
+    const QString copy = showCreate(QStringLiteral("copy"));
+    EXPECT_TRUE(copy.contains(QStringLiteral("ENGINE=MyISAM")) && copy.contains(QLatin1String("CHECKSUM=1"))
+                && copy.contains(QStringLiteral("COMMENT='%1'").arg(typed)))
+        << qPrintable(copy);
+    delete window;
+}

@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace quarim {
 
 using namespace mysqlaccess;
@@ -39,7 +41,8 @@ namespace {
 
 const QStringList kTableTypes
     = {QStringLiteral("BDB"), QStringLiteral("HEAP"), QStringLiteral("ISAM"), QStringLiteral("MyISAM"), QStringLiteral("InnoDB")};
-constexpr int kCommentLength = 60;
+// The server's own limit: a stored comment always shows whole.
+constexpr int kTableCommentLength = 2048;
 constexpr quint32 kFirstWithOptionsExisting = 32301;
 constexpr quint32 kFirstWithOptionsNew = 32300;
 // Room beside a type's name in its column (the cell's margins and the completer's arrow).
@@ -204,8 +207,12 @@ void TfrmTblDesign::buildFieldsPage()
             form->addRow(box);
             connect(box, &QCheckBox::toggled, this, &TfrmTblDesign::propertyChanged);
         } else {
-            form->addRow(label, editor);
-            connect(static_cast<QLineEdit*>(editor), &QLineEdit::textEdited, this, &TfrmTblDesign::propertyChanged);
+            auto* line = static_cast<QLineEdit*>(editor);
+            // No limit of its own: a stored default or value list shows whole, and
+            // a change of another property takes it back whole.
+            line->setMaxLength(std::numeric_limits<int>::max());
+            form->addRow(label, line);
+            connect(line, &QLineEdit::textEdited, this, &TfrmTblDesign::propertyChanged);
         }
         m_editorRows[QString::fromLatin1(name)] = editor;
     };
@@ -283,7 +290,7 @@ void TfrmTblDesign::buildOptionsPage()
     auto* form = new QFormLayout(m_optionsPage);
     m_comment = new QLineEdit(m_optionsPage);
     m_comment->setObjectName(QStringLiteral("txtTableComment"));
-    m_comment->setMaxLength(kCommentLength);
+    m_comment->setMaxLength(kTableCommentLength);
     m_tableType = new QComboBox(m_optionsPage);
     m_tableType->setObjectName(QStringLiteral("cmbTableType"));
     m_tableType->setEditable(true);
@@ -291,7 +298,9 @@ void TfrmTblDesign::buildOptionsPage()
     m_autoInc = new QLineEdit(m_optionsPage);
     m_autoInc->setObjectName(QStringLiteral("txtTableAutoInc"));
     m_checksum = new QCheckBox(QStringLiteral("Checksum"), m_optionsPage);
+    m_checksum->setObjectName(QStringLiteral("chkChecksum"));
     m_delayKeyWrite = new QCheckBox(QStringLiteral("Delay Key Write"), m_optionsPage);
+    m_delayKeyWrite->setObjectName(QStringLiteral("chkDelayKeyWrite"));
     m_currentAutoInc = new QLabel(m_optionsPage);
     m_currentAutoInc->setObjectName(QStringLiteral("lblCurrentAutoInc"));
     form->addRow(QStringLiteral("Comment"), m_comment);

@@ -24,7 +24,7 @@ QList<QLineEdit*> edits(const TMySQLLoginDialog& dialog)
     return dialog.findChildren<QLineEdit*>();
 }
 
-TEST(TMySQLLoginDialog, ShowsTheFourValuesWithTheirLimits)
+TEST(TMySQLLoginDialog, ShowsTheFourValuesWithTheServersLimits)
 {
     TMySQLLoginDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Database Login"));
@@ -46,11 +46,14 @@ TEST(TMySQLLoginDialog, ShowsTheFourValuesWithTheirLimits)
     fields[1]->clear();
     type(fields[1], QStringLiteral("12a345678"));
     EXPECT_EQ(fields[1]->text(), QStringLiteral("12345"));
-    fields[2]->setText(QString(40, QLatin1Char('u')));
-    EXPECT_EQ(fields[2]->text().size(), 31);
     EXPECT_EQ(fields[3]->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(fields[3]->maxLength(), 31);
     EXPECT_EQ(dialog.values().port, QStringLiteral("12345"));
+    // A stored user name as long as the server takes and a long password come back whole.
+    const QString user(128, QLatin1Char('u'));
+    const QString password(40000, QLatin1Char('p'));
+    dialog.setValues({QStringLiteral("db.example"), QStringLiteral("3307"), user, password});
+    EXPECT_EQ(dialog.values().userName, user);
+    EXPECT_EQ(dialog.values().password, password);
 }
 
 } // namespace

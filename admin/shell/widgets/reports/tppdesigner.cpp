@@ -171,8 +171,9 @@ void TppDesigner::addColumnRow(const QString& field, const QString& caption, int
     m_columns->setItem(row, ccField, new QTableWidgetItem(field));
     m_columns->setItem(row, ccCaption, new QTableWidgetItem(caption));
     auto* width = new QSpinBox(m_columns);
-    width->setRange(1, 1000);
-    width->setValue(std::max(1, widthMm));
+    // The file reader's own range: a stored width shows, and is saved, as it is.
+    width->setRange(0, TReportTemplate::kMaxColumnWidthMm);
+    width->setValue(widthMm);
     connect(width, &QSpinBox::valueChanged, this, &TppDesigner::markModified);
     m_columns->setCellWidget(row, ccWidth, width);
     m_loading = loading;
