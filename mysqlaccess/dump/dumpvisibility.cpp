@@ -31,8 +31,10 @@ void TMySQLDump::checkObjectsVisible()
     if (!tablesWithout.isEmpty())
         hidden << QStringLiteral("the triggers of %1 (the TRIGGER privilege)").arg(tablesWithout.join(QStringLiteral(", ")));
     if (wholeDatabase()) {
-        if (m_source->IntVer() >= kFirstWithRoutinesTable && !grants.allows(QStringLiteral("SELECT"), QStringLiteral("mysql"), QStringLiteral("proc"))
-            && !grants.allows(QStringLiteral("SHOW CREATE ROUTINE"), database) && !grants.allows(QStringLiteral("SHOW_ROUTINE"), QString()))
+        if (m_source->IntVer() >= kFirstWithRoutinesTable
+            && !grants.allows(QStringLiteral("SELECT"), QStringLiteral("mysql"), QStringLiteral("proc"))
+            && !grants.allows(QStringLiteral("SHOW CREATE ROUTINE"), database)
+            && !grants.allows(QStringLiteral("SHOW_ROUTINE"), QString()))
             hidden << QStringLiteral("the stored programs (SELECT on mysql.proc)");
         if (m_source->IntVer() >= kFirstWithEventsTable && !grants.allows(QStringLiteral("EVENT"), database))
             hidden << QStringLiteral("the events (the EVENT privilege)");

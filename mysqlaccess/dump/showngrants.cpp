@@ -82,8 +82,7 @@ bool databaseMatches(const QString& pattern, const QString& database)
         else
             expression += QRegularExpression::escape(QString(c));
     }
-    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                              QRegularExpression::DotMatchesEverythingOption)
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression), QRegularExpression::DotMatchesEverythingOption)
         .match(database)
         .hasMatch();
 }

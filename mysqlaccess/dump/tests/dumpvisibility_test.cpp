@@ -22,8 +22,7 @@ protected:
     void SetUpDatabase() override
     {
         run({QStringLiteral("create table t (id int primary key, v int)"), QStringLiteral("insert into t values (1, 1)"),
-             QStringLiteral("create table u (id int)"),
-             QStringLiteral("create view vw as select id from t"),
+             QStringLiteral("create table u (id int)"), QStringLiteral("create view vw as select id from t"),
              QStringLiteral("create trigger tr before insert on t for each row set new.v = 2"),
              QStringLiteral("create procedure p() select 1"), QStringLiteral("create function f() returns int return 1"),
              QStringLiteral("create event ev on schedule every 1 day disable do select 1")});
@@ -93,10 +92,16 @@ TEST_F(DumpVisibility, AUserThatMayNotSeeAKindFailsTheRunNamingIt)
         {"and triggers", {reads, QStringLiteral("trigger on %db.*")}, {programs, events}},
         {"and triggers of another table", {reads, QStringLiteral("trigger on %db.u")}, {triggers, programs, events}},
         {"and triggers and events", {reads, QStringLiteral("trigger, event on %db.*")}, {programs}},
-        {"and programs and events", {reads, QStringLiteral("event on %db.*"), QStringLiteral("select on mysql.proc")}, {triggers}},
-        {"all", {reads, QStringLiteral("trigger on %db.t"), QStringLiteral("trigger on %db.u"), QStringLiteral("event on %db.*"),
-                 QStringLiteral("select on mysql.proc")}, {}},
-        {"all through its role", {reads, QStringLiteral("role:trigger, event on %db.*"), QStringLiteral("role:select on mysql.*")}, {}},
+        {"and programs and events",
+         {reads, QStringLiteral("event on %db.*"), QStringLiteral("select on mysql.proc")},
+         {triggers}},
+        {"all",
+         {reads, QStringLiteral("trigger on %db.t"), QStringLiteral("trigger on %db.u"), QStringLiteral("event on %db.*"),
+          QStringLiteral("select on mysql.proc")},
+         {}},
+        {"all through its role",
+         {reads, QStringLiteral("role:trigger, event on %db.*"), QStringLiteral("role:select on mysql.*")},
+         {}},
         {"all of every database", {QStringLiteral("select, show view, lock tables, trigger, event on *.*")}, {}},
     };
     for (const Case& c : cases) {
@@ -117,9 +122,10 @@ TEST_F(DumpVisibility, AUserThatMayNotSeeAKindFailsTheRunNamingIt)
             if (c.hidden.isEmpty()) {
                 EXPECT_EQ(message.toStdString(), "");
                 const QStringList objects = copy
-                    ? query(QStringLiteral("select concat(trigger_name) from information_schema.triggers where trigger_schema = '%1' "
-                                           "union all select routine_name from information_schema.routines where routine_schema = '%1' "
-                                           "union all select event_name from information_schema.events where event_schema = '%1'")
+                    ? query(QStringLiteral(
+                                "select concat(trigger_name) from information_schema.triggers where trigger_schema = '%1' "
+                                "union all select routine_name from information_schema.routines where routine_schema = '%1' "
+                                "union all select event_name from information_schema.events where event_schema = '%1'")
                                 .arg(target.name()))
                     : QStringList();
                 if (copy)
