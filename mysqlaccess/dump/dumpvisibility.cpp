@@ -9,7 +9,8 @@ void TMySQLDump::checkObjectsVisible()
 {
     // Triggers, stored programs and events the user may not see the server leaves
     // out of its lists without a word: the dump would leave them out of a script
-    // that says it succeeded.
+    // that says it succeeded. (A view's definition it refuses with an error, but
+    // only once the tables before it are read.)
     if (!has(toCreateTables) || m_source->IntVer() < kFirstWithTriggersTable)
         return;
     QStringList lines;
@@ -23,13 +24,20 @@ void TMySQLDump::checkObjectsVisible()
     const DatabaseFacts& facts = databaseFacts();
 
     QStringList hidden;
-    QStringList tablesWithout;
-    for (const QString& table : Tables)
-        if (!facts.views.contains(table) && !facts.sequences.contains(table)
-            && !grants.allows(QStringLiteral("TRIGGER"), database, table))
+    QStringList tablesWithout, viewsWithout;
+    for (const QString& table : Tables) {
+        if (facts.views.contains(table)) {
+            if (!grants.allows(QStringLiteral("SHOW VIEW"), database, table))
+                viewsWithout << BackslashEscaped(table);
+        } else if (!facts.sequences.contains(table) && !grants.allows(QStringLiteral("TRIGGER"), database, table)) {
             tablesWithout << BackslashEscaped(table);
+        }
+    }
     if (!tablesWithout.isEmpty())
         hidden << QStringLiteral("the triggers of %1 (the TRIGGER privilege)").arg(tablesWithout.join(QStringLiteral(", ")));
+    if (!viewsWithout.isEmpty())
+        hidden << QStringLiteral("the definitions of the views %1 (the SHOW VIEW privilege)")
+                      .arg(viewsWithout.join(QStringLiteral(", ")));
     if (wholeDatabase()) {
         if (m_source->IntVer() >= kFirstWithRoutinesTable
             && !grants.allows(QStringLiteral("SELECT"), QStringLiteral("mysql"), QStringLiteral("proc"))

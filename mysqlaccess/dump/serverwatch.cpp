@@ -48,8 +48,8 @@ void ServerWatch::run(const std::function<bool()>& probe)
 {
     using Clock = std::chrono::steady_clock;
     const auto silence = std::chrono::milliseconds(std::chrono::seconds(m_silenceSeconds));
-    // Asked often enough that a silent server is found within twice the silence.
-    const auto pause = std::max<Clock::duration>(silence / 2, std::chrono::milliseconds(500));
+    // Asked often enough that a silent server is found within 4/3 of the silence.
+    const auto pause = std::max<Clock::duration>(silence / 3, std::chrono::milliseconds(300));
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_stopped.wait_for(lock, pause, [this] { return m_stop; }))

@@ -15,7 +15,7 @@ using mysqlaccess::test::DumpTest;
 
 namespace {
 
-const QByteArray kLastNight = "last night's script\r\n";
+const QByteArray kLastNightsScript = "last night's script\r\n";
 
 class DumpVisibility : public DumpTest {
 protected:
@@ -86,9 +86,13 @@ TEST_F(DumpVisibility, AUserThatMayNotSeeAKindFailsTheRunNamingIt)
     const QString triggers = QStringLiteral("the triggers of t");
     const QString programs = QStringLiteral("the stored programs (SELECT on mysql.proc)");
     const QString events = QStringLiteral("the events (the EVENT privilege)");
+    const QString views = QStringLiteral("the definitions of the views vw (the SHOW VIEW privilege)");
     const QString reads = kReads;
     const Case cases[] = {
         {"reads alone", {reads}, {triggers, programs, events}},
+        {"no show view",
+         {QStringLiteral("select, lock tables, trigger, event on %db.*"), QStringLiteral("select on mysql.proc")},
+         {views}},
         {"and triggers", {reads, QStringLiteral("trigger on %db.*")}, {programs, events}},
         {"and triggers of another table", {reads, QStringLiteral("trigger on %db.u")}, {triggers, programs, events}},
         {"and triggers and events", {reads, QStringLiteral("trigger, event on %db.*")}, {programs}},
@@ -109,7 +113,7 @@ TEST_F(DumpVisibility, AUserThatMayNotSeeAKindFailsTheRunNamingIt)
             SCOPED_TRACE(std::string(c.name) + (copy ? ", copy" : ", script"));
             makeUser(c.grants);
             testsupport::TempDatabase target(db(), QStringLiteral("dumpvistarget"));
-            ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), kLastNight));
+            ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), kLastNightsScript));
             auto dump = userDump(copy ? optionBit(toDumpToServer) : optionBit(toDumpToFile), kWholeDatabase);
             dump->Target().SetDatabaseName(target.name());
             dump->TargetDatabase = target.name();
@@ -135,10 +139,10 @@ TEST_F(DumpVisibility, AUserThatMayNotSeeAKindFailsTheRunNamingIt)
                         EXPECT_TRUE(carries(create)) << create;
                 continue;
             }
-            for (const QString& what : {triggers, programs, events})
+            for (const QString& what : {triggers, programs, events, views})
                 EXPECT_EQ(message.contains(what), c.hidden.contains(what)) << what.toStdString() << "\n" << message.toStdString();
             EXPECT_TRUE(message.contains(QString::fromUtf8(m_user))) << message.toStdString();
-            EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")).toStdString(), kLastNight.toStdString());
+            EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")).toStdString(), kLastNightsScript.toStdString());
             EXPECT_EQ(query(QStringLiteral("show tables"), target.name()), QStringList());
         }
     }
