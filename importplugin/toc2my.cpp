@@ -36,6 +36,20 @@ bool isOneOf(const QString& name, std::initializer_list<const char*> names)
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == QLatin1String(n); });
 }
 
+// The floating type of a column the driver reports as a decimal (a float(M,D)
+// or double(M,D)); empty for any other.
+QString floatingTypeOf(const TocColumn& source)
+{
+    if (source.DataType != SQL_NUMERIC && source.DataType != SQL_DECIMAL)
+        return {};
+    const QString name = source.TypeName.trimmed().toLower();
+    if (name.startsWith(QLatin1String(kTypeFloat)))
+        return latin(kTypeFloat);
+    if (name.startsWith(QLatin1String(kTypeDouble)) || name.startsWith(QLatin1String(kTypeReal)))
+        return latin(kTypeDouble);
+    return {};
+}
+
 bool isIntegerType(const QString& name)
 {
     return isOneOf(name, {kTypeTinyint, kTypeSmallint, kTypeMediumint, kTypeInt, kTypeInteger, kTypeBigint});
@@ -208,6 +222,14 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
         if (source.Radix == 10) {
             target.Length = source.Precision;
             target.Decimals = source.Scale;
+        }
+        // MariaDB's driver reports a float(M,D) or double(M,D) as a decimal and
+        // gives its values as the binary numbers they are (a float's 12.34 as
+        // 12.34000015258789), which a decimal(M,D) would refuse: such a column
+        // stays floating, its values as they are.
+        if (const QString floating = floatingTypeOf(source); !floating.isEmpty()) {
+            target.TypeName = isSqliteSource() ? latin(kTypeDouble) : floating; // SQLite's reals are doubles
+            break;
         }
         if ((type == SQL_NUMERIC || type == SQL_DECIMAL)
             && (target.Length > kMaxDecimalDigits || target.Decimals > kMaxDecimalScale)) {

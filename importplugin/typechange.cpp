@@ -88,7 +88,11 @@ QString DeclaredSourceType(const TocColumn& source)
     static const QStringList kSized = {QStringLiteral("char"),     QStringLiteral("varchar"), QStringLiteral("nchar"),
                                        QStringLiteral("nvarchar"), QStringLiteral("binary"),  QStringLiteral("varbinary"),
                                        QStringLiteral("decimal"),  QStringLiteral("numeric"), QStringLiteral("character")};
-    if (!kSized.contains(type))
+    // A float or double reported as a decimal was declared with its digits: float(10,2).
+    static const QStringList kScaledFloating = {QStringLiteral("float"), QStringLiteral("double"), QStringLiteral("real")};
+    const bool scaledFloating
+        = (source.DataType == SQL_NUMERIC || source.DataType == SQL_DECIMAL) && kScaledFloating.contains(type);
+    if (!kSized.contains(type) && !scaledFloating)
         return type;
     switch (source.DataType) {
     case SQL_CHAR:

@@ -42,7 +42,17 @@ void release(std::vector<std::unique_ptr<T>>& owned, T* item)
     std::erase_if(owned, [item](const std::unique_ptr<T>& p) { return p.get() == item; });
 }
 
-ScriptedMySqlClient::ScriptedMySqlClient() = default;
+ScriptedMySqlClient::ScriptedMySqlClient()
+{
+    // The played server's user may see everything, unless a test says otherwise.
+    Reply grants;
+    mysqlaccess::ColumnInfo column;
+    column.name = "Grants for root@localhost";
+    column.type = mysqlaccess::mysqltype::kVarString;
+    grants.columns.push_back(column);
+    grants.rows = {{QByteArray("GRANT ALL PRIVILEGES ON *.* TO `root`@`localhost` WITH GRANT OPTION")}};
+    replies.insert("show grants", grants);
+}
 
 ScriptedMySqlClient::~ScriptedMySqlClient()
 {

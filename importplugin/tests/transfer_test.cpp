@@ -724,4 +724,44 @@ TEST_F(TransferTest, EveryMariaDbValueArrivesExactly)
                     {text(""), text(""), text("-00:00:00.000001"), text("-1.17549e-38")}}));
 }
 
+// A column with a declared scale (float(M,D), double(M,D), decimal, numeric) keeps
+// the values the source shows, from the MariaDB driver and from SQLite alike: a
+// float's 12.34 is no 12.34000015258789 that a decimal(10,2) would not hold.
+TEST_F(TransferTest, ScaledColumnsKeepTheValuesTheSourceShows)
+{
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists scaled", source);
+    query(m_config->db(),
+          "create table scaled (id int not null primary key, f float(10,2), d double(10,2), r real(10,2), "
+          "dc decimal(10,2), n numeric(10,2))",
+          source);
+    query(m_config->db(),
+          "insert into scaled values (1, 12.34, 12.34, 12.34, 12.34, 12.34), (2, 99.99, 99.99, 99.99, 99.99, 99.99), "
+          "(3, 0.50, 0.50, 0.50, 0.50, 0.50), (4, -12345678.91, -12345678.91, -12345678.91, -12345678.91, -12345678.91), "
+          "(5, null, null, null, null, null)",
+          source);
+    transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("scaled")});
+    EXPECT_EQ(errorLog(), QByteArray());
+    // The same numbers: the floating ones exact (as the source's scale no longer
+    // shows them), the decimals as the source shows them.
+    const QByteArray values = "select id, cast(f as double), cast(d as double), cast(r as double), dc, n from scaled order by id";
+    EXPECT_EQ(dump(rows(values)), dump(query(m_config->db(), values, source))) << log().constData();
+    EXPECT_TRUE(log().contains("column f: float(10,2) is created as float\r\n")) << log().constData();
+
+    m_config->resetSqlite({QStringLiteral("create table scaled (id integer primary key, f float(10,2), d double(10,2), "
+                                          "r real(10,2), dc decimal(10,2), n numeric(10,2))"),
+                           QStringLiteral("insert into scaled values (1, 12.34, 12.34, 12.34, 12.34, 12.34), "
+                                          "(2, 99.99, 99.99, 99.99, 99.99, 99.99), (3, 0.5, 0.5, 0.5, 0.5, 0.5), "
+                                          "(5, null, null, null, null, null)")});
+    query(m_config->db(), "drop table scaled", m_target->name().toUtf8());
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("scaled")});
+    EXPECT_EQ(errorLog(), QByteArray());
+    EXPECT_EQ(dump(rows("select id, f + 0, d + 0, r + 0, dc + 0, n + 0 from scaled order by id")),
+              dump({{text("1"), text("12.34"), text("12.34"), text("12.34"), text("12.34"), text("12.34")},
+                    {text("2"), text("99.99"), text("99.99"), text("99.99"), text("99.99"), text("99.99")},
+                    {text("3"), text("0.5"), text("0.5"), text("0.5"), text("0.5"), text("0.5")},
+                    {text("5"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}}))
+        << log().constData();
+}
+
 } // namespace

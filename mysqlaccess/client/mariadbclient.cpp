@@ -611,6 +611,21 @@ public:
             mysql_thread_end();
         };
     }
+    std::function<bool()> serverProbe(const ConnectOptions& options) override
+    {
+        // Only the library: the job may outlive this object.
+        return [options] {
+            mysql_thread_init();
+            bool answered = false;
+            if (MYSQL* m = mysql_init(nullptr)) {
+                applyOptions(m, options);
+                answered = connectAsAsked(m, options) && mysql_real_query(m, "do 0", 4) == 0;
+                mysql_close(m);
+            }
+            mysql_thread_end();
+            return answered;
+        };
+    }
     void cutConnection(MySqlHandle* handle) override
     {
         {

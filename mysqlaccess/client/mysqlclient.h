@@ -130,6 +130,10 @@ public:
     // same TLS rule holds): run it on any thread, it needs nothing of this object.
     // Null where the library has no way.
     virtual std::function<void()> queryKiller(const ConnectOptions& /*options*/, unsigned long /*threadId*/) { return {}; }
+    // Whether the server answers a connection of its own made with `options`
+    // (connected and ran a statement): run it on any thread, it needs nothing of
+    // this object. Null where the library has no way.
+    virtual std::function<bool()> serverProbe(const ConnectOptions& /*options*/) { return {}; }
     // Ends the connection at once, from any thread, so that a call waiting on a
     // server that does not answer ends with an error; the connection is not made
     // again on its own, and the handle is closed as usual.

@@ -195,6 +195,7 @@ public:
     {
         return m_inner.queryKiller(options, threadId);
     }
+    std::function<bool()> serverProbe(const ConnectOptions& options) override { return m_inner.serverProbe(options); }
     void cutConnection(MySqlHandle* handle) override { m_inner.cutConnection(handle); }
     bool stoppedByUser(MySqlHandle* handle) override
     {

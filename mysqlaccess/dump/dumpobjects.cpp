@@ -13,11 +13,6 @@
 namespace mysqlaccess {
 namespace {
 
-// The information_schema tables that list each kind of stored program.
-constexpr quint32 kFirstWithRoutinesTable = 50003; // 5.0.3
-constexpr quint32 kFirstWithTriggersTable = 50010; // 5.0.10
-constexpr quint32 kFirstWithEventsTable = 50106;   // 5.1.6
-
 // The end mark of a stored program's statement in the script: its body holds ";".
 const QString kProgramDelimiter = QStringLiteral(";;");
 

@@ -4,6 +4,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/dump/scriptsplitter.h"
+#include "mysqlaccess/dump/serverwatch.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/fileutils.h"
@@ -21,6 +22,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <limits>
+#include <tuple>
 
 namespace mysqlaccess {
 namespace {
@@ -299,7 +301,9 @@ platform::Outcome TMySQLDump::Execute(bool pump)
             DumpFinished();
     } catch (const std::exception& e) {
         failure = std::current_exception();
-        failureMessage = mysqlaccess::MessageOf(e);
+        failureMessage = silenceNamed(mysqlaccess::MessageOf(e));
+        if (failureMessage != mysqlaccess::MessageOf(e))
+            failure = std::make_exception_ptr(Exception(failureMessage));
         // The partial script goes first: on a full disk that makes room for the log's last lines.
         discardFiles();
         Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
@@ -312,6 +316,8 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     }
 
     discardFiles();
+    m_sourceWatch.reset();
+    m_targetWatch.reset();
     if (m_logFile && m_logFile->isOpen() && !m_logFile->flush() && !failure) {
         failureMessage = logFailure();
         failure = std::make_exception_ptr(Exception(failureMessage));
@@ -342,6 +348,16 @@ void TMySQLDump::openServer(TMySQLServer& server, const QString& logText)
     }
 }
 
+QString TMySQLDump::silenceNamed(const QString& message)
+{
+    for (const auto& [watch, server, role] :
+         {std::tuple{m_sourceWatch.get(), m_source.get(), "Source"}, std::tuple{m_targetWatch.get(), m_target.get(), "Target"}})
+        if (watch && watch->silent())
+            return QStringLiteral("%1 server %2:%3 did not answer for %4 seconds")
+                .arg(QLatin1String(role), server->Host(), QString::number(server->Port()), QString::number(SilenceSeconds));
+    return message;
+}
+
 void TMySQLDump::raiseTimeouts(TMySQLServer& server, const QByteArray& statement)
 {
     try {
@@ -360,6 +376,7 @@ void TMySQLDump::BeginDump()
         Log(QStringLiteral("Work file: ") + m_script->temporaryPath(), true);
     openServer(*m_source, QStringLiteral("Connect to Source Server "));
     raiseTimeouts(*m_source, kRaiseSourceTimeouts);
+    m_sourceWatch = std::make_unique<ServerWatch>(*m_source, SilenceSeconds);
     // TIMESTAMP values as UTC text, whatever zone this session or the reader's has;
     // definitions as the server writes them in its default mode (names in
     // backticks, every option shown), whatever mode this session had.
@@ -377,6 +394,7 @@ void TMySQLDump::BeginDump()
             m_target->SetDatabaseName(QString());
         openServer(*m_target, QStringLiteral("Connect to Target Server "));
         raiseTimeouts(*m_target, kRaiseTargetTimeout);
+        m_targetWatch = std::make_unique<ServerWatch>(*m_target, SilenceSeconds);
         m_namingServer = m_target.get();
     }
     m_delayedWord = has(toDelayedInsert) ? QStringLiteral("delayed") : QString();
@@ -430,6 +448,7 @@ void TMySQLDump::UnlockTables()
 
 void TMySQLDump::DumpTables()
 {
+    checkObjectsVisible();
     // Sequences before the tables whose defaults take their values, views after
     // the tables they read.
     const QStringList views = databaseFacts().views;
@@ -539,7 +558,8 @@ void TMySQLDump::runOnTarget(const QByteArray& statement)
         const QString message = mysqlaccess::MessageOf(e);
         const QString text = statementHead(statement);
         Log(QStringLiteral("Got error (") + message + QStringLiteral("). With statement: ") + text, false);
-        if (!has(toIgnoreErrors))
+        // A silent target takes nothing more: ignoring would report the rest as tried.
+        if (!has(toIgnoreErrors) || (m_targetWatch && m_targetWatch->silent()))
             throw EDumpError(message + QStringLiteral("\nWhile executing statement: ") + text, EDumpError::kStatementFailed);
     }
 }

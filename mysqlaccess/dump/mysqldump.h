@@ -28,6 +28,7 @@ enum class Utf8;
 namespace mysqlaccess {
 
 class TMySQLRowReader;
+class ServerWatch;
 
 using TMySQLDumpSrcOptions = quint8;
 using TMySQLDumpTrgOptions = quint16;
@@ -71,6 +72,9 @@ public:
     static constexpr qsizetype kSmallStatementBytes = 1 << 16;
     static constexpr quint32 kFirstWithCharacterSets = 40100; // 4.1.0
     static constexpr quint32 kFirstWithTimeZones = 40103;     // 4.1.3
+    static constexpr quint32 kFirstWithRoutinesTable = 50003; // 5.0.3
+    static constexpr quint32 kFirstWithTriggersTable = 50010; // 5.0.10
+    static constexpr quint32 kFirstWithEventsTable = 50106;   // 5.1.6
 
     // Both connections are made with the program's services.
     explicit TMySQLDump(const AccessServices& services);
@@ -100,6 +104,11 @@ public:
     bool Stop = false;
     QString LogFileName;
     bool ShowErrors = true;
+    // A server that answers neither the run's statement nor a connection of the
+    // run's watch for this long ends the run (a copy's statement may rightly run
+    // longer while the server answers).
+    static constexpr unsigned kSilenceSeconds = 30;
+    unsigned SilenceSeconds = kSilenceSeconds;
     // Separators and formats of the log's and the header's dates.
     TFormatSettings FormatSettings = TFormatSettings::System();
 
@@ -196,11 +205,16 @@ private:
     void LockTables();
     void UnlockTables();
     void DumpTables();
+    // Fails the run, naming the privileges, where the user may not see every kind
+    // of object the dump is to carry.
+    void checkObjectsVisible();
     void SaveScript();
     void DumpToServer();
     void DumpFinished();
 
     void openServer(TMySQLServer& server, const QString& logText);
+    // The failure's message, or what names the server found silent.
+    QString silenceNamed(const QString& message);
     static void raiseTimeouts(TMySQLServer& server, const QByteArray& statement);
     void openLog();
     void openScript();
@@ -283,6 +297,7 @@ private:
     std::unique_ptr<TMySQLServer> m_source;
     TMySQLServer* m_namingServer = nullptr;
     std::unique_ptr<TMySQLServer> m_target;
+    std::unique_ptr<ServerWatch> m_sourceWatch, m_targetWatch;
     QString m_delayedWord;
     bool m_pumpMessages = false;
     bool m_plainEscape = false; // the source talks UTF-8 with backslash escapes

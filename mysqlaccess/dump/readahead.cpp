@@ -31,6 +31,8 @@ TableReadAhead::~TableReadAhead()
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
+        for (MySqlHandle* handle : m_handles)
+            m_server.client().cutConnection(handle);
     }
     m_changed.notify_all();
     for (std::thread& reader : m_readers)
@@ -140,13 +142,20 @@ bool TableReadAhead::takeKey(std::unique_lock<std::mutex>& lock, Key& key)
 
 void TableReadAhead::run()
 {
-    MySqlHandle* handle = nullptr;
-    try {
-        handle = m_server.NewConnection();
-    } catch (...) {
+    MySqlClient& client = m_server.client();
+    MySqlHandle* handle = client.init();
+    if (!handle)
+        return;
+    ConnectOptions options = m_server.ConnectionOptions();
+    // Every statement of a reader is short, so its connect, reads and writes may
+    // all be cut short: one waiting on a server gone silent would hold the run.
+    options.timeoutSeconds = kTimeoutSeconds;
+    if (!client.realConnect(handle, options)) {
+        client.close(handle);
         return; // the dump goes on without this reader
     }
     std::unique_lock lock(m_mutex);
+    m_handles.push_back(handle);
     for (;;) {
         Key key;
         if (!takeKey(lock, key)) {
@@ -162,8 +171,9 @@ void TableReadAhead::run()
             break;
         ++m_rowsRead;
     }
+    std::erase(m_handles, handle);
     lock.unlock();
-    m_server.FreeConnection(handle);
+    client.close(handle);
 }
 
 } // namespace mysqlaccess

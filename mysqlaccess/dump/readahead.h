@@ -34,6 +34,7 @@ public:
     static constexpr qint64 kLargeRowBytes = qint64(256) << 10;
     static constexpr qint64 kAheadBytes = qint64(16) << 20;
     static constexpr int kKeysPerList = 256;
+    static constexpr unsigned kTimeoutSeconds = 10;
 
     // table: the database and table names as the source quotes them, "`db`.`t`";
     // key: the primary key's column, values: the large columns, quoted the same
@@ -41,7 +42,8 @@ public:
     // it). Connects and starts at once.
     TableReadAhead(TMySQLServer& server, const QByteArray& table, const QByteArray& key, const QByteArrayList& values,
                    qint64 rowsRead, const QByteArray& lastKey);
-    // Waits for the reads under way (never more than one row each).
+    // Ends the reads under way (each warms a row's pages alone, and one waiting on
+    // a server gone silent would hold the run for ever) and waits for the readers.
     ~TableReadAhead();
     TableReadAhead(const TableReadAhead&) = delete;
     TableReadAhead& operator=(const TableReadAhead&) = delete;
@@ -92,7 +94,8 @@ private:
     bool m_listing = false;
     bool m_listedAll = false;
     bool m_stop = false;
-    std::vector<std::thread> m_readers; // last: they start once the rest is in place
+    std::vector<MySqlHandle*> m_handles; // the readers' open connections
+    std::vector<std::thread> m_readers;  // last: they start once the rest is in place
 };
 
 } // namespace mysqlaccess

@@ -2,13 +2,19 @@
 // run fails, says why, and leaves last night's script and the target as they were.
 #include "dumpfixture.h"
 
+#include "mysqlaccess/client/mariadbclient.h"
 #include "testsupport/secondserver.h"
+#include "testsupport/wait.h"
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 
 using namespace mysqlaccess;
 using mysqlaccess::test::DumpTest;
@@ -36,7 +42,8 @@ protected:
         for (const QByteArray& sql : {QByteArray("create table small (id int primary key, ts timestamp null)"),
                                       QByteArray("insert into small values (1, '2026-01-02 03:04:05'), (2, null)"),
                                       QByteArray("create table big (id int primary key, b longblob) engine=InnoDB"),
-                                      QByteArray("insert into big select seq, repeat(unhex(md5(seq)), 65536) from seq_1_to_32")})
+                                      QByteArray("insert into big select seq, repeat(unhex(md5(seq)), 65536) from seq_1_to_32"),
+                                      QByteArray("create or replace procedure p() select 1")})
             ASSERT_TRUE(server.exec(sql, name));
     }
 
@@ -148,4 +155,139 @@ TEST_F(DumpLostServer, AServerThatNeverAnswersTheConnectFailsTheDump)
     ASSERT_TRUE(m_second->pause());
     expectFailedRun(*dump, QStringLiteral("Could not connect"));
     EXPECT_TRUE(m_second->resume());
+}
+
+// A server that stops answering (SIGSTOP) at any moment of the run, the dump's
+// reads or the copy's statements, ends the run by itself once it has answered
+// nothing, not even the watch's own connection, for the silence; the message names
+// the silent server. Ignoring the target's errors does not go on past it.
+TEST_F(DumpLostServer, AServerThatStopsAnsweringEndsTheRunByItself)
+{
+    using Step = std::function<bool(const QString& text, qint64 maximum, qint64 position)>;
+    const auto big = [](const QString& text) { return text.contains(QLatin1String("\"big\"")); };
+    struct Case {
+        const char* phase;
+        bool targetSilent;
+        TMySQLDumpTrgOptions options;
+        Step at;
+    };
+    const Case cases[] = {
+        {"structure", false, optionBit(toDumpToFile),
+         [](const QString& text, qint64, qint64) {
+             return text.startsWith(QLatin1String("Getting structure for table \"big\""));
+         }},
+        {"rows", false, optionBit(toDumpToServer),
+         [&](const QString& text, qint64 maximum, qint64 position) {
+             return big(text) && maximum == TMySQLDump::kGroupRows && position == 0;
+         }},
+        // After the last table's rows the stored programs are read.
+        {"routines", false, optionBit(toDumpToFile),
+         [&](const QString& text, qint64 maximum, qint64 position) { return big(text) && maximum == 32 && position == maximum; }},
+        {"replay", true, optionBit(toDumpToServer),
+         [](const QString& text, qint64 maximum, qint64 position) {
+             return text.startsWith(QLatin1String("Dumping to server")) && position > 0 && position < maximum;
+         }},
+        {"replay ignoring errors", true, optionBit(toDumpToServer) | optionBit(toIgnoreErrors),
+         [](const QString& text, qint64 maximum, qint64 position) {
+             return text.startsWith(QLatin1String("Dumping to server")) && position > 0 && position < maximum;
+         }},
+    };
+    fill(db(), databaseName());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        testsupport::TempDatabase target(db(), QStringLiteral("dumpsilenttarget"));
+        std::unique_ptr<TMySQLDump> dump;
+        if (c.targetSilent) {
+            dump = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toExtendedInsert)
+                                | optionBit(toLogToFile) | optionBit(toCreateDatabase) | c.options,
+                            kTables);
+            dump->Target().SetPort(quint16(m_second->db().port));
+            dump->TargetDatabase = QStringLiteral("dumpsilentcopy");
+        } else {
+            dump = fromSecond(c.options);
+            dump->Target().SetDatabaseName(target.name());
+            dump->TargetDatabase = target.name();
+        }
+        dump->SilenceSeconds = 1;
+        bool paused = false;
+        dump->OnProgress = [&](const QString& text, qint64 maximum, qint64 position) {
+            if (!paused && c.at(text, maximum, position))
+                paused = m_second->pause();
+        };
+        expectFailedRun(*dump,
+                        QStringLiteral("%1 server .*:%2 did not answer for 1 seconds")
+                            .arg(QLatin1String(c.targetSilent ? "Target" : "Source"))
+                            .arg(m_second->db().port));
+        EXPECT_TRUE(paused);
+        ASSERT_TRUE(m_second->resume());
+    }
+}
+
+// A copy's statement that the target works on for longer than the silence (here
+// one that waits for a table another session holds) is waited for: the server
+// answers the watch meanwhile.
+TEST_F(DumpLostServer, ATargetBusyLongerThanTheSilenceIsWaitedFor)
+{
+    fill(db(), databaseName());
+    testsupport::TempDatabase target(db(), QStringLiteral("dumpbusytarget"));
+    const QByteArray targetName = target.name().toUtf8();
+    ASSERT_TRUE(db().exec("create table small (id int)", targetName));
+    auto dump
+        = makeDump(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords) | optionBit(toDumpToServer),
+                   {QStringLiteral("small")});
+    dump->Target().SetDatabaseName(target.name());
+    dump->TargetDatabase = target.name();
+    dump->SilenceSeconds = 1;
+
+    // Another session holds the target's table until the copy has waited for it
+    // several times the silence.
+    std::atomic<bool> locked = false, held = false;
+    std::thread holder([&] {
+        const std::unique_ptr<MySqlClient> client = makeMariaDbClient();
+        MySqlHandle* handle = client->init();
+        ConnectOptions options;
+        options.host = db().host.toUtf8();
+        options.port = db().port;
+        options.user = db().user.toUtf8();
+        options.password = db().password.toUtf8();
+        if (!client->realConnect(handle, options)
+            || client->realQuery(handle, "lock tables `" + targetName + "`.small write") != 0) {
+            client->close(handle);
+            locked = true;
+            return;
+        }
+        locked = true;
+        const QByteArray waiting = "select 1 from information_schema.processlist where state = 'Waiting for table metadata lock'";
+        bool seen = false;
+        for (int i = 0; i < 600 && !seen; ++i) {
+            if (client->realQuery(handle, waiting) == 0)
+                if (MySqlResult* result = client->useResult(handle)) {
+                    const char* const* values = nullptr;
+                    const unsigned long* lengths = nullptr;
+                    seen = client->fetchRow(result, &values, &lengths);
+                    client->freeResult(result);
+                }
+            if (!seen)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (seen) {
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            held = true;
+        }
+        client->realQuery(handle, "unlock tables");
+        client->close(handle);
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return locked.load(); }));
+    platform::Outcome done;
+    QString failure;
+    try {
+        done = dump->Execute(false);
+    } catch (const Exception& e) {
+        failure = e.message();
+    }
+    holder.join();
+    EXPECT_TRUE(held) << "the copy never waited for the table";
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(done.ok());
+    EXPECT_EQ(query(QStringLiteral("select count(*) from small"), target.name()), QStringList{QStringLiteral("2")});
 }

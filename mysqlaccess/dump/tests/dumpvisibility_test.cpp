@@ -1,0 +1,165 @@
+// A user that may not see a trigger, stored program or event of what it dumps
+// would have the server leave them out of its lists without a word: the run fails
+// before it writes, naming what the user may not see and the privilege it needs,
+// and leaves last night's script and the copy's target as they were.
+#include "dumpfixture.h"
+
+#include "mysqlaccess/mysqlserver.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+using mysqlaccess::test::DumpTest;
+
+namespace {
+
+const QByteArray kLastNightsScript = "last night's script\r\n";
+
+class DumpVisibility : public DumpTest {
+protected:
+    void SetUpDatabase() override
+    {
+        run({QStringLiteral("create table t (id int primary key, v int)"), QStringLiteral("insert into t values (1, 1)"),
+             QStringLiteral("create table u (id int)"), QStringLiteral("create view vw as select id from t"),
+             QStringLiteral("create trigger tr before insert on t for each row set new.v = 2"),
+             QStringLiteral("create procedure p() select 1"), QStringLiteral("create function f() returns int return 1"),
+             QStringLiteral("create event ev on schedule every 1 day disable do select 1")});
+        m_user = databaseName().right(24).toUtf8();
+        m_role = m_user + "_r";
+        m_database = "`" + databaseName().toUtf8() + "`";
+    }
+    void TearDown() override
+    {
+        if (!m_user.isEmpty()) {
+            std::ignore = db().exec("drop user if exists '" + m_user + "'@'%'");
+            std::ignore = db().exec("drop role if exists " + m_role);
+        }
+    }
+    // A user of its own with these grants ("%db" stands for the test's database),
+    // of which those after a "role:" go to a default role of its own.
+    void makeUser(const QStringList& grants)
+    {
+        ASSERT_TRUE(db().exec("drop user if exists '" + m_user + "'@'%'"));
+        ASSERT_TRUE(db().exec("drop role if exists " + m_role));
+        ASSERT_TRUE(db().exec("create user '" + m_user + "'@'%' identified by 'pw'"));
+        ASSERT_TRUE(db().exec("create role " + m_role));
+        ASSERT_TRUE(db().exec("grant " + m_role + " to '" + m_user + "'@'%'"));
+        ASSERT_TRUE(db().exec("set default role " + m_role + " for '" + m_user + "'@'%'"));
+        for (const QString& grant : grants) {
+            const bool toRole = grant.startsWith(QLatin1String("role:"));
+            QByteArray text = (toRole ? grant.mid(5) : grant).toUtf8();
+            text.replace("%db", m_database);
+            ASSERT_TRUE(db().exec("grant " + text + " to " + (toRole ? m_role : "'" + m_user + "'@'%'"))) << text.constData();
+        }
+    }
+    std::unique_ptr<TMySQLDump> userDump(TMySQLDumpTrgOptions options, const QStringList& tables)
+    {
+        auto dump = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toLogToFile) | options, tables);
+        dump->Source().SetUserName(QString::fromUtf8(m_user));
+        dump->Source().SetPassword(QStringLiteral("pw"));
+        return dump;
+    }
+
+    // Whether the script holds a definition ("create … <what>"), in any case.
+    bool carries(const char* what) const
+    {
+        const QRegularExpression create(QStringLiteral("create .*") + QLatin1String(what),
+                                        QRegularExpression::CaseInsensitiveOption);
+        return QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql"))).contains(create);
+    }
+
+    QByteArray m_user, m_role, m_database;
+};
+
+const QStringList kWholeDatabase = {QStringLiteral("t"), QStringLiteral("u"), QStringLiteral("vw")};
+const QString kReads = QStringLiteral("select, show view, lock tables on %db.*");
+
+TEST_F(DumpVisibility, AUserThatMayNotSeeAKindFailsTheRunNamingIt)
+{
+    struct Case {
+        const char* name;
+        QStringList grants;
+        QStringList hidden; // what the message names; none: the run succeeds
+    };
+    const QString triggers = QStringLiteral("the triggers of t");
+    const QString programs = QStringLiteral("the stored programs (SELECT on mysql.proc)");
+    const QString events = QStringLiteral("the events (the EVENT privilege)");
+    const QString views = QStringLiteral("the definitions of the views vw (the SHOW VIEW privilege)");
+    const QString reads = kReads;
+    const Case cases[] = {
+        {"reads alone", {reads}, {triggers, programs, events}},
+        {"no show view",
+         {QStringLiteral("select, lock tables, trigger, event on %db.*"), QStringLiteral("select on mysql.proc")},
+         {views}},
+        {"and triggers", {reads, QStringLiteral("trigger on %db.*")}, {programs, events}},
+        {"and triggers of another table", {reads, QStringLiteral("trigger on %db.u")}, {triggers, programs, events}},
+        {"and triggers and events", {reads, QStringLiteral("trigger, event on %db.*")}, {programs}},
+        {"and programs and events",
+         {reads, QStringLiteral("event on %db.*"), QStringLiteral("select on mysql.proc")},
+         {triggers}},
+        {"all",
+         {reads, QStringLiteral("trigger on %db.t"), QStringLiteral("trigger on %db.u"), QStringLiteral("event on %db.*"),
+          QStringLiteral("select on mysql.proc")},
+         {}},
+        {"all through its role",
+         {reads, QStringLiteral("role:trigger, event on %db.*"), QStringLiteral("role:select on mysql.*")},
+         {}},
+        {"all of every database", {QStringLiteral("select, show view, lock tables, trigger, event on *.*")}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const bool copy : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (copy ? ", copy" : ", script"));
+            makeUser(c.grants);
+            testsupport::TempDatabase target(db(), QStringLiteral("dumpvistarget"));
+            ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), kLastNightsScript));
+            auto dump = userDump(copy ? optionBit(toDumpToServer) : optionBit(toDumpToFile), kWholeDatabase);
+            dump->Target().SetDatabaseName(target.name());
+            dump->TargetDatabase = target.name();
+            QString message;
+            try {
+                std::ignore = dump->Execute(false);
+            } catch (const Exception& e) {
+                message = e.message();
+            }
+            if (c.hidden.isEmpty()) {
+                EXPECT_EQ(message.toStdString(), "");
+                const QStringList objects = copy
+                    ? query(QStringLiteral(
+                                "select concat(trigger_name) from information_schema.triggers where trigger_schema = '%1' "
+                                "union all select routine_name from information_schema.routines where routine_schema = '%1' "
+                                "union all select event_name from information_schema.events where event_schema = '%1'")
+                                .arg(target.name()))
+                    : QStringList();
+                if (copy)
+                    EXPECT_EQ(objects.join(u',').toStdString(), "tr,f,p,ev");
+                else
+                    for (const char* create : {"trigger `?tr\\b", "procedure `?p`?\\(", "function `?f`?\\(", "event `?ev\\b"})
+                        EXPECT_TRUE(carries(create)) << create;
+                continue;
+            }
+            for (const QString& what : {triggers, programs, events, views})
+                EXPECT_EQ(message.contains(what), c.hidden.contains(what)) << what.toStdString() << "\n" << message.toStdString();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(m_user))) << message.toStdString();
+            EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")).toStdString(), kLastNightsScript.toStdString());
+            EXPECT_EQ(query(QStringLiteral("show tables"), target.name()), QStringList());
+        }
+    }
+}
+
+// A part of the database carries its tables' triggers, not the stored programs
+// and events: those need no privilege then.
+TEST_F(DumpVisibility, APartOfTheDatabaseNeedsItsTablesTriggersAlone)
+{
+    makeUser({kReads, QStringLiteral("trigger on %db.t")});
+    auto dump = userDump(optionBit(toDumpToFile), {QStringLiteral("t")});
+    EXPECT_NO_THROW(std::ignore = dump->Execute(false));
+    EXPECT_TRUE(carries("trigger `?tr\\b"));
+
+    makeUser({kReads, QStringLiteral("trigger on %db.u")});
+    auto refused = userDump(optionBit(toDumpToFile), {QStringLiteral("t")});
+    EXPECT_THROW(std::ignore = refused->Execute(false), Exception);
+}
+
+} // namespace
