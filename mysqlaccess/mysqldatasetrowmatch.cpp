@@ -84,11 +84,9 @@ QString TMySQLDatasetBase::columnMatch(RowView row, int column, QString* inexact
     const QByteArray number = value->trimmed().toByteArray();
     if (isIntegerKind(info.FieldType) && isNumberText(number, false, false))
         return name + QLatin1Char('=') + QString::fromLatin1(number);
-    if ((info.FieldType == mysqltype::kDecimal || info.FieldType == mysqltype::kNewDecimal)
-        && isNumberText(number, true, false))
+    if ((info.FieldType == mysqltype::kDecimal || info.FieldType == mysqltype::kNewDecimal) && isNumberText(number, true, false))
         return name + QLatin1Char('=') + QString::fromLatin1(number);
-    const bool fullDouble
-        = info.FloatAsDouble || (info.FieldType == mysqltype::kDouble && info.Decimals >= kUnfixedDecimals);
+    const bool fullDouble = info.FloatAsDouble || (info.FieldType == mysqltype::kDouble && info.Decimals >= kUnfixedDecimals);
     if (fullDouble && isNumberText(number, true, true)) {
         // With an exponent the literal is a double, never a decimal rounded to one.
         const bool hasExponent = number.contains('e') || number.contains('E');
@@ -169,8 +167,8 @@ qint64 TMySQLDatasetBase::countRows(const QString& table, const QString& conditi
     CheckServer();
     DrainResult();
     MySqlClient& client = m_server->client();
-    const QByteArray statement = m_server->encode(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ")
-                                                  + condition);
+    const QByteArray statement
+        = m_server->encode(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ") + condition);
     checkPacketLimit(statement.size(), QStringLiteral("statement"));
     qint64 rows = -1;
     if (!bound.empty()) {

@@ -260,12 +260,12 @@ bool TMySQLDatasetBase::execRecordStep(const QStringList& templateLines)
     // Rows alike in every byte are one value many times: any of them is the one shown.
     if (sent && m_alikeRows > 1 && m_server) {
         const bool deleted = &templateLines == &m_sqlDelete;
-        m_server->services().ui.messageBox(
-            QStringLiteral("Information"),
-            QStringLiteral("%1 rows of %2 are alike in every column; one of them was %3.")
-                .arg(m_alikeRows)
-                .arg(GetMacroValue(QStringLiteral("$TABLENAME")), deleted ? QStringLiteral("deleted") : QStringLiteral("changed")),
-            platform::MsgIcon::Information);
+        m_server->services().ui.messageBox(QStringLiteral("Information"),
+                                           QStringLiteral("%1 rows of %2 are alike in every column; one of them was %3.")
+                                               .arg(m_alikeRows)
+                                               .arg(GetMacroValue(QStringLiteral("$TABLENAME")),
+                                                    deleted ? QStringLiteral("deleted") : QStringLiteral("changed")),
+                                           platform::MsgIcon::Information);
     }
     m_alikeRows = 0;
     return sent;

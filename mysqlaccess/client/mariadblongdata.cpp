@@ -57,13 +57,13 @@ BoundOutcome executeWithLongData(MYSQL* connection, QByteArrayView statement, co
         return failureOf(s);
     if (mysql_stmt_param_count(s) != values.size())
         return {CR_UNKNOWN_ERROR,
-                QByteArray("The statement has ") + QByteArray::number(qulonglong(mysql_stmt_param_count(s)))
-                    + " markers for " + QByteArray::number(qulonglong(values.size())) + " values",
+                QByteArray("The statement has ") + QByteArray::number(qulonglong(mysql_stmt_param_count(s))) + " markers for "
+                    + QByteArray::number(qulonglong(values.size())) + " values",
                 0,
                 {},
                 {}};
     std::vector<MYSQL_BIND> binds(values.size());
-    static char nothing = 0;
+    char nothing = 0;
     for (MYSQL_BIND& bind : binds) {
         bind = MYSQL_BIND{};
         bind.buffer_type = MYSQL_TYPE_LONG_BLOB;
@@ -77,8 +77,7 @@ BoundOutcome executeWithLongData(MYSQL* connection, QByteArrayView statement, co
         const QByteArrayView value = values[i];
         for (qsizetype at = 0; at < value.size(); at += kLongDataPiece) {
             const qsizetype piece = std::min(kLongDataPiece, value.size() - at);
-            if (mysql_stmt_send_long_data(s, static_cast<unsigned>(i), value.data() + at, static_cast<unsigned long>(piece))
-                != 0)
+            if (mysql_stmt_send_long_data(s, static_cast<unsigned>(i), value.data() + at, static_cast<unsigned long>(piece)) != 0)
                 return failureOf(s);
         }
     }

@@ -14,9 +14,9 @@ using namespace mysqlaccess::test;
 namespace {
 
 struct KeylessCase {
-    const char* column;     // the declaration of column c
-    QStringList rows;       // the values of c, in table order
-    int target;             // the row edited or deleted, from 0
+    const char* column; // the declaration of column c
+    QStringList rows;   // the values of c, in table order
+    int target;         // the row edited or deleted, from 0
 };
 
 QStringList hexRows(TMySQLServer& server)
@@ -114,8 +114,7 @@ TEST(KeylessRow, AnEditOrDeleteReachesExactlyTheRowShown)
     REQUIRE_PRIVATE_DB(db);
     for (const KeylessCase& c : kCases) {
         for (const bool deleting : {false, true}) {
-            SCOPED_TRACE(std::string(c.column) + (deleting ? " delete" : " edit") + " row "
-                         + std::to_string(c.target));
+            SCOPED_TRACE(std::string(c.column) + (deleting ? " delete" : " edit") + " row " + std::to_string(c.target));
             Keyless k(db, c);
             const QStringList before = hexRows(k.server);
             const QString shown = k.hexOfRow(c.target);
@@ -146,8 +145,9 @@ TEST(KeylessRow, OneOfRowsAlikeInEveryByteIsWrittenAndTheUserTold)
     k.ds.First();
     k.ds.Delete();
     EXPECT_EQ(hexRows(k.server), QStringList({"414243|1", "616263|1", "616263|7"}));
-    EXPECT_EQ(k.ui.lines, QStringList({"information\tInformation\t3 rows of nokey are alike in every column; one of them was changed.",
-                                       "information\tInformation\t2 rows of nokey are alike in every column; one of them was deleted."}));
+    EXPECT_EQ(k.ui.lines,
+              QStringList({"information\tInformation\t3 rows of nokey are alike in every column; one of them was changed.",
+                           "information\tInformation\t2 rows of nokey are alike in every column; one of them was deleted."}));
 }
 
 // A DOUBLE declared with its decimals is shown rounded: rows it shows alike may

@@ -136,8 +136,9 @@ TEST(MySQLDatasetWrite, KeylessTableChangesOneOfEqualRowsAndFindsNulls)
     EXPECT_EQ(ds.LastSQL(), QStringLiteral("update k set b='x' where (a=1) AND (b IS NULL) LIMIT 1"));
     ds.Last();
     ds.Delete();
-    EXPECT_EQ(ds.LastSQL(), QStringLiteral("delete from k where (a=2) AND "
-                                           "(CAST(CONVERT(b USING utf8mb4) AS BINARY)=CAST('' AS BINARY)) LIMIT 1"));
+    EXPECT_EQ(ds.LastSQL(),
+              QStringLiteral("delete from k where (a=2) AND "
+                             "(CAST(CONVERT(b USING utf8mb4) AS BINARY)=CAST('' AS BINARY)) LIMIT 1"));
     EXPECT_EQ(rows(s.server, QStringLiteral("select a, b from k order by b")), QStringList({"1|NULL", "1|x"}));
 }
 
