@@ -96,8 +96,8 @@ QString TMySQLDatasetBase::columnMatch(RowView row, int column, QString* inexact
     const QString charset = connectionCharset();
     const bool text = isTextKind(info.FieldType);
     if (text && charset.compare(QLatin1String("utf8mb4"), Qt::CaseInsensitive) != 0)
-        *inexactReason = QStringLiteral("%1 is a text shown in the connection's character set %2, which may stand "
-                                        "characters it lacks alike")
+        *inexactReason = QStringLiteral("%1 is a text shown in the connection's character set %2, where the "
+                                        "characters that set lacks all show alike")
                              .arg(info.FieldName, charset);
     else if (info.FieldType == mysqltype::kFloat || info.FieldType == mysqltype::kDouble)
         *inexactReason = QStringLiteral("%1 is a floating-point number shown rounded").arg(info.FieldName);
