@@ -153,6 +153,8 @@ public:
     TMySQLEvent OnExecSQL;
 
     const QString& LastSQL() const { return m_lastSQL; }
+    // What a record step says when its row is no longer there.
+    static QString RowNotFoundText();
     const QString& RowsAffected() const { return m_rowsAffected; }
     const QString& LastInsertID() const { return m_lastInsertID; }
     const QString& PrimaryFields() const { return m_primaryFields; }
@@ -369,13 +371,26 @@ private:
     QString literal(RowView row, int column);
     // Text bytes as a hex literal with the connection's character set as introducer.
     QString textHexLiteral(QByteArrayView bytes) const;
+    QString connectionCharset() const;
     QString columnList(bool modified, bool names, bool values);
     QString conditionOver(const QStringList& names, RowView old);
+    // A row of a table without a unique key, matched exactly (mysqldatasetrowmatch.cpp).
+    struct ExactRow {
+        QString condition;
+        QStringList inexact; // why a column may match rows other than this one
+    };
+    ExactRow exactRowCondition(RowView row);
+    QString columnMatch(RowView row, int column, QString* inexactReason);
+    QString rowWithoutKey(RowView old);
+    qint64 countRows(const QString& table, const QString& condition, const std::vector<QByteArray>& bound);
+    // The statement, its markers bound to `bound` when there are any; raises on failure.
+    void sendStatement(const QByteArray& statement, const std::vector<QByteArray>& bound);
     bool isKeyColumn(const TFieldInfo& info) const;
     void initTemplates();
     [[nodiscard]] bool execRecordStep(const QStringList& templateLines);
-    // Raises, naming the server's packet limit, for a statement the server would not take.
-    void checkPacketLimit(qsizetype statementBytes);
+    // Raises, naming the server's packet limit, for a statement or a bound value
+    // ("statement", "value") the server would not take.
+    void checkPacketLimit(qsizetype bytes, const QString& what);
     // Raises when the statement just sent changed no row.
     void checkRowMatched(const QString& statement);
     void clearModified();
@@ -418,6 +433,13 @@ private:
     QString m_macroClose = QStringLiteral("]");
     TMySQLMacros m_macros;
     QStringList m_sqlQueue;
+    // Rows alike in every byte with the one the record step just wrote (0: not counted).
+    qint64 m_alikeRows = 0;
+    // While a statement is expanded to be sent at once: where large bytes go, each
+    // a '?' marker in its text, to be sent bound (null: all values in the text).
+    std::vector<QByteArray>* m_boundValues = nullptr;
+    // The info of the last statement sent bound (mysql_info of the connection else).
+    std::optional<QByteArray> m_boundInfo;
     bool m_verifyRowMatched = false;
     bool m_local = false;
     std::vector<TFieldInfo> m_localColumns;

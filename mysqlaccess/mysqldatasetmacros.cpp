@@ -18,6 +18,8 @@ const QRegularExpression kListSeparators(QStringLiteral("[,;]+"));
 const QString kNoValue = QStringLiteral("NULL");
 // Quoting and escaping follow the server's version and character set.
 const QString kNoServer = QStringLiteral("No server selected for open");
+// Smaller bytes stay in the statement's text as hex, where its log shows them.
+constexpr qsizetype kBoundFromBytes = 64 * 1024;
 
 // The words before which the condition of a SELECT goes.
 bool isClauseWord(const QString& upper)
@@ -282,8 +284,17 @@ QString TMySQLDatasetBase::literal(RowView row, int column)
     // does: a bare hex literal is stored byte for byte, so the connection's UTF-8
     // would land in a koi8r or latin1 column unconverted. As a quoted literal it is
     // read in the connection's character set and converted into the column's.
-    if (field && IsBinaryField(field))
-        return value->isEmpty() ? QStringLiteral("''") : BinaryToHex(value->data(), value->size());
+    if (field && IsBinaryField(field)) {
+        if (value->isEmpty())
+            return QStringLiteral("''");
+        // A large value goes bound, once and as it is: as hex it doubles, and a
+        // file of more than half the server's packet limit could not be stored.
+        if (m_boundValues && value->size() >= kBoundFromBytes) {
+            m_boundValues->push_back(value->toByteArray());
+            return QStringLiteral("?");
+        }
+        return BinaryToHex(value->data(), value->size());
+    }
     // A FLOAT compares as a double: '0.1' would miss the float nearest 0.1.
     if (m_fieldInfos[size_t(column)]->FieldType == mysqltype::kFloat)
         return QLatin1Char('\'') + QString::fromLatin1(DoubleTextOfFloat(value->trimmed())) + QLatin1Char('\'');
@@ -299,11 +310,17 @@ QString TMySQLDatasetBase::literal(RowView row, int column)
 
 QString TMySQLDatasetBase::textHexLiteral(QByteArrayView bytes) const
 {
+    return QLatin1Char('_') + connectionCharset() + QLatin1Char(' ') + BinaryToHex(bytes.data(), bytes.size());
+}
+
+// The connection's character set as a name a statement may hold bare.
+QString TMySQLDatasetBase::connectionCharset() const
+{
     static const QRegularExpression charsetName(QStringLiteral("^[A-Za-z0-9_]+$"));
     const QString charset = m_server->CharacterSet();
     if (!charsetName.match(charset).hasMatch())
         throw EDatabaseError(QStringLiteral("Invalid character set name: %1").arg(charset));
-    return QLatin1Char('_') + charset + QLatin1Char(' ') + BinaryToHex(bytes.data(), bytes.size());
+    return charset;
 }
 
 QString TMySQLDatasetBase::columnList(bool modified, bool names, bool values)
@@ -395,15 +412,10 @@ QString TMySQLDatasetBase::GetMacroValue(const QString& name)
     if (name == QLatin1String("$UNMODIFIED$FIELD$VALUES"))
         return needsRecord(true) ? QString() : columnList(false, false, true);
 
-    const bool primaryFallback = name == QLatin1String("$PRIMARYFIELDS&VALUES") && m_primaryFields.isEmpty();
-    if (name == QLatin1String("$OLD$FIELDS&VALUES") || primaryFallback) {
-        if (!hasRecord)
-            return {};
-        const QString condition = conditionOver(m_fieldInfoNames, old);
-        // Without a key, rows alike in every column are told apart by nothing: the
-        // record steps change one of them, not all.
-        return primaryFallback && !condition.isEmpty() ? condition + QStringLiteral(" LIMIT 1") : condition;
-    }
+    if (name == QLatin1String("$PRIMARYFIELDS&VALUES") && m_primaryFields.isEmpty())
+        return hasRecord ? rowWithoutKey(old) : QString();
+    if (name == QLatin1String("$OLD$FIELDS&VALUES"))
+        return hasRecord ? exactRowCondition(old).condition : QString();
     if (name == QLatin1String("$FIELDNAMES&VALUES"))
         return hasRecord ? conditionOver(namesOf(m_fieldName), old) : QString();
     if (name == QLatin1String("$PRIMARYFIELDS&VALUES"))

@@ -6,9 +6,11 @@
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/parser/mysqlparser.h"
+#include "platform/uiservice.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace mysqlaccess {
@@ -17,8 +19,8 @@ namespace {
 constexpr quint32 kFirstWithInsertId = 32112; // 3.21.12
 // Shorter texts are no statement (a stray ";" or blank line).
 constexpr qsizetype kShortestStatement = 3;
-
-const QString kRowNotFound = QStringLiteral("The row was not found: another user may have changed or deleted it.");
+const QString kStatementBytes = QStringLiteral("statement");
+const QString kValueBytes = QStringLiteral("value");
 
 // "Rows matched: 1  Changed: 0  Warnings: 0" for an UPDATE; -1 when not told.
 qint64 rowsMatched(const QByteArray& info)
@@ -105,9 +107,19 @@ private:
 void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queueOnly)
 {
     QString text = sql;
+    // Values go bound only with a statement sent now: a queued one is kept as text.
+    std::vector<QByteArray> bound;
     if (expand) {
         AddMacros(text);
-        text = ExpandedStatement(text);
+        const bool binds = !queueOnly && m_server && m_server->client().takesBoundValues();
+        m_boundValues = binds ? &bound : nullptr;
+        try {
+            text = ExpandedStatement(text);
+        } catch (...) {
+            m_boundValues = nullptr;
+            throw;
+        }
+        m_boundValues = nullptr;
     }
     if (text.size() < kShortestStatement)
         return;
@@ -123,30 +135,50 @@ void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
     if (!proceed)
         throw EAbort();
     m_lastSQL = text;
-    MySqlClient& client = m_server->client();
     if (m_server->IntVer() < TMySQLServer::kFirstKeepingSemicolon && text.endsWith(QLatin1Char(';')))
         text.chop(1);
     DrainResult();
     const QByteArray statement = m_server->encode(text);
-    checkPacketLimit(statement.size());
-    if (client.realQuery(m_handle, statement) != 0)
-        RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
-    m_rowsAffected = QString::number(static_cast<qint64>(client.affectedRows(m_handle)));
-    m_lastInsertID = m_server->IntVer() < kFirstWithInsertId ? QStringLiteral("0")
-                                                             : QString::number(static_cast<qint64>(client.insertId(m_handle)));
-    if (MySqlResult* result = client.useResult(m_handle))
-        client.freeResult(result);
+    checkPacketLimit(statement.size(), kStatementBytes);
+    sendStatement(statement, bound);
     if (m_verifyRowMatched)
         checkRowMatched(text);
 }
 
-// A statement past the server's packet limit is not read by it: the server drops the
-// connection ("2006 - Server has gone away") and the edit is lost without its reason.
-void TMySQLDatasetBase::checkPacketLimit(qsizetype statementBytes)
+void TMySQLDatasetBase::sendStatement(const QByteArray& statement, const std::vector<QByteArray>& bound)
+{
+    MySqlClient& client = m_server->client();
+    m_boundInfo.reset();
+    if (bound.empty()) {
+        if (client.realQuery(m_handle, statement) != 0)
+            RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+        m_rowsAffected = QString::number(static_cast<qint64>(client.affectedRows(m_handle)));
+    } else {
+        const auto largest = std::max_element(bound.begin(), bound.end(),
+                                              [](const QByteArray& a, const QByteArray& b) { return a.size() < b.size(); });
+        checkPacketLimit(largest->size(), kValueBytes);
+        const std::vector<QByteArrayView> values(bound.begin(), bound.end());
+        const BoundOutcome outcome = client.executeBound(m_handle, statement, values);
+        if (outcome.errorNumber != 0)
+            throw EDatabaseError(QStringLiteral("%1 - %2").arg(outcome.errorNumber).arg(QString::fromUtf8(outcome.errorText)));
+        m_rowsAffected = QString::number(static_cast<qint64>(outcome.affectedRows));
+        m_boundInfo = outcome.info;
+    }
+    m_lastInsertID = m_server->IntVer() < kFirstWithInsertId ? QStringLiteral("0")
+                                                             : QString::number(static_cast<qint64>(client.insertId(m_handle)));
+    if (bound.empty())
+        if (MySqlResult* result = client.useResult(m_handle))
+            client.freeResult(result);
+}
+
+// A statement or a bound value past the server's packet limit is not read by it:
+// the server drops the connection ("2006 - Server has gone away") or refuses the
+// value, and the edit is lost without its reason.
+void TMySQLDatasetBase::checkPacketLimit(qsizetype bytes, const QString& what)
 {
     // Every server takes at least this much.
     constexpr qsizetype kAlwaysTaken = 1024;
-    if (statementBytes < kAlwaysTaken)
+    if (bytes < kAlwaysTaken)
         return;
     MySqlClient& client = m_server->client();
     if (client.realQuery(m_handle, QByteArrayLiteral("select @@max_allowed_packet")) != 0)
@@ -159,11 +191,13 @@ void TMySQLDatasetBase::checkPacketLimit(qsizetype statementBytes)
             limit = QByteArray(values[0], qsizetype(lengths[0])).toLongLong();
         client.freeResult(result);
     }
-    // The packet holds the statement and its command byte.
-    if (limit > 0 && qint64(statementBytes) + 1 > limit)
-        throw EDatabaseError(QStringLiteral("The statement is %1 bytes long, more than the server's packet limit "
-                                            "(max_allowed_packet) of %2 bytes: nothing was stored.")
-                                 .arg(qint64(statementBytes))
+    // A statement's packet holds it and its command byte.
+    const qint64 needed = qint64(bytes) + (what == kStatementBytes ? 1 : 0);
+    if (limit > 0 && needed > limit)
+        throw EDatabaseError(QStringLiteral("The %1 is %2 bytes long, more than the server's packet limit "
+                                            "(max_allowed_packet) of %3 bytes: nothing was stored.")
+                                 .arg(what)
+                                 .arg(qint64(bytes))
                                  .arg(limit));
 }
 
@@ -174,11 +208,11 @@ void TMySQLDatasetBase::checkRowMatched(const QString& statement)
     const QString verb = StatementVerb(statement);
     qint64 matched = -1;
     if (verb == QLatin1String("UPDATE"))
-        matched = rowsMatched(client.info(m_handle));
+        matched = rowsMatched(m_boundInfo ? *m_boundInfo : client.info(m_handle));
     else if (verb == QLatin1String("DELETE"))
-        matched = static_cast<qint64>(client.affectedRows(m_handle));
+        matched = m_rowsAffected.toLongLong();
     if (matched == 0)
-        throw EDatabaseError(kRowNotFound);
+        throw EDatabaseError(RowNotFoundText());
 }
 
 bool TMySQLDatasetBase::ExecScript(const QStringList& lines, bool expand, bool queueOnly)
@@ -202,6 +236,11 @@ void TMySQLDatasetBase::FlushSQLQueue()
         ExecStatement(statement, false, false);
 }
 
+QString TMySQLDatasetBase::RowNotFoundText()
+{
+    return QStringLiteral("The row was not found: another user may have changed or deleted it.");
+}
+
 // The record steps' own statements, checked for the row they were meant for.
 bool TMySQLDatasetBase::execRecordStep(const QStringList& templateLines)
 {
@@ -209,14 +248,27 @@ bool TMySQLDatasetBase::execRecordStep(const QStringList& templateLines)
     if (m_local)
         return true;
     m_verifyRowMatched = !m_cachedUpdates;
+    m_alikeRows = 0;
+    bool sent = false;
     try {
-        const bool sent = ExecScript(templateLines, m_macrosEnabled, m_cachedUpdates);
+        sent = ExecScript(templateLines, m_macrosEnabled, m_cachedUpdates);
         m_verifyRowMatched = false;
-        return sent;
     } catch (...) {
         m_verifyRowMatched = false;
         throw;
     }
+    // Rows alike in every byte are one value many times: any of them is the one shown.
+    if (sent && m_alikeRows > 1 && m_server) {
+        const bool deleted = &templateLines == &m_sqlDelete;
+        m_server->services().ui.messageBox(QStringLiteral("Information"),
+                                           QStringLiteral("%1 rows of %2 are alike in every column; one of them was %3.")
+                                               .arg(m_alikeRows)
+                                               .arg(GetMacroValue(QStringLiteral("$TABLENAME")),
+                                                    deleted ? QStringLiteral("deleted") : QStringLiteral("changed")),
+                                           platform::MsgIcon::Information);
+    }
+    m_alikeRows = 0;
+    return sent;
 }
 
 // --- Modified marks -------------------------------------------------------------------

@@ -81,8 +81,9 @@ QString PrimaryKeyWarning(const QString& tableName)
     return QStringLiteral("Table \"") + tableName + QStringLiteral("\" does not have a primary key.\n\r")
         + QStringLiteral("Updates to this table will be done using the following pseudo statement:\n\r")
         + QStringLiteral("UPDATE ") + tableName
-        + QStringLiteral(" SET \"ModifiedFieldsAndValues\" WHERE \"AllFieldsAndOldValues\"\n\r")
-        + QStringLiteral("Updates to a record in this table may update more that one record.");
+        + QStringLiteral(" SET \"ModifiedFieldsAndValues\" WHERE \"AllFieldsAndOldValues\" LIMIT 1\n\r")
+        + QStringLiteral("Each column is matched by its exact stored value. Of rows alike in every column one is "
+                         "changed, and you are told; rows a column cannot tell apart exactly are not changed.");
 }
 
 QString Caption(const QString& connectionName, const QString& databaseName, const QString& tableName)

@@ -1,4 +1,5 @@
 #include "mysqlaccess/client/mariadbclient.h"
+#include "mysqlaccess/client/mariadblongdata.h"
 
 #include "mysqlaccess/client/waitingclient.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
@@ -661,6 +662,12 @@ public:
         return rows(statement)->fetch(values, lengths);
     }
     void closeStatement(MySqlStatement* statement) override { delete rows(statement); }
+    bool takesBoundValues() override { return true; }
+    BoundOutcome executeBound(MySqlHandle* handle, QByteArrayView statement, const std::vector<QByteArrayView>& values) override
+    {
+        closeFinished(handle);
+        return executeWithLongData(my(handle), statement, values);
+    }
 
 private:
     // Cut for a server that did not answer: the next statement says the server has

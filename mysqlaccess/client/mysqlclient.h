@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace mysqlaccess {
@@ -39,6 +40,17 @@ struct ColumnInfo {
     unsigned decimals = 0;
     unsigned charsetNr = 0; // 63: binary
 };
+
+// What a statement with bound values came to: errorNumber 0 when it ran.
+struct BoundOutcome {
+    unsigned errorNumber = 0;
+    QByteArray errorText;
+    quint64 affectedRows = 0;
+    QByteArray info;                      // as info() gives it
+    std::optional<QByteArray> firstValue; // of a statement with rows: its first row's first column (NULL: none)
+};
+// The client library's "unknown error", for a failure the library did not name.
+constexpr unsigned kNoBoundValues = 2000;
 
 struct ConnectOptions {
     QByteArray host;
@@ -161,6 +173,18 @@ public:
         return false;
     }
     virtual void closeStatement(MySqlStatement* /*statement*/) {}
+
+    // A statement whose '?' markers stand for `values`, in order; each value goes
+    // apart from the statement, as it is and in pieces (mysql_stmt_send_long_data),
+    // so a BLOB travels once and unchanged where as hex in the text it took twice
+    // its size, and one up to the server's packet limit is taken. Only where
+    // takesBoundValues says so; the caller writes the values into the text otherwise.
+    virtual bool takesBoundValues() { return false; }
+    virtual BoundOutcome executeBound(MySqlHandle* /*handle*/, QByteArrayView /*statement*/,
+                                      const std::vector<QByteArrayView>& /*values*/)
+    {
+        return {kNoBoundValues, "The client library takes no bound values", 0, {}, {}};
+    }
 };
 
 } // namespace mysqlaccess

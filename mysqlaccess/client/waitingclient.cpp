@@ -207,6 +207,11 @@ public:
     {
         return waited(handle, [&] { return m_inner.executeRows(handle, select); });
     }
+    bool takesBoundValues() override { return m_inner.takesBoundValues(); }
+    BoundOutcome executeBound(MySqlHandle* handle, QByteArrayView statement, const std::vector<QByteArrayView>& values) override
+    {
+        return waited(handle, [&] { return m_inner.executeBound(handle, statement, values); });
+    }
     unsigned statementErrNo(MySqlStatement* statement) override { return m_inner.statementErrNo(statement); }
     QByteArray statementError(MySqlStatement* statement) override { return m_inner.statementError(statement); }
     std::vector<ColumnInfo> statementFields(MySqlStatement* statement) override { return m_inner.statementFields(statement); }

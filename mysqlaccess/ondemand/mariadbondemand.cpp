@@ -262,5 +262,17 @@ my_bool STDCALL mysql_stmt_close(MYSQL_STMT* stmt)
 {
     WINZELK_CLIENT_CALL(mysql_stmt_close, (stmt));
 }
+my_bool STDCALL mysql_stmt_bind_param(MYSQL_STMT* stmt, MYSQL_BIND* bnd)
+{
+    WINZELK_CLIENT_CALL(mysql_stmt_bind_param, (stmt, bnd));
+}
+my_bool STDCALL mysql_stmt_send_long_data(MYSQL_STMT* stmt, unsigned int param_number, const char* data, unsigned long length)
+{
+    WINZELK_CLIENT_CALL(mysql_stmt_send_long_data, (stmt, param_number, data, length));
+}
+my_ulonglong STDCALL mysql_stmt_affected_rows(MYSQL_STMT* stmt)
+{
+    WINZELK_CLIENT_CALL(mysql_stmt_affected_rows, (stmt));
+}
 
 } // extern "C"

@@ -163,7 +163,7 @@ TEST(MySQLDatasetMacros, OldValuesWhileEditingAndNullKeptApartFromEmpty)
     // Row 2: b is NULL; an empty text is a value.
     EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("b")), QStringLiteral("NULL"));
     EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("$OLD$FIELDS&VALUES")),
-              QStringLiteral("(id='2') AND (a='2') AND (b<=>NULL) AND (bin<=>NULL)"));
+              QStringLiteral("(id=2) AND (a=2) AND (b IS NULL) AND (bin IS NULL)"));
     f.ds.Edit();
     f.ds.FieldByName(QStringLiteral("b"))->SetAsString(QString());
     EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("b")), QStringLiteral("''"));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 using namespace mysqlaccess;
 using namespace mysqlaccess::test;
 
@@ -131,10 +133,12 @@ TEST(MySQLDatasetWrite, KeylessTableChangesOneOfEqualRowsAndFindsNulls)
     ds.Edit();
     ds.FieldByName(QStringLiteral("b"))->SetAsString(QStringLiteral("x"));
     ds.Post();
-    EXPECT_EQ(ds.LastSQL(), QStringLiteral("update k set b='x' where (a='1') AND (b<=>NULL) LIMIT 1"));
+    EXPECT_EQ(ds.LastSQL(), QStringLiteral("update k set b='x' where (a=1) AND (b IS NULL) LIMIT 1"));
     ds.Last();
     ds.Delete();
-    EXPECT_EQ(ds.LastSQL(), QStringLiteral("delete from k where (a='2') AND (b='') LIMIT 1"));
+    EXPECT_EQ(ds.LastSQL(),
+              QStringLiteral("delete from k where (a=2) AND "
+                             "(CAST(CONVERT(b USING utf8mb4) AS BINARY)=CAST('' AS BINARY)) LIMIT 1"));
     EXPECT_EQ(rows(s.server, QStringLiteral("select a, b from k order by b")), QStringList({"1|NULL", "1|x"}));
 }
 
@@ -302,10 +306,12 @@ TEST(MySQLDatasetWrite, SearchesByText)
 
 } // namespace
 
-// A value whose statement passes the server's packet limit is refused before it is
-// sent, naming the limit (the server would drop the connection: "2006 - Server has
-// gone away"), and the connection serves on; a text goes at its own size.
-TEST(MySQLDatasetWrite, AStatementPastThePacketLimitIsRefusedWithIt)
+// Bytes go bound, once and as they are: a value of more than half the server's
+// packet limit (twice that as hex in a statement) is stored whole. One past the limit
+// is refused before it is sent, naming the limit (the server would drop the
+// connection: "2006 - Server has gone away"), and the connection serves on; a text
+// goes at its own size.
+TEST(MySQLDatasetWrite, ValuesUpToThePacketLimitAreStoredAndOnesPastItRefused)
 {
     REQUIRE_PRIVATE_DB(db);
     ServerOnTempDb s(db);
@@ -317,16 +323,44 @@ TEST(MySQLDatasetWrite, AStatementPastThePacketLimitIsRefusedWithIt)
     ds.SetServer(&s.server);
     ds.SetTableName(QStringLiteral("big"));
     ds.Open();
-    // Bytes go as hex, twice their size: more than half the limit is too much.
+    QByteArray bytes(limit / 2 + 1, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 251);
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     ds.Edit();
-    ds.FieldByName(QStringLiteral("bin"))->SetValue(QByteArray(limit / 2 + 1, '\x01'));
+    ds.FieldByName(QStringLiteral("bin"))->SetValue(bytes);
+    ds.Post();
+    EXPECT_EQ(rows(s.server, QStringLiteral("select md5(bin) from big")), QStringList{md5});
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("bin"))->SetValue(QByteArray(limit + 1, '\x01'));
     const QString error = mysqlaccess::test::errorOf([&] { ds.Post(); });
     EXPECT_TRUE(error.contains(QStringLiteral("packet limit (max_allowed_packet) of %1 bytes").arg(limit))) << qPrintable(error);
     ds.Cancel();
-    EXPECT_EQ(rows(s.server, QStringLiteral("select bin is null from big")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(rows(s.server, QStringLiteral("select md5(bin) from big")), QStringList{md5});
     // A text of more than half the limit goes whole.
     ds.Edit();
     ds.FieldByName(QStringLiteral("body"))->SetAsString(QString(limit / 2 + 1, QLatin1Char('y')));
     ds.Post();
     EXPECT_EQ(rows(s.server, QStringLiteral("select length(body) from big")), QStringList{QString::number(limit / 2 + 1)});
+}
+
+// A value sent bound is checked for its row as one in the text is.
+TEST(MySQLDatasetWrite, ABoundValueForARowGoneMeanwhileIsReported)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table big (id int not null primary key, bin longblob)"));
+    s.exec(QStringLiteral("insert into big (id) values (1)"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetTableName(QStringLiteral("big"));
+    ds.Open();
+    s.exec(QStringLiteral("update big set id = 2"));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("bin"))->SetValue(QByteArray(1 << 20, 'b'));
+    EXPECT_EQ(mysqlaccess::test::errorOf([&] { ds.Post(); }), TMySQLDataset::RowNotFoundText());
+    EXPECT_EQ(ds.LastSQL(), QStringLiteral("update big set bin=? where (id='1')"));
+    ds.Cancel();
+    EXPECT_EQ(rows(s.server, QStringLiteral("select id, bin is null from big")), QStringList{QStringLiteral("2|1")});
 }

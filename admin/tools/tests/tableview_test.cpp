@@ -73,6 +73,7 @@ TEST(TableViewSettings, WarningText)
     EXPECT_EQ(tableview::PrimaryKeyWarning(QStringLiteral("log")),
               QStringLiteral("Table \"log\" does not have a primary key.\n\rUpdates to this table will be done using the "
                              "following pseudo statement:\n\rUPDATE log SET \"ModifiedFieldsAndValues\" WHERE "
-                             "\"AllFieldsAndOldValues\"\n\rUpdates to a record in this table may update more that one "
-                             "record."));
+                             "\"AllFieldsAndOldValues\" LIMIT 1\n\rEach column is matched by its exact stored value. Of "
+                             "rows alike in every column one is changed, and you are told; rows a column cannot tell "
+                             "apart exactly are not changed."));
 }
