@@ -43,6 +43,11 @@ protected:
         return rows(QStringLiteral("select concat_ws('|', %1) v from %2 order by v").arg(hexes.join(u','), table));
     }
     QString lastLine(const testsupport::ScriptedUi& ui) { return ui.lines.value(ui.lines.size() - 1); }
+    // The boxes shown, the file dialogs left out.
+    QStringList boxes(const testsupport::ScriptedUi& ui)
+    {
+        return ui.lines.filter(QRegularExpression(QStringLiteral("^(?!open-file|save-file)")));
+    }
 };
 
 } // namespace
@@ -153,7 +158,7 @@ TEST_F(DataSheetTextsTest, AnImportFileIsReadOnlyAsTheEncodingChosen)
         ui.files.push_back({file, c.choice});
         into.keys(Qt::Key_I, Qt::ControlModifier);
         if (!c.readAs) {
-            EXPECT_EQ(ui.lines, QStringList{QStringLiteral("error\tError\tNothing is imported from \"%1\": %2.")
+            EXPECT_EQ(boxes(ui), QStringList{QStringLiteral("error\tError\tNothing is imported from \"%1\": %2.")
                                                 .arg(file, QLatin1String(c.fault))});
             EXPECT_EQ(value(QStringLiteral("select count(*) from t")), QStringLiteral("0"));
             ui.buttons.clear();
@@ -218,10 +223,11 @@ TEST_F(DataSheetTextsTest, AFileLoadedIntoATextColumnIsReadAsItsEncoding)
         ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acLoadFromFile")));
         if (table.ds.State() != mysqlaccess::dsBrowse)
             table.ds.Post();
-        EXPECT_EQ(ui.lines.size(), (c.answer ? 1 : 0) + (c.expected ? 0 : 1)) << qPrintable(ui.lines.join(u'\n'));
-        if (!c.expected)
-            EXPECT_TRUE(ui.lines.value(1).contains(QStringLiteral("byte 0x98 at line 1, byte offset 8 is no Windows-1251 text")))
+        EXPECT_EQ(boxes(ui).size(), (c.answer ? 1 : 0) + (c.expected ? 0 : 1)) << qPrintable(ui.lines.join(u'\n'));
+        if (!c.expected) {
+            EXPECT_TRUE(boxes(ui).value(1).contains(QStringLiteral("byte 0x98 at line 1, byte offset 8 is no Windows-1251 text")))
                 << qPrintable(ui.lines.join(u'\n'));
+        }
         EXPECT_EQ(value(QStringLiteral("select hex(%1) from b").arg(QLatin1String(c.column))),
                   c.expected ? QString::fromLatin1(c.expected) : QStringLiteral("NULL"));
         for (TfrmBlob* blob : table.sheet.BlobWindows())

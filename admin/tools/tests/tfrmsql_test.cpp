@@ -270,6 +270,8 @@ TEST_F(TfrmSQLTest, AScriptGoesBackToDiskInTheFormItCameIn)
         {"UTF-16LE marked", TextEncoding::Utf16LE, true, "\r\n", true, nullptr},
         {"UTF-16BE unmarked", TextEncoding::Utf16BE, false, "\n", true, "UTF-16BE"},
     };
+    // The boxes shown, the file dialogs left out.
+    const auto boxes = [&] { return m_ui.lines.filter(QRegularExpression(QStringLiteral("^(?!open-file)"))); };
     QPointer<TfrmSQL> window = open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +284,7 @@ TEST_F(TfrmSQLTest, AScriptGoesBackToDiskInTheFormItCameIn)
         if (c.answer)
             m_ui.inputs.push_back(QString::fromLatin1(c.answer));
         ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpen")));
-        EXPECT_EQ(m_ui.lines.size(), c.answer ? 1 : 0) << qPrintable(m_ui.lines.join(u'\n'));
+        EXPECT_EQ(boxes().size(), c.answer ? 1 : 0) << qPrintable(m_ui.lines.join(u'\n'));
         EXPECT_EQ(window->mmoSQL()->toPlainText(), script.arg(QStringLiteral("\n"), QString()));
 
         EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actExecuteQuery")));
@@ -300,7 +302,7 @@ TEST_F(TfrmSQLTest, AScriptGoesBackToDiskInTheFormItCameIn)
     }
 
     // Bytes that are no text of the encoding named: nothing opens, nothing is written.
-    const QByteArray broken = QByteArray("select 1;\r\nselect '\xCF\x98';\r\n");
+    const QByteArray broken = QByteArray("select 1;\r\nselect '\xCF\xCF\x98';\r\n");
     ASSERT_TRUE(m_folder.write(QStringLiteral("broken.sql"), broken));
     window->mmoSQL()->setPlainText(QStringLiteral("select 3"));
     window->mmoSQL()->SetModified(false);
@@ -308,10 +310,10 @@ TEST_F(TfrmSQLTest, AScriptGoesBackToDiskInTheFormItCameIn)
     m_ui.files.push_back(m_folder.filePath(QStringLiteral("broken.sql")));
     m_ui.inputs.push_back(QStringLiteral("Windows-1251"));
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpen")));
-    ASSERT_EQ(m_ui.lines.size(), 2);
-    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("byte 0xCF at line 2, byte offset 19 is no UTF-8 text")))
-        << qPrintable(m_ui.lines[0]);
-    EXPECT_EQ(m_ui.lines[1], QStringLiteral("error\tQuarim\t\"%1\" is not read: byte 0x98 at line 2, byte offset 20 is no "
+    ASSERT_EQ(boxes().size(), 2) << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_TRUE(boxes()[0].contains(QStringLiteral("byte 0xCF at line 2, byte offset 19 is no UTF-8 text")))
+        << qPrintable(boxes()[0]);
+    EXPECT_EQ(boxes()[1], QStringLiteral("error\tQuarim\t\"%1\" is not read: byte 0x98 at line 2, byte offset 21 is no "
                                             "Windows-1251 text.")
                                  .arg(m_folder.filePath(QStringLiteral("broken.sql"))));
     EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select 3"));
