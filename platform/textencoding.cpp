@@ -329,16 +329,17 @@ std::optional<DecodedText> decodeAsking(UiService& ui, const QString& caption, c
         for (const TextEncoding encoding : kEncodings)
             if (encoding != TextEncoding::Utf8)
                 others << encodingName(encoding);
-        const std::optional<QString> answer
-            = ui.inputBox(caption,
-                          QStringLiteral("\"%1\" is no UTF-8 text: %2.\nRead it as (%3):")
-                              .arg(fileName, decoded.fault(), others.join(QStringLiteral(", "))),
-                          others.front());
+        const std::optional<QString> answer = ui.inputBox(caption,
+                                                          QStringLiteral("\"%1\" is no UTF-8 text: %2.\nRead it as (%3):")
+                                                              .arg(fileName, decoded.fault(), others.join(QStringLiteral(", "))),
+                                                          others.front());
         if (!answer)
             return std::nullopt;
         const std::optional<TextEncoding> named = encodingNamed(*answer);
         if (!named) {
-            errorBox(ui, caption, QStringLiteral("\"%1\" is not read: \"%2\" is none of %3.").arg(fileName, *answer, others.join(QStringLiteral(", "))));
+            errorBox(ui, caption,
+                     QStringLiteral("\"%1\" is not read: \"%2\" is none of %3.")
+                         .arg(fileName, *answer, others.join(QStringLiteral(", "))));
             return std::nullopt;
         }
         decoded = decodeText(bytes, *named);

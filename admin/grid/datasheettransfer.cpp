@@ -329,7 +329,8 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
             }
         }
     }
-    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, parsed, offset, targets, origin), platform::MsgIcon::Information);
+    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, parsed, offset, targets, origin),
+                  platform::MsgIcon::Information);
 }
 
 } // namespace quarim

@@ -54,8 +54,7 @@ public:
     // kept in the column's form. False when the user declined or the bytes are no
     // text of the encoding named (said in a box): the caller puts back what it had.
     // Other columns keep the bytes as they are.
-    bool TakeFileText(platform::UiService& ui, mysqlaccess::TDataSet* dataSet, const QString& fieldName,
-                      const QString& fileName);
+    bool TakeFileText(platform::UiService& ui, mysqlaccess::TDataSet* dataSet, const QString& fieldName, const QString& fileName);
 
     // The content as text (the Text tab's and the "Normal:" view's), and text as the
     // content: a TEXT column's in the connection's character set, as the row holds

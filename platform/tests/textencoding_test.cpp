@@ -69,7 +69,10 @@ TEST(TextEncoding, FirstByteThatIsNoTextIsNamedWithLineAndOffset)
     const QByteArray cp1251 = QByteArray("\"id\",\"t\"\r\n\"1\",\"") + QByteArray::fromHex("cff0e8e2e5f2") + "\"\r\n";
     const Case cases[] = {
         {"code page bytes as UTF-8", cp1251, TextEncoding::Utf8, 15, 2},
-        {"after the UTF-8 mark", QByteArray("\xEF\xBB\xBF" "a\nb\rc\xFF"), TextEncoding::Utf8, 8, 3},
+        {"after the UTF-8 mark",
+         QByteArray("\xEF\xBB\xBF"
+                    "a\nb\rc\xFF"),
+         TextEncoding::Utf8, 8, 3},
         {"overlong", QByteArray("a\xC0\x80"), TextEncoding::Utf8, 1, 1},
         {"overlong of three", QByteArray("a\xE0\x80\x80"), TextEncoding::Utf8, 1, 1},
         {"surrogate half", QByteArray("a\r\n\xED\xA0\x80"), TextEncoding::Utf8, 3, 2},
@@ -91,7 +94,8 @@ TEST(TextEncoding, FirstByteThatIsNoTextIsNamedWithLineAndOffset)
         EXPECT_TRUE(decoded.fault().contains(QStringLiteral("line %1, byte offset %2").arg(c.line).arg(c.offset)))
             << decoded.fault().toStdString();
     }
-    EXPECT_EQ(decodeText(cp1251, TextEncoding::Utf8).fault(), QStringLiteral("byte 0xCF at line 2, byte offset 15 is no UTF-8 text"));
+    EXPECT_EQ(decodeText(cp1251, TextEncoding::Utf8).fault(),
+              QStringLiteral("byte 0xCF at line 2, byte offset 15 is no UTF-8 text"));
     // A NUL is a character like any other where the encoding was chosen.
     EXPECT_EQ(decodeText(QByteArray("x\0", 2), TextEncoding::Koi8r).text, QString::fromUtf16(u"x\0", 2));
 }
@@ -160,15 +164,17 @@ TEST(TextEncoding, AsksForTheEncodingOfBytesThatAreNoUtf8)
 TEST(TextEncoding, FileTypesInEncodings)
 {
     const QString filter = QStringLiteral("CSV files (*.csv)|*.CSV|Text|*.txt");
-    EXPECT_EQ(filterNamingEncoding(filter, TextEncoding::Utf8), QStringLiteral("CSV files, UTF-8 (*.csv)|*.CSV|Text, UTF-8|*.txt"));
+    EXPECT_EQ(filterNamingEncoding(filter, TextEncoding::Utf8),
+              QStringLiteral("CSV files, UTF-8 (*.csv)|*.CSV|Text, UTF-8|*.txt"));
     const QStringList offered = filterInEncodings(filter).split(u'|');
     const int count = int(textEncodings().size());
     ASSERT_EQ(offered.size(), 2 * 2 * count);
     for (int index = 1; index <= 2 * count; ++index) {
         const EncodedFileType type = encodedFileTypeAt(index);
         EXPECT_EQ(type.typeIndex, index <= count ? 1 : 2) << index;
-        EXPECT_EQ(offered[(index - 1) * 2], (index <= count ? QStringLiteral("CSV files, %1 (*.csv)") : QStringLiteral("Text, %1"))
-                                                 .arg(encodingName(type.encoding)));
+        EXPECT_EQ(offered[(index - 1) * 2],
+                  (index <= count ? QStringLiteral("CSV files, %1 (*.csv)") : QStringLiteral("Text, %1"))
+                      .arg(encodingName(type.encoding)));
     }
     EXPECT_EQ(encodedFileTypeAt(1).encoding, TextEncoding::Utf8);
     EXPECT_EQ(encodedFileTypeAt(0).typeIndex, 1); // a dialog that names no type: the first
@@ -180,5 +186,6 @@ TEST(TextEncoding, OwnFilesAreUtf8Only)
     const DecodedText utf16 = decodeUtf8File(encodeText(QStringLiteral("k=v"), TextEncoding::Utf16LE, true).bytes);
     EXPECT_FALSE(utf16.ok());
     EXPECT_EQ(utf16.fault(), QStringLiteral("byte 0xFF at line 1, byte offset 0 is no UTF-8 text"));
-    EXPECT_EQ(decodeUtf8File(QByteArray("a\nk=\xCF")).fault(), QStringLiteral("byte 0xCF at line 2, byte offset 4 is no UTF-8 text"));
+    EXPECT_EQ(decodeUtf8File(QByteArray("a\nk=\xCF")).fault(),
+              QStringLiteral("byte 0xCF at line 2, byte offset 4 is no UTF-8 text"));
 }

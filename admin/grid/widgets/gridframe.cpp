@@ -352,9 +352,9 @@ void TextTransferActions::Export(platform::UiService& ui) const
     if (!IsOpen())
         return;
     // The file says what it is in: its types name their encoding.
-    const platform::FileChoice file = ui.saveFileName(
-        {.caption = QStringLiteral("Export Data to File"),
-         .filter = platform::filterNamingEncoding(FileFilter, platform::TextEncoding::Utf8)});
+    const platform::FileChoice file
+        = ui.saveFileName({.caption = QStringLiteral("Export Data to File"),
+                           .filter = platform::filterNamingEncoding(FileFilter, platform::TextEncoding::Utf8)});
     if (!file.cancelled())
         WriteTextFile(file.path, Build(FileFormat(file.filterIndex)));
 }
@@ -396,8 +396,7 @@ platform::DecodedText ReadTextFile(const QString& fileName, platform::TextEncodi
     // Refused whole before a row is written: a row of replacement characters is a row lost.
     platform::DecodedText decoded = platform::decodeText(read.content, encoding);
     if (!decoded.ok())
-        throw mysqlaccess::Exception(
-            QStringLiteral("Nothing is imported from \"%1\": %2.").arg(fileName, decoded.fault()));
+        throw mysqlaccess::Exception(QStringLiteral("Nothing is imported from \"%1\": %2.").arg(fileName, decoded.fault()));
     return decoded;
 }
 

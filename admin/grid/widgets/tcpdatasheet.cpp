@@ -73,11 +73,12 @@ TCPDataSheet::TCPDataSheet(platform::UiService& ui, QWidget* parent)
 
     m_dsData.OnStateChange = [this](TDataSource&) { stateChanged(); };
     m_dsData.OnDataChange = [this](TDataSource&, TField*) { syncCurrentRow(); };
-    m_textActions = {.IsOpen = [this] { return open(); },
-                     .Build = [this](TextFormat format) { return BuildDataText(format); },
-                     .Paste = [this](const QString& text, TextFormat format, const QString& origin) { PasteDataText(text, format, origin); },
-                     .FileFilter = kFileFilter,
-                     .FileFormat = [](int) { return TextFormat::Csv; }};
+    m_textActions = {
+        .IsOpen = [this] { return open(); },
+        .Build = [this](TextFormat format) { return BuildDataText(format); },
+        .Paste = [this](const QString& text, TextFormat format, const QString& origin) { PasteDataText(text, format, origin); },
+        .FileFilter = kFileFilter,
+        .FileFormat = [](int) { return TextFormat::Csv; }};
     buildActions();
     buildPopup();
     connect(m_grid, &QWidget::customContextMenuRequested, this,

@@ -379,8 +379,9 @@ TEST(AdminSettings, OwnFilesInAnotherEncodingAreRefusedAndLeftAsTheyWere)
     };
     SettingsStore store(f.file("quarim.settings"));
     EXPECT_FALSE(store.load());
-    EXPECT_EQ(store.errorText(),
-              QStringLiteral("Cannot read the settings file \"%1\": %2").arg(f.file("quarim.settings"), where("quarim.settings")));
+    EXPECT_EQ(
+        store.errorText(),
+        QStringLiteral("Cannot read the settings file \"%1\": %2").arg(f.file("quarim.settings"), where("quarim.settings")));
     {
         TAdminSettings settings(store, f.dir.path());
         const QString problems = settings.LoadProblems().join(u'\n');

@@ -72,7 +72,8 @@ TEST_F(DataSheetTextsTest, BlankValuesInEveryPositionComeBackByEveryWay)
         for (const Way way : {Way::Csv, Way::Tab, Way::Clipboard}) {
             SCOPED_TRACE(QStringLiteral("%1 by way %2").arg(QLatin1String(table.columns)).arg(int(way)).toStdString());
             exec(QStringLiteral("drop table if exists src, dst"));
-            exec(QStringLiteral("create table src (%1) engine=InnoDB default charset=utf8mb4").arg(QString::fromUtf8(table.columns)));
+            exec(QStringLiteral("create table src (%1) engine=InnoDB default charset=utf8mb4")
+                     .arg(QString::fromUtf8(table.columns)));
             exec(QStringLiteral("insert into src values %1").arg(QString::fromUtf8(table.rows)));
             exec(QStringLiteral("create table dst like src"));
             const QStringList columns
@@ -120,9 +121,8 @@ TEST_F(DataSheetTextsTest, AnImportFileIsReadOnlyAsTheEncodingChosen)
     const QString greeting = QStringLiteral("Привет, мир");
     const QString csv = QStringLiteral("\"id\",\"u\",\"w\"\r\n\"1\",\"%1\",\"%1\"\r\n").arg(greeting);
     const QString tab = QStringLiteral("id\tu\tw\r\n1\t%1\t%1\r\n").arg(greeting);
-    const auto bytes = [](const QString& text, TextEncoding encoding, bool bom) {
-        return platform::encodeText(text, encoding, bom).bytes;
-    };
+    const auto bytes
+        = [](const QString& text, TextEncoding encoding, bool bom) { return platform::encodeText(text, encoding, bom).bytes; };
     const struct {
         const char* name;
         QByteArray file;
@@ -134,8 +134,8 @@ TEST_F(DataSheetTextsTest, AnImportFileIsReadOnlyAsTheEncodingChosen)
         {"1251", bytes(csv, TextEncoding::Cp1251, false), importChoice(1, TextEncoding::Cp1251), "Windows-1251", nullptr},
         {"KOI8-R tab", bytes(tab, TextEncoding::Koi8r, false), importChoice(2, TextEncoding::Koi8r), "KOI8-R", nullptr},
         {"866", bytes(csv, TextEncoding::Cp866, false), importChoice(1, TextEncoding::Cp866), "CP866", nullptr},
-        {"UTF-16 marked, UTF-8 chosen", bytes(csv, TextEncoding::Utf16LE, true), importChoice(1, TextEncoding::Utf8),
-         "UTF-16LE", nullptr},
+        {"UTF-16 marked, UTF-8 chosen", bytes(csv, TextEncoding::Utf16LE, true), importChoice(1, TextEncoding::Utf8), "UTF-16LE",
+         nullptr},
         {"UTF-16BE unmarked", bytes(tab, TextEncoding::Utf16BE, false), importChoice(2, TextEncoding::Utf16BE), "UTF-16BE",
          nullptr},
         {"1251 as UTF-8", bytes(csv, TextEncoding::Cp1251, false), importChoice(1, TextEncoding::Utf8), nullptr,
@@ -158,20 +158,22 @@ TEST_F(DataSheetTextsTest, AnImportFileIsReadOnlyAsTheEncodingChosen)
         ui.files.push_back({file, c.choice});
         into.keys(Qt::Key_I, Qt::ControlModifier);
         if (!c.readAs) {
-            EXPECT_EQ(boxes(ui), QStringList{QStringLiteral("error\tError\tNothing is imported from \"%1\": %2.")
-                                                .arg(file, QLatin1String(c.fault))});
+            EXPECT_EQ(
+                boxes(ui),
+                QStringList{
+                    QStringLiteral("error\tError\tNothing is imported from \"%1\": %2.").arg(file, QLatin1String(c.fault))});
             EXPECT_EQ(value(QStringLiteral("select count(*) from t")), QStringLiteral("0"));
             ui.buttons.clear();
             continue;
         }
         EXPECT_EQ(rows(QStringLiteral("select id, hex(u), hex(w) from t")),
-                  QStringList{QStringLiteral("1|%1|%2").arg(QString::fromLatin1(greeting.toUtf8().toHex().toUpper()),
-                                                            QString::fromLatin1(bytes(greeting, TextEncoding::Cp1251, false)
-                                                                                    .toHex()
-                                                                                    .toUpper()))});
-        EXPECT_EQ(lastLine(ui), QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 0.\\nThe file "
-                                               "was read as %1.")
-                                    .arg(QLatin1String(c.readAs)));
+                  QStringList{QStringLiteral("1|%1|%2").arg(
+                      QString::fromLatin1(greeting.toUtf8().toHex().toUpper()),
+                      QString::fromLatin1(bytes(greeting, TextEncoding::Cp1251, false).toHex().toUpper()))});
+        EXPECT_EQ(lastLine(ui),
+                  QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 0.\\nThe file "
+                                 "was read as %1.")
+                      .arg(QLatin1String(c.readAs)));
     }
     // The dialog offers every type in every encoding, UTF-8 first and preselected.
     ASSERT_FALSE(ui.fileRequests.empty());
@@ -198,8 +200,8 @@ TEST_F(DataSheetTextsTest, AFileLoadedIntoATextColumnIsReadAsItsEncoding)
     const struct {
         const char* column;
         QByteArray file;
-        const char* answer;    // the encoding named when asked; nullptr: not asked
-        const char* expected;  // hex() of the stored value, nullptr: NULL
+        const char* answer;   // the encoding named when asked; nullptr: not asked
+        const char* expected; // hex() of the stored value, nullptr: NULL
     } cases[] = {
         {"tx", greeting.toUtf8(), nullptr, "D09FD180D0B8D0B2D0B5D1822C20D0BCD0B8D180"},
         {"tx", cp1251, "Windows-1251", "D09FD180D0B8D0B2D0B5D1822C20D0BCD0B8D180"},

@@ -5,10 +5,10 @@
 #include "admin/tools/widgets/tdatasheet.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
+#include "platform/textencoding.h"
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
-#include "platform/textencoding.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>

@@ -9,12 +9,12 @@
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "platform/textencoding.h"
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
-#include "platform/textencoding.h"
 
 #include <gtest/gtest.h>
 
@@ -313,9 +313,10 @@ TEST_F(TfrmSQLTest, AScriptGoesBackToDiskInTheFormItCameIn)
     ASSERT_EQ(boxes().size(), 2) << qPrintable(m_ui.lines.join(u'\n'));
     EXPECT_TRUE(boxes()[0].contains(QStringLiteral("byte 0xCF at line 2, byte offset 19 is no UTF-8 text")))
         << qPrintable(boxes()[0]);
-    EXPECT_EQ(boxes()[1], QStringLiteral("error\tQuarim\t\"%1\" is not read: byte 0x98 at line 2, byte offset 21 is no "
-                                            "Windows-1251 text.")
-                                 .arg(m_folder.filePath(QStringLiteral("broken.sql"))));
+    EXPECT_EQ(boxes()[1],
+              QStringLiteral("error\tQuarim\t\"%1\" is not read: byte 0x98 at line 2, byte offset 21 is no "
+                             "Windows-1251 text.")
+                  .arg(m_folder.filePath(QStringLiteral("broken.sql"))));
     EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select 3"));
     EXPECT_EQ(m_folder.read(QStringLiteral("broken.sql")), broken);
     window->close();

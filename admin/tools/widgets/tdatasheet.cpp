@@ -172,11 +172,12 @@ TDataSheet::TDataSheet(platform::UiService& ui, QWidget* parent)
         reloadBlobWindows();
     };
 
-    m_textActions = {.IsOpen = [this] { return DataSet() && DataSet()->Active(); },
-                     .Build = [this](TextFormat format) { return BuildDataText(format); },
-                     .Paste = [this](const QString& text, TextFormat format, const QString& origin) { PasteDataText(text, format, origin); },
-                     .FileFilter = kDataSheetFileFilter,
-                     .FileFormat = DataSheetFileFormat};
+    m_textActions = {
+        .IsOpen = [this] { return DataSet() && DataSet()->Active(); },
+        .Build = [this](TextFormat format) { return BuildDataText(format); },
+        .Paste = [this](const QString& text, TextFormat format, const QString& origin) { PasteDataText(text, format, origin); },
+        .FileFilter = kDataSheetFileFilter,
+        .FileFormat = DataSheetFileFormat};
     buildActions();
     buildEditors();
     buildPopup();
