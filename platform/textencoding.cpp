@@ -3,6 +3,8 @@
 #include "platform/codepage.h"
 #include "platform/uiservice.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
 
@@ -147,7 +149,9 @@ Reading read(QByteArrayView bytes, TextEncoding encoding)
         return readUtf16(bytes, encoding);
     Reading r;
     r.bad = badUtf8(bytes);
-    r.text = QString::fromUtf8(r.bad < 0 ? bytes : bytes.first(r.bad));
+    // A second mark after the one taken off is a character of the text.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    r.text = utf8.decode(r.bad < 0 ? bytes : bytes.first(r.bad));
     return r;
 }
 

@@ -50,6 +50,11 @@ TEST(TextEncoding, EveryEncodingBothWaysWithAndWithoutMark)
 
 TEST(TextEncoding, MarkDeclaresOverTheChoice)
 {
+    // Only the first mark is the file's; a second is a character of the text.
+    const DecodedText twice = decodeText(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx"), TextEncoding::Utf8);
+    EXPECT_EQ(twice.text, QStringLiteral("\uFEFFx"));
+    EXPECT_EQ(encodeText(twice.text, TextEncoding::Utf8, true).bytes, QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx"));
+
     const QByteArray utf16 = encodeText(kText, TextEncoding::Utf16BE, true).bytes;
     const DecodedText decoded = decodeText(utf16, TextEncoding::Cp1251);
     EXPECT_TRUE(decoded.ok());
