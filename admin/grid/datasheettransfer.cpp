@@ -159,11 +159,16 @@ struct PasteCounts {
     int skipped = 0;
 };
 
-QString pasteSummary(const PasteCounts& counts, const std::vector<QStringList>& records, size_t offset,
-                     const std::vector<TField*>& targets)
+QString pasteSummary(const PasteCounts& counts, const ParsedText& parsed, size_t offset, const std::vector<TField*>& targets,
+                     const QString& origin)
 {
+    const std::vector<QStringList>& records = parsed.records;
     QString summary
         = QStringLiteral("Rows added: %1, replaced: %2, skipped: %3.").arg(counts.added).arg(counts.replaced).arg(counts.skipped);
+    if (!origin.isEmpty())
+        summary += QLatin1Char('\n') + origin;
+    if (parsed.blankLinesLeftOut > 0)
+        summary += QStringLiteral("\nBlank lines of the text left out: %1.").arg(parsed.blankLinesLeftOut);
     // Values that had no column to go to are named too: nothing is left out unsaid.
     if (offset == 1) {
         QStringList leftOut;
@@ -239,11 +244,12 @@ QString DataSheetTransfer::JoinLines(const QStringList& lines)
 
 void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase& dataSet,
                                       const std::vector<TransferColumn>& columns, const std::set<int>& selectedRows,
-                                      const QString& text, const Delimiters& d) const
+                                      const QString& text, const Delimiters& d, const QString& origin) const
 {
     if (!dataSet.Active())
         return;
-    const std::vector<QStringList> records = ParseRecords(text, d);
+    const ParsedText parsed = ParseRecords(text, d);
+    const std::vector<QStringList>& records = parsed.records;
     if (records.empty())
         return;
     bool anySelected = false;
@@ -323,7 +329,8 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
             }
         }
     }
-    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, records, offset, targets), platform::MsgIcon::Information);
+    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, parsed, offset, targets, origin),
+                  platform::MsgIcon::Information);
 }
 
 } // namespace quarim

@@ -46,10 +46,12 @@ public:
     // Replaces the selected rows' values and appends the lines beyond them, appends
     // rows into the selected columns (into an empty table, the columns the header
     // names), or says that no columns are selected; asks through `ui` first and on
-    // each failing row, and ends saying how many rows were added, replaced and skipped.
+    // each failing row, and ends saying how many rows were added, replaced and skipped,
+    // and where the text came from (`origin`, a line such as the encoding a file was
+    // read as; none for the clipboard).
     void PasteDataText(platform::UiService& ui, mysqlaccess::TMySQLDatasetBase& dataSet,
                        const std::vector<TransferColumn>& columns, const std::set<int>& selectedRows, const QString& text,
-                       const Delimiters& d) const;
+                       const Delimiters& d, const QString& origin = {}) const;
 
 private:
     void step(int position) const;

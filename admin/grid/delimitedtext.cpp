@@ -2,7 +2,7 @@
 
 #include "mysqlaccess/utils/backslashtext.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace quarim {
 
@@ -30,30 +30,64 @@ QString unescapedTabValue(const QString& field)
     return value.isNull() ? emptyValue() : value;
 }
 
-std::vector<QStringList> parseTabRecords(const QString& text)
+// A line of the text as read: its values, or a blank line, which is a record of
+// one value only in a one-column text.
+struct Line {
+    QStringList values;
+    bool blank = false;
+};
+
+// The length of the line break at i (CR LF, CR or LF), 0 when none is there.
+qsizetype lineBreakAt(const QString& text, qsizetype i)
 {
-    std::vector<QStringList> records;
-    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
-        QStringList record;
-        for (const QString& field : line.split(u'\t'))
-            record << unescapedTabValue(field);
-        records.push_back(record);
-    }
-    return records;
+    if (text[i] == u'\r')
+        return i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+    return text[i] == u'\n' ? 1 : 0;
 }
 
-std::vector<QStringList> parseCsvRecords(const QString& text, QChar delimiter)
+std::vector<Line> tabLines(const QString& text)
 {
-    std::vector<QStringList> records;
+    std::vector<Line> lines;
+    const auto take = [&](qsizetype from, qsizetype to) {
+        if (from == to) {
+            lines.push_back({{}, true});
+            return;
+        }
+        Line line;
+        for (const QStringView field : QStringView(text).sliced(from, to - from).split(u'\t'))
+            line.values << unescapedTabValue(field.toString());
+        lines.push_back(std::move(line));
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (const qsizetype breakLength = lineBreakAt(text, i)) {
+            take(start, i);
+            i += breakLength;
+            start = i;
+            continue;
+        }
+        ++i;
+    }
+    // The last line break ends the last line; it starts none.
+    if (start < text.size())
+        take(start, text.size());
+    return lines;
+}
+
+std::vector<Line> csvLines(const QString& text, QChar delimiter)
+{
+    std::vector<Line> lines;
     QStringList record;
     QString value;
     bool lineHasContent = false;
     qsizetype i = 0;
     const qsizetype n = text.size();
-    const auto endRecord = [&] {
+    const auto endLine = [&] {
         if (lineHasContent) {
             record << value;
-            records.push_back(record);
+            lines.push_back({record, false});
+        } else {
+            lines.push_back({{}, true});
         }
         record.clear();
         value.clear();
@@ -94,10 +128,9 @@ std::vector<QStringList> parseCsvRecords(const QString& text, QChar delimiter)
             ++i;
             continue;
         }
-        if (isLineBreak(c)) {
-            endRecord();
-            while (i < n && isLineBreak(text[i]))
-                ++i;
+        if (const qsizetype breakLength = lineBreakAt(text, i)) {
+            endLine();
+            i += breakLength;
             continue;
         }
         lineHasContent = true;
@@ -106,8 +139,30 @@ std::vector<QStringList> parseCsvRecords(const QString& text, QChar delimiter)
         value += c;
         ++i;
     }
-    endRecord();
-    return records;
+    // The last line break ends the last line; it starts none.
+    if (lineHasContent)
+        endLine();
+    return lines;
+}
+
+// A one-column text writes a row of its one blank value (NULL in CSV, '' in tab
+// text) as a blank line: there every line is a record. Where records have more
+// values, a blank line is none of the writer's and is left out.
+ParsedText records(std::vector<Line> lines, const QString& blankValue)
+{
+    qsizetype widest = 0;
+    for (const Line& line : lines)
+        widest = std::max(widest, line.values.size());
+    ParsedText parsed;
+    for (Line& line : lines) {
+        if (!line.blank)
+            parsed.records.push_back(std::move(line.values));
+        else if (widest <= 1)
+            parsed.records.push_back({blankValue});
+        else
+            ++parsed.blankLinesLeftOut;
+    }
+    return parsed;
 }
 
 } // namespace
@@ -142,9 +197,9 @@ QString BuildLine(const QStringList& values, const Delimiters& d)
     return quoted.join(d.delimiter);
 }
 
-std::vector<QStringList> ParseRecords(const QString& text, const Delimiters& d)
+ParsedText ParseRecords(const QString& text, const Delimiters& d)
 {
-    return d.quoteAll ? parseCsvRecords(text, d.delimiter) : parseTabRecords(text);
+    return d.quoteAll ? records(csvLines(text, d.delimiter), QString()) : records(tabLines(text), emptyValue());
 }
 
 } // namespace quarim

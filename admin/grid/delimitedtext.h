@@ -33,8 +33,14 @@ QString QuoteValue(const QString& value, const Delimiters& d);
 QString BuildLine(const QStringList& values, const Delimiters& d);
 // The records of a text, NULLs as null QStrings. CSV: a quoted value may hold
 // delimiters and line breaks, "" inside it is one quote, and a value missing its
-// closing quote keeps every character to the end. Lines end at CR, LF or CR LF;
-// blank lines are skipped.
-std::vector<QStringList> ParseRecords(const QString& text, const Delimiters& d);
+// closing quote keeps every character to the end. Lines end at CR LF, CR or LF,
+// the last one's break included or not. A blank line is a record of one value (a
+// NULL in CSV, '' in tab text, as one-column rows are written) in a text whose
+// records hold one value; in any other it is left out, and counted.
+struct ParsedText {
+    std::vector<QStringList> records;
+    int blankLinesLeftOut = 0;
+};
+ParsedText ParseRecords(const QString& text, const Delimiters& d);
 
 } // namespace quarim

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/replacingfile.h"
+#include "platform/textencoding.h"
 
 #include <QStringList>
 
@@ -66,8 +67,12 @@ platform::Outcome TCodeTemplates::loadFromFile(const QString& fileName)
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxTemplatesFile);
     if (!read.ok())
         return platform::Outcome::failed(read.error);
-    if (!read.missing)
-        fromText(QString::fromUtf8(read.content));
+    if (read.missing)
+        return {};
+    const platform::DecodedText text = platform::decodeUtf8File(read.content);
+    if (!text.ok())
+        return platform::Outcome::failed(text.fault());
+    fromText(text.text);
     return {};
 }
 

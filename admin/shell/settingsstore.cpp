@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/replacingfile.h"
+#include "platform/textencoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -306,7 +307,14 @@ bool SettingsStore::load()
         m_loadFailed = true;
         return false;
     }
-    m_loadFailed = !fromText(QString::fromUtf8(read.content));
+    // A byte that is no text would come back as a replacement character at the next save.
+    const platform::DecodedText text = platform::decodeUtf8File(read.content);
+    if (!text.ok()) {
+        m_error = QStringLiteral("Cannot read the settings file \"%1\": %2").arg(m_filePath, text.fault());
+        m_loadFailed = true;
+        return false;
+    }
+    m_loadFailed = !fromText(text.text);
     m_savedText = toText();
     return !m_loadFailed;
 }

@@ -3,6 +3,7 @@
 #include "mysqlaccess/names/mysqlnames.h"
 #include "platform/files.h"
 #include "platform/replacingfile.h"
+#include "platform/textencoding.h"
 
 namespace quarim {
 namespace {
@@ -76,9 +77,14 @@ bool TSyntaxScheme::fromText(const QString& text)
 TSchemeFileLoad TSyntaxScheme::loadFromFile(const QString& fileName)
 {
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxSchemeFile);
-    if (read.ok() && !read.missing && !fromText(QString::fromUtf8(read.content)))
+    if (!read.ok() || read.missing)
+        return {read.missing, read.error};
+    const platform::DecodedText text = platform::decodeUtf8File(read.content);
+    if (!text.ok())
+        return {false, text.fault()};
+    if (!fromText(text.text))
         return {false, QStringLiteral("it holds no syntax scheme")};
-    return {read.missing, read.error};
+    return {false, {}};
 }
 
 platform::Outcome TSyntaxScheme::saveToFile(const QString& fileName) const

@@ -7,6 +7,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/utils/fileutils.h"
 #include "platform/files.h"
+#include "platform/textencoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +137,18 @@ const TMySQLDatasetBase* textColumnOf(TDataSet* dataSet, const QString& fieldNam
 }
 
 } // namespace
+
+bool BlobContent::TakeFileText(platform::UiService& ui, TDataSet* dataSet, const QString& fieldName, const QString& fileName)
+{
+    TField* field = nullptr;
+    if (!textColumnOf(dataSet, fieldName, field))
+        return true;
+    const std::optional<platform::DecodedText> text = platform::decodeAsking(ui, kBlobCaption, fileName, Content);
+    if (!text)
+        return false;
+    SetContentText(dataSet, fieldName, text->text);
+    return true;
+}
 
 QString BlobContent::ContentText(TDataSet* dataSet, const QString& fieldName) const
 {

@@ -8,6 +8,10 @@ class TDataSet;
 class TField;
 } // namespace mysqlaccess
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 struct TExTool;
@@ -44,6 +48,13 @@ public:
     // the last load or its copy is gone. Throws when the copy cannot be read, as
     // LoadFromFile: what took its name (a link, say) is not followed.
     bool ReadToolResult();
+    // After a file's bytes were loaded (from a file or a tool's copy) for a TEXT
+    // column: they are the file's text, read as its byte order mark declares, or as
+    // UTF-8, or as the encoding the user names for bytes that are no UTF-8, and are
+    // kept in the column's form. False when the user declined or the bytes are no
+    // text of the encoding named (said in a box): the caller puts back what it had.
+    // Other columns keep the bytes as they are.
+    bool TakeFileText(platform::UiService& ui, mysqlaccess::TDataSet* dataSet, const QString& fieldName, const QString& fileName);
 
     // The content as text (the Text tab's and the "Normal:" view's), and text as the
     // content: a TEXT column's in the connection's character set, as the row holds
@@ -69,6 +80,7 @@ public:
     static qsizetype LongestLine(const QString& text);
 };
 
+inline const QString kBlobCaption = QStringLiteral("BLOB");
 inline const QString kOpenWithFirst = QStringLiteral("First open the blob data by using Open With...");
 inline const QString kOnlyOneFile = QStringLiteral("Only one file can be loaded");
 

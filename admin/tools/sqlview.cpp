@@ -87,29 +87,60 @@ void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& resu
     query.SetReadOnly(!result.editable);
 }
 
-platform::Outcome WriteLines(const QString& fileName, const QStringList& lines)
+namespace {
+
+QString fileText(const QStringList& lines, const TextFileForm& form)
 {
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += line.toUtf8() + "\r\n";
-    return platform::replaceFile(fileName, bytes, platform::kOwnerOnlyFile);
+    return lines.join(form.lineBreak) + (form.finalBreak && !lines.isEmpty() ? form.lineBreak : QString());
 }
 
-SqlFileRead ReadLines(const QString& fileName)
+} // namespace
+
+int UnfitLine(const QStringList& lines, const TextFileForm& form)
 {
+    const platform::EncodedText encoded = platform::encodeText(fileText(lines, form), form.encoding, form.bom);
+    return encoded.ok() ? 0 : encoded.unfitLine;
+}
+
+platform::Outcome WriteLines(const QString& fileName, const QStringList& lines, const TextFileForm& form)
+{
+    const platform::EncodedText encoded = platform::encodeText(fileText(lines, form), form.encoding, form.bom);
+    if (!encoded.ok())
+        return platform::Outcome::failed(QStringLiteral("line %1 holds a character that %2 cannot hold")
+                                             .arg(encoded.unfitLine)
+                                             .arg(platform::encodingName(form.encoding)));
+    return platform::replaceFile(fileName, encoded.bytes, platform::kOwnerOnlyFile);
+}
+
+SqlFileRead ReadLines(platform::UiService& ui, const QString& fileName)
+{
+    SqlFileRead result;
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxSqlFile);
     if (read.missing)
-        return {{}, platform::systemErrorText(ENOENT)};
-    if (!read.ok())
-        return {{}, read.error};
-    QString text = QString::fromUtf8(read.content);
+        result.error = platform::systemErrorText(ENOENT);
+    else if (!read.ok())
+        result.error = read.error;
+    if (!result.ok())
+        return result;
+    const std::optional<platform::DecodedText> decoded = platform::decodeAsking(ui, kProgramCaption, fileName, read.content);
+    if (!decoded) {
+        result.declined = true;
+        return result;
+    }
+    result.form.encoding = decoded->encoding;
+    result.form.bom = decoded->bom;
+    QString text = decoded->text;
+    const QRegularExpressionMatch firstBreak = QRegularExpression(QStringLiteral("\r\n|\n|\r")).match(text);
+    if (firstBreak.hasMatch())
+        result.form.lineBreak = firstBreak.captured();
+    result.form.finalBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     if (text.endsWith(QLatin1Char('\r')))
         text.chop(1);
-    if (text.isEmpty())
-        return {};
-    return {text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))), {}};
+    if (!text.isEmpty() || result.form.finalBreak)
+        result.lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    return result;
 }
 
 QString RecoveryFilePath(const QString& settingsFile)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/outcome.h"
+#include "platform/textencoding.h"
 #include "platform/uiservice.h"
 
 #include <QDateTime>
@@ -71,17 +72,34 @@ void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& select
 // Points the query's writes at the result's one keyed table, or makes it read-only.
 void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& result);
 
-// The text as CR LF lines, readable by the owner alone (typed SQL may hold a
-// password), replacing the file only when written whole.
-platform::Outcome WriteLines(const QString& fileName, const QStringList& lines);
-// The file's lines (any line ends), or why they were not read: a missing file, a
-// link, a pipe, a device, a folder, or one larger than an SQL text can be.
+// How a script's file holds its text, so that it goes back to disk as it came: its
+// encoding and byte order mark, its line break and whether the last line has one.
+// A new file is UTF-8 with CR LF lines.
+struct TextFileForm {
+    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+    bool bom = false;
+    QString lineBreak = QStringLiteral("\r\n");
+    bool finalBreak = true;
+};
+// The text as lines in the file's form, readable by the owner alone (typed SQL may
+// hold a password), replacing the file only when written whole. A character the
+// form's encoding cannot hold fails the write, naming its line (UnfitLine first
+// tells which line that is, 0 when none).
+platform::Outcome WriteLines(const QString& fileName, const QStringList& lines, const TextFileForm& form = {});
+int UnfitLine(const QStringList& lines, const TextFileForm& form);
+// The file's lines (any line ends) and form, or why they were not read: a missing
+// file, a link, a pipe, a device, a folder, or one larger than an SQL text can be.
+// The text is read as its byte order mark declares or as UTF-8; bytes that are no
+// UTF-8 make it ask through `ui` which encoding the file is in (declined: the user
+// cancelled, or the box said why the bytes are no text of the answer).
 struct SqlFileRead {
     QStringList lines;
+    TextFileForm form;
     QString error;
-    bool ok() const { return error.isEmpty(); }
+    bool declined = false;
+    bool ok() const { return error.isEmpty() && !declined; }
 };
-SqlFileRead ReadLines(const QString& fileName);
+SqlFileRead ReadLines(platform::UiService& ui, const QString& fileName);
 
 // Where the SQL of windows closed unsaved without the user (a logout, a signal) is
 // kept: a file beside the settings file.

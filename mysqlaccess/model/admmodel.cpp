@@ -7,6 +7,7 @@
 #include "mysqlaccess/utils/econverterror.h"
 #include "mysqlaccess/utils/fileutils.h"
 #include "platform/files.h"
+#include "platform/textencoding.h"
 #include "platform/uiservice.h"
 
 #include <QDir>
@@ -52,7 +53,10 @@ QueryFileRead readQueryFile(const QString& fileName)
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxQueryFile);
     if (!read.ok())
         return {{}, QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, read.error)};
-    QString text = QString::fromUtf8(read.content);
+    const platform::DecodedText decoded = platform::decodeUtf8File(read.content);
+    if (!decoded.ok())
+        return {{}, QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, decoded.fault())};
+    QString text = decoded.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())

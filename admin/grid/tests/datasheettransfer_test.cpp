@@ -79,7 +79,8 @@ TEST_F(TransferTest, PasteReplacesSelectedRowsSkippingTheHeaderAndReadOnlyColumn
                              QStringLiteral("NAME\tnote\r\nuno\tn1\r\n\r\ndos\tn2\r\ntres\tn3\r\n"), m_tab);
     EXPECT_EQ(ui.lines,
               QStringList({"information\tConfirm\tReplace data in selected rows/columns.",
-                           "information\tInformation\tRows added: 0, replaced: 3, skipped: 0."}));
+                           "information\tInformation\tRows added: 0, replaced: 3, skipped: 0.\\nBlank lines of the text "
+                           "left out: 1."}));
     EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
 
     ui.lines.clear();

@@ -39,7 +39,7 @@ TEST(DelimitedText, RoundTripsWhatItWrites)
         QString text;
         for (const QStringList& row : rows)
             text += BuildLine(row, d) + QStringLiteral("\r\n");
-        const std::vector<QStringList> read = ParseRecords(text, d);
+        const std::vector<QStringList> read = ParseRecords(text, d).records;
         ASSERT_EQ(read.size(), size_t(rows.size())) << int(format);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(read[size_t(i)], rows[i]) << int(format) << " row " << i;
@@ -53,22 +53,62 @@ TEST(DelimitedText, ReadingRules)
 {
     const Delimiters csv = Delimiters::of(TextFormat::Csv);
     const Delimiters tab = Delimiters::of(TextFormat::Tab);
-    // Blank lines vanish; a line of one empty quoted value stays.
-    EXPECT_EQ(ParseRecords(QStringLiteral("a\tb\r\n\r\n\nc\td\n"), tab), std::vector<QStringList>({{"a", "b"}, {"c", "d"}}));
-    EXPECT_EQ(ParseRecords(QStringLiteral("\"\"\n"), csv), std::vector<QStringList>({{""}}));
+    // Blank lines among records of more values are left out, and counted.
+    const ParsedText blanks = ParseRecords(QStringLiteral("a\tb\r\n\r\n\nc\td\n"), tab);
+    EXPECT_EQ(blanks.records, std::vector<QStringList>({{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(blanks.blankLinesLeftOut, 2);
+    EXPECT_EQ(ParseRecords(QStringLiteral("\"\"\n"), csv).records, std::vector<QStringList>({{""}}));
     // A missing closing quote keeps every character to the end.
-    EXPECT_EQ(ParseRecords(QStringLiteral("\"x\",\"open,value\nnext"), csv),
+    EXPECT_EQ(ParseRecords(QStringLiteral("\"x\",\"open,value\nnext"), csv).records,
               std::vector<QStringList>({{"x", "open,value\nnext"}}));
     // Empty values between, before and after delimiters.
-    EXPECT_EQ(ParseRecords(QStringLiteral("\ta\t\t"), tab), std::vector<QStringList>({{"", "a", "", ""}}));
+    EXPECT_EQ(ParseRecords(QStringLiteral("\ta\t\t"), tab).records, std::vector<QStringList>({{"", "a", "", ""}}));
     // Tab text has no quote character: a leading double quote is part of the value.
-    EXPECT_EQ(ParseRecords(QStringLiteral("\"a\tb\"\r\n"), tab), std::vector<QStringList>({{"\"a", "b\""}}));
+    EXPECT_EQ(ParseRecords(QStringLiteral("\"a\tb\"\r\n"), tab).records, std::vector<QStringList>({{"\"a", "b\""}}));
     // An unquoted empty CSV field is NULL, a quoted one ''.
-    const std::vector<QStringList> nulls = ParseRecords(QStringLiteral(",\"\",\"x\",\r\n"), csv);
+    const std::vector<QStringList> nulls = ParseRecords(QStringLiteral(",\"\",\"x\",\r\n"), csv).records;
     ASSERT_EQ(nulls.size(), 1u);
     ASSERT_EQ(nulls[0].size(), 4);
     EXPECT_TRUE(nulls[0][0].isNull());
     EXPECT_FALSE(nulls[0][1].isNull());
     EXPECT_TRUE(nulls[0][3].isNull());
-    EXPECT_TRUE(ParseRecords(QString(), tab).empty());
+    EXPECT_TRUE(ParseRecords(QString(), tab).records.empty());
+}
+
+// A one-column text writes a row of its blank value as a blank line: NULL in CSV,
+// '' in tab text. Every line there is a row, in any position, whatever ends the
+// lines, and the last line break starts none.
+TEST(DelimitedText, OneColumnRowsOfBlankValuesComeBack)
+{
+    const QStringList values = {QStringLiteral("a"), QString(), QStringLiteral(""), QStringLiteral("b")};
+    const QList<QStringList> orders = {values,
+                                       {values[1], values[2], values[0], values[3]},
+                                       {values[0], values[3], values[2], values[1]},
+                                       {values[1], values[1]},
+                                       {values[2]},
+                                       {values[1]}};
+    for (const TextFormat format : {TextFormat::Csv, TextFormat::Tab}) {
+        const Delimiters d = Delimiters::of(format);
+        for (const QString& lineEnd : {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")}) {
+            for (const QStringList& column : orders) {
+                QStringList lines{QStringLiteral("c")};
+                for (const QString& value : column)
+                    lines << BuildLine({value}, d);
+                for (const bool lastBreak : {true, false}) {
+                    const QString text = lines.join(lineEnd) + (lastBreak ? lineEnd : QString());
+                    const ParsedText read = ParseRecords(text, d);
+                    // Without its last line break a text cannot end in a blank line.
+                    if (!lastBreak && BuildLine({column.last()}, d).isEmpty())
+                        continue;
+                    SCOPED_TRACE(text.toStdString());
+                    ASSERT_EQ(read.records.size(), size_t(column.size() + 1));
+                    EXPECT_EQ(read.blankLinesLeftOut, 0);
+                    for (qsizetype i = 0; i < column.size(); ++i) {
+                        EXPECT_EQ(read.records[size_t(i + 1)], QStringList{column[i]});
+                        EXPECT_EQ(read.records[size_t(i + 1)].front().isNull(), column[i].isNull()) << i;
+                    }
+                }
+            }
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "platform/files.h"
 #include "platform/replacingfile.h"
+#include "platform/textencoding.h"
 #include "platform/uiservice.h"
 
 #include <QAction>
@@ -215,10 +216,10 @@ QString BuildDataText(QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& da
 
 void PasteDataText(platform::UiService& ui, QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& dataSet,
                    const QTableView& grid, const QAbstractItemModel& fields, const GridSelection& selection, const QString& text,
-                   TextFormat format)
+                   TextFormat format, const QString& origin)
 {
     TransferWithProgress(progress).PasteDataText(ui, dataSet, TransferColumns(grid, fields, selection.Columns()),
-                                                 selection.Rows(), text, Delimiters::of(format));
+                                                 selection.Rows(), text, Delimiters::of(format), origin);
 }
 
 std::vector<TransferColumn> TransferColumns(const QTableView& grid, const QAbstractItemModel& fields,
@@ -343,14 +344,17 @@ void TextTransferActions::PasteClipboard() const
 {
     const QString text = QGuiApplication::clipboard()->text();
     if (!text.isEmpty())
-        Paste(text, TextFormat::Tab);
+        Paste(text, TextFormat::Tab, {});
 }
 
 void TextTransferActions::Export(platform::UiService& ui) const
 {
     if (!IsOpen())
         return;
-    const platform::FileChoice file = ui.saveFileName({.caption = QStringLiteral("Export Data to File"), .filter = FileFilter});
+    // The file says what it is in: its types name their encoding.
+    const platform::FileChoice file
+        = ui.saveFileName({.caption = QStringLiteral("Export Data to File"),
+                           .filter = platform::filterNamingEncoding(FileFilter, platform::TextEncoding::Utf8)});
     if (!file.cancelled())
         WriteTextFile(file.path, Build(FileFormat(file.filterIndex)));
 }
@@ -359,9 +363,15 @@ void TextTransferActions::Import(platform::UiService& ui) const
 {
     if (!IsOpen())
         return;
-    const platform::FileChoice file = ui.openFileName({.caption = QStringLiteral("Import data from File"), .filter = FileFilter});
-    if (!file.cancelled())
-        Paste(ReadTextFile(file.path), FileFormat(file.filterIndex));
+    // Every type in every encoding, UTF-8 first: the file is read only as the one chosen.
+    const platform::FileChoice file = ui.openFileName(
+        {.caption = QStringLiteral("Import data from File"), .filter = platform::filterInEncodings(FileFilter)});
+    if (file.cancelled())
+        return;
+    const platform::EncodedFileType type = platform::encodedFileTypeAt(file.filterIndex);
+    const platform::DecodedText read = ReadTextFile(file.path, type.encoding);
+    Paste(read.text, FileFormat(type.typeIndex),
+          QStringLiteral("The file was read as %1.").arg(platform::encodingName(read.encoding)));
 }
 
 void WriteTextFile(const QString& fileName, const QString& text)
@@ -371,7 +381,7 @@ void WriteTextFile(const QString& fileName, const QString& text)
         throw mysqlaccess::Exception(written.text(QStringLiteral("Cannot write file"), fileName));
 }
 
-QString ReadTextFile(const QString& fileName)
+platform::DecodedText ReadTextFile(const QString& fileName, platform::TextEncoding encoding)
 {
     // A pipe or a device would never end. The text is pasted row by row and held
     // some five times over meanwhile (bytes, text, parsed rows, the grid's rows): a
@@ -383,7 +393,11 @@ QString ReadTextFile(const QString& fileName)
             QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, platform::systemErrorText(ENOENT)));
     if (!read.ok())
         throw mysqlaccess::Exception(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, read.error));
-    return QString::fromUtf8(read.content);
+    // Refused whole before a row is written: a row of replacement characters is a row lost.
+    platform::DecodedText decoded = platform::decodeText(read.content, encoding);
+    if (!decoded.ok())
+        throw mysqlaccess::Exception(QStringLiteral("Nothing is imported from \"%1\": %2.").arg(fileName, decoded.fault()));
+    return decoded;
 }
 
 } // namespace quarim::gridframe

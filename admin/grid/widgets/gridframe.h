@@ -2,6 +2,7 @@
 
 #include "admin/grid/columnmemory.h"
 #include "admin/grid/datasheettransfer.h"
+#include "platform/textencoding.h"
 #include "platform/uiservice.h"
 
 #include <QString>
@@ -100,7 +101,7 @@ QString BuildDataText(QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& da
                       const QAbstractItemModel& fields, const GridSelection& selection, TextFormat format);
 void PasteDataText(platform::UiService& ui, QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& dataSet,
                    const QTableView& grid, const QAbstractItemModel& fields, const GridSelection& selection, const QString& text,
-                   TextFormat format);
+                   TextFormat format, const QString& origin);
 
 // The functions below name the grid's columns by the field names that the titles of
 // `fields` (the dataset's model, without the marks a view adds) give.
@@ -123,10 +124,12 @@ void AskColumnWidth(platform::UiService& ui, QTableView& grid);
 
 // A frame's copy, paste, export and import over its own text builder and reader. The
 // file dialogs preselect the first type and hand the one chosen to FileFormat.
+// Export writes UTF-8 and its types say so; import offers each type in every
+// encoding, UTF-8 first, and Paste's origin names the one the file was read as.
 struct TextTransferActions {
     std::function<bool()> IsOpen;
     std::function<QString(TextFormat format)> Build;
-    std::function<void(const QString& text, TextFormat format)> Paste;
+    std::function<void(const QString& text, TextFormat format, const QString& origin)> Paste;
     QString FileFilter;
     std::function<TextFormat(int filterIndex)> FileFormat;
 
@@ -136,9 +139,11 @@ struct TextTransferActions {
     void Import(platform::UiService& ui) const;
 };
 
-// The text files of export and import; a failure raises with the file's name.
+// The text files of export and import; a failure raises with the file's name. A
+// file is read as the encoding given unless its byte order mark declares another;
+// bytes that are no text of it are refused with their line and byte offset.
 void WriteTextFile(const QString& fileName, const QString& text);
-QString ReadTextFile(const QString& fileName);
+platform::DecodedText ReadTextFile(const QString& fileName, platform::TextEncoding encoding);
 
 } // namespace gridframe
 } // namespace quarim

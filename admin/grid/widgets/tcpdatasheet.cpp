@@ -73,11 +73,12 @@ TCPDataSheet::TCPDataSheet(platform::UiService& ui, QWidget* parent)
 
     m_dsData.OnStateChange = [this](TDataSource&) { stateChanged(); };
     m_dsData.OnDataChange = [this](TDataSource&, TField*) { syncCurrentRow(); };
-    m_textActions = {.IsOpen = [this] { return open(); },
-                     .Build = [this](TextFormat format) { return BuildDataText(format); },
-                     .Paste = [this](const QString& text, TextFormat format) { PasteDataText(text, format); },
-                     .FileFilter = kFileFilter,
-                     .FileFormat = [](int) { return TextFormat::Csv; }};
+    m_textActions = {
+        .IsOpen = [this] { return open(); },
+        .Build = [this](TextFormat format) { return BuildDataText(format); },
+        .Paste = [this](const QString& text, TextFormat format, const QString& origin) { PasteDataText(text, format, origin); },
+        .FileFilter = kFileFilter,
+        .FileFormat = [](int) { return TextFormat::Csv; }};
     buildActions();
     buildPopup();
     connect(m_grid, &QWidget::customContextMenuRequested, this,
@@ -221,10 +222,10 @@ QString TCPDataSheet::BuildDataText(TextFormat format)
     return gridframe::BuildDataText(m_progress, *m_dataSet, *m_grid, *m_model, m_selection, format);
 }
 
-void TCPDataSheet::PasteDataText(const QString& text, TextFormat format)
+void TCPDataSheet::PasteDataText(const QString& text, TextFormat format, const QString& origin)
 {
     if (open())
-        gridframe::PasteDataText(m_ui, m_progress, *m_dataSet, *m_grid, *m_model, m_selection, text, format);
+        gridframe::PasteDataText(m_ui, m_progress, *m_dataSet, *m_grid, *m_model, m_selection, text, format, origin);
 }
 
 void TCPDataSheet::find()

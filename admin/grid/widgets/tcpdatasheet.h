@@ -47,7 +47,7 @@ public:
 
     // The rows (the selected ones, or all) as lines each ending with CR LF.
     QString BuildDataText(TextFormat format);
-    void PasteDataText(const QString& text, TextFormat format);
+    void PasteDataText(const QString& text, TextFormat format, const QString& origin = {});
 
     bool RunAction(const QString& name);
     QAction* Action(const QString& name) const;

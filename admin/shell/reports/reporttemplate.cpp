@@ -3,6 +3,7 @@
 #include "mysqlaccess/utils/backslashtext.h"
 #include "platform/files.h"
 #include "platform/replacingfile.h"
+#include "platform/textencoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,10 @@ void TReportTemplate::LoadFromFile(const QString& fileName)
         throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(fileName).toStdString());
     if (!read.ok())
         throw std::runtime_error(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, read.error).toStdString());
-    if (!FromText(read.content))
+    const platform::DecodedText text = platform::decodeUtf8File(read.content);
+    if (!text.ok())
+        throw std::runtime_error(QStringLiteral("Cannot read file \"%1\": %2.").arg(fileName, text.fault()).toStdString());
+    if (!FromText(text.text.toUtf8()))
         throw std::runtime_error(QStringLiteral("\"%1\" is not a report template.").arg(fileName).toStdString());
     FileName = fileName;
     Modified = false;

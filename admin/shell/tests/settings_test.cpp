@@ -1,12 +1,14 @@
 #include "admin/shell/displayformats.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/passwordcipher.h"
+#include "testsupport/files.h"
 #include "testsupport/fulldisk.h"
 #include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -340,6 +342,60 @@ TEST(AdminSettings, TemplatesRefusedAtStartAreNeverWrittenAndTheEndSaysWhatIsLos
     struct stat scheme {};
     ASSERT_EQ(::stat(QFile::encodeName(f.file("Quarim.sch")).constData(), &scheme), 0);
     EXPECT_EQ(scheme.st_mode & 0777, 0600u);
+}
+
+// The program's own files hold UTF-8. One a hand or another tool left in a code
+// page is refused with the byte, its line and offset, and nothing the run changes
+// is written over it: a save would put replacement characters in its letters.
+TEST(AdminSettings, OwnFilesInAnotherEncodingAreRefusedAndLeftAsTheyWere)
+{
+    Folder f;
+    {
+        TAdminSettings settings(f.store, f.dir.path());
+        f.store.writeString(RegKeyBase, QStringLiteral("Note"), QStringLiteral("Привет"));
+        settings.CodeTemplates.Items.push_back({QStringLiteral("sel"), QStringLiteral("Привет"), QStringLiteral("select 1")});
+        ASSERT_TRUE(settings.Finish());
+    }
+    const QByteArray utf8 = QStringLiteral("Привет").toUtf8();
+    const QByteArray cp1251("\xCF\xF0\xE8\xE2\xE5\xF2");
+    QMap<QString, QByteArray> before;
+    for (const char* name : {"quarim.settings", "CodeTemplates.txt", "Quarim.sch"}) {
+        QFile file(f.file(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        QByteArray bytes = file.readAll();
+        file.close();
+        if (!bytes.contains(utf8))
+            bytes += "\n\xCF";
+        bytes.replace(utf8, cp1251);
+        ASSERT_TRUE(testsupport::writeFile(f.file(name), bytes)) << name;
+        before[QLatin1String(name)] = bytes;
+    }
+    const auto where = [&](const char* name) {
+        const QByteArray& bytes = before[QLatin1String(name)];
+        const qsizetype offset = bytes.indexOf('\xCF');
+        return QStringLiteral("byte 0xCF at line %1, byte offset %2 is no UTF-8 text")
+            .arg(bytes.left(offset).count('\n') + 1)
+            .arg(offset);
+    };
+    SettingsStore store(f.file("quarim.settings"));
+    EXPECT_FALSE(store.load());
+    EXPECT_EQ(
+        store.errorText(),
+        QStringLiteral("Cannot read the settings file \"%1\": %2").arg(f.file("quarim.settings"), where("quarim.settings")));
+    {
+        TAdminSettings settings(store, f.dir.path());
+        const QString problems = settings.LoadProblems().join(u'\n');
+        EXPECT_TRUE(problems.contains(where("CodeTemplates.txt"))) << qPrintable(problems);
+        EXPECT_TRUE(problems.contains(where("Quarim.sch"))) << qPrintable(problems);
+        store.writeString(RegKeyBase, QStringLiteral("Note"), QStringLiteral("changed"));
+        settings.CodeTemplates.Items.clear();
+        std::ignore = settings.Finish();
+    }
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        QFile file(f.file(it.key().toLatin1().constData()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), it.value()) << qPrintable(it.key());
+    }
 }
 
 TEST(AdminSettings, StoredFormatsChangeHowDatesAndTimesShow)

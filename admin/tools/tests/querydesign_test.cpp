@@ -89,6 +89,18 @@ TEST(QueryDesign, NewNamesAndTheFirstSave)
     SaveQueryLines(*saved, {QStringLiteral("select 1;"), QStringLiteral("select 2;")});
     EXPECT_EQ(saved->QueryType, qtScript);
 
+    // A saved query a hand left in a code page is refused, not read as replacement
+    // characters that the next save would write over its letters.
+    ASSERT_TRUE(testsupport::writeFile(file, QByteArray("select 1;\r\nselect '\xCF\xF0';\r\n")));
+    saved->SQL.clear();
+    try {
+        saved->GetSQL();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Cannot read file \"%1\": byte 0xCF at line 2, byte offset 19 is no UTF-8 text").arg(file));
+    }
+
     // A query file that cannot be written is named with the cause.
     QDir().mkpath(file + QStringLiteral(".d"));
     TAdmQuery unwritable = *saved;

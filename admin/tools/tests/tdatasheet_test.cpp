@@ -5,6 +5,7 @@
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
+#include "platform/textencoding.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
@@ -164,7 +165,8 @@ TEST_F(TDataSheetTest, ExportAndImportFollowTheTypeChosenInTheDialogNotTheExtens
         EXPECT_EQ(folder.read(QString::fromLatin1(e.file)), e.written) << e.file;
     }
     ASSERT_FALSE(m_ui.fileRequests.empty());
-    EXPECT_EQ(m_ui.fileRequests.back().filter, QStringLiteral("CSV files (*.csv)|*.CSV|Tab delimited files (*.txt)|*.TXT"));
+    EXPECT_EQ(m_ui.fileRequests.back().filter,
+              QStringLiteral("CSV files, UTF-8 (*.csv)|*.CSV|Tab delimited files, UTF-8 (*.txt)|*.TXT"));
     EXPECT_EQ(m_ui.fileRequests.back().filterIndex, 1);
 
     // Read as the other type, each file would put another value into the row.
@@ -174,7 +176,8 @@ TEST_F(TDataSheetTest, ExportAndImportFollowTheTypeChosenInTheDialogNotTheExtens
         QByteArray content;
         const char* name;
     } imports[] = {
-        {"in.csv", 2, "name\r\nuno, dos\r\n", "uno, dos"},
+        // The import offers each type in every encoding: tab text in UTF-8 follows CSV's.
+        {"in.csv", 1 + int(platform::textEncodings().size()), "name\r\nuno, dos\r\n", "uno, dos"},
         {"in.txt", 1, "\"name\"\r\n\"a\tb\"\r\n", "a\tb"},
     };
     m_sheet.SelectColumn(false, QStringLiteral("id"));

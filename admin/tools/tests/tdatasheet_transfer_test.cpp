@@ -5,6 +5,7 @@
 #include "admin/tools/widgets/tdatasheet.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
+#include "platform/textencoding.h"
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
@@ -44,6 +45,10 @@ const char* const kRows[] = {
     "(0, 0, 0, 0, 0, 0.1, 0, 0, b'0', '1000-01-01', '9999-12-31 23:59:59.999999', null, '00:00:00', 2155, '', '', "
     "x'00000000', x'', '', '', '', x'', x'', 'a', '', '[]', '', null)",
 };
+
+// The import dialog offers each type in every encoding, UTF-8 first.
+const int kCsvUtf8 = 1;
+const int kTabUtf8 = 1 + int(platform::textEncodings().size());
 
 class DataSheetTransferTest : public mysqlaccess::test::ServerTest {
 protected:
@@ -101,16 +106,18 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
             if (c.way == Way::Clipboard) {
                 into.keys(Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
             } else {
-                ui.files.push_back({file, c.way == Way::Csv ? 1 : 2});
+                ui.files.push_back({file, c.way == Way::Csv ? kCsvUtf8 : kTabUtf8});
                 into.keys(Qt::Key_I, Qt::ControlModifier);
             }
             EXPECT_EQ(value(QStringLiteral("select count(*) from dst")), QStringLiteral("3")) << qPrintable(name);
             EXPECT_EQ(value(QStringLiteral("checksum table dst")), value(QStringLiteral("checksum table src")))
                 << qPrintable(name) << "\n"
                 << qPrintable(ui.lines.join(u'\n'));
+            const QString origin = c.way == Way::Clipboard ? QString() : QStringLiteral("\\nThe file was read as UTF-8.");
             EXPECT_EQ(ui.lines.value(ui.lines.size() - 1),
-                      filled ? QStringLiteral("information\tInformation\tRows added: 2, replaced: 1, skipped: 0.")
-                             : QStringLiteral("information\tInformation\tRows added: 3, replaced: 0, skipped: 0."))
+                      (filled ? QStringLiteral("information\tInformation\tRows added: 2, replaced: 1, skipped: 0.")
+                              : QStringLiteral("information\tInformation\tRows added: 3, replaced: 0, skipped: 0."))
+                          + origin)
                 << qPrintable(name) << "\n"
                 << qPrintable(ui.lines.join(u'\n'));
         }

@@ -9,6 +9,7 @@
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "platform/textencoding.h"
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
@@ -74,7 +75,8 @@ TEST(SqlView, HistoryHeightsEditabilityAndFiles)
     const QString file = folder.filePath(QStringLiteral("q.sql"));
     ASSERT_TRUE(sqlview::WriteLines(file, {QStringLiteral("select 1"), QStringLiteral("from dual")}));
     EXPECT_EQ(folder.read(QStringLiteral("q.sql")), QByteArray("select 1\r\nfrom dual\r\n"));
-    EXPECT_EQ(sqlview::ReadLines(file).lines, (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
+    testsupport::ScriptedUi ui;
+    EXPECT_EQ(sqlview::ReadLines(ui, file).lines, (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
 }
 
 // The file that keeps the SQL of windows closed unsaved by a logout is appended to
@@ -240,6 +242,112 @@ TEST_F(TfrmSQLTest, OpenAndSaveAsRefuseWhatIsNoFileAndLeaveItAsItWas)
         EXPECT_EQ(file.changes(), QString());
     }
     window->mmoSQL()->SetModified(false);
+    window->close();
+}
+
+// A script opened in the SQL window shows its letters in whatever encoding it was
+// saved in (its mark declares it, or the user names it for bytes that are no
+// UTF-8), runs as that text, and an edit undone and saved leaves the file byte for
+// byte as it was: encoding, mark, line breaks and the last line's break. Bytes that
+// are no text of the encoding named open nothing and leave the file alone.
+TEST_F(TfrmSQLTest, AScriptGoesBackToDiskInTheFormItCameIn)
+{
+    using platform::TextEncoding;
+    const QString script = QStringLiteral("select 'Привет, мир' as t,%1  'ёж' as u%2");
+    const struct {
+        const char* name;
+        TextEncoding encoding;
+        bool bom;
+        const char* lineBreak;
+        bool finalBreak;
+        const char* answer; // the encoding named when asked; nullptr: not asked
+    } cases[] = {
+        {"UTF-8", TextEncoding::Utf8, false, "\r\n", true, nullptr},
+        {"UTF-8 marked, LF", TextEncoding::Utf8, true, "\n", false, nullptr},
+        {"1251", TextEncoding::Cp1251, false, "\r\n", true, "Windows-1251"},
+        {"KOI8-R, LF", TextEncoding::Koi8r, false, "\n", true, "KOI8-R"},
+        {"866, CR", TextEncoding::Cp866, false, "\r", false, "cp866"},
+        {"UTF-16LE marked", TextEncoding::Utf16LE, true, "\r\n", true, nullptr},
+        {"UTF-16BE unmarked", TextEncoding::Utf16BE, false, "\n", true, "UTF-16BE"},
+    };
+    // The boxes shown, the file dialogs left out.
+    const auto boxes = [&] { return m_ui.lines.filter(QRegularExpression(QStringLiteral("^(?!open-file)"))); };
+    QPointer<TfrmSQL> window = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString lineBreak = QLatin1String(c.lineBreak);
+        const QByteArray bytes
+            = platform::encodeText(script.arg(lineBreak, c.finalBreak ? lineBreak : QString()), c.encoding, c.bom).bytes;
+        ASSERT_TRUE(m_folder.write(QStringLiteral("s.sql"), bytes));
+        m_ui.lines.clear();
+        m_ui.files.push_back(m_folder.filePath(QStringLiteral("s.sql")));
+        if (c.answer)
+            m_ui.inputs.push_back(QString::fromLatin1(c.answer));
+        ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpen")));
+        EXPECT_EQ(boxes().size(), c.answer ? 1 : 0) << qPrintable(m_ui.lines.join(u'\n'));
+        EXPECT_EQ(window->mmoSQL()->toPlainText(), script.arg(QStringLiteral("\n"), QString()));
+
+        EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actExecuteQuery")));
+        ASSERT_TRUE(window->qryView().Active()) << qPrintable(m_ui.lines.join(u'\n'));
+        EXPECT_EQ(window->qryView().FieldByName(QStringLiteral("t"))->AsString(), QStringLiteral("Привет, мир"));
+        EXPECT_EQ(window->qryView().FieldByName(QStringLiteral("u"))->AsString(), QStringLiteral("ёж"));
+
+        window->mmoSQL()->setFocus();
+        QTest::keyClick(window->mmoSQL(), Qt::Key_Space);
+        QTest::keyClick(window->mmoSQL(), Qt::Key_Backspace);
+        ASSERT_TRUE(window->mmoSQL()->Modified());
+        ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
+        EXPECT_FALSE(window->mmoSQL()->Modified());
+        EXPECT_EQ(m_folder.read(QStringLiteral("s.sql")).toHex(), bytes.toHex());
+    }
+
+    // Bytes that are no text of the encoding named: nothing opens, nothing is written.
+    const QByteArray broken = QByteArray("select 1;\r\nselect '\xCF\xCF\x98';\r\n");
+    ASSERT_TRUE(m_folder.write(QStringLiteral("broken.sql"), broken));
+    window->mmoSQL()->setPlainText(QStringLiteral("select 3"));
+    window->mmoSQL()->SetModified(false);
+    m_ui.lines.clear();
+    m_ui.files.push_back(m_folder.filePath(QStringLiteral("broken.sql")));
+    m_ui.inputs.push_back(QStringLiteral("Windows-1251"));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpen")));
+    ASSERT_EQ(boxes().size(), 2) << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_TRUE(boxes()[0].contains(QStringLiteral("byte 0xCF at line 2, byte offset 19 is no UTF-8 text")))
+        << qPrintable(boxes()[0]);
+    EXPECT_EQ(boxes()[1],
+              QStringLiteral("error\tQuarim\t\"%1\" is not read: byte 0x98 at line 2, byte offset 21 is no "
+                             "Windows-1251 text.")
+                  .arg(m_folder.filePath(QStringLiteral("broken.sql"))));
+    EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select 3"));
+    EXPECT_EQ(m_folder.read(QStringLiteral("broken.sql")), broken);
+    window->close();
+}
+
+// A character the file's encoding cannot hold: the file is saved as UTF-8 only when
+// the user says so; otherwise it stays as it was and the text stays unsaved.
+TEST_F(TfrmSQLTest, AScriptGoesToAnotherEncodingOnlyWhenTheUserSaysSo)
+{
+    const QByteArray koi8r = platform::encodeText(QStringLiteral("select 'мир'\n"), platform::TextEncoding::Koi8r, false).bytes;
+    ASSERT_TRUE(m_folder.write(QStringLiteral("k.sql"), koi8r));
+    QPointer<TfrmSQL> window = open();
+    m_ui.files.push_back(m_folder.filePath(QStringLiteral("k.sql")));
+    m_ui.inputs.push_back(QStringLiteral("KOI8-R"));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpen")));
+    window->mmoSQL()->moveCursor(QTextCursor::End);
+    window->mmoSQL()->insertPlainText(QStringLiteral(" -- €"));
+    m_ui.lines.clear();
+    m_ui.buttons.push_back(platform::MsgNo);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Line 1 holds a character that KOI8-R, the encoding of the file, "
+                                                      "cannot hold.")))
+        << qPrintable(m_ui.lines[0]);
+    EXPECT_EQ(m_folder.read(QStringLiteral("k.sql")), koi8r);
+    EXPECT_TRUE(window->mmoSQL()->Modified());
+
+    m_ui.buttons.push_back(platform::MsgYes);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
+    EXPECT_EQ(QString::fromUtf8(m_folder.read(QStringLiteral("k.sql"))), QStringLiteral("select 'мир' -- €\n"));
+    EXPECT_FALSE(window->mmoSQL()->Modified());
     window->close();
 }
 

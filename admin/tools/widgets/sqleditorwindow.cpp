@@ -218,14 +218,14 @@ platform::MsgButton SqlEditorWindow::askYesNoCancel(const QString& question)
                            platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
 }
 
-std::optional<QStringList> SqlEditorWindow::readSqlFile(const QString& fileName)
+std::optional<sqlview::SqlFileRead> SqlEditorWindow::readSqlFile(const QString& fileName)
 {
-    sqlview::SqlFileRead read = sqlview::ReadLines(fileName);
-    if (!read.ok()) {
+    sqlview::SqlFileRead read = sqlview::ReadLines(m_ui, fileName);
+    if (!read.error.isEmpty())
         showError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, read.error));
+    if (!read.ok())
         return std::nullopt;
-    }
-    return std::move(read.lines);
+    return read;
 }
 
 bool SqlEditorWindow::askSaveChanges(const QString& question, const std::function<bool()>& save)

@@ -82,8 +82,9 @@ protected:
     void openResult();
     void setEditable(const sqlview::Editability& result);
     void showError(const QString& text);
-    // The SQL file's lines; an error box and nothing when it cannot be read.
-    std::optional<QStringList> readSqlFile(const QString& fileName);
+    // The SQL file's lines and form; an error box and nothing when it cannot be
+    // read, nothing when the user declined to name the encoding of its bytes.
+    std::optional<sqlview::SqlFileRead> readSqlFile(const QString& fileName);
     platform::MsgButton askYesNoCancel(const QString& question);
     // Yes / No / Cancel about the editor's unsaved text; Yes saves with save.
     bool askSaveChanges(const QString& question, const std::function<bool()>& save);

@@ -172,11 +172,12 @@ TDataSheet::TDataSheet(platform::UiService& ui, QWidget* parent)
         reloadBlobWindows();
     };
 
-    m_textActions = {.IsOpen = [this] { return DataSet() && DataSet()->Active(); },
-                     .Build = [this](TextFormat format) { return BuildDataText(format); },
-                     .Paste = [this](const QString& text, TextFormat format) { PasteDataText(text, format); },
-                     .FileFilter = kDataSheetFileFilter,
-                     .FileFormat = DataSheetFileFormat};
+    m_textActions = {
+        .IsOpen = [this] { return DataSet() && DataSet()->Active(); },
+        .Build = [this](TextFormat format) { return BuildDataText(format); },
+        .Paste = [this](const QString& text, TextFormat format, const QString& origin) { PasteDataText(text, format, origin); },
+        .FileFilter = kDataSheetFileFilter,
+        .FileFormat = DataSheetFileFormat};
     buildActions();
     buildEditors();
     buildPopup();
@@ -464,10 +465,10 @@ QString TDataSheet::BuildDataText(TextFormat format)
     return gridframe::BuildDataText(m_progress, *DataSet(), *m_grid, *m_model, m_selection, format);
 }
 
-void TDataSheet::PasteDataText(const QString& text, TextFormat format)
+void TDataSheet::PasteDataText(const QString& text, TextFormat format, const QString& origin)
 {
     if (DataSet() && m_model)
-        gridframe::PasteDataText(m_ui, m_progress, *DataSet(), *m_grid, *m_model, m_selection, text, format);
+        gridframe::PasteDataText(m_ui, m_progress, *DataSet(), *m_grid, *m_model, m_selection, text, format, origin);
 }
 
 QAction* TDataSheet::addAction(const char* name, const QString& text, const QString& hint, const QString& key,

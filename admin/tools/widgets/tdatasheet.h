@@ -89,7 +89,7 @@ public:
 
     // The selected rows (all when none) as lines, each ending with CR LF.
     QString BuildDataText(TextFormat format);
-    void PasteDataText(const QString& text, TextFormat format);
+    void PasteDataText(const QString& text, TextFormat format, const QString& origin = {});
 
     // The window around the sheet: external tools and where BLOB windows go.
     void SetHost(std::shared_ptr<TableViewHost> host);

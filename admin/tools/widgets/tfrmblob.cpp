@@ -41,7 +41,6 @@ namespace quarim {
 
 namespace {
 
-const QString kBlobCaption = QStringLiteral("BLOB");
 const QString kAllFiles = QStringLiteral("All Files (*.*)|*.*");
 constexpr int kClientWidth = 582;
 constexpr int kClientHeight = 407;
@@ -491,7 +490,12 @@ void TfrmBlob::WriteToField()
 
 void TfrmBlob::LoadFile(const QString& fileName)
 {
+    const QByteArray before = m_blob.Content;
     m_blob.LoadFromFile(fileName);
+    if (!m_blob.TakeFileText(m_ui, DataSet, FieldName, fileName)) {
+        m_blob.Content = before;
+        return;
+    }
     WriteToField();
     ShowContent();
 }
@@ -538,8 +542,13 @@ void TfrmBlob::popExToolsHandler(const QString& title)
 void TfrmBlob::updateFromFile()
 {
     try {
+        const QByteArray before = m_blob.Content;
         if (!m_blob.ReadToolResult()) {
             m_ui.messageBox(kBlobCaption, kOpenWithFirst, platform::MsgIcon::Information);
+            return;
+        }
+        if (!m_blob.TakeFileText(m_ui, DataSet, FieldName, m_blob.TempFileName)) {
+            m_blob.Content = before;
             return;
         }
         WriteToField();

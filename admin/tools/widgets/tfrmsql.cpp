@@ -7,6 +7,7 @@
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "platform/textencoding.h"
 #include "platform/uiservice.h"
 
 #include <QApplication>
@@ -201,10 +202,26 @@ bool TfrmSQL::SaveSQL(bool saveAs)
         if (target.isEmpty())
             return false;
     }
-    if (const platform::Outcome written = sqlview::WriteLines(target, m_editor->Lines()); !written)
+    const QStringList lines = m_editor->Lines();
+    sqlview::TextFileForm form = m_fileForm;
+    if (const int line = sqlview::UnfitLine(lines, form)) {
+        // Another encoding only when the user says so.
+        const platform::MsgButton answer = m_ui.messageBox(
+            QStringLiteral("Confirm"),
+            QStringLiteral("Line %1 holds a character that %2, the encoding of the file, cannot hold.\n\nSave \"%3\" as UTF-8?")
+                .arg(line)
+                .arg(platform::encodingName(form.encoding), target),
+            platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo);
+        if (answer != platform::MsgYes)
+            return false;
+        form.encoding = platform::TextEncoding::Utf8;
+        form.bom = false;
+    }
+    if (const platform::Outcome written = sqlview::WriteLines(target, lines, form); !written)
         throw Exception(written.text(QStringLiteral("Cannot create file"), target));
     // The window names a file only once its text is there.
     m_fileName = target;
+    m_fileForm = form;
     return true;
 }
 
@@ -262,13 +279,14 @@ void TfrmSQL::actOpenExecute()
     const QString chosen = m_ui.openFileName(sqlview::SqlFileRequest(QStringLiteral("Open"), m_folder)).path;
     if (chosen.isEmpty())
         return;
-    const std::optional<QStringList> lines = readSqlFile(chosen);
-    if (!lines)
+    const std::optional<sqlview::SqlFileRead> read = readSqlFile(chosen);
+    if (!read)
         return;
-    m_editor->SetLines(*lines);
+    m_editor->SetLines(read->lines);
     m_editor->SetModified(false);
     m_editor->setFocus();
     m_fileName = chosen;
+    m_fileForm = read->form;
     setFileCaption();
 }
 
@@ -277,6 +295,7 @@ void TfrmSQL::actNewExecute()
     if (!askSaveCurrent())
         return;
     m_fileName.clear();
+    m_fileForm = {};
     m_editor->clear();
     m_editor->SetModified(false);
 }

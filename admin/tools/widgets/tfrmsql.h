@@ -65,6 +65,8 @@ private:
     mysqlaccess::TAdmDatabase* m_database = nullptr;
     sqlview::SQLHistory m_history;
     QString m_fileName;
+    // The file goes back to disk as it came: a new one as UTF-8.
+    sqlview::TextFileForm m_fileForm;
     QString m_folder;
     TMultiLineComboBox* m_historyBox = nullptr;
     QSplitter* m_splitter = nullptr;

@@ -382,12 +382,12 @@ void TfrmSQLDesign::OnImport()
     const QString chosen = m_ui.openFileName(sqlview::SqlFileRequest(querydesign::kImportTitle, folder)).path;
     if (chosen.isEmpty())
         return;
-    const std::optional<QStringList> lines = readSqlFile(chosen);
-    if (!lines)
+    const std::optional<sqlview::SqlFileRead> read = readSqlFile(chosen);
+    if (!read)
         return;
     // One change at the caret: Undo takes the whole file out again.
     QTextCursor cursor = m_editor->textCursor();
-    cursor.insertText(lines->join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    cursor.insertText(read->lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     m_editor->setTextCursor(cursor);
 }
 

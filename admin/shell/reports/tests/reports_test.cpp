@@ -176,6 +176,22 @@ TEST(ReportTemplate, SavedOwnerOnlyAndNoFileIsRefused)
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("it is a pipe"))) << e.what();
     }
+
+    // A template a hand left in a code page is refused, naming the byte.
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes.replace("S3cret", "S3cr\xE9t");
+    ASSERT_TRUE(testsupport::writeFile(saved, bytes));
+    try {
+        TReportTemplate().LoadFromFile(saved);
+        ADD_FAILURE() << "a code page was read";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+            QStringLiteral("byte 0xE9 at line 3, byte offset %1 is no UTF-8 text").arg(bytes.indexOf('\xE9'))))
+            << e.what();
+    }
 }
 
 TEST(ReportTemplate, TextRoundTripAndRefusals)
