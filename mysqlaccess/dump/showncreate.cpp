@@ -198,4 +198,25 @@ QStringList CodeLines(const QString& text)
     return lines;
 }
 
+QByteArray WithoutOwnDefiner(const QByteArray& definition)
+{
+    // The bytes one character each, so a body in any character set is matched and
+    // given back as it was.
+    static const QRegularExpression head(
+        QStringLiteral("^(CREATE\\s+(?:ALGORITHM\\s*=\\s*[A-Z]+\\s+)?)DEFINER\\s*=\\s*(?:`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\")"
+                       "(?:@(?:`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\"))?\\s+"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(definition);
+    const QRegularExpressionMatch found = head.match(text);
+    if (!found.hasMatch())
+        return definition;
+    return definition.left(found.capturedLength(1)) + definition.mid(found.capturedEnd());
+}
+
+bool IsPlainName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    return plain.match(name).hasMatch();
+}
+
 } // namespace mysqlaccess

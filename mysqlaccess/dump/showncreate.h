@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -32,5 +33,16 @@ bool CarriesMeaning(const QString& option);
 // The text's lines, cut only at line breaks outside quotes, backticks and
 // comments: a name may hold a line break of its own.
 QStringList CodeLines(const QString& text);
+
+// A stored program's, trigger's, event's or view's definition (its bytes, as the
+// server keeps them) without the DEFINER clause the server writes in its head
+// ("CREATE [ALGORITHM=…] DEFINER=user[@host] …", in backticks or double quotes, a
+// role without a host). Only there: the same words in a literal or a comment of
+// the body are the program's own, and a definition without the clause is kept whole.
+QByteArray WithoutOwnDefiner(const QByteArray& definition);
+
+// A character set's or collation's name as the server gives it, fit to be written
+// into a script unquoted: nothing else passes.
+bool IsPlainName(const QString& name);
 
 } // namespace mysqlaccess
