@@ -147,16 +147,7 @@ QString TMySQLDump::withOwnPackagesTargeted(const QString& bytes) const
     const QString target = QString::fromLatin1((quoted(TargetDatabase) + QLatin1Char('.')).toUtf8());
     const QRegularExpression call(QRegularExpression::escape(source)
                                   + QStringLiteral("(?=`(?:[^`]|``)+`\\.`(?:[^`]|``)+`\\s*\\()"));
-    QString out;
-    qsizetype from = 0;
-    for (QRegularExpressionMatchIterator it = call.globalMatch(bytes); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringView(bytes).mid(from, match.capturedStart() - from);
-        out += target;
-        from = match.capturedEnd();
-    }
-    out += QStringView(bytes).mid(from);
-    return out;
+    return ReplacedOutsideLiterals(bytes, call, [&](const QRegularExpressionMatch&) { return target; });
 }
 
 void TMySQLDump::DumpView(const QString& view)

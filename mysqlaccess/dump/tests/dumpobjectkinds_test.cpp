@@ -424,3 +424,29 @@ TEST_F(DumpObjectKinds, NoTableChosenFailsTheRun)
         EXPECT_TRUE(m_folder.read(QStringLiteral("dump.log")).contains("ER "));
     }
 }
+
+// The source database's name is taken out of the calls of its sequences and package
+// routines a view makes, so the copy calls its own; the same text inside a literal
+// of the view is the view's own and stays.
+TEST_F(DumpObjectKinds, NamesInsideAViewsLiteralsAreKept)
+{
+    const QByteArray own = '`' + databaseName().toUtf8() + "`.";
+    const QByteArray literal = "'nextval(" + own + "s1) " + own + "`pkg`.`f1`() /* x */'";
+    ASSERT_TRUE(db().execScript("create view v_lit as select " + literal + " as c, nextval(" + own + "s1) > 0 as n;\n",
+                                databaseName().toUtf8()));
+    const QStringList before = query(QStringLiteral("select c from v_lit"));
+    ASSERT_EQ(before.value(0).toUtf8(), literal.mid(1, literal.size() - 2));
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "script");
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumpliteral"));
+        auto dump = makeDump(allOptions() | optionBit(copy ? toDumpToServer : toDumpToFile), tablesOf(databaseName()));
+        dump->Target().SetDatabaseName(fresh.name());
+        dump->TargetDatabase = fresh.name();
+        ASSERT_TRUE(dump->Execute(false));
+        if (!copy) {
+            ASSERT_EQ(loadWithClient(script(), fresh.name()), QString());
+        }
+        EXPECT_EQ(query(QStringLiteral("select c, n from v_lit"), fresh.name()),
+                  QStringList{before.value(0) + QStringLiteral("\t1")});
+    }
+}

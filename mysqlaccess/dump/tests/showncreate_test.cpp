@@ -1,6 +1,8 @@
 // Cutting the server's definitions into column list, options and partitioning.
 #include "mysqlaccess/dump/showncreate.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
@@ -109,4 +111,20 @@ TEST(ShownCreate, OnlyTheHeadsDefinerIsLeftOut)
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(WithoutOwnDefiner(QByteArray(c.shown)).toStdString(), std::string(c.kept));
     }
+}
+
+// A name the server wrote is replaced in the code, never inside a string or a comment.
+TEST(ShownCreate, ReplacesOutsideLiteralsOnly)
+{
+    const QRegularExpression own(QStringLiteral("`db`\\."));
+    const auto renamed = [&](const char* text) {
+        return ReplacedOutsideLiterals(QString::fromLatin1(text), own, [](const QRegularExpressionMatch&) {
+                   return QStringLiteral("`new`.");
+               }).toStdString();
+    };
+    EXPECT_EQ(renamed("select `db`.`p`.`f`() AS `c`"), "select `new`.`p`.`f`() AS `c`");
+    EXPECT_EQ(renamed("select 'x `db`.y', \"`db`.\" /* `db`. */, `db`.f('it''s `db`.', 'a\\' `db`.')"),
+              "select 'x `db`.y', \"`db`.\" /* `db`. */, `new`.f('it''s `db`.', 'a\\' `db`.')");
+    // A quote inside a name opens no literal.
+    EXPECT_EQ(renamed("select `it's`, `db`.f()"), "select `it's`, `new`.f()");
 }
