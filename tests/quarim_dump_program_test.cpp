@@ -137,7 +137,7 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
         {{"/dump", "dumpname=Letters"}, 5, nullptr, false},
         {{"/dump", "dumpname=Nowhere"}, 4, "The dump writes neither to a file nor to a server.", false},
         // A run that would do nothing, or went on past refused statements, is no success.
-        {{"/dump", "dumpname=NoTables"}, 5, "No table is chosen of the 2 of the database", false},
+        {{"/dump", "dumpname=NoTables"}, 5, "No table is chosen of the database", false},
         {{"/dump", "dumpname=Broken"}, 7, "statements failed on the target server (errors ignored); see the log.", false},
     };
     for (const CommandCase& c : cases) {

@@ -461,8 +461,8 @@ void TMySQLDump::checkSomethingChosen()
     // information_schema have none.
     const DatabaseFacts& facts = databaseFacts();
     if (!facts.allTables.isEmpty())
-        throw Exception(QStringLiteral("No table is chosen of the %1 of the database \"%2\": the dump would do nothing.")
-                            .arg(QString::number(facts.allTables.size()), BackslashEscaped(m_source->DatabaseName())));
+        throw Exception(QStringLiteral("No table is chosen of the database \"%1\" (it has %2): the dump would do nothing.")
+                            .arg(BackslashEscaped(m_source->DatabaseName()), QString::number(facts.allTables.size())));
     if (!has(toCreateTables) || m_source->IntVer() < kFirstWithInformationSchema)
         throw Exception(QStringLiteral("No table is chosen of the database \"%1\": the dump would do nothing.")
                             .arg(BackslashEscaped(m_source->DatabaseName())));

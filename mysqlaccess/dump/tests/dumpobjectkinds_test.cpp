@@ -417,7 +417,7 @@ TEST_F(DumpObjectKinds, NoTableChosenFailsTheRun)
             std::ignore = dump->Execute(false);
             ADD_FAILURE() << "a run that did nothing succeeded";
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("No table is chosen of the "))) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("No table is chosen of the database \"") + databaseName() + QStringLiteral("\" (it has "))) << qPrintable(e.message());
         }
         EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")), "last night");
         EXPECT_TRUE(query(QStringLiteral("show tables"), fresh.name()).isEmpty());

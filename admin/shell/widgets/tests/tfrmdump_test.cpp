@@ -236,10 +236,9 @@ TEST_F(TfrmDumpTest, GoWithNoTableCheckedIsRefused)
     ASSERT_EQ(m_dialog->Work().SelectedProfile, QStringLiteral("Empty"));
     ASSERT_EQ(tables->count(), 1);
     EXPECT_EQ(tables->item(0)->checkState(), Qt::Unchecked);
-    m_ui.buttons = {platform::MsgYes};
+    // The refusal alone: Go's question would be a line of its own.
     QTest::mouseClick(go, Qt::LeftButton);
     EXPECT_EQ(m_ui.lines, QStringList{refused});
-    EXPECT_EQ(m_ui.buttons.size(), 1u) << "Go asked its question";
 
     // Checked, then unchecked again from the keyboard.
     tables->setFocus();
@@ -249,6 +248,7 @@ TEST_F(TfrmDumpTest, GoWithNoTableCheckedIsRefused)
     QTest::keyClick(tables, Qt::Key_Space);
     ASSERT_EQ(tables->item(0)->checkState(), Qt::Unchecked);
     m_ui.lines.clear();
+    m_ui.buttons = {platform::MsgOk, platform::MsgYes};
     QTest::mouseClick(go, Qt::LeftButton);
     EXPECT_EQ(m_ui.lines, QStringList{refused});
     EXPECT_FALSE(QFile::exists(script));
