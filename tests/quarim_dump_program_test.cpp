@@ -295,8 +295,8 @@ void QuarimDumpProgram::fullDiskRun(const QString& profile, Limit limit)
         + QStringLiteral("printf 'last night' > \"$1/nightly.sql\"; code=0; ") + run16k
         + QStringLiteral(" 2> \"$3/stderr\" || code=$?; echo $code > \"$3/exit\"; "
                          "cp \"$1/nightly.sql\" \"$3/after.sql\"; ls -A \"$1\" > \"$3/files\"");
-    const QStringList shell = {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), diskFolder(),
-                               QStringLiteral(QUARIM_PATH), results, profile};
+    const QStringList shell = {QStringLiteral("sh"), QStringLiteral("-c"),        script,  QStringLiteral("sh"),
+                               diskFolder(),         QStringLiteral(QUARIM_PATH), results, profile};
     testsupport::ProgramRun run(m_folder.path());
     run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), settingsFile());
     run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));

@@ -72,11 +72,11 @@ public:
     static constexpr qsizetype kSpillBytes = 1 << 19;
     static constexpr qsizetype kMaxStatementBytes = 1 << 20;
     static constexpr qsizetype kSmallStatementBytes = 1 << 16;
-    static constexpr quint32 kFirstWithCharacterSets = 40100; // 4.1.0
-    static constexpr quint32 kFirstWithTimeZones = 40103;     // 4.1.3
-    static constexpr quint32 kFirstWithRoutinesTable = 50003; // 5.0.3
-    static constexpr quint32 kFirstWithTriggersTable = 50010; // 5.0.10
-    static constexpr quint32 kFirstWithEventsTable = 50106;   // 5.1.6
+    static constexpr quint32 kFirstWithCharacterSets = 40100;     // 4.1.0
+    static constexpr quint32 kFirstWithTimeZones = 40103;         // 4.1.3
+    static constexpr quint32 kFirstWithRoutinesTable = 50003;     // 5.0.3
+    static constexpr quint32 kFirstWithTriggersTable = 50010;     // 5.0.10
+    static constexpr quint32 kFirstWithEventsTable = 50106;       // 5.1.6
     static constexpr quint32 kFirstWithInformationSchema = 50003; // 5.0.3
 
     // Both connections are made with the program's services.

@@ -390,8 +390,8 @@ TEST_F(DumpObjectKinds, IgnoredStatementsAreCountedAndTheRunIsNoSuccess)
                 message = e.message();
             }
         }
-        const QStringList log = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log"))).split(QStringLiteral("\r\n"),
-                                                                                                     Qt::SkipEmptyParts);
+        const QStringList log
+            = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         const qsizetype refused = log.filter(QStringLiteral("Got error (")).size();
         EXPECT_GE(refused, 2);
         EXPECT_EQ(dump->FailedStatements, refused);
@@ -417,7 +417,9 @@ TEST_F(DumpObjectKinds, NoTableChosenFailsTheRun)
             std::ignore = dump->Execute(false);
             ADD_FAILURE() << "a run that did nothing succeeded";
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("No table is chosen of the database \"") + databaseName() + QStringLiteral("\" (it has "))) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("No table is chosen of the database \"") + databaseName()
+                                               + QStringLiteral("\" (it has ")))
+                << qPrintable(e.message());
         }
         EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")), "last night");
         EXPECT_TRUE(query(QStringLiteral("show tables"), fresh.name()).isEmpty());

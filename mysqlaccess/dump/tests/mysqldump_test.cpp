@@ -120,8 +120,9 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
         ADD_FAILURE() << "a run with refused statements succeeded";
     } catch (const EDumpError& e) {
         EXPECT_EQ(e.ErrorCode, EDumpError::kStatementsIgnored);
-        EXPECT_EQ(e.message(), QStringLiteral("Dump completed, but 4 statements failed on the target server (errors "
-                                              "ignored); see the log."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Dump completed, but 4 statements failed on the target server (errors "
+                                 "ignored); see the log."));
     }
     QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_EQ(log.filter(QStringLiteral("ER -> Got error (")).join(QLatin1Char('\n')).toStdString(),
@@ -131,8 +132,9 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
               "ER -> Got error (1062 - Duplicate entry '2' for key 'PRIMARY'). With statement: insert  into a values (2,'y') ;\n"
               "ER -> Got error (1050 - Table 'p%q' already exists). With statement: create table `p%q` ( `id` int(11) "
               "DEFAULT NULL ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;");
-    EXPECT_EQ(log.last(), QStringLiteral("ER -> Dump completed, but 4 statements failed on the target server (errors "
-                                         "ignored); see the log."));
+    EXPECT_EQ(log.last(),
+              QStringLiteral("ER -> Dump completed, but 4 statements failed on the target server (errors "
+                             "ignored); see the log."));
 
     // Without ignore the first failure ends the dump with code 10; "%" stays as it is.
     auto failing = toTarget(0);

@@ -92,7 +92,8 @@ TEST(ShownCreate, OnlyTheHeadsDefinerIsLeftOut)
          "CREATE trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '"},
         {"CREATE DEFINER=`root`@`localhost` EVENT `e` ON SCHEDULE EVERY 1 DAY DISABLE DO /* DEFINER=`c`@`d` */ set @z = 1",
          "CREATE EVENT `e` ON SCHEDULE EVERY 1 DAY DISABLE DO /* DEFINER=`c`@`d` */ set @z = 1"},
-        {"CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW `v` AS select ' DEFINER=`a`@`b` ' AS `c`",
+        {"CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW `v` AS select ' DEFINER=`a`@`b` ' AS "
+         "`c`",
          "CREATE ALGORITHM=UNDEFINED SQL SECURITY DEFINER VIEW `v` AS select ' DEFINER=`a`@`b` ' AS `c`"},
         // Packages are shown in their own mode's double quotes; a role has no host.
         {"CREATE DEFINER=\"u\"\"x\"@\"h\" PACKAGE BODY \"pk\" as function g return varchar2 as begin "
@@ -118,9 +119,9 @@ TEST(ShownCreate, ReplacesOutsideLiteralsOnly)
 {
     const QRegularExpression own(QStringLiteral("`db`\\."));
     const auto renamed = [&](const char* text) {
-        return ReplacedOutsideLiterals(QString::fromLatin1(text), own, [](const QRegularExpressionMatch&) {
-                   return QStringLiteral("`new`.");
-               }).toStdString();
+        return ReplacedOutsideLiterals(QString::fromLatin1(text), own,
+                                       [](const QRegularExpressionMatch&) { return QStringLiteral("`new`."); })
+            .toStdString();
     };
     EXPECT_EQ(renamed("select `db`.`p`.`f`() AS `c`"), "select `new`.`p`.`f`() AS `c`");
     EXPECT_EQ(renamed("select 'x `db`.y', \"`db`.\" /* `db`. */, `db`.f('it''s `db`.', 'a\\' `db`.')"),
