@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string.h>
@@ -61,6 +62,10 @@ using WindowsEntry = int (*)(int, char**);
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) then fails the write with EFBIG, which the dump
+    // reports and cleans up after as a full disk, instead of killing the run unheard
+    // with its partial file left.
+    ::signal(SIGXFSZ, SIG_IGN);
     CommandLineEntry commandLine = nullptr;
     if (argc > 1) {
         commandLine

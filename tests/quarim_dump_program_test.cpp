@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,27 @@ protected:
         });
         addProfile(store, QStringLiteral("Large"), QString::number(db().port),
                    [](TMySQLDumpOptions& p) { p.SourceTables = QStringLiteral("large"); });
+        // Copies into a database of the same server: one where a view has the copied
+        // table's name, going on past what it refuses; and one with no table chosen.
+        m_target.emplace(db(), QStringLiteral("quarimcopy"));
+        ASSERT_TRUE(db().execScript("create view small as select 1 as id;\n", m_target->name().toUtf8()));
+        const auto copyTo = [this](TMySQLDumpOptions& p) {
+            p.TargetOptions.reset(quarim::toDumpToFile);
+            p.TargetOptions.set(quarim::toDumpToServer);
+            p.TargetServer = db().host;
+            p.TargetPort = QString::number(db().port);
+            p.TargetUserName = db().user;
+            p.TargetPwd = db().password;
+            p.TargetDatabase = m_target->name();
+        };
+        addProfile(store, QStringLiteral("Broken"), QString::number(db().port), [&](TMySQLDumpOptions& p) {
+            copyTo(p);
+            p.TargetOptions.set(quarim::toIgnoreErrors);
+        });
+        addProfile(store, QStringLiteral("NoTables"), QString::number(db().port), [&](TMySQLDumpOptions& p) {
+            copyTo(p);
+            p.SourceTables.clear();
+        });
         ASSERT_TRUE(store.save());
     }
 
@@ -85,9 +107,12 @@ protected:
     QString settingsFile() const { return m_folder.filePath(QStringLiteral("quarim.settings")); }
     QString scriptFile() const { return m_folder.filePath(QStringLiteral("nightly.sql")); }
     QString diskFolder() const { return m_folder.filePath(QStringLiteral("disk")); }
-    void fullDiskRun(const QString& profile);
+    // How the run's disk is filled: a tmpfs of 16 KiB, or a file-size limit.
+    enum class Limit { FullDisk, FileSize };
+    void fullDiskRun(const QString& profile, Limit limit);
 
     testsupport::TempFolder m_folder;
+    std::optional<testsupport::TempDatabase> m_target;
 };
 
 struct CommandCase {
@@ -111,6 +136,9 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
         {{"/dump", "dumpname=Wide"}, 4, "70000 is not a valid port number.", false},
         {{"/dump", "dumpname=Letters"}, 5, nullptr, false},
         {{"/dump", "dumpname=Nowhere"}, 4, "The dump writes neither to a file nor to a server.", false},
+        // A run that would do nothing, or went on past refused statements, is no success.
+        {{"/dump", "dumpname=NoTables"}, 5, "No table is chosen of the database", false},
+        {{"/dump", "dumpname=Broken"}, 7, "statements failed on the target server (errors ignored); see the log.", false},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -135,7 +163,11 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
     // The run wrote the store back, profiles and all.
     quarim::SettingsStore store(settingsFile());
     ASSERT_TRUE(store.load());
-    EXPECT_EQ(store.subKeyNames(quarim::RegKeyDumpProfiles).size(), 7);
+    EXPECT_EQ(store.subKeyNames(quarim::RegKeyDumpProfiles).size(), 9);
+    // The copy that went past refused statements says so last in its log too.
+    const QList<QByteArray> log = testsupport::readFile(m_folder.filePath(QStringLiteral("nightly.log"))).trimmed().split('\n');
+    EXPECT_TRUE(log.last().startsWith("ER ")) << log.last().constData();
+    EXPECT_TRUE(log.last().contains("statements failed on the target server")) << log.last().constData();
 }
 
 TEST_F(QuarimDumpProgram, ShowProgWithADisplayRunsWithTheProgressWindow)
@@ -159,8 +191,16 @@ TEST_F(QuarimDumpProgram, AFullDiskKeepsLastNightsScriptAndSaysWhy)
     createLarge();
     for (const char* profile : {"Full", "FullLarge"}) {
         SCOPED_TRACE(profile);
-        fullDiskRun(QLatin1String(profile));
+        fullDiskRun(QLatin1String(profile), Limit::FullDisk);
     }
+}
+
+// A file-size limit (ulimit -f) is a full disk to the run: the write's EFBIG is
+// reported as such, where the signal it brings would end the run unheard and leave
+// its partial file behind.
+TEST_F(QuarimDumpProgram, AFileSizeLimitIsAFullDisk)
+{
+    fullDiskRun(QStringLiteral("Full"), Limit::FileSize);
 }
 
 // A run killed half-way through the large rows leaves last night's script under its
@@ -239,31 +279,38 @@ TEST_F(QuarimDumpProgram, AScriptOrLogThatIsNoFileIsRefusedAndLeftAsItWas)
     }
 }
 
-void QuarimDumpProgram::fullDiskRun(const QString& profile)
+void QuarimDumpProgram::fullDiskRun(const QString& profile, Limit limit)
 {
     QDir(diskFolder()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(diskFolder()));
     const QString results = m_folder.filePath(QStringLiteral("results"));
     QDir(results).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(results));
-    const QString script
-        = QStringLiteral("set -e; mount -t tmpfs -o size=16k tmpfs \"$1\"; printf 'last night' > \"$1/nightly.sql\"; "
-                         "code=0; \"$2\" /dump dumpname=$4 2> \"$3/stderr\" || code=$?; echo $code > \"$3/exit\"; "
+    // 16 KiB either way (dash counts ulimit -f in blocks of 512 bytes); the limit
+    // is set in a subshell, after last night's script is written.
+    const QString fill = limit == Limit::FullDisk ? QStringLiteral("mount -t tmpfs -o size=16k tmpfs \"$1\"; ") : QString();
+    const QString run16k = limit == Limit::FileSize ? QStringLiteral("(ulimit -f 32; exec \"$2\" /dump dumpname=$4)")
+                                                    : QStringLiteral("\"$2\" /dump dumpname=$4");
+    const QString script = QStringLiteral("set -e; ") + fill
+        + QStringLiteral("printf 'last night' > \"$1/nightly.sql\"; code=0; ") + run16k
+        + QStringLiteral(" 2> \"$3/stderr\" || code=$?; echo $code > \"$3/exit\"; "
                          "cp \"$1/nightly.sql\" \"$3/after.sql\"; ls -A \"$1\" > \"$3/files\"");
+    const QStringList shell = {QStringLiteral("sh"), QStringLiteral("-c"),        script,  QStringLiteral("sh"),
+                               diskFolder(),         QStringLiteral(QUARIM_PATH), results, profile};
     testsupport::ProgramRun run(m_folder.path());
     run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), settingsFile());
     run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
-    ASSERT_TRUE(run.start(QStringLiteral("unshare"),
-                          {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
-                           diskFolder(), QStringLiteral(QUARIM_PATH), results, profile}));
+    ASSERT_TRUE(limit == Limit::FullDisk ? run.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm")} + shell)
+                                         : run.start(shell.first(), shell.mid(1)));
     ASSERT_TRUE(run.waitEnded());
     ASSERT_EQ(run.exitCode(), 0) << "a tmpfs in a mount namespace of its own: " << run.errorOutput().constData();
     const auto result = [&](const char* name) { return testsupport::readFile(results + QLatin1Char('/') + QLatin1String(name)); };
     EXPECT_EQ(result("exit").trimmed(), "5");
     EXPECT_EQ(result("after.sql"), "last night");
     EXPECT_EQ(result("files").trimmed(), "nightly.sql") << "no partial file left";
-    EXPECT_TRUE(result("stderr").contains("No space left on device")) << result("stderr").constData();
-    EXPECT_TRUE(testsupport::readFile(m_folder.filePath(QStringLiteral("nightly.log"))).contains("No space left on device"));
+    const QByteArray reason = limit == Limit::FullDisk ? "No space left on device" : "File too large";
+    EXPECT_TRUE(result("stderr").contains(reason)) << result("stderr").constData();
+    EXPECT_TRUE(testsupport::readFile(m_folder.filePath(QStringLiteral("nightly.log"))).contains(reason));
 }
 
 } // namespace

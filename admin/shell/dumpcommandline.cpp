@@ -109,6 +109,11 @@ int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
     } catch (const std::exception& e) {
         // The engine has reported the failure to its progress and its log; the log
         // may be the file that failed, so the cause goes to the caller too.
+        const auto* dumpError = dynamic_cast<const mysqlaccess::EDumpError*>(&e);
+        if (dumpError && dumpError->ErrorCode == mysqlaccess::EDumpError::kStatementsIgnored) {
+            printError(mysqlaccess::BackslashEscaped(dumpError->message()));
+            return kExitStatementsFailed;
+        }
         printError(QStringLiteral("Dump failed: ") + mysqlaccess::BackslashEscaped(mysqlaccess::MessageOf(e)));
         return kExitDumpFailed;
     }

@@ -21,6 +21,8 @@ enum DumpExitCode {
     kExitSetUpFailed = 4,
     kExitDumpFailed = 5,
     kExitStopped = 6,
+    // Went on past statements the target refused ("ignore errors"), as asked.
+    kExitStatementsFailed = 7,
 };
 
 extern const QString kDumpUsageText;

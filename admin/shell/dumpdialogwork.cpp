@@ -281,6 +281,9 @@ QString DumpDialogWork::GoError() const
         return QStringLiteral("The dump file must be provided.");
     if (Boxes.Checked(toDumpToServer) && Values.TargetServer.isEmpty())
         return QStringLiteral("The Target server name must be provided.");
+    // The list shows every table of the database; none checked would dump nothing.
+    if (Values.SourceDatabase == m_listedDatabase && !TableItems.empty() && checkedTables().isEmpty())
+        return QStringLiteral("No table is checked: check the tables to dump.");
     // A run that would write nothing is refused before the question, not after.
     return DumpTargetProblem(runValues());
 }

@@ -3,6 +3,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/mysqldump.h"
 #include "mysqlaccess/dump/rowreader.h"
+#include "mysqlaccess/dump/showncreate.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/utils/backslashtext.h"
@@ -12,11 +13,6 @@
 #include <algorithm>
 
 namespace mysqlaccess {
-namespace {
-
-constexpr quint32 kFirstWithInformationSchema = 50003; // 5.0.3
-
-} // namespace
 
 QString TMySQLDump::showCreateText(const QString& statement, const char* column)
 {
@@ -59,6 +55,40 @@ QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)
         ordered << left.takeAt(next);
     }
     return ordered;
+}
+
+QString TMySQLDump::databaseDefaults()
+{
+    if (m_source->IntVer() < kFirstWithCharacterSets)
+        return {};
+    QString characterSet, collation;
+    if (m_source->IntVer() >= kFirstWithInformationSchema) {
+        // Named both: a target whose character set has another default collation
+        // than the source's would take its own.
+        TMySQLRowReader reader(*m_source);
+        reader.Open(QStringLiteral("select DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME from information_schema.SCHEMATA "
+                                   "where ")
+                    + schemaCondition("SCHEMA_NAME"));
+        if (reader.Next()) {
+            characterSet = reader.Text("DEFAULT_CHARACTER_SET_NAME");
+            collation = reader.Text("DEFAULT_COLLATION_NAME");
+        }
+        while (reader.Next()) {}
+    } else {
+        static const QRegularExpression shown(QStringLiteral("CHARACTER SET (\\w+)(?: COLLATE (\\w+))?"));
+        const QRegularExpressionMatch found = shown.match(
+            showCreateText(QStringLiteral("show create database ") + sourceQuoted(m_source->DatabaseName()), "Create Database"));
+        characterSet = found.captured(1);
+        collation = found.captured(2);
+    }
+    // Without them the target would take its server's defaults, and the stored
+    // programs made in it another database collation.
+    if (!IsPlainName(characterSet))
+        throw Exception(QStringLiteral("Cannot read the character set of the database ") + m_source->DatabaseName());
+    QString clause = QStringLiteral(" /*!40100 default character set ") + characterSet;
+    if (IsPlainName(collation))
+        clause += QStringLiteral(" collate ") + collation;
+    return clause + QStringLiteral(" */");
 }
 
 QString TMySQLDump::schemaCondition(const char* column)
@@ -117,16 +147,7 @@ QString TMySQLDump::withOwnPackagesTargeted(const QString& bytes) const
     const QString target = QString::fromLatin1((quoted(TargetDatabase) + QLatin1Char('.')).toUtf8());
     const QRegularExpression call(QRegularExpression::escape(source)
                                   + QStringLiteral("(?=`(?:[^`]|``)+`\\.`(?:[^`]|``)+`\\s*\\()"));
-    QString out;
-    qsizetype from = 0;
-    for (QRegularExpressionMatchIterator it = call.globalMatch(bytes); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringView(bytes).mid(from, match.capturedStart() - from);
-        out += target;
-        from = match.capturedEnd();
-    }
-    out += QStringView(bytes).mid(from);
-    return out;
+    return ReplacedOutsideLiterals(bytes, call, [&](const QRegularExpressionMatch&) { return target; });
 }
 
 void TMySQLDump::DumpView(const QString& view)

@@ -4,6 +4,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/mysqldump.h"
 #include "mysqlaccess/dump/rowreader.h"
+#include "mysqlaccess/dump/showncreate.h"
 #include "mysqlaccess/utils/backslashtext.h"
 
 #include <QRegularExpression>
@@ -77,14 +78,6 @@ bool callsName(const QString& text, const QString& name)
     const QRegularExpression bare(QStringLiteral("\\b") + QRegularExpression::escape(name) + QStringLiteral("\\s*\\("),
                                   QRegularExpression::CaseInsensitiveOption);
     return bare.match(text).hasMatch();
-}
-
-// A character set's or collation's name as the server gives it, written into the
-// script unquoted: nothing else passes.
-bool isPlainName(const QString& name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
-    return plain.match(name).hasMatch();
 }
 
 } // namespace
@@ -192,11 +185,7 @@ TMySQLDump::StoredDefinition TMySQLDump::storedDefinitionRow(TMySQLRowReader& re
         if (create < 0 || reader.IsNull(create))
             throw Exception(QStringLiteral("No rights to read the definition of ") + QString::fromLatin1(reader.Raw(0)));
         // The definer is left out: the target's user may not name another one.
-        // The server quotes it as the program's own mode does (in double quotes under
-        // ANSI_QUOTES), and a role has no host.
-        static const QRegularExpression definer(
-            QStringLiteral(" DEFINER=(?:`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\")(?:@(?:`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\"))?"));
-        definition.bytes = QString::fromLatin1(reader.Raw(create)).remove(definer).toLatin1();
+        definition.bytes = WithoutOwnDefiner(reader.Raw(create).toByteArray());
         definition.create = QString::fromUtf8(definition.bytes);
         const auto text = [&](const char* column) {
             const int i = reader.IndexOf(column);
@@ -231,7 +220,7 @@ void TMySQLDump::readStoredDefinitions(const QString& kind, const QStringList& n
 
 void TMySQLDump::addOwnSession(const StoredDefinition& definition)
 {
-    if (!isPlainName(definition.characterSetClient) || !isPlainName(definition.collationConnection))
+    if (!IsPlainName(definition.characterSetClient) || !IsPlainName(definition.collationConnection))
         return;
     add(QStringLiteral("set @saved_cs_client = @@character_set_client, @saved_col_connection = @@collation_connection, "
                        "character_set_client = ")
@@ -241,7 +230,7 @@ void TMySQLDump::addOwnSession(const StoredDefinition& definition)
 
 void TMySQLDump::addScriptSession(const StoredDefinition& definition)
 {
-    if (!isPlainName(definition.characterSetClient) || !isPlainName(definition.collationConnection))
+    if (!IsPlainName(definition.characterSetClient) || !IsPlainName(definition.collationConnection))
         return;
     add(QStringLiteral("set character_set_client = @saved_cs_client, collation_connection = @saved_col_connection ;"));
 }

@@ -127,7 +127,7 @@ void TMySQLDump::WriteHeader()
     if (m_source->IntVer() >= kFirstWithCharacterSets)
         add(QStringLiteral("set names utf8mb4 ;"));
     if (has(toCreateDatabase))
-        add(QStringLiteral("create database ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
+        add(QStringLiteral("create database ") + quoted(TargetDatabase) + databaseDefaults() + QStringLiteral(" ;"));
     if (!has(toDumpToServer) || has(toCreateDatabase))
         add(QStringLiteral("use ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
     // Tables may come before the tables their foreign keys name, and what the

@@ -151,10 +151,10 @@ QString TMySQLDump::withOwnSequencesAlone(QString text, bool bytes) const
     QString name = BacktickedName(m_source->DatabaseName()) + QLatin1Char('.');
     if (bytes) // the text's characters are the bytes of its UTF-8
         name = QString::fromLatin1(name.toUtf8());
-    const QString ownDatabase = QRegularExpression::escape(name);
-    return text.replace(QRegularExpression(QStringLiteral("\\b(nextval|lastval|setval)\\(") + ownDatabase,
-                                           QRegularExpression::CaseInsensitiveOption),
-                        QStringLiteral("\\1("));
+    const QRegularExpression call(QStringLiteral("\\b(nextval|lastval|setval)\\(") + QRegularExpression::escape(name),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return ReplacedOutsideLiterals(text, call,
+                                   [](const QRegularExpressionMatch& match) { return match.captured(1) + QLatin1Char('('); });
 }
 
 QStringList TMySQLDump::rebuiltDefinition(const QString& table)

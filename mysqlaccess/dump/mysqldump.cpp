@@ -275,6 +275,7 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     m_statementBytes = 0;
     m_statementLines = 0;
     m_updateCount = 0;
+    FailedStatements = 0;
 
     std::exception_ptr failure;
     QString failureMessage;
@@ -315,6 +316,11 @@ platform::Outcome TMySQLDump::Execute(bool pump)
         }
     }
 
+    // Done as asked, but not all of it: the log's last line has told the count.
+    if (!failure && !Stop && FailedStatements > 0) {
+        failureMessage = failedStatementsText();
+        failure = std::make_exception_ptr(EDumpError(failureMessage, EDumpError::kStatementsIgnored));
+    }
     discardFiles();
     m_sourceWatch.reset();
     m_targetWatch.reset();
@@ -446,8 +452,25 @@ void TMySQLDump::UnlockTables()
     }
 }
 
+void TMySQLDump::checkSomethingChosen()
+{
+    if (!Tables.isEmpty())
+        return;
+    // With no table chosen only the routines and events of a database without
+    // tables are dumped: they need "create tables", and servers before
+    // information_schema have none.
+    const DatabaseFacts& facts = databaseFacts();
+    if (!facts.allTables.isEmpty())
+        throw Exception(QStringLiteral("No table is chosen of the database \"%1\" (it has %2): the dump would do nothing.")
+                            .arg(BackslashEscaped(m_source->DatabaseName()), QString::number(facts.allTables.size())));
+    if (!has(toCreateTables) || m_source->IntVer() < kFirstWithInformationSchema)
+        throw Exception(QStringLiteral("No table is chosen of the database \"%1\": the dump would do nothing.")
+                            .arg(BackslashEscaped(m_source->DatabaseName())));
+}
+
 void TMySQLDump::DumpTables()
 {
+    checkSomethingChosen();
     checkObjectsVisible();
     // Sequences before the tables whose defaults take their values, views after
     // the tables they read.
@@ -561,11 +584,24 @@ void TMySQLDump::runOnTarget(const QByteArray& statement)
         // A silent target takes nothing more: ignoring would report the rest as tried.
         if (!has(toIgnoreErrors) || (m_targetWatch && m_targetWatch->silent()))
             throw EDumpError(message + QStringLiteral("\nWhile executing statement: ") + text, EDumpError::kStatementFailed);
+        ++FailedStatements;
     }
+}
+
+QString TMySQLDump::failedStatementsText() const
+{
+    return QStringLiteral("Dump completed, but %1 statement%2 failed on the target server (errors ignored); see the log.")
+        .arg(QString::number(FailedStatements), FailedStatements == 1 ? QString() : QStringLiteral("s"));
 }
 
 void TMySQLDump::DumpFinished()
 {
+    if (FailedStatements > 0) {
+        // Last in the log, where a scheduler's reader looks.
+        Progress(QStringLiteral("Finished-With errors"), 0, 0);
+        Log(failedStatementsText(), false);
+        return;
+    }
     Progress(QStringLiteral("Finished-Successfully"), 0, 0);
     Log(QStringLiteral("Dump completed successfully."), true);
 }

@@ -45,6 +45,8 @@ constexpr TMySQLDumpTrgOptions optionBit(TMySQLDumpTrgOption option)
 class EDumpError : public Exception {
 public:
     static constexpr int kStatementFailed = 10;
+    // The run went on past statements the target refused, as asked, and says how many.
+    static constexpr int kStatementsIgnored = 11;
     EDumpError(const QString& message, int errorCode)
         : Exception(message)
         , ErrorCode(errorCode)
@@ -70,11 +72,12 @@ public:
     static constexpr qsizetype kSpillBytes = 1 << 19;
     static constexpr qsizetype kMaxStatementBytes = 1 << 20;
     static constexpr qsizetype kSmallStatementBytes = 1 << 16;
-    static constexpr quint32 kFirstWithCharacterSets = 40100; // 4.1.0
-    static constexpr quint32 kFirstWithTimeZones = 40103;     // 4.1.3
-    static constexpr quint32 kFirstWithRoutinesTable = 50003; // 5.0.3
-    static constexpr quint32 kFirstWithTriggersTable = 50010; // 5.0.10
-    static constexpr quint32 kFirstWithEventsTable = 50106;   // 5.1.6
+    static constexpr quint32 kFirstWithCharacterSets = 40100;     // 4.1.0
+    static constexpr quint32 kFirstWithTimeZones = 40103;         // 4.1.3
+    static constexpr quint32 kFirstWithRoutinesTable = 50003;     // 5.0.3
+    static constexpr quint32 kFirstWithTriggersTable = 50010;     // 5.0.10
+    static constexpr quint32 kFirstWithEventsTable = 50106;       // 5.1.6
+    static constexpr quint32 kFirstWithInformationSchema = 50003; // 5.0.3
 
     // Both connections are made with the program's services.
     explicit TMySQLDump(const AccessServices& services);
@@ -102,6 +105,9 @@ public:
     TDumpProgressEvent OnProgress;
     // Set by the caller to ask for a stop; after Execute it tells a stopped run.
     bool Stop = false;
+    // After Execute: the statements the target refused and the run went on past
+    // (toIgnoreErrors).
+    qint64 FailedStatements = 0;
     QString LogFileName;
     bool ShowErrors = true;
     // A server that answers neither the run's statement nor a connection of the
@@ -117,7 +123,9 @@ public:
     bool has(TMySQLDumpSrcOption option) const { return (SourceOptions & optionBit(option)) != 0; }
 
     // Done, or the failure as shown in its box; with ShowErrors off a failure is
-    // thrown instead. A stopped run is done; Stop tells it.
+    // thrown instead. A stopped run is done; Stop tells it. A run that went on past
+    // statements the target refused fails with their count (EDumpError
+    // kStatementsIgnored), never as done.
     platform::Outcome Execute(bool pump);
     bool CheckStop();
     void Progress(const QString& message, qint64 maximum, qint64 position);
@@ -208,9 +216,12 @@ private:
     // Fails the run, naming the privileges, where the user may not see every kind
     // of object the dump is to carry.
     void checkObjectsVisible();
+    // Fails a run that would dump nothing: no table chosen of a database that has some.
+    void checkSomethingChosen();
     void SaveScript();
     void DumpToServer();
     void DumpFinished();
+    QString failedStatementsText() const;
 
     void openServer(TMySQLServer& server, const QString& logText);
     // The failure's message, or what names the server found silent.
@@ -259,6 +270,9 @@ private:
     const std::vector<ColumnRow>& columnRows(const QString& table);
     const DatabaseFacts& databaseFacts();
     QString schemaCondition(const char* column);
+    // The source database's character set and collation as the clause of its
+    // "create database" line; empty for servers without character sets.
+    QString databaseDefaults();
     RowSource rowSource(const QString& table);
     void runOnTarget(const QByteArray& statement);
     void writeScript(std::span<const QByteArrayView> pieces);

@@ -198,4 +198,61 @@ QStringList CodeLines(const QString& text)
     return lines;
 }
 
+QByteArray WithoutOwnDefiner(const QByteArray& definition)
+{
+    // The bytes one character each, so a body in any character set is matched and
+    // given back as it was.
+    static const QRegularExpression head(
+        QStringLiteral("^(CREATE\\s+(?:ALGORITHM\\s*=\\s*[A-Z]+\\s+)?)DEFINER\\s*=\\s*(?:`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\")"
+                       "(?:@(?:`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\"))?\\s+"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(definition);
+    const QRegularExpressionMatch found = head.match(text);
+    if (!found.hasMatch())
+        return definition;
+    return definition.left(found.capturedLength(1)) + definition.mid(found.capturedEnd());
+}
+
+QString ReplacedOutsideLiterals(const QString& text, const QRegularExpression& pattern,
+                                const std::function<QString(const QRegularExpressionMatch&)>& replacement)
+{
+    QString out;
+    const auto code = [&](qsizetype start, qsizetype end) {
+        const QString piece = text.mid(start, end - start);
+        qsizetype from = 0;
+        for (QRegularExpressionMatchIterator it = pattern.globalMatch(piece); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            out += piece.mid(from, match.capturedStart() - from);
+            out += replacement(match);
+            from = match.capturedEnd();
+        }
+        out += piece.mid(from);
+    };
+    qsizetype codeStart = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == u'`') {
+            i = SkipQuoted(text, i);
+            continue;
+        }
+        if (c != u'\'' && c != u'"' && !startsComment(text, i)) {
+            ++i;
+            continue;
+        }
+        code(codeStart, i);
+        const qsizetype end = c == u'/' ? afterComment(text, i) : SkipQuoted(text, i);
+        out += QStringView(text).mid(i, end - i);
+        codeStart = i = end;
+    }
+    code(codeStart, text.size());
+    return out;
+}
+
+bool IsPlainName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    return plain.match(name).hasMatch();
+}
+
 } // namespace mysqlaccess

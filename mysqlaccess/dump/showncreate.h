@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QRegularExpression;
+class QRegularExpressionMatch;
 
 namespace mysqlaccess {
 
@@ -32,5 +37,23 @@ bool CarriesMeaning(const QString& option);
 // The text's lines, cut only at line breaks outside quotes, backticks and
 // comments: a name may hold a line break of its own.
 QStringList CodeLines(const QString& text);
+
+// A stored program's, trigger's, event's or view's definition (its bytes, as the
+// server keeps them) without the DEFINER clause the server writes in its head
+// ("CREATE [ALGORITHM=…] DEFINER=user[@host] …", in backticks or double quotes, a
+// role without a host). Only there: the same words in a literal or a comment of
+// the body are the program's own, and a definition without the clause is kept whole.
+QByteArray WithoutOwnDefiner(const QByteArray& definition);
+
+// The text with each match of the pattern outside its string literals and comments
+// replaced by what `replacement` makes of it: a name the server wrote is changed,
+// never the same characters inside a literal of the definition. Names in backticks
+// are part of the code the pattern sees.
+QString ReplacedOutsideLiterals(const QString& text, const QRegularExpression& pattern,
+                                const std::function<QString(const QRegularExpressionMatch&)>& replacement);
+
+// A character set's or collation's name as the server gives it, fit to be written
+// into a script unquoted: nothing else passes.
+bool IsPlainName(const QString& name);
 
 } // namespace mysqlaccess

@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
@@ -269,4 +271,184 @@ TEST_F(DumpObjectKinds, ARolesProgramLoadsUnderTheLoadingUser)
     EXPECT_EQ(
         query(QStringLiteral("select DEFINER from information_schema.ROUTINES where ROUTINE_SCHEMA = database()"), fresh.name()),
         query(QStringLiteral("select current_user()")));
+}
+
+namespace {
+
+// Bodies of every kind that hold what looks like a definer clause: a literal, a
+// statement a procedure builds for PREPARE, a comment. Only the server's own
+// clause in each head may go.
+class DumpDefinerText : public DumpObjectKinds {
+protected:
+    void SetUpDatabase() override
+    {
+        ASSERT_TRUE(db().execScript("set names utf8mb4;\n"
+                                    "create table t (a int, s varchar(40));\n"
+                                    "insert into t values (1, ' DEFINER=`x`@`%` ');\n"
+                                    "create function f_text() returns text return ' DEFINER=`someone`@`%` ';\n"
+                                    "create procedure p_prep() /* DEFINER=`c`@`d` */ execute immediate "
+                                    "'create DEFINER=`x`@`%` view v_made as select 1';\n"
+                                    "create trigger t_def before insert on t for each row set new.s = ' DEFINER=`a`@`b` ';\n"
+                                    "create event e_def on schedule every 1 day starts '2030-01-01 03:00:00' disable "
+                                    "do insert into t values (2, ' DEFINER=`a`@`b` ');\n"
+                                    "create view v_def as select ' DEFINER=`a`@`b` ' as c;\n"
+                                    "set sql_mode = 'ORACLE';\n"
+                                    "create package pk as function g return varchar2; end;\n"
+                                    "create package body pk as function g return varchar2 as begin "
+                                    "return ' DEFINER=\"a\"@\"b\" -- '; end; end;\n",
+                                    databaseName().toUtf8()));
+    }
+};
+
+} // namespace
+
+TEST_F(DumpDefinerText, DefinerTextInsideBodiesIsKeptInScriptAndCopy)
+{
+    const QStringList source = snapshot(databaseName());
+    ASSERT_EQ(source.filter(QStringLiteral("DEFINER=`a`@`b`")).size(), 3) << qPrintable(source.join(u'\n'));
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "script");
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumpdefiner"));
+        auto dump = makeDump(allOptions() | optionBit(copy ? toDumpToServer : toDumpToFile), tablesOf(databaseName()));
+        dump->Target().SetDatabaseName(fresh.name());
+        dump->TargetDatabase = fresh.name();
+        ASSERT_TRUE(dump->Execute(false));
+        if (!copy) {
+            EXPECT_EQ(loadWithClient(script()), QString());
+        }
+        expectSameAsSource(fresh.name(), source);
+        EXPECT_EQ(query(QStringLiteral("select f_text()"), fresh.name()), QStringList{QStringLiteral(" DEFINER=`someone`@`%` ")});
+    }
+}
+
+// "Create database" makes the target database with the source's character set and
+// collation, whatever the server's defaults; its stored programs then keep the
+// source's database collation, in the script as in the copy.
+TEST_F(DumpObjectKinds, ACreatedDatabaseKeepsTheSourcesCharacterSetAndCollation)
+{
+    const char* const defaults[][2] = {{"koi8r", "koi8r_general_ci"}, {"latin1", "latin1_bin"}, {"utf16", "utf16_unicode_ci"}};
+    for (const auto& [characterSet, collation] : defaults) {
+        testsupport::TempDatabase source(db(), QStringLiteral("dumpcharset"));
+        ASSERT_TRUE(db().execScript(QByteArray("alter database character set ") + characterSet + " collate " + collation
+                                        + ";\ncreate table t (s varchar(10));\ninsert into t values ('abc');\n"
+                                          "create function f() returns varchar(10) return 'x';\n"
+                                          "create procedure p() select 'y' as y;\n",
+                                    source.name().toUtf8()));
+        const QStringList before = snapshot(source.name());
+        ASSERT_TRUE(before.join(u'\n').contains(QLatin1String(collation)));
+        for (const bool copy : {false, true}) {
+            SCOPED_TRACE(std::string(collation) + (copy ? " copy" : " script"));
+            testsupport::TempDatabase target(db(), QStringLiteral("dumpcharsetback"));
+            ASSERT_TRUE(db().exec("drop database `" + target.name().toUtf8() + '`'));
+            auto dump = makeDump(allOptions() | optionBit(toCreateDatabase) | optionBit(copy ? toDumpToServer : toDumpToFile),
+                                 {QStringLiteral("t")});
+            dump->Source().SetDatabaseName(source.name());
+            dump->TargetDatabase = target.name();
+            ASSERT_TRUE(dump->Execute(false));
+            if (!copy) {
+                ASSERT_EQ(loadWithClient(script(), source.name()), QString());
+            }
+            const auto defaultsOf = [&](const QString& database) {
+                return query(QStringLiteral("select DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME from "
+                                            "information_schema.SCHEMATA where SCHEMA_NAME = '")
+                             + database + QLatin1Char('\''));
+            };
+            EXPECT_EQ(defaultsOf(target.name()), defaultsOf(source.name()));
+            expectSameAsSource(target.name(), before);
+        }
+    }
+}
+
+// A copy that goes on past refused statements, as asked, ends by telling how many
+// and is no success: the log's last line, the thrown error or the box.
+TEST_F(DumpObjectKinds, IgnoredStatementsAreCountedAndTheRunIsNoSuccess)
+{
+    testsupport::TempDatabase broken(db(), QStringLiteral("dumpbroken"));
+    // The target holds a view named as a copied table: its drop and its create fail.
+    ASSERT_TRUE(db().execScript("create view uses_seq as select 1 as id;\n", broken.name().toUtf8()));
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "thrown");
+        m_dumpUi.lines.clear();
+        auto dump = makeDump(allOptions() | optionBit(toDumpToServer) | optionBit(toIgnoreErrors) | optionBit(toLogToFile),
+                             {QStringLiteral("uses_seq")});
+        dump->Target().SetDatabaseName(broken.name());
+        dump->TargetDatabase = broken.name();
+        dump->ShowErrors = shown;
+        QString message;
+        if (shown) {
+            const platform::Outcome done = dump->Execute(false);
+            EXPECT_FALSE(done.ok());
+            message = done.reason();
+            ASSERT_FALSE(m_dumpUi.lines.isEmpty());
+            EXPECT_TRUE(m_dumpUi.lines.last().endsWith(message)) << qPrintable(m_dumpUi.lines.join(u'\n'));
+        } else {
+            try {
+                std::ignore = dump->Execute(false);
+                ADD_FAILURE() << "the run ended as a success";
+            } catch (const EDumpError& e) {
+                EXPECT_EQ(e.ErrorCode, EDumpError::kStatementsIgnored);
+                message = e.message();
+            }
+        }
+        const QStringList log
+            = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const qsizetype refused = log.filter(QStringLiteral("Got error (")).size();
+        EXPECT_GE(refused, 2);
+        EXPECT_EQ(dump->FailedStatements, refused);
+        const QString told = QStringLiteral("%1 statements failed on the target server").arg(refused);
+        EXPECT_TRUE(message.contains(told)) << qPrintable(message);
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("ER "))) << qPrintable(log.last());
+        EXPECT_TRUE(log.last().contains(told)) << qPrintable(log.last());
+        EXPECT_TRUE(log.filter(QStringLiteral("completed successfully")).isEmpty());
+    }
+}
+
+// No table chosen of a database that has some: the run fails saying why, with
+// nothing written, whether to a file or to a server.
+TEST_F(DumpObjectKinds, NoTableChosenFailsTheRun)
+{
+    ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), "last night"));
+    for (const TMySQLDumpTrgOption where : {toDumpToFile, toDumpToServer}) {
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumpnothing"));
+        auto dump = makeDump(allOptions() | optionBit(where) | optionBit(toLogToFile));
+        dump->Target().SetDatabaseName(fresh.name());
+        dump->TargetDatabase = fresh.name();
+        try {
+            std::ignore = dump->Execute(false);
+            ADD_FAILURE() << "a run that did nothing succeeded";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("No table is chosen of the database \"") + databaseName()
+                                               + QStringLiteral("\" (it has ")))
+                << qPrintable(e.message());
+        }
+        EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")), "last night");
+        EXPECT_TRUE(query(QStringLiteral("show tables"), fresh.name()).isEmpty());
+        EXPECT_TRUE(m_folder.read(QStringLiteral("dump.log")).contains("ER "));
+    }
+}
+
+// The source database's name is taken out of the calls of its sequences and package
+// routines a view makes, so the copy calls its own; the same text inside a literal
+// of the view is the view's own and stays.
+TEST_F(DumpObjectKinds, NamesInsideAViewsLiteralsAreKept)
+{
+    const QByteArray own = '`' + databaseName().toUtf8() + "`.";
+    const QByteArray literal = "'nextval(" + own + "s1) " + own + "`pkg`.`f1`() /* x */'";
+    ASSERT_TRUE(db().execScript("create view v_lit as select " + literal + " as c, nextval(" + own + "s1) > 0 as n;\n",
+                                databaseName().toUtf8()));
+    const QStringList before = query(QStringLiteral("select c from v_lit"));
+    ASSERT_EQ(before.value(0).toUtf8(), literal.mid(1, literal.size() - 2));
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "script");
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumpliteral"));
+        auto dump = makeDump(allOptions() | optionBit(copy ? toDumpToServer : toDumpToFile), tablesOf(databaseName()));
+        dump->Target().SetDatabaseName(fresh.name());
+        dump->TargetDatabase = fresh.name();
+        ASSERT_TRUE(dump->Execute(false));
+        if (!copy) {
+            ASSERT_EQ(loadWithClient(script(), fresh.name()), QString());
+        }
+        EXPECT_EQ(query(QStringLiteral("select c, n from v_lit"), fresh.name()),
+                  QStringList{before.value(0) + QStringLiteral("\t1")});
+    }
 }

@@ -74,7 +74,9 @@ TEST_F(DumpScript, EmptyTableAndCompleteInsert)
 
 TEST_F(DumpScript, HeaderDateUsesTheSeparators)
 {
-    auto dump = makeDump(optionBit(toDumpToFile) | optionBit(toCreateDatabase));
+    // A database without tables, whose dump is its header and database lines alone.
+    run({QStringLiteral("drop table t, i, e")});
+    auto dump = makeDump(optionBit(toDumpToFile) | optionBit(toCreateTables) | optionBit(toCreateDatabase));
     dump->FormatSettings.DateSeparator = QLatin1Char('.');
     dump->FormatSettings.TimeSeparator = QLatin1Char('-');
     dump->TargetDatabase = QStringLiteral("9 new`db");
@@ -84,9 +86,12 @@ TEST_F(DumpScript, HeaderDateUsesTheSeparators)
                     .match(QString::fromUtf8(text))
                     .hasMatch())
         << text.toStdString();
-    // The database lines right after the header, before the lines that set the load's session.
+    // The database lines right after the header, before the lines that set the load's
+    // session; the database made with the source's character set and collation.
     EXPECT_TRUE(text.endsWith(QByteArray("*/\r\n\r\nset names utf8mb4 ;\r\n")
-                              + "create database `9 new``db` ;\r\nuse `9 new``db` ;\r\n" + kLoadSettings + kFooter + "\r\n"))
+                              + "create database `9 new``db` /*!40100 default character set utf8mb4 collate "
+                                "utf8mb4_general_ci */ ;\r\nuse `9 new``db` ;\r\n"
+                              + kLoadSettings + kFooter + "\r\n"))
         << text.toStdString();
 }
 

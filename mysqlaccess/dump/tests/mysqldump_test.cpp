@@ -95,6 +95,8 @@ TEST_F(DumpEngine, FileOnlyLogsEveryStepAndReportsProgressInOrder)
 
 TEST_F(DumpEngine, EmptyTableListStillWritesHeaderAndDatabaseLines)
 {
+    // Of a database without tables: of one with tables it is a run that would do nothing.
+    run({QStringLiteral("drop table a, `p%q`")});
     auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDumpToFile));
     ASSERT_TRUE(dump->Execute(false));
     EXPECT_EQ(withoutDate(m_folder.read(QStringLiteral("dump.sql"))), expectedHeader(databaseName()) + kFooter + "\r\n");
@@ -110,9 +112,18 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     EXPECT_TRUE(text.contains("Target Database:       " + m_target->name().toUtf8() + "\r\n"));
     EXPECT_FALSE(text.contains("\r\nuse "));
 
-    // Again, with ignore: the create lines fail and are logged, the rows go in once more.
+    // Again, with ignore: the create lines fail and are logged, the rows go in once
+    // more, and the run ends by telling how many failed.
     auto ignoring = toTarget(optionBit(toIgnoreErrors));
-    ASSERT_TRUE(ignoring->Execute(false));
+    try {
+        std::ignore = ignoring->Execute(false);
+        ADD_FAILURE() << "a run with refused statements succeeded";
+    } catch (const EDumpError& e) {
+        EXPECT_EQ(e.ErrorCode, EDumpError::kStatementsIgnored);
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Dump completed, but 4 statements failed on the target server (errors "
+                                 "ignored); see the log."));
+    }
     QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_EQ(log.filter(QStringLiteral("ER -> Got error (")).join(QLatin1Char('\n')).toStdString(),
               "ER -> Got error (1050 - Table 'a' already exists). With statement: create table a ( `id` int(11) NOT NULL, "
@@ -121,7 +132,9 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
               "ER -> Got error (1062 - Duplicate entry '2' for key 'PRIMARY'). With statement: insert  into a values (2,'y') ;\n"
               "ER -> Got error (1050 - Table 'p%q' already exists). With statement: create table `p%q` ( `id` int(11) "
               "DEFAULT NULL ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;");
-    EXPECT_EQ(log.last(), QStringLiteral("OK -> Dump completed successfully."));
+    EXPECT_EQ(log.last(),
+              QStringLiteral("ER -> Dump completed, but 4 statements failed on the target server (errors "
+                             "ignored); see the log."));
 
     // Without ignore the first failure ends the dump with code 10; "%" stays as it is.
     auto failing = toTarget(0);

@@ -1,6 +1,8 @@
 // Cutting the server's definitions into column list, options and partitioning.
 #include "mysqlaccess/dump/showncreate.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
@@ -70,4 +72,60 @@ TEST(ShownCreate, LinesBreakOutsideQuotesOnly)
     EXPECT_EQ(joined(CodeLines(QStringLiteral("(\n  `a\nb` int COMMENT 'x\ny' /* c\nd */,\n  \"q\n\" int\n)"))),
               "( |   `a\nb` int COMMENT 'x\ny' /* c\nd */, |   \"q\n\" int | )");
     EXPECT_EQ(joined(CodeLines(QStringLiteral("one"))), "one");
+}
+
+// Only the clause the server writes in the head goes; the same words in the body,
+// in a literal, a comment or a statement the program builds, are the program's own.
+TEST(ShownCreate, OnlyTheHeadsDefinerIsLeftOut)
+{
+    struct Case {
+        const char* shown;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"CREATE DEFINER=`root`@`localhost` FUNCTION `f_text`() RETURNS text\nreturn ' DEFINER=`someone`@`%` '",
+         "CREATE FUNCTION `f_text`() RETURNS text\nreturn ' DEFINER=`someone`@`%` '"},
+        {"CREATE DEFINER=`a``b`@`%` PROCEDURE `p`()\nbegin set @s = 'create DEFINER=`x`@`%` view v2 as select 1'; "
+         "prepare s from @s; end",
+         "CREATE PROCEDURE `p`()\nbegin set @s = 'create DEFINER=`x`@`%` view v2 as select 1'; prepare s from @s; end"},
+        {"CREATE DEFINER=`root`@`localhost` trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '",
+         "CREATE trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '"},
+        {"CREATE DEFINER=`root`@`localhost` EVENT `e` ON SCHEDULE EVERY 1 DAY DISABLE DO /* DEFINER=`c`@`d` */ set @z = 1",
+         "CREATE EVENT `e` ON SCHEDULE EVERY 1 DAY DISABLE DO /* DEFINER=`c`@`d` */ set @z = 1"},
+        {"CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW `v` AS select ' DEFINER=`a`@`b` ' AS "
+         "`c`",
+         "CREATE ALGORITHM=UNDEFINED SQL SECURITY DEFINER VIEW `v` AS select ' DEFINER=`a`@`b` ' AS `c`"},
+        // Packages are shown in their own mode's double quotes; a role has no host.
+        {"CREATE DEFINER=\"u\"\"x\"@\"h\" PACKAGE BODY \"pk\" as function g return varchar2 as begin "
+         "return ' DEFINER=\"a\"@\"b\" '; end; end",
+         "CREATE PACKAGE BODY \"pk\" as function g return varchar2 as begin return ' DEFINER=\"a\"@\"b\" '; end; end"},
+        {"CREATE DEFINER=`role1` PROCEDURE `p_role`()\nselect ' DEFINER=`role1` '",
+         "CREATE PROCEDURE `p_role`()\nselect ' DEFINER=`role1` '"},
+        // Without a head clause (servers before definers) nothing is cut.
+        {"CREATE trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '",
+         "CREATE trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '"},
+        // Bytes of another character set than UTF-8 stay as they are.
+        {"CREATE DEFINER=`root`@`%` PROCEDURE `p`()\nselect 'caf\xe9 DEFINER=`x`@`y`'",
+         "CREATE PROCEDURE `p`()\nselect 'caf\xe9 DEFINER=`x`@`y`'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(WithoutOwnDefiner(QByteArray(c.shown)).toStdString(), std::string(c.kept));
+    }
+}
+
+// A name the server wrote is replaced in the code, never inside a string or a comment.
+TEST(ShownCreate, ReplacesOutsideLiteralsOnly)
+{
+    const QRegularExpression own(QStringLiteral("`db`\\."));
+    const auto renamed = [&](const char* text) {
+        return ReplacedOutsideLiterals(QString::fromLatin1(text), own,
+                                       [](const QRegularExpressionMatch&) { return QStringLiteral("`new`."); })
+            .toStdString();
+    };
+    EXPECT_EQ(renamed("select `db`.`p`.`f`() AS `c`"), "select `new`.`p`.`f`() AS `c`");
+    EXPECT_EQ(renamed("select 'x `db`.y', \"`db`.\" /* `db`. */, `db`.f('it''s `db`.', 'a\\' `db`.')"),
+              "select 'x `db`.y', \"`db`.\" /* `db`. */, `new`.f('it''s `db`.', 'a\\' `db`.')");
+    // A quote inside a name opens no literal.
+    EXPECT_EQ(renamed("select `it's`, `db`.f()"), "select `it's`, `new`.f()");
 }

@@ -216,4 +216,42 @@ TEST_F(TfrmDumpTest, AProfilePickedWithTheMouseOrTheKeyboardIsWhatGoRuns)
     EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("error")).isEmpty()) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
 }
 
+// A profile stored with no table shows the list with none checked, and so does a
+// list the user unchecked: Go refuses either with the reason, before its question,
+// and nothing is written.
+TEST_F(TfrmDumpTest, GoWithNoTableCheckedIsRefused)
+{
+    const QString script = m_folder.filePath(QStringLiteral("none.sql"));
+    storeProfile(QStringLiteral("Empty"), "", script);
+    m_dialog->SetupWindow(quarimtest::selectedDatabase(db(), databaseName()));
+    m_dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+    auto* tables = control<QListWidget>("lstTables");
+    auto* go = control<QPushButton>("cmdGo");
+    const QString refused = QStringLiteral("error\t\tNo table is checked: check the tables to dump.");
+
+    auto* profiles = control<QComboBox>("comDumpProfiles");
+    profiles->setFocus();
+    QTest::keyClick(profiles, Qt::Key_Down);
+    ASSERT_EQ(m_dialog->Work().SelectedProfile, QStringLiteral("Empty"));
+    ASSERT_EQ(tables->count(), 1);
+    EXPECT_EQ(tables->item(0)->checkState(), Qt::Unchecked);
+    // The refusal alone: Go's question would be a line of its own.
+    QTest::mouseClick(go, Qt::LeftButton);
+    EXPECT_EQ(m_ui.lines, QStringList{refused});
+
+    // Checked, then unchecked again from the keyboard.
+    tables->setFocus();
+    tables->setCurrentRow(0);
+    QTest::keyClick(tables, Qt::Key_Space);
+    ASSERT_EQ(tables->item(0)->checkState(), Qt::Checked);
+    QTest::keyClick(tables, Qt::Key_Space);
+    ASSERT_EQ(tables->item(0)->checkState(), Qt::Unchecked);
+    m_ui.lines.clear();
+    m_ui.buttons = {platform::MsgOk, platform::MsgYes};
+    QTest::mouseClick(go, Qt::LeftButton);
+    EXPECT_EQ(m_ui.lines, QStringList{refused});
+    EXPECT_FALSE(QFile::exists(script));
+}
+
 } // namespace
