@@ -99,6 +99,10 @@ struct TerminationRequests::State {
 TerminationRequests::TerminationRequests()
     : m_state(std::make_shared<State>())
 {
+    // A file-size limit (ulimit -f) must not end the program unheard with a file half
+    // written: the write then fails with EFBIG, which every writer reports as it does
+    // a full disk.
+    ::signal(SIGXFSZ, SIG_IGN);
     onTerminationSignal([state = m_state](int signal) { state->request(signal); });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
                      [state = m_state] { state->loopEnded = true; });

@@ -24,6 +24,7 @@ bool terminationSignalPending();
 // for a thread) and once the main loop has ended: the window is then being taken
 // down and must not be ended again. Once this object is gone, a signal ends the
 // process outright.
+// It also lets a write past a file-size limit fail rather than end the process.
 class TerminationRequests {
 public:
     TerminationRequests();

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -21,4 +28,31 @@ TEST(Termination, SignalsReachTheHandlerThroughTheEventLoop)
         EXPECT_TRUE(testsupport::waitUntil([&] { return calls == before + 1; }));
         EXPECT_EQ(calls, before + 1);
     }
+}
+
+// A program that writes past a file-size limit sees the write fail, as on a full
+// disk, instead of being ended by SIGXFSZ with its file half written.
+TEST(Termination, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("limited")));
+    const auto saved = std::signal(SIGXFSZ, SIG_DFL);
+    {
+        TerminationRequests requests;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit oneByte{1, 1};
+            ::setrlimit(RLIMIT_FSIZE, &oneByte);
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            const bool refused = fd >= 0 && ::write(fd, "ab", 2) == 1 && ::write(fd, "b", 1) < 0 && errno == EFBIG;
+            ::_exit(refused ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    }
+    std::signal(SIGXFSZ, saved);
 }
