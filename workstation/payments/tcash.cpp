@@ -313,7 +313,7 @@ std::optional<bool> TCash::takeDone()
         // The register writes the check numbers before it answers: the receipts
         // that have them are printed, whatever order the answers come in. Not read,
         // nothing tells which receipt is done, so none is.
-        if (const std::optional<QMap<int, int>> numbers = marks().CheckNumbers(ids)) {
+        if (const std::optional<QMap<int, int>> numbers = marks().AnsweredNumbers(ids)) {
             const auto printed = [&numbers](const Outstanding& request) {
                 return !request.xReport && std::all_of(request.paymentIds.begin(), request.paymentIds.end(), [&](int id) {
                     return numbers->value(id, receiptmark::kToPrint) >= 0;

@@ -334,10 +334,14 @@ TEST_F(FloodingRegisterTest, AFloodOfAnswersWritesAFewLinesAndTheReceiptPrintedA
         ? qEnvironmentVariable("REGISTER_FLOOD_ANSWERS").toLongLong()
         : 3000;
     start();
+    // The lines of a payment and its receipt without a flood.
+    int before = int(journal().size());
+    printMarker();
+    const int ownLines = int(journal().size()) - before;
     // Half before the receipt's answer, as dones naming nothing, half after as
     // refusals; an unknown answer ends it.
     script("204 flood " + QByteArray::number(answers / 2) + " Нет бумаги\n");
-    const int before = int(journal().size());
+    before = int(journal().size());
     const int id = pay();
     ASSERT_GT(id, 0);
     // A manual run's millions take their time; the test's thousands the usual wait.
@@ -345,11 +349,11 @@ TEST_F(FloodingRegisterTest, AFloodOfAnswersWritesAFewLinesAndTheReceiptPrintedA
     ASSERT_TRUE(testsupport::waitUntil([&] { return told(QStringLiteral("неизвестная команда: 399")); }, waitMs))
         << m_ui.lines.join(u'\n').toStdString();
     const QStringList lines = journal().mid(before);
-    EXPECT_LT(lines.size(), 20) << lines.join(u'\n').toStdString();
+    EXPECT_LT(lines.size() - ownLines, 20) << lines.join(u'\n').toStdString();
     EXPECT_EQ(1, lines.filter(QStringLiteral("Нет бумаги")).size()) << lines.join(u'\n').toStdString();
     EXPECT_EQ(1, lines.filter(QStringLiteral("Чек успешно распечатан")).size()) << lines.join(u'\n').toStdString();
     EXPECT_EQ(1, receiptsOf(id));
-    EXPECT_EQ(QStringLiteral("1001"), checkNumberOf(id));
+    EXPECT_EQ(QStringLiteral("1002"), checkNumberOf(id));
     EXPECT_EQ(0, m_receipts->Cash().PendingReceipts());
     // The list offers no second print: nothing is awaited, the payment has its number.
     script("");

@@ -31,12 +31,12 @@ TEST(ChannelCounters, CountersOutOfRangeAreBroughtIntoIt)
 {
     struct Case {
         int n;
-        int after;          // the next number
-        int distanceFrom0;  // how far n lies after 000
+        int after;         // the next number
+        int distanceFrom0; // how far n lies after 000
     };
     const Case cases[] = {
-        {1000, 1, 0}, {1001, 2, 1}, {1999, 0, -1}, {-1, 0, -1}, {-2, 999, -2}, {-1000, 1, 0}, {-1001, 0, -1},
-        {99999, 0, -1}, {99500, 501, 500}, {-99999, 2, 1}, {2147483647, 648, -353}, {-2147483647 - 1, 353, 352},
+        {1000, 1, 0},   {1001, 2, 1},   {1999, 0, -1},     {-1, 0, -1},    {-2, 999, -2},           {-1000, 1, 0},
+        {-1001, 0, -1}, {99999, 0, -1}, {99500, 501, 500}, {-99999, 2, 1}, {2147483647, 648, -353}, {-2147483647 - 1, 353, 352},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);

@@ -86,11 +86,16 @@ TEST(TlgFieldTextTest, WhatTheFormPutsIntoAnyFieldKeepsWhatTheLineCarries)
         const char* name;
         QString TlgEntryFields::*field;
     } fields[] = {
-        {"headline", &TlgEntryFields::headline}, {"grade", &TlgEntryFields::grade},
-        {"town", &TlgEntryFields::town},         {"province", &TlgEntryFields::province},
-        {"district", &TlgEntryFields::district}, {"index", &TlgEntryFields::index},
-        {"os", &TlgEntryFields::os},             {"address", &TlgEntryFields::address},
-        {"dest", &TlgEntryFields::dest},         {"signature", &TlgEntryFields::signature},
+        {"headline", &TlgEntryFields::headline},
+        {"grade", &TlgEntryFields::grade},
+        {"town", &TlgEntryFields::town},
+        {"province", &TlgEntryFields::province},
+        {"district", &TlgEntryFields::district},
+        {"index", &TlgEntryFields::index},
+        {"os", &TlgEntryFields::os},
+        {"address", &TlgEntryFields::address},
+        {"dest", &TlgEntryFields::dest},
+        {"signature", &TlgEntryFields::signature},
     };
     const QString put = QStringLiteral("«ом\nск» #1€");
     for (const auto& f : fields) {

@@ -1143,14 +1143,14 @@ TEST_F(DrivenRouter, AConnectionBeingClosedHasOnlyAPassesShareRead)
     const Bytes registration = HubTestClient::frame(common::ModulePacket(7, 1, common::hubcommand::kRegister));
     sent.insert(sent.end(), registration.begin(), registration.end());
     ASSERT_LT(sent.size(), std::size_t(common::hubframe::kReceiveBufferSize)); // one read could take it all
-    ASSERT_TRUE(oldest->module.sendRaw(sent)); // the hub has not read it yet
+    ASSERT_TRUE(oldest->module.sendRaw(sent));                                 // the hub has not read it yet
     pollfd readable{oldest->slot.socketHandle(), POLLIN, 0};
     ASSERT_EQ(::poll(&readable, 1, kWaitMs), 1);
     std::vector<std::unique_ptr<Peer>> flood;
     for (int i = 0; i < ModuleRouter::kUnregisteredPerAddress; ++i)
         flood.push_back(connect());
+    ASSERT_FALSE(router.IsModuleConnected(7));
     EXPECT_TRUE(oldest->module.waitClosed());
-    EXPECT_FALSE(router.IsModuleConnected(7));
     // What was read and not handled stays in the slot's buffer.
     int left = 0;
     while (oldest->slot.NextPacket())
