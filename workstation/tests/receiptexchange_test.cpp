@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 using namespace workstation;
 using namespace mainformtest;
@@ -350,6 +351,9 @@ TEST_F(FloodingRegisterTest, AFloodOfAnswersWritesAFewLinesAndTheReceiptPrintedA
         << m_ui.lines.join(u'\n').toStdString();
     const QStringList lines = journal().mid(before);
     EXPECT_LT(lines.size() - ownLines, 20) << lines.join(u'\n').toStdString();
+    if (qEnvironmentVariableIsSet("REGISTER_FLOOD_ANSWERS"))
+        std::printf("%lld answers: %lld lines beside the payment's own %d\n%s\n", answers,
+                    static_cast<long long>(lines.size() - ownLines), ownLines, lines.join(u'\n').toUtf8().constData());
     EXPECT_EQ(1, lines.filter(QStringLiteral("Нет бумаги")).size()) << lines.join(u'\n').toStdString();
     EXPECT_EQ(1, lines.filter(QStringLiteral("Чек успешно распечатан")).size()) << lines.join(u'\n').toStdString();
     EXPECT_EQ(1, receiptsOf(id));
