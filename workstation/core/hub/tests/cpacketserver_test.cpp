@@ -118,13 +118,16 @@ protected:
 
     // A flood of `packets` and then one packet of another connection, sent while
     // the hub thread is held: how many of the flood it handled before the other.
-    void floodBeside(bool floodRegistered, int packets, int& before, int& flooded)
+    // `registersFirst`: the flood starts with the registration of its connection.
+    void floodBeside(bool floodRegistered, int packets, int& before, int& flooded, bool registersFirst = false)
     {
         auto flooder = connect(floodRegistered);
         auto module = connect(true);
         auto gate = connect(true);
         closeGate(*gate);
         Bytes flood;
+        if (registersFirst)
+            flood = HubTestClient::frame(common::ModulePacket(3, 1, common::hubcommand::kRegister));
         for (int i = 0; i < packets; ++i) {
             const Bytes one = HubTestClient::frame(common::ModulePacket(3, 1, kFlooded));
             flood.insert(flood.end(), one.begin(), one.end());
@@ -136,7 +139,7 @@ protected:
         ASSERT_TRUE(arrived(int(flood.size() + own.size())));
         const std::size_t start = handled().size();
         release();
-        ASSERT_TRUE(waitHandled(start + std::size_t(packets) + 1));
+        ASSERT_TRUE(waitHandled(start + std::size_t(packets) + (registersFirst ? 2 : 1)));
         const auto all = handled();
         int floodSlot = -1;
         int moduleSlot = -1;
@@ -188,6 +191,16 @@ TEST_F(PacketPasses, ARegisteredConnectionHasSixteenPacketsHandledInAPass)
     floodBeside(true, 100, before, flooded);
     EXPECT_EQ(CPacketServer::kPacketsPerPass, before);
     EXPECT_EQ(100, flooded);
+}
+
+// A registration taken in a pass gives the connection a module's share at once.
+TEST_F(PacketPasses, ARegistrationTakenInAPassGivesItsConnectionAModulesShare)
+{
+    int before = 0;
+    int flooded = 0;
+    floodBeside(false, 40, before, flooded, /*registersFirst*/ true);
+    EXPECT_EQ(CPacketServer::kPacketsPerPass - 1, before); // the registration was the first of the share
+    EXPECT_EQ(40, flooded);
 }
 
 } // namespace
