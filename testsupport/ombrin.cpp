@@ -10,6 +10,10 @@
 //   <command> ok|silent|short|unknown    answer normally, not at all, cut short,
 //                                        or with a code nobody knows
 //   <command> error|offer <text>         answer 302 or 303 with the text
+//   <command> flood <n> <text>           answer normally amid a flood: n dones
+//                                        naming nothing before, n 302 with the
+//                                        text after, then an unknown code (399)
+//                                        that tells the flood's end
 // Receipts (202, 204) mark their payments printed on the private server the
 // WINZELK_DB_* environment names (database "winzelk"): the next check number in
 // pay_source_number, cash_dt now, cash_get 1; the check number lives in the state.
@@ -38,6 +42,7 @@
 #include <cstring>
 #include <iterator>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -239,27 +244,10 @@ std::optional<common::ModulePacket> dataAnswer(int command, const Script& script
     }
 }
 
-void answer(testsupport::HubTestClient& hub, const common::ModulePacket& request, const Script& script, State& state,
-            const QString& statePath)
+void answerNormally(testsupport::HubTestClient& hub, const common::ModulePacket& request, const Script& script,
+                    const Behaviour& behaviour, State& state, const QString& statePath)
 {
     const int command = request.command();
-    const Behaviour behaviour = script.commands.value(command);
-    if (behaviour.action == QLatin1String("silent")) {
-        noteSilence(command);
-        return;
-    }
-    if (behaviour.action == QLatin1String("error")) {
-        hub.send(textAnswer(kError, behaviour.text));
-        return;
-    }
-    if (behaviour.action == QLatin1String("offer")) {
-        hub.send(textAnswer(kOffer, behaviour.text));
-        return;
-    }
-    if (behaviour.action == QLatin1String("unknown")) {
-        hub.send(common::ModulePacket(kCash, kHub, kUnknownAnswer, kAnswerLength));
-        return;
-    }
     auto data = dataAnswer(command, script, state);
     if (data && behaviour.action == QLatin1String("short"))
         data->bytes.resize(kShortLength);
@@ -277,6 +265,54 @@ void answer(testsupport::HubTestClient& hub, const common::ModulePacket& request
     // 217 and 222 end with their data; the others with a done.
     if (command != 217 && command != 222)
         hub.send(common::ModulePacket(kCash, kHub, kDone, kAnswerLength));
+}
+
+// The same answer `count` times, sent in bursts as a flooding peer sends them.
+bool sendMany(testsupport::HubTestClient& hub, const common::ModulePacket& packet, long long count)
+{
+    constexpr int kBurst = 64;
+    const std::vector<unsigned char> one = testsupport::HubTestClient::frame(packet);
+    std::vector<unsigned char> burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst.insert(burst.end(), one.begin(), one.end());
+    for (; count >= kBurst; count -= kBurst)
+        if (!hub.sendRaw(burst))
+            return false;
+    burst.resize(one.size() * std::size_t(count));
+    return count == 0 || hub.sendRaw(burst);
+}
+
+void answer(testsupport::HubTestClient& hub, const common::ModulePacket& request, const Script& script, State& state,
+            const QString& statePath)
+{
+    const int command = request.command();
+    const Behaviour behaviour = script.commands.value(command);
+    if (behaviour.action == QLatin1String("flood")) {
+        const long long count = behaviour.text.section(QLatin1Char(' '), 0, 0).toLongLong();
+        if (!sendMany(hub, common::ModulePacket(kCash, kHub, kDone, kAnswerLength), count))
+            return;
+        answerNormally(hub, request, script, behaviour, state, statePath);
+        if (sendMany(hub, textAnswer(kError, behaviour.text.section(QLatin1Char(' '), 1)), count))
+            hub.send(common::ModulePacket(kCash, kHub, kUnknownAnswer, kAnswerLength));
+        return;
+    }
+    if (behaviour.action == QLatin1String("silent")) {
+        noteSilence(command);
+        return;
+    }
+    if (behaviour.action == QLatin1String("error")) {
+        hub.send(textAnswer(kError, behaviour.text));
+        return;
+    }
+    if (behaviour.action == QLatin1String("offer")) {
+        hub.send(textAnswer(kOffer, behaviour.text));
+        return;
+    }
+    if (behaviour.action == QLatin1String("unknown")) {
+        hub.send(common::ModulePacket(kCash, kHub, kUnknownAnswer, kAnswerLength));
+        return;
+    }
+    answerNormally(hub, request, script, behaviour, state, statePath);
 }
 
 } // namespace

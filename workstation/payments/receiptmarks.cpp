@@ -3,6 +3,7 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 namespace workstation {
@@ -61,6 +62,14 @@ std::optional<QMap<int, int>> DbReceiptMarks::CheckNumbers(const QList<int>& ids
         return std::nullopt;
     }
     return numbers;
+}
+
+std::optional<QMap<int, int>> DbReceiptMarks::AnsweredNumbers(const QList<int>& ids)
+{
+    const bool traced = m_connection.traced();
+    m_connection.setTraced(false);
+    const auto restore = qScopeGuard([&] { m_connection.setTraced(traced); });
+    return CheckNumbers(ids);
 }
 
 } // namespace workstation

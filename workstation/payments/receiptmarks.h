@@ -46,6 +46,9 @@ public:
         (void)ids;
         return std::nullopt;
     }
+    // The same, read for an answer of the register: without a statement line, as
+    // the register may send any number of answers and each reads them again.
+    virtual std::optional<QMap<int, int>> AnsweredNumbers(const QList<int>& ids) { return CheckNumbers(ids); }
 };
 
 // The marks in `payments` on the main connection. A failure leaves the rows as they
@@ -59,6 +62,7 @@ public:
     [[nodiscard]] platform::Outcome MarkAwaited(const QList<int>& ids) override;
     [[nodiscard]] platform::Outcome Unmark(const QList<int>& ids) override;
     std::optional<QMap<int, int>> CheckNumbers(const QList<int>& ids) override;
+    std::optional<QMap<int, int>> AnsweredNumbers(const QList<int>& ids) override;
 
 private:
     [[nodiscard]] platform::Outcome setMark(const QList<int>& ids, int from, int to);

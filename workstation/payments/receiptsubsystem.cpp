@@ -50,7 +50,7 @@ public:
     {
         return m_inner->PushToCashQueue(packet, length, registeredId);
     }
-    void CashAnswer(int code, const QString& text) override { m_receipts->Cash().OnAnswer(code, text); }
+    void CashAnswer(int code, const QString& text, PeerLines& lines) override { m_receipts->Cash().OnAnswer(code, text, lines); }
     void ModulesChanged() override
     {
         m_inner->ModulesChanged();

@@ -5,6 +5,7 @@
 #include "workstation/core/forms/progressticker.h"
 #include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/ports/cashhubport.h"
 #include "workstation/core/ports/telegramport.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
@@ -312,7 +313,7 @@ std::optional<bool> TCash::takeDone()
         // The register writes the check numbers before it answers: the receipts
         // that have them are printed, whatever order the answers come in. Not read,
         // nothing tells which receipt is done, so none is.
-        if (const std::optional<QMap<int, int>> numbers = marks().CheckNumbers(ids)) {
+        if (const std::optional<QMap<int, int>> numbers = marks().AnsweredNumbers(ids)) {
             const auto printed = [&numbers](const Outstanding& request) {
                 return !request.xReport && std::all_of(request.paymentIds.begin(), request.paymentIds.end(), [&](int id) {
                     return numbers->value(id, receiptmark::kToPrint) >= 0;
@@ -333,27 +334,37 @@ std::optional<bool> TCash::takeDone()
     return true;
 }
 
-QString TCash::keptAwaited(const QString& answer)
+void TCash::answerLine(bool endedRequest, AnswerLine kind, int recordType, const QString& text, PeerLines& lines)
+{
+    if (endedRequest)
+        m_services.journal.Record(recordType, text);
+    else
+        lines.Record(int(kind), recordType, text);
+}
+
+std::optional<QString> TCash::keptAwaited(const QString& answer, PeerLines& lines)
 {
     const QList<int> kept = AwaitedPayments();
     if (kept.isEmpty())
-        return {};
+        return QString();
     const QString which = idsText(kept);
-    m_services.journal.Record(kRecordError,
-                              QStringLiteral("Ответ кассы «") + answer
-                                  + QStringLiteral("» не назвал свой запрос: чеки остаются у кассы, платежи ") + which);
+    if (!lines.Record(int(AnswerLine::KeptAwaited), kRecordError,
+                      QStringLiteral("Ответ кассы «") + answer
+                          + QStringLiteral("» не назвал свой запрос: чеки остаются у кассы, платежи ") + which))
+        return std::nullopt;
     return QStringLiteral("\n\nПо ответу не видно, к какому чеку он относится: платеж № %1 ждет кассу, пока касса не "
                           "напечатает его чек или не отключится.")
         .arg(which);
 }
 
-void TCash::OnAnswer(int code, const QString& text)
+void TCash::OnAnswer(int code, const QString& text, PeerLines& lines)
 {
     switch (code) {
     case receiptcmd::kDone: {
         const std::optional<bool> xReport = takeDone();
         if (!xReport) {
-            log(QStringLiteral("TCash::OnAnswer: ответ 301 без ожидающего чека или X-отчета"));
+            lines.Record(int(AnswerLine::UnawaitedDone), kRecordTrace,
+                         QStringLiteral("TCash::OnAnswer: ответ 301 без ожидающего чека или X-отчета"));
             return;
         }
         SetIdle();
@@ -370,29 +381,29 @@ void TCash::OnAnswer(int code, const QString& text)
         const bool taken = takeRefused();
         // Every failed receipt is told; only an error that answers no request while
         // the last one is still shown stays in the journal alone.
-        m_services.journal.Record(kRecordError, text);
-        const QString kept = taken ? QString() : keptAwaited(text);
-        if (IsError() && !forRequest)
+        answerLine(taken, AnswerLine::Refusal, kRecordError, text, lines);
+        const std::optional<QString> kept = taken ? QString() : keptAwaited(text, lines);
+        if (!kept || (IsError() && !forRequest))
             return;
         SetError();
         CloseProgress();
         refreshLists();
-        m_services.ui.messageBox(kCashModuleCaption, text + kept, platform::MsgIcon::None, platform::MsgOk);
+        m_services.ui.messageBox(kCashModuleCaption, text + *kept, platform::MsgIcon::None, platform::MsgOk);
         return;
     }
     case receiptcmd::kOffer: {
         const bool forRequest = !m_outstanding.empty();
         const bool taken = takeRefused();
-        m_services.journal.Record(kRecordError, text);
-        const QString kept = taken ? QString() : keptAwaited(text);
+        answerLine(taken, AnswerLine::Offer, kRecordError, text, lines);
+        const std::optional<QString> kept = taken ? QString() : keptAwaited(text, lines);
         // As with 302: an offer that answers a receipt is always told.
-        if (IsError() && !forRequest)
+        if (!kept || (IsError() && !forRequest))
             return;
         SetIdle();
         CloseProgress();
         refreshLists();
         const auto answer = m_services.ui.messageBox(
-            kCashModuleCaption, QStringLiteral("%1%2\n\nПеревести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?").arg(text, kept),
+            kCashModuleCaption, QStringLiteral("%1%2\n\nПеревести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?").arg(text, *kept),
             platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel, platform::MsgOk);
         if (answer != platform::MsgOk)
             return;
@@ -407,7 +418,10 @@ void TCash::OnAnswer(int code, const QString& text)
     }
     default: {
         const QString message = QStringLiteral("От кассы принята неизвестная команда: ") + QString::number(code);
-        log(message);
+        // Told with its line: a register sending unknown commands by the thousand
+        // stacks no box per command.
+        if (!lines.Record(int(AnswerLine::UnknownCommand), kRecordTrace, message))
+            return;
         m_services.ui.messageBox(kCashErrorCaption, message, platform::MsgIcon::None, platform::MsgOk);
         return;
     }

@@ -22,6 +22,7 @@ class ILogger;
 class MainWindowService;
 class ModuleSender;
 class PaymentsListHook;
+class PeerLines;
 class StartupSettings;
 class TelegramPort;
 class WorkJournal;
@@ -80,7 +81,9 @@ public:
     bool XReportPrinted() const { return m_xReportPrinted; }
     void ShowProgress(const QString& caption, int wait);
     void CloseProgress();
-    void OnAnswer(int code, const QString& text);
+    // Acts on every answer; the lines of one that ends no request go to `lines`,
+    // the limit of the register's lines (as many as it likes may come).
+    void OnAnswer(int code, const QString& text, PeerLines& lines);
     [[nodiscard]] bool SendToCash(const common::ModulePacket& packet);
     // Command 401 to the Internet centre and the database sync.
     void RefreshModules();
@@ -118,9 +121,15 @@ private:
     // Takes the request an error or an offer answers: only the one request at the
     // register; false when none or more than one are, as the answer names none.
     bool takeRefused();
+    // The kinds of line an answer writes, as the limit of the register's lines keys them.
+    enum class AnswerLine : int { UnawaitedDone = 1, Refusal, Offer, KeptAwaited, UnknownCommand };
+    // The line of an answer that ended a request is written (one per request the
+    // workstation sent); any other goes under the limit.
+    void answerLine(bool endedRequest, AnswerLine kind, int recordType, const QString& text, PeerLines& lines);
     // Journals the payments an answer that named no request left awaited; the
-    // paragraph the operator's box adds (empty: none).
-    QString keptAwaited(const QString& answer);
+    // paragraph the operator's box adds (empty: none). Nothing while the limit holds
+    // its line back: its box, told with the line, is not shown either.
+    std::optional<QString> keptAwaited(const QString& answer, PeerLines& lines);
     void unmark(const QList<int>& ids);
     void armReceiptWait();
     // The receipts whose wait ran out: told once, kept for a late answer.

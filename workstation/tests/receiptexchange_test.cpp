@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 using namespace workstation;
 using namespace mainformtest;
@@ -318,6 +319,48 @@ TEST_F(HungRegisterTest, AKilledRegisterEndsTheWaitAndAReprintIsConfirmed)
     m_ui.buttons = {platform::MsgYes};
     printAgain(id);
     ASSERT_TRUE(testsupport::waitUntil([&] { return checkNumberOf(id).toInt() > 0; }));
+    printMarker();
+    EXPECT_EQ(1, receiptsOf(id));
+}
+
+// A register that floods the workstation with its answers (any local process may
+// register as module 2 while the register's program is down) around a receipt it
+// prints: each answer is acted on, the journal gets a few lines, and the receipt is
+// stored once. A manual run gives the flood's size in REGISTER_FLOOD_ANSWERS.
+class FloodingRegisterTest : public HungRegisterTest {};
+
+TEST_F(FloodingRegisterTest, AFloodOfAnswersWritesAFewLinesAndTheReceiptPrintedAmidItIsStoredOnce)
+{
+    const long long answers = qEnvironmentVariableIsSet("REGISTER_FLOOD_ANSWERS")
+        ? qEnvironmentVariable("REGISTER_FLOOD_ANSWERS").toLongLong()
+        : 3000;
+    start();
+    // The lines of a payment and its receipt without a flood.
+    int before = int(journal().size());
+    printMarker();
+    const int ownLines = int(journal().size()) - before;
+    // Half before the receipt's answer, as dones naming nothing, half after as
+    // refusals; an unknown answer ends it.
+    script("204 flood " + QByteArray::number(answers / 2) + " Нет бумаги\n");
+    before = int(journal().size());
+    const int id = pay();
+    ASSERT_GT(id, 0);
+    // A manual run's millions take their time; the test's thousands the usual wait.
+    const int waitMs = answers > 3000 ? 3600 * 1000 : testsupport::kDefaultWaitMs;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return told(QStringLiteral("неизвестная команда: 399")); }, waitMs))
+        << m_ui.lines.join(u'\n').toStdString();
+    const QStringList lines = journal().mid(before);
+    EXPECT_LT(lines.size() - ownLines, 20) << lines.join(u'\n').toStdString();
+    if (qEnvironmentVariableIsSet("REGISTER_FLOOD_ANSWERS"))
+        std::printf("%lld answers: %lld lines beside the payment's own %d\n%s\n", answers,
+                    static_cast<long long>(lines.size() - ownLines), ownLines, lines.join(u'\n').toUtf8().constData());
+    EXPECT_EQ(1, lines.filter(QStringLiteral("Нет бумаги")).size()) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(1, lines.filter(QStringLiteral("Чек успешно распечатан")).size()) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(1, receiptsOf(id));
+    EXPECT_EQ(QStringLiteral("1002"), checkNumberOf(id));
+    EXPECT_EQ(0, m_receipts->Cash().PendingReceipts());
+    // The list offers no second print: nothing is awaited, the payment has its number.
+    script("");
     printMarker();
     EXPECT_EQ(1, receiptsOf(id));
 }

@@ -10,6 +10,7 @@
 #include "workstation/core/shiftchoice/othershiftquery.h"
 #include "workstation/payments/payrowactions.h"
 #include "workstation/payments/receiptsubsystem.h"
+#include "workstation/payments/tests/cashfakes.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/paymentslistservice.h"
 #include "workstation/payments/widgets/tenterchecknumberform.h"
@@ -217,7 +218,9 @@ TEST_F(TFormPaysTest, HubRefreshAndPrintedReceiptReReadTheList)
     m_receipts->Cash().SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(970008, false));
     EXPECT_EQ(QStringLiteral("-2"), field(970008, QStringLiteral("pay_source_number")));
     m_fake.main.execute(QStringLiteral("update payments set pay_source_number = 1016 where id = 970008"));
-    m_receipts->Cash().OnAnswer(301, QString());
+    cashfakes::FakeJournal journal;
+    cashfakes::FakePeerLines lines{journal};
+    m_receipts->Cash().OnAnswer(301, QString(), lines);
     ASSERT_EQ(form->Grid()->model()->rowCount(), 8);
     EXPECT_EQ(form->Core().PayQuery().value(QStringLiteral("id")), QStringLiteral("970008"));
 
@@ -229,7 +232,7 @@ TEST_F(TFormPaysTest, HubRefreshAndPrintedReceiptReReadTheList)
     m_list->RefreshPayments();
     ASSERT_EQ(form->Grid()->model()->rowCount(), 9);
     EXPECT_EQ(cell(form, 8, document), QStringLiteral("ждет кассу"));
-    m_receipts->Cash().OnAnswer(302, QStringLiteral("Нет бумаги"));
+    m_receipts->Cash().OnAnswer(302, QStringLiteral("Нет бумаги"), lines);
     EXPECT_EQ(QStringLiteral("-1"), field(970009, QStringLiteral("pay_source_number")));
     EXPECT_EQ(cell(form, 8, document), QStringLiteral("нет чека"));
     EXPECT_TRUE(m_list->IsOpen());

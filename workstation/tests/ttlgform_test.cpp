@@ -315,6 +315,54 @@ TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
     EXPECT_FALSE(bytes.contains('\t'));
 }
 
+// Every field the operator fills keeps only what both code pages and the line
+// carry, and says what it left out, not only the fields the test above pastes into.
+TEST_F(TTlgFormTest, EveryFieldTheOperatorFillsKeepsOnlyWhatTheLineCarries)
+{
+    // Short enough for the index and «ОС»: a quote only 1251 has, a letter, a mark
+    // of the link program.
+    const QString pasted = QStringLiteral("«ж#");
+    const auto paste = [&pasted](QWidget* field) {
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+    QStringList names, shown, told;
+    m_windows->SetEntryRunner([&](TTlgForm& form) {
+        form.show();
+        const std::pair<const char*, QLineEdit*> fields[] = {
+            {"grade", form.E_grade()},
+            {"town", form.CB_town_ind()->lineEdit()},
+            {"province", form.CB_province()->lineEdit()},
+            {"district", form.CB_district()->lineEdit()},
+            {"index", form.E_index()},
+            {"os", form.E_os()},
+            {"address", form.E_address()},
+            {"dest", form.E_dest()},
+            {"signature", form.E_signature()},
+        };
+        for (const auto& [name, edit] : fields) {
+            edit->clear();
+            paste(edit);
+            names << QString::fromLatin1(name);
+            shown << edit->text();
+            told << form.L_Refusal()->text();
+        }
+        form.Memo1()->clear();
+        paste(form.Memo1());
+        names << QStringLiteral("memo");
+        shown << form.Memo1()->toPlainText();
+        told << form.L_Refusal()->text();
+    });
+    newTelegram();
+
+    ASSERT_EQ(10, names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_EQ(QStringLiteral("Ж"), shown[i]);
+        EXPECT_TRUE(told[i].contains(QStringLiteral("««»")) && told[i].contains(QStringLiteral("«#»"))) << told[i].toStdString();
+    }
+}
+
 // The payment window of a telegram with a long addressee shows «Кому» whole, on
 // as many lines as it takes.
 TEST_F(TTlgFormTest, TheTariffLinesShowALongAddresseeWhole)

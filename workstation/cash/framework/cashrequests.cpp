@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace workstation {
 
@@ -47,8 +48,9 @@ int CCashRequest::OnAnswer(const unsigned char* packet, int length)
         return 0;
     const int code = readInt32(packet, common::hubpacket::kCommandOffset);
     if (code == m_command && length < minDataLength()) {
-        // Its fields would lie beyond its end: the answer is not taken.
-        if (m_channel.logger)
+        // Its fields would lie beyond its end: the answer is not taken. Told once a
+        // request: the register may send any number of them while it waits.
+        if (m_channel.logger && !std::exchange(m_shortAnswerTold, true))
             m_channel.logger->Log(QStringLiteral("Ответ ") + QString::number(code) + QStringLiteral(" длиной ")
                                   + QString::number(length) + QStringLiteral(" байт короче ") + QString::number(minDataLength())
                                   + QStringLiteral(" и пропущен"));

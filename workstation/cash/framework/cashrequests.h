@@ -75,6 +75,7 @@ private:
     CashChannel m_channel;
     int m_command;
     int m_length;
+    bool m_shortAnswerTold = false;
 };
 
 // 201: opens the shift on the register.

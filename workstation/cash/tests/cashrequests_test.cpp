@@ -1,6 +1,7 @@
 #include "workstation/cash/framework/cashexchange.h"
 #include "workstation/cash/framework/cashrequests.h"
 #include "workstation/cash/framework/oldgeneration.h"
+#include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
@@ -75,6 +76,11 @@ common::ModulePacket errorAnswer(const QString& text)
     std::memcpy(packet.data() + 20, bytes.constData(), std::size_t(bytes.size()));
     return packet;
 }
+
+struct Lines : ILogger {
+    QStringList texts;
+    void Log(const QString& text) override { texts << text; }
+};
 
 class CashRequestsTest : public ::testing::Test {
 protected:
@@ -217,9 +223,14 @@ TEST_F(CashRequestsTest, ShortOrForeignAnswersChangeNothing)
     for (const auto& c : shortOnes) {
         SCOPED_TRACE(c.request);
         CBufferDovrant buffer(exchange.Registry());
-        auto request = makeRequest(c.request, &buffer, channel());
-        EXPECT_FALSE(offer(answer(c.request, c.length)));
+        Lines lines;
+        auto request = makeRequest(c.request, &buffer, CashChannel{sender, &lines});
+        // A register sending them by the thousand while the request waits writes one line.
+        for (int i = 0; i < 1000; ++i)
+            EXPECT_FALSE(offer(answer(c.request, c.length)));
         EXPECT_FALSE(request->IsDone());
+        ASSERT_EQ(1, lines.texts.size());
+        EXPECT_TRUE(lines.texts[0].endsWith(QStringLiteral(" и пропущен"))) << lines.texts[0].toStdString();
     }
     CBufferDovrant buffer(exchange.Registry());
     CRequest3CashSmenaOpen open(&buffer, channel());

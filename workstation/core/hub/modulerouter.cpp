@@ -641,6 +641,26 @@ void ModuleRouter::handleOnUi(const common::ModulePacket& packet, const Sender& 
     handleCashFrame(packet, name, sender.peer);
 }
 
+class ModuleRouter::CashAnswerLines : public PeerLines {
+public:
+    // A kind outside the handful shares the last key, whatever the caller passed.
+    static constexpr int kKinds = 16;
+
+    CashAnswerLines(ModuleRouter& router, const QString& peer)
+        : m_router(router)
+        , m_peer(peer)
+    {
+    }
+    bool Record(int kind, int recordType, const QString& text) override
+    {
+        return m_router.journalFromPeer(m_peer, Said::CashAnswerLine, std::clamp(kind, 0, kKinds - 1), recordType, text);
+    }
+
+private:
+    ModuleRouter& m_router;
+    const QString& m_peer;
+};
+
 void ModuleRouter::handleCashFrame(const common::ModulePacket& packet, const QString& commandText, const QString& peer)
 {
     journalFromPeer(peer, Said::CashFrame, common::hubmodule::kCash, kRecordPacket, "Получена команда от кассы: " + commandText);
@@ -653,7 +673,8 @@ void ModuleRouter::handleCashFrame(const common::ModulePacket& packet, const QSt
     const auto* end = packet.data() + packet.length();
     const auto* zero = std::find(text, end, 0);
     const QByteArrayView bytes(reinterpret_cast<const char*>(text), zero - text);
-    m_ports.cash.CashAnswer(packet.command(), platform::toUnicode(bytes, platform::CodePage::Cp1251));
+    CashAnswerLines lines(*this, peer);
+    m_ports.cash.CashAnswer(packet.command(), platform::toUnicode(bytes, platform::CodePage::Cp1251), lines);
 }
 
 void ModuleRouter::forward(const common::ModulePacket& packet, const Sender& sender)

@@ -193,7 +193,11 @@ private:
         StrayTemplateAnswer,
         NotTaking,
         HandOffFull,
+        CashAnswerLine,
     };
+    // The lines the cash subsystem writes for an answer of the register: under the
+    // same limit, keyed on the kind of line the cash code names.
+    class CashAnswerLines;
     // Every line a peer's packets or connections can cause goes through here, on
     // any thread: each kind from each address is written once a minute, with the
     // count of the ones held back meanwhile. True when written now.

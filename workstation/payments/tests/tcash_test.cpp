@@ -23,6 +23,7 @@ namespace workstation {
 namespace {
 
 using cashfakes::FakeJournal;
+using cashfakes::FakePeerLines;
 using cashfakes::FakeSender;
 using cashfakes::FakeSettings;
 using cashfakes::FakeWindow;
@@ -100,6 +101,7 @@ protected:
     FakeProgress m_progress;
     FakeWindow m_window;
     FakeMarks m_marks;
+    FakePeerLines m_lines{m_journal};
     TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks}};
 };
 
@@ -137,7 +139,7 @@ TEST_F(TCashTest, PrintedAnswerRefreshesModulesAndListsWithoutProgressWindow)
     m_cash.SendCheck(QStringLiteral("Печать чека: "), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1234, false));
     m_sender.sent.clear();
     m_marks.numbers[1234] = 1001;
-    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString(), m_lines);
     ASSERT_EQ(2u, m_sender.sent.size());
     EXPECT_EQ(3, m_sender.sent[0].target());
     EXPECT_EQ(4, m_sender.sent[1].target());
@@ -153,15 +155,15 @@ TEST_F(TCashTest, PrintedAnswerRefreshesModulesAndListsWithoutProgressWindow)
 // receipt got its check numbers reads as a printed receipt.
 TEST_F(TCashTest, OnlyADoneForAWaitingRequestCountsAsAPrintedReceipt)
 {
-    m_cash.OnAnswer(301, QString()); // nothing sent
+    m_cash.OnAnswer(301, QString(), m_lines); // nothing sent
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, false));
     m_marks.numbers[1] = 1001;
-    m_cash.OnAnswer(301, QString());
-    m_cash.OnAnswer(301, QString()); // the identification's done: nothing new printed
+    m_cash.OnAnswer(301, QString(), m_lines);
+    m_cash.OnAnswer(301, QString(), m_lines); // the identification's done: nothing new printed
     m_marks.numbers[2] = 1002;
-    m_cash.OnAnswer(301, QString());
-    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString(), m_lines);
+    m_cash.OnAnswer(301, QString(), m_lines);
     int printed = 0;
     for (const auto& record : m_journal.records)
         printed += record.second == QStringLiteral("Чек успешно распечатан");
@@ -172,13 +174,64 @@ TEST_F(TCashTest, OnlyADoneForAWaitingRequestCountsAsAPrintedReceipt)
 
 TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)
 {
-    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
-    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
-    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
+    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"), m_lines);
     EXPECT_EQ(QStringList({QStringLiteral("message\tМодуль управления кассой\tНет бумаги")}), m_ui.lines);
     EXPECT_EQ(3, errorRecords());
     EXPECT_TRUE(m_cash.IsError());
     EXPECT_TRUE(m_settings.settings.useCash);
+}
+
+// Any local process may register as the register while its program is down and
+// send answers by the million. An answer that ends no request writes its line under
+// the hub's limit (here: the first of each kind), keyed on the kind, not the text;
+// every answer is still acted on, and the line of one that ends a request the
+// workstation sent is always written.
+TEST_F(TCashTest, AnswersThatEndNoRequestWriteUnderTheLimitAndEveryAnswerIsActedOn)
+{
+    FakePeerLines lines{m_journal, /*withinAMinute*/ true};
+    constexpr int kFlood = 1000;
+    for (int i = 0; i < kFlood; ++i) {
+        m_cash.OnAnswer(302, QStringLiteral("Нет бумаги %1").arg(i), lines);
+        m_cash.OnAnswer(303, QStringLiteral("Касса недоступна %1").arg(i), lines);
+        m_cash.OnAnswer(301, QString(), lines);
+        m_cash.OnAnswer(400 + i, QString(), lines);
+    }
+    EXPECT_EQ(4 * kFlood, lines.offered);
+    EXPECT_EQ(4u, m_journal.records.size());
+    // The first refusal's box, and the unknown code's with its line.
+    EXPECT_EQ(QStringList({QStringLiteral("message\tМодуль управления кассой\tНет бумаги 0"),
+                           QStringLiteral("message\tОшибка\tОт кассы принята неизвестная команда: 400")}),
+              m_ui.lines);
+
+    // A receipt printed amid the flood: a done before its check number ends nothing,
+    // the one after ends it, and is written.
+    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(7, false)));
+    m_cash.OnAnswer(301, QString(), lines);
+    EXPECT_EQ(QList<int>{7}, m_cash.AwaitedPayments());
+    m_marks.numbers[7] = 1001;
+    m_cash.OnAnswer(301, QString(), lines);
+    EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
+    // A receipt refused: taken, its payment to be printed again, its line written.
+    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(8, false)));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), lines);
+    EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
+    EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers.value(8));
+    EXPECT_EQ(std::make_pair(int(kRecordError), QStringLiteral("Нет бумаги")), m_journal.records.back());
+    // Two at the register: refusals name neither, both stay awaited, lines held.
+    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(9, false)));
+    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(10, false)));
+    const std::size_t before = m_journal.records.size();
+    m_ui.lines.clear();
+    for (int i = 0; i < kFlood; ++i)
+        m_cash.OnAnswer(302, QStringLiteral("Нет бумаги %1").arg(i), lines);
+    EXPECT_EQ((QList<int>{9, 10}), m_cash.AwaitedPayments());
+    EXPECT_EQ(before + 1, m_journal.records.size()); // the payments kept awaited, once
+    // Its box comes with that line: one, not one per answer.
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("платеж № 9, 10 ждет кассу"))) << m_ui.lines[0].toStdString();
 }
 
 // Each answer goes to the request it answers. An error or an offer names none: with
@@ -204,6 +257,7 @@ TEST_F(TCashTest, EveryAnswerKindAgainstOneTwoAndThreeAwaitedRequests)
             FakeSender sender;
             testsupport::ScriptedUi ui;
             FakeJournal journal;
+            FakePeerLines lines{journal};
             const auto make = [&] {
                 return std::make_unique<TCash>(
                     TCash::Services{sender, journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, ui, &marks});
@@ -218,16 +272,16 @@ TEST_F(TCashTest, EveryAnswerKindAgainstOneTwoAndThreeAwaitedRequests)
             ui.buttons = {platform::MsgCancel};
             switch (kind.answer) {
             case Answer::Error:
-                cash->OnAnswer(302, QStringLiteral("Нет бумаги"));
+                cash->OnAnswer(302, QStringLiteral("Нет бумаги"), lines);
                 break;
             case Answer::Offer:
-                cash->OnAnswer(303, QStringLiteral("Касса недоступна"));
+                cash->OnAnswer(303, QStringLiteral("Касса недоступна"), lines);
                 break;
             case Answer::Silence:
                 break;
             case Answer::Done:
                 marks.numbers[last] = 1001;
-                cash->OnAnswer(301, QString());
+                cash->OnAnswer(301, QString(), lines);
                 break;
             case Answer::RegisterRestart:
                 sender.accept = false;
@@ -236,7 +290,7 @@ TEST_F(TCashTest, EveryAnswerKindAgainstOneTwoAndThreeAwaitedRequests)
                 break;
             case Answer::ProgramRestart:
                 cash = make();
-                cash->OnAnswer(302, QStringLiteral("Нет бумаги"));
+                cash->OnAnswer(302, QStringLiteral("Нет бумаги"), lines);
                 break;
             }
             const bool released = awaited == 1 && (kind.answer == Answer::Error || kind.answer == Answer::Offer);
@@ -284,11 +338,11 @@ TEST_F(TCashTest, EveryAnswerKindAgainstOneTwoAndThreeAwaitedRequests)
 TEST_F(TCashTest, ARefusedReceiptShowsItsRowAtOnce)
 {
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
-    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
     EXPECT_EQ(1, m_list.refreshed);
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, false));
     m_ui.buttons = {platform::MsgCancel};
-    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
+    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"), m_lines);
     EXPECT_EQ(2, m_list.refreshed);
 }
 
@@ -296,11 +350,11 @@ TEST_F(TCashTest, EveryFailedReceiptIsTold)
 {
     for (int id = 1; id <= 3; ++id)
         m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false));
-    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
-    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
     // An offer after an error is still told.
     m_ui.buttons = {platform::MsgCancel};
-    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
+    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"), m_lines);
     ASSERT_EQ(3, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
     const QString kept = QStringLiteral("\\n\\nПо ответу не видно, к какому чеку он относится: платеж № 1, 2, 3 ждет кассу");
     for (int i : {0, 1})
@@ -332,7 +386,7 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     EXPECT_EQ(1, m_list.refreshed);
 
     m_marks.numbers[1234] = 1001;
-    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
     EXPECT_EQ(2, m_list.refreshed);
 
@@ -340,7 +394,7 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     m_ui.lines.clear();
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1235, false));
     m_marks.numbers[1235] = 1002;
-    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString(), m_lines);
     // A later receipt left unanswered: once its time-out is told, the wait of the
     // answered one, begun before it, is over too.
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1236, false));
@@ -405,7 +459,7 @@ TEST_F(TCashMarksTest, AReceiptStillAtTheRegisterIsNotAskedForAgain)
 
     // The register comes back and prints it: the payment is no longer awaited.
     m_marks.numbers[1] = 1013;
-    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ(0, m_cash.PendingReceipts());
     EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
 }
@@ -452,21 +506,21 @@ TEST_F(TCashMarksTest, ADoneEndsTheReceiptWhosePaymentsGotTheirNumbers)
     ASSERT_TRUE(send(1));
     ASSERT_TRUE(send(2));
     m_marks.numbers[2] = 1014;
-    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ((QList<int>{1}), m_cash.AwaitedPayments());
     // A done that printed nothing of ours (the identification's) ends nothing.
-    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ((QList<int>{1}), m_cash.AwaitedPayments());
     // Not known from the database: nothing tells which, so none ends.
     m_marks.readable = false;
     ASSERT_TRUE(send(3));
-    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ((QList<int>{1, 3}), m_cash.AwaitedPayments());
     m_marks.readable = true;
     m_marks.numbers[1] = 1015;
-    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString(), m_lines);
     // A refusal with one request at the register is its own: still to be printed.
-    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
     EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
     EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers[3]);
 }
@@ -504,10 +558,10 @@ TEST_F(TCashMarksTest, AfterTheRegisterWentAReprintIsConfirmed)
 TEST_F(TCashTest, OfferCancelledKeepsCashUseAndResetsTheState)
 {
     m_ui.buttons.push_back(platform::MsgCancel);
-    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
+    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"), m_lines);
     EXPECT_TRUE(m_settings.settings.useCash);
     EXPECT_EQ(TCash::Idle, m_cash.state());
-    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
     ASSERT_EQ(2, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Перевести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?")));
     EXPECT_EQ(QStringLiteral("message\tМодуль управления кассой\tНет бумаги"), m_ui.lines[1]);
@@ -516,7 +570,7 @@ TEST_F(TCashTest, OfferCancelledKeepsCashUseAndResetsTheState)
 TEST_F(TCashTest, OfferAcceptedSwitchesCashUseOffForTheRun)
 {
     m_ui.buttons.push_back(platform::MsgOk);
-    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
+    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"), m_lines);
     EXPECT_FALSE(m_settings.settings.useCash);
     EXPECT_EQ(1, m_window.cashMenus); // greyed at once
     ASSERT_EQ(2, m_ui.lines.size());
@@ -526,7 +580,7 @@ TEST_F(TCashTest, OfferAcceptedSwitchesCashUseOffForTheRun)
 
 TEST_F(TCashTest, UnknownAnswerIsShownWithItsCode)
 {
-    m_cash.OnAnswer(250, QString());
+    m_cash.OnAnswer(250, QString(), m_lines);
     EXPECT_EQ(QStringList({QStringLiteral("message\tОшибка\tОт кассы принята неизвестная команда: 250")}), m_ui.lines);
 }
 
@@ -535,7 +589,7 @@ TEST_F(TCashTest, XReportWaitsBehindTheProgressWindowUntilAnswerOrTimeOut)
     ASSERT_TRUE(m_cash.SendXReport(1, QStringLiteral("30"), 500));
     EXPECT_EQ(QStringList({QStringLiteral("Печать Х - отчета/500")}), m_progress.shown);
     EXPECT_EQ(TCash::Waiting, m_cash.state());
-    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ(1, m_progress.closed);
     EXPECT_EQ(TCash::Idle, m_cash.state());
     // What the register answered, not a receipt.

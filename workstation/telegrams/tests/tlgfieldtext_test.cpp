@@ -78,6 +78,48 @@ TEST(TlgFieldTextTest, EveryKeptCharacterOfCodePage1251IsOneOfCodePage866)
     EXPECT_FALSE(taken.refusal.isEmpty());
 }
 
+// Every field the line carries, each alone: it keeps what the line carries in one
+// line, and no other field changes.
+TEST(TlgFieldTextTest, WhatTheFormPutsIntoAnyFieldKeepsWhatTheLineCarries)
+{
+    const struct {
+        const char* name;
+        QString TlgEntryFields::*field;
+    } fields[] = {
+        {"headline", &TlgEntryFields::headline},
+        {"grade", &TlgEntryFields::grade},
+        {"town", &TlgEntryFields::town},
+        {"province", &TlgEntryFields::province},
+        {"district", &TlgEntryFields::district},
+        {"index", &TlgEntryFields::index},
+        {"os", &TlgEntryFields::os},
+        {"address", &TlgEntryFields::address},
+        {"dest", &TlgEntryFields::dest},
+        {"signature", &TlgEntryFields::signature},
+    };
+    const QString put = QStringLiteral("«ом\nск» #1€");
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.name);
+        TlgEntryFields entry;
+        entry.*f.field = put;
+        const QString reason = KeepLineCarried(entry);
+        EXPECT_EQ(QStringLiteral("ОМ СК 1"), entry.*f.field);
+        EXPECT_TRUE(reason.contains(QStringLiteral("««», «»», «€»")) && reason.contains(QStringLiteral("«#»"))
+                    && reason.contains(QStringLiteral("в одну строку")))
+            << reason.toStdString();
+        for (const auto& other : fields) {
+            if (other.field != f.field) {
+                EXPECT_TRUE((entry.*other.field).isEmpty()) << other.name;
+            }
+        }
+        EXPECT_TRUE(entry.memoLines.isEmpty());
+    }
+    TlgEntryFields entry;
+    entry.memoLines = put.split(QLatin1Char('\n'));
+    EXPECT_FALSE(KeepLineCarried(entry).isEmpty());
+    EXPECT_EQ((QStringList{QStringLiteral("ОМ"), QStringLiteral("СК 1")}), entry.memoLines); // the memo keeps its lines
+}
+
 TEST(TlgFieldTextTest, WhatTheFormPutsIntoItsFieldsKeepsWhatTheLineCarries)
 {
     TlgEntryFields fields;

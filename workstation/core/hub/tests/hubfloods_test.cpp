@@ -3,6 +3,8 @@
 // never hides another's.
 #include "workstation/core/hub/tests/hubtest.h"
 
+#include "platform/codepage.h"
+
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -221,6 +223,41 @@ TEST_F(HubFloods, EveryKindOfPacketFromARegisteredModule)
         << counted.join('\n').toStdString();
 }
 
+// The register's answers, thousands of them with another text each: every one is
+// handed to the cash subsystem, and the line it writes for each goes under the
+// limit, keyed on the kind the cash code names, never on the text.
+TEST_F(HubFloods, EveryAnswerOfTheRegisterIsActedOnAndItsLinesAreAFew)
+{
+    constexpr int kAnswers = 3000;
+    auto cashModule = module(2);
+    inUi([&] {
+        cash.lineKind = 1;
+        return 0;
+    });
+    const auto text = [](int i) { return QStringLiteral("Нет бумаги %1").arg(i); };
+    const int before = written();
+    Bytes burst;
+    for (int i = 0; i < kAnswers; ++i) {
+        common::ModulePacket answer(2, 1, i % 2 ? 302 : 301, ModuleRouter::kCashFrameLength);
+        const QByteArray bytes = platform::fromUnicode(text(i), platform::CodePage::Cp1251);
+        std::copy(bytes.begin(), bytes.end(), answer.bytes.begin() + common::hubpacket::kPayloadOffset);
+        const Bytes one = HubTestClient::frame(answer);
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    ASSERT_TRUE(cashModule->sendRaw(burst));
+    barrier(*cashModule, 2);
+    const QStringList lines = since(before);
+    EXPECT_LE(lines.size(), kLinesPerAddress) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(text(0))) << lines.join('\n').toStdString();
+    inUi([&] {
+        ASSERT_EQ(std::size_t(kAnswers), cash.answers.size());
+        EXPECT_EQ(cash.answers.back(), std::make_pair(302, text(kAnswers - 1)));
+    });
+    const QStringList counted = aMinuteOn();
+    EXPECT_TRUE(counted.contains(RefusalThrottle::withCount(text(kAnswers - 1), kAnswers - 1)))
+        << counted.join('\n').toStdString();
+}
+
 // The guard against a new line a peer can cause outside the limit: any packet a
 // registered module sends, again with other values in its open fields (command,
 // source, target, length), adds no line within the minute once each kind has
@@ -233,6 +270,7 @@ TEST_F(HubFloods, NoPacketWritesALineTwiceAMinute)
     auto cashModule = module(2);
     inUi([&] {
         moduleAnswers.refusal = QStringLiteral("Ответ модуля отброшен");
+        cash.lineKind = 1;
         return 0;
     });
     // Registration and unregistration change the connection; their loops are

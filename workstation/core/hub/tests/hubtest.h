@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -129,7 +130,15 @@ struct Cash : CashHubPort {
             queued.push_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
         return queueExists;
     }
-    void CashAnswer(int code, const QString& text) override { answers.emplace_back(code, text); }
+    // With `lineKind` set, a line for each answer under the limit, as the receipt
+    // exchange writes for an answer that ends no request.
+    std::optional<int> lineKind;
+    void CashAnswer(int code, const QString& text, PeerLines& lines) override
+    {
+        answers.emplace_back(code, text);
+        if (lineKind)
+            lines.Record(*lineKind, kRecordError, text);
+    }
 };
 
 struct ModuleAnswers : ModuleCommandPort {

@@ -1128,6 +1128,36 @@ TEST_F(DrivenRouter, ARegistrationThatCameIsReadBeforeItsConnectionIsClosedForAN
               1);
 }
 
+// The oldest of them holds a flood it sent without registering, a module's
+// registration behind it: only a pass's share is read before it is closed, never
+// the flood's whole backlog, so the registration behind the flood is not reached.
+TEST_F(DrivenRouter, AConnectionBeingClosedHasOnlyAPassesShareRead)
+{
+    constexpr int kFlood = 3 * CPacketServer::kPacketsPerPass;
+    auto oldest = connect();
+    Bytes sent;
+    for (int i = 0; i < kFlood; ++i) {
+        const Bytes one = HubTestClient::frame(common::ModulePacket(0, 1, 600 + i));
+        sent.insert(sent.end(), one.begin(), one.end());
+    }
+    const Bytes registration = HubTestClient::frame(common::ModulePacket(7, 1, common::hubcommand::kRegister));
+    sent.insert(sent.end(), registration.begin(), registration.end());
+    ASSERT_LT(sent.size(), std::size_t(common::hubframe::kReceiveBufferSize)); // one read could take it all
+    ASSERT_TRUE(oldest->module.sendRaw(sent));                                 // the hub has not read it yet
+    pollfd readable{oldest->slot.socketHandle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, kWaitMs), 1);
+    std::vector<std::unique_ptr<Peer>> flood;
+    for (int i = 0; i < ModuleRouter::kUnregisteredPerAddress; ++i)
+        flood.push_back(connect());
+    ASSERT_FALSE(router.IsModuleConnected(7));
+    EXPECT_TRUE(oldest->module.waitClosed());
+    // What was read and not handled stays in the slot's buffer.
+    int left = 0;
+    while (oldest->slot.NextPacket())
+        ++left;
+    EXPECT_EQ(kFlood + 1 - CPacketServer::kPacketsPerPass, left);
+}
+
 // A connection whose registration was refused is being closed: a registration
 // that came with it in the same segment registers nothing.
 TEST_F(DrivenRouter, ARefusedConnectionRegistersNothingMore)
