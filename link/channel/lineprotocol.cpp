@@ -262,6 +262,15 @@ bool LineProtocol::CheckFolders()
             SendServiceSignal(kSignalStop);
         return false;
     }
+    m_queueRefusal = m_queueLocks.hold({receivedFolder(), outgoingFolder()});
+    if (!m_queueRefusal.isEmpty()) {
+        error(m_queueRefusal);
+        m_services.ui.messageBox(QStringLiteral("Error"), m_queueRefusal, platform::MsgIcon::Error);
+        m_host.SetAutomaticMode(false);
+        if (m_status.ChannelState == 1)
+            SendServiceSignal(kSignalStop);
+        return false;
+    }
     return true;
 }
 

@@ -145,6 +145,15 @@ TEST_F(TlgExchangeTest, AFileWhoseArcNameIsTakenIsAppendedToIt)
                                        + in("1213/ARC1213q125.048") + QStringLiteral("\": ")
                                        + QString::fromLocal8Bit(std::strerror(EFBIG))))
         << m_ui.lines[1].toStdString();
+
+    // The claim's name is taken by the file kept: the next one of that name is
+    // left where it is, never moved over it.
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q125.048"), "THIRD"));
+    EXPECT_EQ(m_exchange->ScanInTlgFiles(), 0);
+    EXPECT_EQ(QByteArray("AGAIN"), testsupport::readFile(in("1213/.1213q125.048.import")));
+    EXPECT_EQ(QByteArray("THIRD"), testsupport::readFile(in("1213/1213q125.048")));
+    ASSERT_EQ(3, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[2].endsWith(QString::fromLocal8Bit(std::strerror(EEXIST)))) << m_ui.lines[2].toStdString();
 }
 
 TEST_F(TlgExchangeTest, AFailedInsertLeavesTheFileForTheNextScanAndNeverGivesTwoRows)
