@@ -509,6 +509,32 @@ int sweepUnheldFiles(const QString& folder, const QString& prefix)
     return removed;
 }
 
+EnteredFolder::EnteredFolder(const QString& path, Missing missing)
+    : m_path(path)
+{
+    while (m_path.size() > 1 && m_path.endsWith(u'/'))
+        m_path.chop(1);
+    const QByteArray name = QFile::encodeName(m_path);
+    if (missing == Missing::Make && ::mkdir(name.constData(), 0777) != 0 && errno != EEXIST) {
+        m_refusal = {FileRefusal::SystemError, errno};
+        return;
+    }
+    m_fd = OwnedFd(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (m_fd.get() >= 0)
+        return;
+    const int error = errno;
+    struct stat named {};
+    if ((error == ELOOP || error == ENOTDIR) && ::lstat(name.constData(), &named) == 0)
+        m_refusal = refusalOfKind(named.st_mode);
+    if (!m_refusal)
+        m_refusal = {FileRefusal::SystemError, error};
+}
+
+QString EnteredFolder::pathOf(const QString& name) const
+{
+    return QStringLiteral("/proc/self/fd/%1/").arg(m_fd.get()) + name;
+}
+
 Refusal removeRegularFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -170,6 +170,30 @@ private:
     QList<PassedOver> m_told;
 };
 
+// A folder entered without following a link: a link, a file or a FIFO under its
+// name is refused (a link with FileRefusal::Link), and a folder made here is made
+// as mkdir does. The paths pathOf gives lead into the very folder that was
+// entered for as long as this object lives, through the descriptor it holds: a
+// link put under the folder's name since is never written through either.
+class EnteredFolder {
+public:
+    enum class Missing { Refuse, Make };
+    EnteredFolder() = default;
+    EnteredFolder(const QString& path, Missing missing);
+
+    bool ok() const { return m_fd.get() >= 0; }
+    const Refusal& refusal() const { return m_refusal; }
+    // The folder as it was named.
+    const QString& path() const { return m_path; }
+    // name within the entered folder, for the system's calls by path.
+    QString pathOf(const QString& name) const;
+
+private:
+    OwnedFd m_fd{-1};
+    QString m_path;
+    Refusal m_refusal;
+};
+
 // Removes path only when it is a regular file: a link (which would lose the user's
 // link), a FIFO, a device or a folder under the name stays as it is, and its
 // refusal is returned; nothing there is no refusal.

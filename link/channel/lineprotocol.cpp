@@ -11,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/uiservice.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -276,8 +275,12 @@ bool LineProtocol::CheckFolders()
 
 void LineProtocol::MakeWorkDayFolders(const QString& day)
 {
-    QDir().mkdir(receivedFolder() + day);
-    QDir().mkdir(outgoingFolder() + day);
+    // A link in a day folder's place is told now; every write there refuses it.
+    for (const QString& folder : {receivedFolder() + day, outgoingFolder() + day}) {
+        const platform::EnteredFolder made(folder, platform::EnteredFolder::Missing::Make);
+        if (!made.ok())
+            error(QStringLiteral("ПАПКА ") + folder + QStringLiteral(" НЕ ИСПОЛЬЗУЕТСЯ: ") + made.refusal().russianText());
+    }
 }
 
 void LineProtocol::CleanUpOldFiles(int extraDays)
