@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <climits>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>

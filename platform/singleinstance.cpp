@@ -84,7 +84,7 @@ void SingleInstance::take(const QString& folder, const QString& fileName)
     OwnedFd fd(::openat(dir.get(), name.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                         kOwnerOnlyFile));
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        m_refusal = {errno == ELOOP ? FileRefusal::Link
+        m_refusal = {errno == ELOOP        ? FileRefusal::Link
                          : errno == EISDIR ? FileRefusal::Folder
                                            : FileRefusal::SystemError,
                      errno};

@@ -9,7 +9,6 @@
 #include "platform/files.h"
 #include "platform/uiservice.h"
 
-
 #include <exception>
 #include <tuple>
 
@@ -257,9 +256,8 @@ void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder)
         to = TelegramFiles::MakeUniqueName(to);
     info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + from + QStringLiteral(" -> ") + to);
     // A rename never replaces a file, nor goes through a link in the day folder's place.
-    const platform::RenameOutcome renamed = intoDayFolder
-        ? MoveIntoDayFolder(from, dayFolder, m_status.SendingFile + extension)
-        : platform::renameNoReplace(from, to);
+    const platform::RenameOutcome renamed = intoDayFolder ? MoveIntoDayFolder(from, dayFolder, m_status.SendingFile + extension)
+                                                          : platform::renameNoReplace(from, to);
     // The centre did not count this telegram: back under its queued name it is
     // sent again, which is what a failed telegram needs.
     if (!renamed) {

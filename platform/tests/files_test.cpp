@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <memory>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -169,10 +169,12 @@ TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nightly.sql"));
     std::vector<std::unique_ptr<testsupport::HostileEntry>> hostile;
+    QStringList hostileFiles; // the huge and the empty file
     for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Huge || kind == testsupport::HostileFile::Empty)
+            hostileFiles << QStringLiteral(".nightly.sql.kind%1").arg(int(kind), 2, 10, QLatin1Char('0'));
         hostile.push_back(std::make_unique<testsupport::HostileEntry>(
-            dir.filePath(QStringLiteral(".nightly.sql.kind%1").arg(int(kind), 2, 10, QLatin1Char('0'))),
-            kind));
+            dir.filePath(QStringLiteral(".nightly.sql.kind%1").arg(int(kind), 2, 10, QLatin1Char('0'))), kind));
         if (kind == testsupport::HostileFile::Device && !hostile.back()->made())
             hostile.pop_back(); // mknod needs root
         else
@@ -191,12 +193,12 @@ TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    QStringList others = {QStringLiteral(".nightly.sql.keep"),   QStringLiteral(".Nightly.sql.Ab12Cd"),
-                          QStringLiteral(".other.sql.Ab12Cd"),   QStringLiteral("nightly.sql.Ab12Cd"),
-                          QStringLiteral(".nightly.sql.backup"), QStringLiteral(".nightly.sql.201612")};
+    QStringList others
+        = {QStringLiteral(".nightly.sql.keep"),  QStringLiteral(".Nightly.sql.Ab12Cd"), QStringLiteral(".other.sql.Ab12Cd"),
+           QStringLiteral("nightly.sql.Ab12Cd"), QStringLiteral(".nightly.sql.backup"), QStringLiteral(".nightly.sql.201612")};
     for (const QString& name : std::as_const(others))
         ASSERT_TRUE(writeFile(dir.filePath(name), "not ours"));
-    others << QStringLiteral(".nightly.sql.renmd1");
+    others << QStringLiteral(".nightly.sql.renmd1") << hostileFiles;
     const auto entries = [&] {
         QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
         names.sort();

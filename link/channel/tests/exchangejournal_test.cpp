@@ -174,8 +174,7 @@ TEST_F(ProtocolTest, WhatIsNoFileAtTheStartupNameStays)
         {
             TProtocol journal;
             journal.AddText(QStringLiteral("Start"), kJournalInfo);
-            journal.Save(journal.FilePath());
-        }
+        } // saved as it ends
         EXPECT_EQ(entry.changes(), QString());
     }
 }

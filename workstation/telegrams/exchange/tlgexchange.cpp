@@ -158,7 +158,9 @@ void TlgFileExchange::ScanOutTlgFiles()
         ScanOutTlgDir(root, true);
         return;
     }
-    ScanOutTlgDir(root + DayFolderName() + QLatin1Char('/'), true);
+    // A link in the day folder's place is passed over (the root's scan tells it).
+    if (const QString day = root + DayFolderName(); IsRealFolder(day))
+        ScanOutTlgDir(day + QLatin1Char('/'), true);
     // The distortion and unreadable marks stay in the root of the tree.
     ScanOutTlgDir(root, false);
 }
@@ -242,9 +244,16 @@ int TlgFileExchange::ScanInTlgFiles()
     if (!m_scanInAllowed)
         return 0;
     QString folder = InRoot();
-    if (!m_config.scanAllDirs)
-        folder += DayFolderName() + QLatin1Char('/');
-    return ScanInTlgDir(folder);
+    if (m_config.scanAllDirs)
+        return ScanInTlgDir(folder);
+    // Never through a link in the day folder's place: no claim or append there.
+    folder += DayFolderName();
+    if (!IsRealFolder(folder)) {
+        if (platform::entryExists(folder))
+            listExchangeFolder(InRoot());
+        return 0;
+    }
+    return ScanInTlgDir(folder + QLatin1Char('/'));
 }
 
 int TlgFileExchange::ScanInTlgDir(const QString& folder)
@@ -329,8 +338,9 @@ bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
         + ToSqlHex(ReceivedTextToCp1251(bytes)) + QStringLiteral(",status = 1");
     if (DbExecSQL(&m_inputQuery, sql, 0, 1) != 0) {
         if (const platform::RenameOutcome back = platform::renameNoReplace(claimed, path); !back)
-            m_journal.Record(kRecordError, QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + claimed
-                                               + QStringLiteral("': ") + back.reason());
+            m_journal.Record(kRecordError,
+                             QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + claimed + QStringLiteral("': ")
+                                 + back.reason());
         message(QStringLiteral("!!! Ошибка обновления БД телеграмм !!!\n сут. номер=") + n.number + QStringLiteral(" исх.номер=")
                 + n.extension);
         return false;

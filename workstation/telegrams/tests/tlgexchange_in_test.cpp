@@ -204,4 +204,22 @@ TEST_F(TlgExchangeTest, ReceivedTextsOfOtherShapes)
     EXPECT_EQ(1, m_journal.lines.filter(QStringLiteral("больше 64 КБ")).size()) << m_journal.lines.join('\n').toStdString();
 }
 
+// A day folder someone made a link to a folder elsewhere is never entered: nothing
+// there is imported, claimed or renamed, and the link is told once.
+TEST_F(TlgExchangeTest, ADayFolderThatIsALinkIsNeverEntered)
+{
+    m_exchange->AllowScanIn();
+    const QString elsewhere = m_dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere) && QDir().mkpath(in(QString())));
+    ASSERT_TRUE(testsupport::writeFile(elsewhere + "/1213q125.048", "TEXT"));
+    QDir(in("1213")).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere, in("1213")));
+    for (int scan = 0; scan < 2; ++scan)
+        EXPECT_EQ(m_exchange->ScanInTlgFiles(), 0);
+    EXPECT_EQ("0", value("select count(*) from tlg"));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"1213q125.048"});
+    EXPECT_EQ(m_journal.lines.filter(QStringLiteral("' пропущен: это символическая ссылка")).size(), 1)
+        << m_journal.lines.join('\n').toStdString();
+}
+
 } // namespace
