@@ -63,7 +63,7 @@ void LineProtocol::finishReceivedFiles()
         const QString folder = root + day + u'/';
         for (const QString& name : platform::listFolder(folder, QStringLiteral(".*"))) {
             if (isStaleTemporary(name))
-                QFile::remove(folder + name);
+                (void)platform::removeRegularFile(folder + name);
         }
         for (const QString& name : platform::listFolder(folder, u'*' + kReceivingExtension)) {
             const QString base = folder + name.chopped(kReceivingExtension.size());

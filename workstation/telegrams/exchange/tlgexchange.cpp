@@ -350,7 +350,7 @@ bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
         message(QStringLiteral("!!! Файл вх. телеграммы '") + path + QStringLiteral("' будет дописан к '") + arcPath
                 + QLatin1Char('\''));
         if (const platform::Outcome appended = AppendAsLine(arcPath, bytes))
-            QFile::remove(claimed);
+            (void)platform::removeRegularFile(claimed);
         else
             message(QStringLiteral("!!! Файл вх. телеграммы '") + claimed + QStringLiteral("' оставлен: ")
                     + appended.text(QStringLiteral("не удалось дописать его к файлу"), arcPath));
