@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <unistd.h>
+
 using namespace vorlink;
 
 namespace {
@@ -44,6 +47,18 @@ TEST(QueueLocks, OneHolderPerQueueFolder)
               QStringLiteral("НЕ УДАЛОСЬ ВЗЯТЬ БЛОКИРОВКУ ") + dir.filePath(QStringLiteral("fifo/.vorlink.lock"))
                   + QStringLiteral(" (это канал (FIFO), а не файл)"));
     EXPECT_EQ(fifo.changes(), QString());
+
+    // Another user's lock file in a shared queue folder (made so as root only).
+    if (::geteuid() == 0) {
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_TRUE(testsupport::writeFile(shared + QStringLiteral("/.vorlink.lock"), ""));
+        ASSERT_EQ(::chown(QFile::encodeName(shared + QStringLiteral("/.vorlink.lock")).constData(), 65534, 65534), 0);
+        QueueLocks fourth;
+        EXPECT_EQ(fourth.hold({shared}),
+                  QStringLiteral("НЕ УДАЛОСЬ ВЗЯТЬ БЛОКИРОВКУ ") + shared + QStringLiteral("/.vorlink.lock (")
+                      + platform::systemErrorText(EPERM) + u')');
+    }
 }
 
 } // namespace
