@@ -66,7 +66,7 @@ platform::Outcome replaceEntry(const QString& fileName, const QByteArray& bytes)
     platform::releaseHeldFile(fd.get());
     if (const platform::Refusal refused = platform::renameOverRegularFile(QFile::decodeName(pattern), fileName)) {
         ::unlink(pattern.constData());
-        return platform::Outcome::failed(refused.text());
+        return platform::Outcome::failed(refused.russianText());
     }
     return {};
 }
