@@ -103,15 +103,20 @@ int main(int argc, char** argv)
 
     const platform::SingleInstance instance(values.singleInstanceName);
     if (!instance.isFirst()) {
-        ui.messageBox(QStringLiteral("Внимание"), values.instanceTitle() + QStringLiteral(" уже запущена"),
+        ui.messageBox(QStringLiteral("Внимание"),
+                      instance.heldByAnother() ? values.instanceTitle() + QStringLiteral(" уже запущена")
+                                               : vorlink::lockRefusedText(values, instance),
                       platform::MsgIcon::Warning);
         return 0;
     }
     // Another name on the same settings file would share its counters.
-    const platform::SingleInstance settingsHeld(vorlink::settingsLockName(values.settingsPath),
-                                                platform::SingleInstance::Scope::AnySession);
+    const vorlink::LockPlace settingsLock = vorlink::settingsLockPlace(values.settingsPath);
+    const platform::SingleInstance settingsHeld(settingsLock.folder, settingsLock.fileName);
     if (!settingsHeld.isFirst()) {
-        ui.messageBox(QStringLiteral("Внимание"), vorlink::settingsInUseText(values), platform::MsgIcon::Warning);
+        ui.messageBox(QStringLiteral("Внимание"),
+                      settingsHeld.heldByAnother() ? vorlink::settingsInUseText(values)
+                                                   : vorlink::lockRefusedText(values, settingsHeld),
+                      platform::MsgIcon::Warning);
         return 0;
     }
 

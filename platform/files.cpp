@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -121,6 +123,38 @@ RenameOutcome renameNoReplace(const QString& from, const QString& to)
         return {errno};
     ::unlink(src.constData());
     return {};
+}
+
+Refusal renameOverRegularFile(const QString& from, const QString& to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT) {
+            // Nothing under to (or no from): a plain move that replaces nothing.
+            const RenameOutcome moved = renameNoReplace(from, to);
+            return moved ? Refusal{} : Refusal{FileRefusal::SystemError, moved.error};
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            return {FileRefusal::SystemError, errno};
+        // File systems without the swap: the look and the rename are apart.
+        if (const Refusal there = refusalAtName(to))
+            return there;
+        if (::rename(src.constData(), dst.constData()) != 0)
+            return {FileRefusal::SystemError, errno};
+        return {};
+    }
+    struct stat out {};
+    if (::lstat(src.constData(), &out) != 0)
+        return {};
+    if (S_ISREG(out.st_mode)) {
+        ::unlink(src.constData());
+        return {};
+    }
+    // Not a file: back in its place, and the new file back under from.
+    const Refusal refusal = refusalOfKind(out.st_mode);
+    ::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_EXCHANGE);
+    return refusal;
 }
 
 QString Refusal::text() const
@@ -385,6 +419,27 @@ QList<PassedOver> PassedOverNotices::fresh(const QList<PassedOver>& scanned)
     return news;
 }
 
+namespace {
+
+// The mark a held file carries from its making: its own name, so that a sweep
+// removes only what a run of these programs made under that very name. A user's
+// ".vorlink.ini.backup" has no such mark, whatever its name.
+constexpr char kHeldFileMark[] = "user.winzelk.partial";
+
+QByteArray baseName(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+bool carriesHeldMark(int fd, const QByteArray& name)
+{
+    char value[NAME_MAX + 1];
+    const ssize_t size = ::fgetxattr(fd, kHeldFileMark, value, sizeof value);
+    return size == name.size() && QByteArrayView(value, size) == name;
+}
+
+} // namespace
+
 int createHeldFile(QByteArray& pattern)
 {
     const QByteArray original = pattern;
@@ -397,14 +452,22 @@ int createHeldFile(QByteArray& pattern)
         // it is gone from the folder, and another is made.
         struct stat st {};
         const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        // A folder without locks (some network file systems): the file goes unheld,
-        // and no sweep there can take it either.
+        // A folder without locks or marks (some network file systems): the file
+        // goes unheld or unmarked, and no sweep can take it either.
         if (!held && errno != EWOULDBLOCK)
             return fd;
-        if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+        if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            const QByteArray name = baseName(pattern);
+            ::fsetxattr(fd, kHeldFileMark, name.constData(), size_t(name.size()), XATTR_CREATE);
             return fd;
+        }
         ::close(fd);
     }
+}
+
+void releaseHeldFile(int fd)
+{
+    ::fremovexattr(fd, kHeldFileMark);
 }
 
 int sweepUnheldFiles(const QString& folder, const QString& prefix)
@@ -414,33 +477,75 @@ int sweepUnheldFiles(const QString& folder, const QString& prefix)
     // Every replacing write sweeps its folder: the names are compared as the
     // folder holds them, so a day folder of thousands of files costs little.
     const QByteArray wanted = QFile::encodeName(prefix);
+    const OwnedFd dirFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() < 0)
+        return 0;
     QList<QByteArray> candidates;
-    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+    if (DIR* dir = ::fdopendir(::fcntl(dirFd.get(), F_DUPFD_CLOEXEC, 0))) {
         while (const dirent* entry = ::readdir(dir)) {
             const QByteArrayView name(entry->d_name);
-            if (name.size() != wanted.size() + kSuffixLength || !name.startsWith(wanted))
-                continue;
-            const QByteArrayView suffix = name.last(kSuffixLength);
-            if (std::all_of(suffix.begin(), suffix.end(),
-                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+            if (name.size() == wanted.size() + kSuffixLength && name.startsWith(wanted))
                 candidates << name.toByteArray();
         }
         ::closedir(dir);
     }
-    const QByteArray base = QFile::encodeName(folder) + '/';
     for (const QByteArray& name : std::as_const(candidates)) {
-        const QByteArray path = base + name;
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
+        // Only a regular file is opened at all: a FIFO or a device is not touched.
+        struct stat named {};
+        if (::fstatat(dirFd.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
             continue;
+        const OwnedFd fd(::openat(dirFd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         struct stat st {};
-        // Only this user's files, and only those no live run holds.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::unlink(path.constData()) == 0)
+        // Only this user's files that carry the mark of their own name, that no
+        // live run holds, and that are still the file under the name.
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()
+            || !carriesHeldMark(fd.get(), name) || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0
+            || ::fstatat(dirFd.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != st.st_ino
+            || named.st_dev != st.st_dev)
+            continue;
+        if (::unlinkat(dirFd.get(), name.constData(), 0) == 0)
             ++removed;
-        ::close(fd);
     }
     return removed;
+}
+
+EnteredFolder::EnteredFolder(const QString& path, Missing missing)
+    : m_path(path)
+{
+    while (m_path.size() > 1 && m_path.endsWith(u'/'))
+        m_path.chop(1);
+    const QByteArray name = QFile::encodeName(m_path);
+    if (missing == Missing::Make && ::mkdir(name.constData(), 0777) != 0 && errno != EEXIST) {
+        m_refusal = {FileRefusal::SystemError, errno};
+        return;
+    }
+    m_fd = OwnedFd(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (m_fd.get() >= 0)
+        return;
+    const int error = errno;
+    struct stat named {};
+    if ((error == ELOOP || error == ENOTDIR) && ::lstat(name.constData(), &named) == 0)
+        m_refusal = refusalOfKind(named.st_mode);
+    if (!m_refusal)
+        m_refusal = {FileRefusal::SystemError, error};
+}
+
+QString EnteredFolder::pathOf(const QString& name) const
+{
+    return QStringLiteral("/proc/self/fd/%1/").arg(m_fd.get()) + name;
+}
+
+Refusal removeRegularFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat named {};
+    if (::lstat(name.constData(), &named) != 0)
+        return errno == ENOENT ? Refusal{} : Refusal{FileRefusal::SystemError, errno};
+    if (const Refusal refusal = refusalOfKind(named.st_mode))
+        return refusal;
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        return {FileRefusal::SystemError, errno};
+    return {};
 }
 
 bool entryExists(const QString& path)

@@ -49,11 +49,17 @@ inline constexpr mode_t kOwnerOnlyFile = 0600;
 
 // A work or partial file that its run holds locked while it is alive, so that a
 // later run can tell it from what a killed run left. pattern is a path ending in
-// "XXXXXX", replaced as mkostemp does; the file is owner-only and closed on exec.
-// The descriptor, or -1 with errno.
+// "XXXXXX", replaced as mkostemp does; the file is owner-only and closed on exec,
+// and it carries a mark of its own name (an extended attribute) that no file a
+// user makes has. The descriptor, or -1 with errno.
 int createHeldFile(QByteArray& pattern);
-// Removes the files of folder named prefix + six letters or digits (the pattern's
-// form) that no live run holds. The number removed.
+// Takes the mark away before the file takes its final name, so that the file the
+// user keeps carries none.
+void releaseHeldFile(int fd);
+// Removes the files of folder named prefix + six characters that carry the mark of
+// that very name, are this user's and that no live run holds: only what a killed
+// run of these programs left, never a user's file a pattern would match (a file
+// system that keeps no marks keeps such files too). The number removed.
 int sweepUnheldFiles(const QString& folder, const QString& prefix);
 
 // Why a file that is there was not taken (NotADevice: where a device was named).
@@ -69,6 +75,12 @@ struct Refusal {
     // The same for the programs that speak Russian.
     QString russianText() const;
 };
+
+// Puts from in the place of to only when what is under to is a regular file (or
+// nothing): a link, a FIFO, a device or a folder there stays as it is and is the
+// refusal. The two are swapped and what came out is looked at, so nothing put
+// there meanwhile is lost either.
+Refusal renameOverRegularFile(const QString& from, const QString& to);
 
 // The refusal of what lstat (or fstat) found, by its kind: none for a regular file.
 Refusal refusalOfKind(mode_t mode);
@@ -157,6 +169,35 @@ public:
 private:
     QList<PassedOver> m_told;
 };
+
+// A folder entered without following a link: a link, a file or a FIFO under its
+// name is refused (a link with FileRefusal::Link), and a folder made here is made
+// as mkdir does. The paths pathOf gives lead into the very folder that was
+// entered for as long as this object lives, through the descriptor it holds: a
+// link put under the folder's name since is never written through either.
+class EnteredFolder {
+public:
+    enum class Missing { Refuse, Make };
+    EnteredFolder() = default;
+    EnteredFolder(const QString& path, Missing missing);
+
+    bool ok() const { return m_fd.get() >= 0; }
+    const Refusal& refusal() const { return m_refusal; }
+    // The folder as it was named.
+    const QString& path() const { return m_path; }
+    // name within the entered folder, for the system's calls by path.
+    QString pathOf(const QString& name) const;
+
+private:
+    OwnedFd m_fd{-1};
+    QString m_path;
+    Refusal m_refusal;
+};
+
+// Removes path only when it is a regular file: a link (which would lose the user's
+// link), a FIFO, a device or a folder under the name stays as it is, and its
+// refusal is returned; nothing there is no refusal.
+Refusal removeRegularFile(const QString& path);
 
 // Whether there is an entry of that name, of any kind, a dangling link included:
 // a name that is taken, where QFileInfo::exists() follows the link.

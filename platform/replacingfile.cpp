@@ -181,13 +181,29 @@ bool ReplacingFile::commit(FileReplace replace, SyncBatch* later)
         ok = fail();
     // Renamed while still open and held, so no sweep takes it for a dead run's.
     if (ok) {
-        const bool renamed = replace == FileReplace::Replace
-            ? ::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_path).constData()) == 0
-            : renameNoReplace(m_temporaryPath, m_path).ok();
-        if (renamed)
+        releaseHeldFile(m_fd);
+        // What was put under the name since the open and is no file stays.
+        Refusal refused;
+        bool renamed = false;
+        if (replace == FileReplace::Replace) {
+            refused = renameOverRegularFile(m_temporaryPath, m_path);
+            renamed = !refused;
+        } else {
+            const RenameOutcome outcome = renameNoReplace(m_temporaryPath, m_path);
+            renamed = outcome.ok();
+            errno = outcome.error;
+        }
+        if (renamed) {
             m_temporaryPath.clear();
-        else
+        } else if (refused && refused.kind != FileRefusal::SystemError) {
+            m_errorNumber = refused.kind == FileRefusal::Folder ? EISDIR : refused.kind == FileRefusal::Link ? ELOOP : EINVAL;
+            m_errorText = refused.text();
+            ok = false;
+        } else {
+            if (refused)
+                errno = refused.errorNumber;
             ok = fail();
+        }
     }
     if (::close(m_fd) != 0 && ok)
         ok = fail();

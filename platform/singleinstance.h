@@ -1,30 +1,45 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <QString>
 
 namespace platform {
 
-// One running copy per name and user: an flock-held file "<name>.lock" under
-// $XDG_RUNTIME_DIR, or "/tmp/<name>.<uid>.lock" without it ('/' and '\' in the
-// name become '_'). The lock lives as long as this object.
+// One running copy, held by an flock on a lock file for as long as this object
+// lives. The lock file lies only where no other user can write: a lock that cannot
+// be taken for any reason (another copy holds it, a link or a FIFO in its place,
+// a folder another user could write into) makes this "not the first copy", with
+// the reason, so that no one else can switch the guard off.
 class SingleInstance {
 public:
-    // Session: the user's runtime folder, as above. AnySession: always the /tmp
-    // form, so that copies started with different runtime folders (a service, a
-    // demo) still meet: for a lock on something all of them share, a file.
-    enum class Scope { Session, AnySession };
-    explicit SingleInstance(const QString& name, Scope scope = Scope::Session);
-    ~SingleInstance();
+    // One copy per name, user and computer: "<name>.<host>.lock" ('/' and '\' in the
+    // name become '_') in the user's runtime folder ($XDG_RUNTIME_DIR) when that is
+    // a folder of this user's that no one else may enter, otherwise in
+    // "~/.cache/winzelk-locks", made so.
+    explicit SingleInstance(const QString& name);
+    // One copy per folder, whoever started it from whatever session: the lock file
+    // fileName in folder itself (beside the file it guards, or in the queue folder),
+    // which must be a folder; a link to a folder is followed as any path to it is.
+    SingleInstance(const QString& folder, const QString& fileName);
+    ~SingleInstance() = default;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False only when another copy holds the lock. A lock file that cannot be
-    // made at all does not keep the program from starting.
-    bool isFirst() const { return m_first; }
+    bool isFirst() const { return m_fd.get() >= 0; }
+    // Another copy holds the lock (otherwise refusal() says why it was not taken).
+    bool heldByAnother() const { return m_heldByAnother; }
+    const Refusal& refusal() const { return m_refusal; }
+    // The lock file's path, for the message that names it.
+    const QString& path() const { return m_path; }
 
 private:
-    int m_fd = -1;
-    bool m_first = true;
+    void take(const QString& folder, const QString& fileName);
+
+    OwnedFd m_fd{-1};
+    bool m_heldByAnother = false;
+    Refusal m_refusal;
+    QString m_path;
 };
 
 } // namespace platform

@@ -153,7 +153,9 @@ TEST_F(VorlinkCrashTest, TelegramThatLeftTheLineIsCountedOnce)
         };
         EXPECT_EQ(ours(), 1);
         EXPECT_EQ(m_centre->inCount(), 1);
-        EXPECT_TRUE(QDir(m_dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // Nothing but the queue's lock.
+        EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral(".vorlink.lock")});
         again->terminate();
         ASSERT_TRUE(again->waitEnded());
     }

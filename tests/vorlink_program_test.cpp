@@ -87,6 +87,26 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
                               .arg(m_suffix, path("vorlink.ini"))});
     EXPECT_TRUE(first.isRunning());
 
+    // With a settings file of its own but the same queue folders it would take the
+    // first copy's on-line marker for its own crash's and send a telegram twice:
+    // refused, saying why, and it ends.
+    ASSERT_TRUE(QDir().mkpath(path("second")));
+    ASSERT_TRUE(m_dir.write("second/vorlink.ini",
+                            QStringLiteral("[PATH]\r\ninp=%1/inp\\\r\nout=%1/out\\\r\nprt=%1/second\\\r\n"
+                                           "[OTHER]\r\nAskOnClose=0\r\n")
+                                .arg(m_dir.path())
+                                .toUtf8()));
+    testsupport::ProgramRun queue(m_dir.path(), path("ui-queue.log"));
+    ASSERT_TRUE(
+        queue.start(QStringLiteral(VORLINK_EXE),
+                    {QStringLiteral("-i"), path("second/vorlink.ini"), QStringLiteral("-n"), m_suffix + QStringLiteral("q")}));
+    ASSERT_TRUE(queue.waitEnded(kPatienceMs));
+    EXPECT_EQ(queue.exitCode(), 0);
+    EXPECT_EQ(
+        queue.boxes(),
+        QStringList{QStringLiteral("error\tError\tПАПКА %1/inp/ ЗАНЯТА ДРУГОЙ ЗАПУЩЕННОЙ КОПИЕЙ ПРОГРАММЫ").arg(m_dir.path())});
+    EXPECT_TRUE(first.isRunning());
+
     QFile::remove(path("vorlink.ini"));
     first.terminate();
     ASSERT_TRUE(first.waitEnded(kPatienceMs));

@@ -38,6 +38,8 @@ ProgramRun::ProgramRun(const QString& folder, const QString& uiLog)
 {
     m_environment.insert(QStringLiteral("UI_LOG"), m_uiLog);
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The programs take a runtime folder only when no one else may enter it.
+    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder);
     // Nor do settings of the real home folder change under a test.
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder);

@@ -257,6 +257,10 @@ int main(int argc, char** argv)
     // Every window registers here and may still be gone last, after the application.
     FormServices forms(ui);
     WorkstationApplication app(argc, argv, ui);
+    if (const QString failure = onlyOneProgram.failure(); !failure.isEmpty()) {
+        ui.messageBox(kApplicationTitle, failure, platform::MsgIcon::Error);
+        return EXIT_FAILURE;
+    }
     // Russian dates and names whatever the user's locale; numbers are still written
     // and read with '.', by Qt and by the C library's printf and strtod alike.
     const platform::GuiProgram program(kApplicationTitle);

@@ -1,6 +1,7 @@
 #include "link/channel/dayarchives.h"
 
 #include "link/channel/exchangejournal.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,11 @@ void DayArchives::CleanUpDayFolders(const QString& folder, int days)
         const QString name = entry.fileName();
         if (entry.isSymLink() || !name[0].isDigit() || !isOld(name, entry.lastModified(), days))
             continue;
-        QDir day(entry.filePath());
+        // Entered without following a link, also one put there since the listing.
+        const platform::EnteredFolder entered(entry.filePath(), platform::EnteredFolder::Missing::Refuse);
+        if (!entered.ok())
+            continue;
+        QDir day(entered.pathOf(QString()));
         int deletedHere = 0;
         const QFileInfoList files = day.entryInfoList(kListedNames, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
         for (const QFileInfo& file : files) {

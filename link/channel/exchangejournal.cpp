@@ -48,8 +48,9 @@ QString withTrailingSeparator(QString path)
 TProtocol::TProtocol()
 {
     const QString current = withTrailingSeparator(QDir::currentPath());
-    // Only the start-up of the latest run is kept there.
-    QFile::remove(current + kStartupFile);
+    // Only the start-up of the latest run is kept there; what is no file stays,
+    // and the first save names why it cannot be written.
+    (void)platform::removeRegularFile(current + kStartupFile);
     m_folder = current;
     m_fileName = kStartupFile;
 }

@@ -11,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/uiservice.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -262,13 +261,26 @@ bool LineProtocol::CheckFolders()
             SendServiceSignal(kSignalStop);
         return false;
     }
+    m_queueRefusal = m_queueLocks.hold({receivedFolder(), outgoingFolder()});
+    if (!m_queueRefusal.isEmpty()) {
+        error(m_queueRefusal);
+        m_services.ui.messageBox(QStringLiteral("Error"), m_queueRefusal, platform::MsgIcon::Error);
+        m_host.SetAutomaticMode(false);
+        if (m_status.ChannelState == 1)
+            SendServiceSignal(kSignalStop);
+        return false;
+    }
     return true;
 }
 
 void LineProtocol::MakeWorkDayFolders(const QString& day)
 {
-    QDir().mkdir(receivedFolder() + day);
-    QDir().mkdir(outgoingFolder() + day);
+    // A link in a day folder's place is told now; every write there refuses it.
+    for (const QString& folder : {receivedFolder() + day, outgoingFolder() + day}) {
+        const platform::EnteredFolder made(folder, platform::EnteredFolder::Missing::Make);
+        if (!made.ok())
+            error(QStringLiteral("ПАПКА ") + folder + QStringLiteral(" НЕ ИСПОЛЬЗУЕТСЯ: ") + made.refusal().russianText());
+    }
 }
 
 void LineProtocol::CleanUpOldFiles(int extraDays)

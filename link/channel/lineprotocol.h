@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/channel/channelcounters.h"
+#include "link/channel/queuelocks.h"
 #include "link/channel/telegramfiles.h"
 #include "link/core/ports/channelthread.h"
 #include "link/core/settings/tlgconfig.h"
@@ -108,8 +109,11 @@ public:
     void HandleServiceMessage(const QByteArray& body);
     void SetChannelState(const QString& word);
 
-    // Files.
+    // Files. The folders are there, and no other running copy uses the queue
+    // folders (their locks are held from then on).
     bool CheckFolders();
+    // Why the last check refused the queue folders; empty when it did not.
+    const QString& QueueRefusal() const { return m_queueRefusal; }
     // At the start: received telegrams a crash left without their final name
     // are finished (and counted where the counter had not moved yet), and a
     // telegram that was on the line waits for the centre's counters; with
@@ -211,6 +215,8 @@ private:
     EngineServices& m_services;
     LineHost& m_host;
     TelegramFiles m_files;
+    QueueLocks m_queueLocks;
+    QString m_queueRefusal;
     QByteArray m_receiveBuffer;
     // How far a started message has been searched for its end marker.
     qsizetype m_endSearchedTo = 0;

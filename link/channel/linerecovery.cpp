@@ -6,7 +6,6 @@
 #include "link/core/settings/settingsfile.h"
 #include "platform/files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -64,7 +63,7 @@ void LineProtocol::finishReceivedFiles()
         const QString folder = root + day + u'/';
         for (const QString& name : platform::listFolder(folder, QStringLiteral(".*"))) {
             if (isStaleTemporary(name))
-                QFile::remove(folder + name);
+                (void)platform::removeRegularFile(folder + name);
         }
         for (const QString& name : platform::listFolder(folder, u'*' + kReceivingExtension)) {
             const QString base = folder + name.chopped(kReceivingExtension.size());
@@ -173,10 +172,10 @@ void LineProtocol::takeUpMarkedTelegrams(bool sameWorkingDay)
         // The counters of another working day, or of another telegram, cannot
         // tell: the operator decides, on "Передача".
         const QString dayFolder = folder + m_status.workingDay + u'/';
-        const QString target = dayFolder + name + QStringLiteral(".b%1").arg(std::max(number, 0), 3, 10, QLatin1Char('0'));
+        const QString targetName = name + QStringLiteral(".b%1").arg(std::max(number, 0), 3, 10, QLatin1Char('0'));
+        const QString target = dayFolder + targetName;
         error(QStringLiteral("ТЛГ НЕ ПОДТВЕРЖДЕНА ЦКС: ") + folder + marker + QStringLiteral(" -> ") + target);
-        QDir().mkpath(dayFolder); // one that cannot be made fails the rename, with its reason
-        if (const platform::RenameOutcome renamed = platform::renameNoReplace(folder + marker, target); !renamed)
+        if (const platform::RenameOutcome renamed = MoveIntoDayFolder(folder + marker, dayFolder, targetName); !renamed)
             error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + folder + marker + QStringLiteral(" -> ") + target
                   + QStringLiteral(" (") + renamed.reason() + u')');
         m_host.SetAutomaticMode(false);

@@ -9,8 +9,6 @@
 #include "platform/files.h"
 #include "platform/uiservice.h"
 
-#include <QDir>
-
 #include <exception>
 #include <tuple>
 
@@ -257,12 +255,9 @@ void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder)
     if (!intoDayFolder)
         to = TelegramFiles::MakeUniqueName(to);
     info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + from + QStringLiteral(" -> ") + to);
-    // A rename never replaces a file.
-    platform::RenameOutcome renamed = platform::renameNoReplace(from, to);
-    if (!renamed && intoDayFolder) {
-        QDir().mkpath(dayFolder);
-        renamed = platform::renameNoReplace(from, to);
-    }
+    // A rename never replaces a file, nor goes through a link in the day folder's place.
+    const platform::RenameOutcome renamed = intoDayFolder ? MoveIntoDayFolder(from, dayFolder, m_status.SendingFile + extension)
+                                                          : platform::renameNoReplace(from, to);
     // The centre did not count this telegram: back under its queued name it is
     // sent again, which is what a failed telegram needs.
     if (!renamed) {

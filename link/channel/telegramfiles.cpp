@@ -81,13 +81,46 @@ QByteArray unicodeBytes(const QStringList& lines)
     return bytes;
 }
 
+// A file of a day folder by way of that folder entered now: a link put under the
+// folder's name, before or during the write, is refused and never written through.
+struct DayFile {
+    platform::EnteredFolder folder;
+    QString at; // the path for the system's calls while folder lives
+    bool ok() const { return folder.ok(); }
+    QString refusal() const { return folder.refusal().russianText(); }
+};
+
+DayFile enterDayFile(const QString& path)
+{
+    const QFileInfo info(path);
+    DayFile file{platform::EnteredFolder(info.path(), platform::EnteredFolder::Missing::Refuse), {}};
+    if (file.ok())
+        file.at = file.folder.pathOf(info.fileName());
+    return file;
+}
+
 bool writeWhole(const QString& path, const QByteArray& bytes, platform::FileReplace replace, platform::SyncBatch& batch,
                 QString& failure)
 {
-    const platform::Outcome written = platform::replaceFile(path, bytes, 0644, replace, &batch);
+    const DayFile file = enterDayFile(path);
+    if (!file.ok()) {
+        failure = file.refusal();
+        return false;
+    }
+    // The batch syncs later, by the name the user sees.
+    platform::SyncBatch byFolder;
+    const platform::Outcome written = platform::replaceFile(file.at, bytes, 0644, replace, &byFolder);
     if (!written)
         failure = written.reason();
+    else
+        batch.addFile(path);
     return written.ok();
+}
+
+bool removeDayFile(const QString& path)
+{
+    const DayFile file = enterDayFile(path);
+    return file.ok() && ::unlink(QFile::encodeName(file.at).constData()) == 0;
 }
 
 bool writeAll(QFile& file, const QByteArray& bytes)
@@ -115,7 +148,13 @@ bool alreadyAppended(const QString& to, const QByteArray& added, bool unicode)
 // when the files are Unicode), so no rename replaces a file.
 bool TelegramFiles::moveOrAppend(const QString& from, const QString& to, bool unicode, QString& failure)
 {
-    if (const platform::RenameOutcome renamed = platform::renameNoReplace(from, to); !renamed.targetExists()) {
+    const DayFile source = enterDayFile(from);
+    const DayFile target = enterDayFile(to);
+    if (!source.ok() || !target.ok()) {
+        failure = source.ok() ? target.refusal() : source.refusal();
+        return false;
+    }
+    if (const platform::RenameOutcome renamed = platform::renameNoReplace(source.at, target.at); !renamed.targetExists()) {
         if (!renamed) {
             failure = renamed.reason();
             return false;
@@ -129,7 +168,7 @@ bool TelegramFiles::moveOrAppend(const QString& from, const QString& to, bool un
     const QByteArray whole = unicode ? unicodeBytes(textLines(decodedText(before) + decodedText(added))) : before + added;
     if (!writeWhole(to, whole, platform::FileReplace::Replace, m_unsynced, failure))
         return false;
-    QFile::remove(from);
+    ::unlink(QFile::encodeName(source.at).constData());
     return true;
 }
 
@@ -137,8 +176,13 @@ bool TelegramFiles::moveOrAppend(const QString& from, const QString& to, bool un
 // cuts the file back to what it was, which needs no room on the disk.
 bool TelegramFiles::appendInPlace(const QString& path, const QByteArray& bytes, bool truncate, QString& failure)
 {
-    // Never through a link or into a FIFO someone put in the file's place.
-    const platform::RegularFile file = platform::openRegularFileForWriting(path, truncate ? O_TRUNC : O_APPEND, 0644);
+    // Never through a link or into a FIFO someone put in the file's or its folder's place.
+    const DayFile day = enterDayFile(path);
+    if (!day.ok()) {
+        failure = day.refusal();
+        return false;
+    }
+    const platform::RegularFile file = platform::openRegularFileForWriting(day.at, truncate ? O_TRUNC : O_APPEND, 0644);
     if (!file.ok()) {
         failure = file.refusal.russianText();
         return false;
@@ -152,7 +196,7 @@ bool TelegramFiles::appendInPlace(const QString& path, const QByteArray& bytes, 
         if (n <= 0) {
             failure = platform::systemErrorText(n == 0 ? ENOSPC : errno);
             if (file.missing || truncate)
-                ::unlink(QFile::encodeName(path).constData());
+                ::unlink(QFile::encodeName(day.at).constData());
             else
                 std::ignore = ::ftruncate(fd, file.size);
             return false;
@@ -172,7 +216,7 @@ void TelegramFiles::finishRawCopy(const QString& base)
     QByteArray rawText;
     QString failure;
     if (readBytes(raw, rawText, failure) && alreadyAppended(base + kTlg, rawText, false))
-        QFile::remove(raw);
+        removeDayFile(raw);
     else
         moveOrAppend(raw, base + kTlg, false, failure);
 }
@@ -251,12 +295,18 @@ platform::RenameOutcome MoveSentMarker(const QString& outgoingFolder, const QStr
 {
     const QString dayFolder = outgoingFolder + day + u'/';
     target = dayFolder + marker.mid(1);
-    const QString from = outgoingFolder + marker;
-    if (platform::RenameOutcome renamed = platform::renameNoReplace(from, target); renamed.error != ENOENT)
-        return renamed;
-    // A day folder that cannot be made leaves the second rename its reason.
-    QDir().mkpath(dayFolder);
-    return platform::renameNoReplace(from, target);
+    return MoveIntoDayFolder(outgoingFolder + marker, dayFolder, marker.mid(1));
+}
+
+platform::RenameOutcome MoveIntoDayFolder(const QString& from, const QString& dayFolder, const QString& name)
+{
+    const platform::EnteredFolder entered(dayFolder, platform::EnteredFolder::Missing::Make);
+    if (entered.ok())
+        return platform::renameNoReplace(from, entered.pathOf(name));
+    const platform::Refusal& refusal = entered.refusal();
+    return {refusal.kind == platform::FileRefusal::SystemError ? refusal.errorNumber
+                : refusal.kind == platform::FileRefusal::Link  ? ELOOP
+                                                               : ENOTDIR};
 }
 
 QString TelegramFiles::FolderPath(const QString& stored)
@@ -326,10 +376,13 @@ void TelegramFiles::UndoRawAppend(const QString& path, qint64 sizeBefore)
     if (copy.isSymLink() || !copy.isFile())
         return;
     if (sizeBefore < 0) {
-        QFile::remove(path);
+        removeDayFile(path);
         return;
     }
-    const platform::RegularFile file = platform::openRegularFileForWriting(path, 0, 0644);
+    const DayFile day = enterDayFile(path);
+    if (!day.ok())
+        return;
+    const platform::RegularFile file = platform::openRegularFileForWriting(day.at, 0, 0644);
     if (file.ok())
         std::ignore = ::ftruncate(file.fd.get(), sizeBefore);
 }
@@ -396,7 +449,7 @@ bool TelegramFiles::FinishReceived(const QString& base, QString& failure)
     if (!readBytes(rcv, received, failure))
         return false;
     if (platform::entryExists(base) && alreadyAppended(base, received, !m_config.saveTlgAnsi)) {
-        if (!QFile::remove(rcv)) {
+        if (!removeDayFile(rcv)) {
             failure = platform::systemErrorText(errno);
             return false;
         }

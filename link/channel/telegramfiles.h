@@ -119,6 +119,10 @@ bool IsSentMarkerName(const QString& name);
 // making the day folder when missing and never replacing a file; target
 // receives the new path.
 platform::RenameOutcome MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target);
+// Moves from to dayFolder + name, making the day folder when missing and never
+// replacing a file; the day folder is entered without following a link, so a
+// link there (put before or during the move) is refused, never moved through.
+platform::RenameOutcome MoveIntoDayFolder(const QString& from, const QString& dayFolder, const QString& name);
 
 // A telegram is renamed within the outgoing folder to its on-line marker, "." +
 // name + ".line" + the channel number it goes out with ("SSS" for a

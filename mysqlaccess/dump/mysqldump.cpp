@@ -217,10 +217,7 @@ QString TMySQLDump::escaped(const QString& text)
 void TMySQLDump::openLog()
 {
     // Written in place, line by line: a run killed half-way must show as that run,
-    // never leave the last run's success in view. Hidden partial logs of the way
-    // this was once written are swept.
-    const QFileInfo info(LogFileName);
-    platform::sweepUnheldFiles(info.absolutePath(), QStringLiteral(".") + info.fileName() + QStringLiteral("."));
+    // never leave the last run's success in view.
     // Only a regular file of that name: a link is not followed (run as root, the log
     // would empty what it names), and a pipe or a device is neither waited on nor written.
     platform::RegularFile opened = platform::openRegularFileForWriting(LogFileName, O_TRUNC, platform::kOwnerOnlyFile);

@@ -366,7 +366,7 @@ bool TAdmDatabase::DeleteQuery(const QString& name)
             SetActive(true);
         const TAdmQuery* query = FindQuery(name);
         if (query && QFile::exists(query->FileName) && m_admServer && insideFolder(query->FileName, m_admServer->QuerySavePath))
-            QFile::remove(query->FileName);
+            (void)platform::removeRegularFile(query->FileName);
         return true;
     } catch (const std::exception& e) {
         platform::errorBox(m_server->services().ui, QString(), exceptionText(e));
@@ -382,7 +382,7 @@ bool TAdmDatabase::DeleteReport(const QString& name)
         const TAdmReport* report = FindReport(name);
         if (report && QFile::exists(report->FileName) && m_admServer
             && insideFolder(report->FileName, m_admServer->QuerySavePath))
-            QFile::remove(report->FileName);
+            (void)platform::removeRegularFile(report->FileName);
         return true;
     } catch (const std::exception& e) {
         platform::errorBox(m_server->services().ui, QString(), exceptionText(e));

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,9 +42,11 @@ bool OutputBeside::place()
 {
     if (m_workPath.isEmpty())
         return false;
-    // The name may hold a folder: that is not replaced.
-    if (std::rename(QFile::encodeName(m_workPath).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        m_error = systemErrorText(errno);
+    // Only a file under the name is replaced: a link, a FIFO or a folder stays.
+    if (m_fd >= 0)
+        releaseHeldFile(m_fd);
+    if (const Refusal refused = renameOverRegularFile(m_workPath, m_path)) {
+        m_error = refused.text();
         return false;
     }
     m_workPath.clear();

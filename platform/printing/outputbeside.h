@@ -5,9 +5,10 @@
 namespace platform {
 
 // A file a printer engine writes by its name (a PDF): written under a hidden name
-// of its own beside the file and put in its place when whole, so a link, FIFO or
-// device standing under the name is replaced, never written through nor waited
-// on. A work file not placed goes with the object.
+// of its own beside the file and put in its place when whole, only over a regular
+// file: a link, FIFO, device or folder standing under the name stays as it is,
+// never written through nor waited on, and place() fails with the reason. A work
+// file not placed goes with the object.
 class OutputBeside {
 public:
     explicit OutputBeside(QString path);

@@ -15,10 +15,13 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 using namespace platform;
 
@@ -159,11 +162,28 @@ TEST(Files, AFailedReplacingWriteKeepsTheOldFileAndSaysWhy)
 }
 
 // A run killed while writing leaves its partial file; the next run of that name
-// removes it, and nothing else: not a live run's, not another name's.
+// removes it, and nothing else: not a live run's, not another name's, not a user's
+// file that only looks like one, nor what is no file.
 TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nightly.sql"));
+    std::vector<std::unique_ptr<testsupport::HostileEntry>> hostile;
+    QStringList hostileFiles; // the huge and the empty file
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Huge || kind == testsupport::HostileFile::Empty)
+            hostileFiles << QStringLiteral(".nightly.sql.kind%1").arg(int(kind), 2, 10, QLatin1Char('0'));
+        hostile.push_back(std::make_unique<testsupport::HostileEntry>(
+            dir.filePath(QStringLiteral(".nightly.sql.kind%1").arg(int(kind), 2, 10, QLatin1Char('0'))), kind));
+        if (kind == testsupport::HostileFile::Device && !hostile.back()->made())
+            hostile.pop_back(); // mknod needs root
+        else
+            ASSERT_TRUE(hostile.back()->made()) << testsupport::hostileFileName(kind);
+    }
+    // A marked file that a user renamed keeps the mark of its old name.
+    QByteArray renamedPattern = QFile::encodeName(dir.filePath(QStringLiteral(".nightly.sql.XXXXXX")));
+    ::close(createHeldFile(renamedPattern));
+    ASSERT_TRUE(QFile::rename(QFile::decodeName(renamedPattern), dir.filePath(QStringLiteral(".nightly.sql.renmd1"))));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -173,12 +193,14 @@ TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    const QStringList others = {QStringLiteral(".nightly.sql.keep"), QStringLiteral(".Nightly.sql.Ab12Cd"),
-                                QStringLiteral(".other.sql.Ab12Cd"), QStringLiteral("nightly.sql.Ab12Cd")};
-    for (const QString& name : others)
+    QStringList others
+        = {QStringLiteral(".nightly.sql.keep"),  QStringLiteral(".Nightly.sql.Ab12Cd"), QStringLiteral(".other.sql.Ab12Cd"),
+           QStringLiteral("nightly.sql.Ab12Cd"), QStringLiteral(".nightly.sql.backup"), QStringLiteral(".nightly.sql.201612")};
+    for (const QString& name : std::as_const(others))
         ASSERT_TRUE(writeFile(dir.filePath(name), "not ours"));
+    others << QStringLiteral(".nightly.sql.renmd1") << hostileFiles;
     const auto entries = [&] {
-        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
         names.sort();
         return names;
     };
@@ -200,6 +222,8 @@ TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
     expected << QStringLiteral("nightly.sql");
     expected.sort();
     EXPECT_EQ(entries(), expected);
+    for (const auto& entry : hostile)
+        EXPECT_EQ(entry->changes(), QString()) << entry->path().toStdString();
 }
 
 // A link to a file of the user's is no way to that file: the write is refused,

@@ -114,7 +114,7 @@ QString RunUpdateFiles(DbQuery& query, const QString& folder, const QStringList&
             errors << QStringLiteral("Ошибка выполнения запроса из файла обновления БД '") + name + QLatin1Char('\'');
             continue;
         }
-        if (!QFile::remove(path))
+        if (platform::removeRegularFile(path))
             errors << QStringLiteral("Ошибка удаления файла обновления БД '") + name + QLatin1Char('\'');
     }
     // An update file may switch databases; the connection goes back to the main one.

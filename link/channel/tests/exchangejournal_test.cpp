@@ -159,6 +159,26 @@ TEST_F(ProtocolTest, StartupFileOfTheLastRunIsDeleted)
     EXPECT_FALSE(QFile::exists(path("startup.prt")));
 }
 
+// Only a file is deleted there: a link, a FIFO, a device or a folder under the
+// name stays as it was, through the run's saves too.
+TEST_F(ProtocolTest, WhatIsNoFileAtTheStartupNameStays)
+{
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Huge || kind == testsupport::HostileFile::Empty)
+            continue;
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry entry(path("startup.prt"), kind);
+        if (!entry.made() && kind == testsupport::HostileFile::Device)
+            continue; // mknod needs root
+        ASSERT_TRUE(entry.made());
+        {
+            TProtocol journal;
+            journal.AddText(QStringLiteral("Start"), kJournalInfo);
+        } // saved as it ends
+        EXPECT_EQ(entry.changes(), QString());
+    }
+}
+
 TEST_F(ProtocolTest, WrapsAt69PrintableCharacters)
 {
     TProtocol journal;

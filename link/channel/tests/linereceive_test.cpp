@@ -165,6 +165,23 @@ TEST_F(ReceptionTest, ATelegramNeverGoesIntoAnEntryOfAnotherKind)
     }
 }
 
+// A received day folder someone made a link to a folder elsewhere is never
+// written through: the telegram is not filed there, the line stops, and the
+// folder the link names stays empty.
+TEST_F(ReceptionTest, ATelegramNeverGoesThroughADayFolderThatIsALink)
+{
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir(path(QStringLiteral("inp/1213"))).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, path(QStringLiteral("inp/1213"))));
+    m_status.AutomaticMode = true;
+    m_line->OnLineReceive(numbered(1));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("inp/1213"))).isSymLink());
+    EXPECT_TRUE(journalHas(QStringLiteral("ОШИБКА СОХРАНЕНИЯ ТЛГ"))) << journalText().toStdString();
+    EXPECT_EQ(m_status.NumberInput, 0);
+}
+
 TEST_F(ReceptionTest, UnicodeFilesCarryAByteOrderMark)
 {
     m_config.saveTlgAnsi = false;

@@ -121,6 +121,43 @@ TEST_F(ServiceTest, CentreMessages)
     }
 }
 
+// A day folder someone made a link to a folder elsewhere is never moved into: a
+// counted telegram keeps its marker in the outgoing folder, one not counted goes
+// back to the queue, and the folder the link names stays empty.
+TEST_F(ServiceTest, ASentTelegramNeverGoesThroughADayFolderThatIsALink)
+{
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    const struct {
+        const char* name;
+        int numberOutput;
+        QString after;
+    } cases[] = {
+        {"counted", 12, QStringLiteral("out/.1213q001..012")},
+        {"not counted", 13, QStringLiteral("out/1213q001.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("out"))) && QDir().mkpath(elsewhere));
+        ASSERT_TRUE(QFile::link(elsewhere, path(QStringLiteral("out/1213"))));
+        m_status.ChannelState = 1;
+        m_status.NumberOutput = c.numberOutput;
+        m_status.NumberInput = 7;
+        m_status.AutomaticMode = true;
+        m_status.SendingFile = kQueued;
+        m_status.SendingNumber = c.numberOutput;
+        m_status.SendingUnsure = false;
+        writeFile(QStringLiteral("out/") + LineMarkerName(kQueued, c.numberOutput), "T");
+
+        m_line->OnLineReceive(message(QStringLiteral("ВАШ 012 НАШ 007")));
+        EXPECT_TRUE(QFile::exists(path(c.after)));
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_TRUE(QFileInfo(path(QStringLiteral("out/1213"))).isSymLink());
+        EXPECT_TRUE(journalHas(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ"))) << journalText().toStdString();
+    }
+}
+
 // The centre's correction is stored as it is made: a start after a crash takes
 // it up, and counts the next telegram instead of stopping on it.
 TEST_F(ServiceTest, TheCentresCorrectionIsStoredAtOnce)

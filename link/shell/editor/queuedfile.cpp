@@ -76,6 +76,7 @@ QueuedFileResult WriteQueuedFile(const QString& outgoingFolder, const QString& d
             QFile::remove(hidden);
         return result;
     }
+    platform::releaseHeldFile(fd.get());
     for (int number = editNumber; number <= kMaxEditNumber; ++number) {
         const QString target = QueuedFileName(outgoingFolder, day, number);
         const platform::RenameOutcome renamed = platform::renameNoReplace(hidden, target);

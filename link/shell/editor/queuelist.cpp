@@ -94,7 +94,9 @@ QString QueueEntryReason(const QString& name)
 void DeleteQueueFile(TProtocol& journal, const QString& outgoingFolder, const QString& name)
 {
     journal.AddText(QStringLiteral("УДАЛЕНИЕ ОПЕРАТОРОМ: ") + outgoingFolder + name, kJournalInfo);
-    QFile::remove(outgoingFolder + name);
+    if (const platform::Refusal refused = platform::removeRegularFile(outgoingFolder + name))
+        journal.AddText(QStringLiteral("НЕ УДАЛЕН: ") + outgoingFolder + name + QStringLiteral(" - ") + refused.russianText(),
+                        kJournalError);
 }
 
 bool RetryQueueFile(TProtocol& journal, const QString& outgoingFolder, const QString& name, const QString& workingDay)

@@ -2,7 +2,6 @@
 
 #include "link/core/settings/settingsfile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,14 +48,11 @@ ProgramValues ParseCommandLine(const QStringList& arguments, const QString& prog
     return values;
 }
 
-QString settingsLockName(const QString& settingsPath)
+LockPlace settingsLockPlace(const QString& settingsPath)
 {
     const QFileInfo file(settingsPath);
     const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
-    const QString full = (folder.isEmpty() ? file.absolutePath() : folder) + u'/' + file.fileName();
-    // Hashed: a long path would make a lock name the file system refuses.
-    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(full), QCryptographicHash::Sha256).toHex();
-    return QString::fromLatin1(kSingleInstanceBase) + QStringLiteral(".settings.") + QString::fromLatin1(hash.left(32));
+    return {folder.isEmpty() ? file.absolutePath() : folder, u'.' + file.fileName() + QStringLiteral(".lock")};
 }
 
 QString settingsInUseText(const ProgramValues& values)
@@ -64,6 +60,12 @@ QString settingsInUseText(const ProgramValues& values)
     return values.instanceTitle() + QStringLiteral(" не запущена: файл настроек ")
         + QFileInfo(values.settingsPath).absoluteFilePath()
         + QStringLiteral(" (счетчики канала) занят другой запущенной копией программы");
+}
+
+QString lockRefusedText(const ProgramValues& values, const platform::SingleInstance& lock)
+{
+    return values.instanceTitle() + QStringLiteral(" не запущена: не удалось взять блокировку ") + lock.path()
+        + QStringLiteral(" (") + lock.refusal().russianText() + u')';
 }
 
 QString buildDate()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/singleinstance.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -33,15 +35,23 @@ struct ProgramValues {
 // argument; unknown arguments are ignored.
 ProgramValues ParseCommandLine(const QStringList& arguments, const QString& programFolder);
 
-// The name of the lock a running copy holds on its settings file, beside the one
-// on its single-instance name: the file holds the channel counters, so two copies
-// on one file (under different -n) would each write theirs over the other's. The
-// same file however named (relative, through a link to its folder) gives the same
-// name; a relative path is taken from the current folder.
-QString settingsLockName(const QString& settingsPath);
+// Where the lock a running copy holds on its settings file lies, beside the one on
+// its single-instance name: the file holds the channel counters, so two copies on
+// one file (under different -n, from different sessions) would each write theirs
+// over the other's. The lock file ".<name>.lock" lies beside the settings file, in
+// its folder however named (relative, through a link to the folder); a relative
+// path is taken from the current folder.
+struct LockPlace {
+    QString folder;
+    QString fileName;
+    bool operator==(const LockPlace&) const = default;
+};
+LockPlace settingsLockPlace(const QString& settingsPath);
 
 // What the start box says when another running copy holds the settings file.
 QString settingsInUseText(const ProgramValues& values);
+// What it says when a lock could not be taken at all (a link or a FIFO in its place).
+QString lockRefusedText(const ProgramValues& values, const platform::SingleInstance& lock);
 
 // What follows the title in the main window's caption: version and build date.
 QString captionSuffix();

@@ -199,6 +199,11 @@ void VumoEngine::StartWork()
     if (m_config.trayMode)
         m_window.hideToTray();
     m_status.foldersFound = m_line.CheckFolders();
+    // A queue another copy serves is never this copy's: told, and the window closes.
+    if (!m_line.QueueRefusal().isEmpty()) {
+        m_status.exitCountdown = 1;
+        return;
+    }
     if (m_config.loadFont) {
         // A font file that cannot be loaded is reported; the start goes on without it.
         if (const QString error = m_services.printer->LoadPrinterGlyphs(); !error.isEmpty())

@@ -108,9 +108,10 @@ AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const Autorun
     if (!on) {
         if (present.missing)
             return AutorunChange::None;
-        if (QFile::remove(path))
+        const platform::Refusal refused = platform::removeRegularFile(path);
+        if (!refused)
             return AutorunChange::Deleted;
-        error = QStringLiteral("Cannot delete ") + path;
+        error = QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") + refused.text();
         return AutorunChange::Failed;
     }
     const QString exec = desktopExecValue(

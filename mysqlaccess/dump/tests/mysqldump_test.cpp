@@ -1,13 +1,17 @@
 // The engine: steps, log, errors, Stop, and the work file's life.
 #include "dumpfixture.h"
 
+#include "platform/files.h"
 #include "testsupport/scriptedui.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <tuple>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +173,7 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
 
 // While a run goes on, its log already shows it from its first line: a run killed
 // now would never leave the last run's success in view, nor a hidden partial log.
+// A user's file beside it that only looks like a partial log stays.
 TEST_F(DumpEngine, TheLogShowsTheRunUnderWay)
 {
     auto first = toTarget(optionBit(toDropTables));
@@ -186,7 +191,7 @@ TEST_F(DumpEngine, TheLogShowsTheRunUnderWay)
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.first(), QStringLiteral("OK -> Quarim Dump started"));
     EXPECT_FALSE(seen.contains(QStringLiteral("OK -> Dump completed successfully.")));
-    EXPECT_FALSE(m_folder.exists(QStringLiteral(".dump.log.Ab12Cd")));
+    EXPECT_EQ(m_folder.read(QStringLiteral(".dump.log.Ab12Cd")), "a killed run's log, as once written");
 }
 
 // A refused statement of a large row is named by its head and size, not whole.
@@ -318,7 +323,10 @@ TEST_F(DumpEngine, WorkFileIsPrivateAndGoesOnEveryPath)
     const QByteArray saved = qgetenv("TMPDIR");
     testsupport::TempFolder temporary;
     qputenv("TMPDIR", temporary.path().toUtf8());
-    ASSERT_TRUE(temporary.write(QStringLiteral("quarim-copy.sql.Ab12Cd"), "a killed copy's script"));
+    QByteArray killed = QFile::encodeName(QDir(temporary.path()).filePath(QStringLiteral("quarim-copy.sql.XXXXXX")));
+    ::close(platform::createHeldFile(killed)); // as a killed copy leaves it
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(killed)));
+    ASSERT_TRUE(temporary.write(QStringLiteral("quarim-copy.sql.201612"), "the user's own"));
     {
         testsupport::TempDatabase target(db(), QStringLiteral("dumpwork"));
         auto copy = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toDumpToServer)
@@ -335,7 +343,7 @@ TEST_F(DumpEngine, WorkFileIsPrivateAndGoesOnEveryPath)
         EXPECT_EQ(QFileInfo(seen).path(), QDir(temporary.path()).absolutePath());
         EXPECT_TRUE(QFileInfo(seen).fileName().startsWith(QLatin1String("quarim-copy.sql."))) << seen.toStdString();
         EXPECT_TRUE(logEntries(m_folder.read(QStringLiteral("dump.log"))).contains("OK -> Work file: " + seen));
-        EXPECT_EQ(QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"quarim-copy.sql.201612"});
     }
 
     // No temporary folder for a copy to a server alone: the run fails before it connects.

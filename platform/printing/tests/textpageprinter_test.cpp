@@ -50,26 +50,26 @@ TEST(TextPagePrinter, WritesAPdfAndRefusesAnUnknownPrinter)
 }
 
 // A PDF target someone made a link (to a file elsewhere, to a device) or a FIFO is
-// replaced by the PDF, never written through nor waited on; what the link points
-// at stays as it was, and no work file is left beside it.
-TEST(TextPagePrinter, APdfTargetOfAnotherKindIsReplacedNeverWrittenThrough)
+// refused, never replaced, written through nor waited on: the entry and what the
+// link points at stay as they were, and no work file is left beside it. A file of
+// the user's there (a huge one) is replaced as an old PDF is.
+TEST(TextPagePrinter, APdfTargetOfAnotherKindIsRefusedAndLeftAsItWas)
 {
     testsupport::TempFolder folder;
-    testsupport::TempFolder elsewhere;
-    ASSERT_TRUE(elsewhere.write(QStringLiteral("outside"), "outside"));
-    for (const testsupport::HostileFile kind : {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::LinkToDevice,
-                                                testsupport::HostileFile::Fifo, testsupport::HostileFile::Huge}) {
+    const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+    for (const testsupport::HostileFile kind :
+         {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::LinkToDevice, testsupport::HostileFile::Fifo}) {
         SCOPED_TRACE(testsupport::hostileFileName(kind));
-        const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
-        QFile::remove(pdf);
-        ASSERT_TRUE(testsupport::makeHostileFile(pdf, kind, elsewhere.filePath(QStringLiteral("outside"))));
-        EXPECT_EQ(PrintTextPages({QStringLiteral("Строка")}, TextPrintTarget{-1, pdf}), TextPrintResult::Printed);
-        EXPECT_FALSE(QFileInfo(pdf).isSymLink());
-        EXPECT_TRUE(folder.read(QStringLiteral("report.pdf")).startsWith("%PDF"));
-        EXPECT_EQ(elsewhere.read(QStringLiteral("outside")), "outside");
+        const testsupport::HostileEntry entry(pdf, kind);
+        ASSERT_TRUE(entry.made());
+        EXPECT_EQ(PrintTextPages({QStringLiteral("Строка")}, TextPrintTarget{-1, pdf}), TextPrintResult::Failed);
+        EXPECT_EQ(entry.changes(), QString());
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Hidden | QDir::Files | QDir::System),
                   QStringList{QStringLiteral("report.pdf")});
     }
+    ASSERT_TRUE(testsupport::makeHostileFile(pdf, testsupport::HostileFile::Huge, QString()));
+    EXPECT_EQ(PrintTextPages({QStringLiteral("Строка")}, TextPrintTarget{-1, pdf}), TextPrintResult::Printed);
+    EXPECT_TRUE(folder.read(QStringLiteral("report.pdf")).startsWith("%PDF"));
     // A folder of that name is not replaced: the print fails and says why.
     const QString folderPdf = folder.filePath(QStringLiteral("folder.pdf"));
     ASSERT_TRUE(QDir().mkdir(folderPdf));

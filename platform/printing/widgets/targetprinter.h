@@ -11,7 +11,7 @@
 namespace platform {
 
 // The printer of a print target: a PDF written beside its file and put in place
-// at the end (a link or FIFO of that name is replaced, never written through), or
+// at the end (a link or FIFO of that name stays, never written through), or
 // the chosen installed printer.
 class TargetPrinter {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
@@ -12,10 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace workstation {
 
@@ -29,11 +26,6 @@ const QString kClaimSuffix = QStringLiteral(".import");
 
 // The mark the link program gives a received telegram it cannot take.
 const QString kSetAsideSuffix = QStringLiteral(".brk");
-
-bool renameFile(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 QString idText(int id)
 {
@@ -166,7 +158,9 @@ void TlgFileExchange::ScanOutTlgFiles()
         ScanOutTlgDir(root, true);
         return;
     }
-    ScanOutTlgDir(root + DayFolderName() + QLatin1Char('/'), true);
+    // A link in the day folder's place is passed over (the root's scan tells it).
+    if (const QString day = root + DayFolderName(); IsRealFolder(day))
+        ScanOutTlgDir(day + QLatin1Char('/'), true);
     // The distortion and unreadable marks stay in the root of the tree.
     ScanOutTlgDir(root, false);
 }
@@ -203,8 +197,9 @@ void TlgFileExchange::ScanOutTlgDir(const QString& folder, bool intoSubfolders)
         m_seenOutNames.insert(upper);
         if (ApplyOutTlgFileState(path) != tlgstatus::kSent)
             continue;
-        if (!renameFile(path, folder + kArcPrefix + name))
-            message(QStringLiteral("!!! Ошибка переименования файла исх. телеграммы '") + path + QLatin1Char('\''));
+        if (const platform::RenameOutcome renamed = platform::renameNoReplace(path, folder + kArcPrefix + name); !renamed)
+            message(QStringLiteral("!!! Ошибка переименования файла исх. телеграммы '") + path + QStringLiteral("': ")
+                    + renamed.reason());
         m_seenOutNames.remove(upper);
         return;
     }
@@ -249,9 +244,16 @@ int TlgFileExchange::ScanInTlgFiles()
     if (!m_scanInAllowed)
         return 0;
     QString folder = InRoot();
-    if (!m_config.scanAllDirs)
-        folder += DayFolderName() + QLatin1Char('/');
-    return ScanInTlgDir(folder);
+    if (m_config.scanAllDirs)
+        return ScanInTlgDir(folder);
+    // Never through a link in the day folder's place: no claim or append there.
+    folder += DayFolderName();
+    if (!IsRealFolder(folder)) {
+        if (platform::entryExists(folder))
+            listExchangeFolder(InRoot());
+        return 0;
+    }
+    return ScanInTlgDir(folder + QLatin1Char('/'));
 }
 
 int TlgFileExchange::ScanInTlgDir(const QString& folder)
@@ -282,13 +284,14 @@ void TlgFileExchange::SetAsideInTlgFile(const QString& path)
         aside = path + QLatin1Char('.') + QString::number(n) + kSetAsideSuffix;
     const QString size
         = QStringLiteral("Файл вх. телеграммы '%1' больше %2 КБ и не принят").arg(path).arg(kMaxTlgFileSize / 1024);
-    if (renameFile(path, aside)) {
+    const platform::RenameOutcome renamed = platform::renameNoReplace(path, aside);
+    if (renamed) {
         journalAndMessage(size + QStringLiteral(": отложен как '") + aside + QLatin1Char('\''));
         return;
     }
     // Left where it is: each check would find it again.
     m_refusedInPaths.insert(path);
-    journalAndMessage(size + QStringLiteral(", отложить его не удалось: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    journalAndMessage(size + QStringLiteral(", отложить его не удалось: ") + renamed.reason());
 }
 
 bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
@@ -320,8 +323,9 @@ bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
     const QString arcPath = folder + kArcPrefix + fileName;
     const bool arcTaken = PathExists(arcPath);
     const QString claimed = arcTaken ? folder + QLatin1Char('.') + fileName + kClaimSuffix : arcPath;
-    if (!renameFile(path, claimed)) {
-        message(QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + path + QLatin1Char('\''));
+    if (const platform::RenameOutcome renamed = platform::renameNoReplace(path, claimed); !renamed) {
+        message(QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + path + QStringLiteral("': ")
+                + renamed.reason());
         return false;
     }
 
@@ -333,9 +337,10 @@ bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
         + OperDtLiteral(op.operDt) + QStringLiteral(",OPERNAME = ") + SqlCp1251Literal(op.name) + QStringLiteral(",text = ")
         + ToSqlHex(ReceivedTextToCp1251(bytes)) + QStringLiteral(",status = 1");
     if (DbExecSQL(&m_inputQuery, sql, 0, 1) != 0) {
-        if (!renameFile(claimed, path))
+        if (const platform::RenameOutcome back = platform::renameNoReplace(claimed, path); !back)
             m_journal.Record(kRecordError,
-                             QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + claimed + QLatin1Char('\''));
+                             QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + claimed + QStringLiteral("': ")
+                                 + back.reason());
         message(QStringLiteral("!!! Ошибка обновления БД телеграмм !!!\n сут. номер=") + n.number + QStringLiteral(" исх.номер=")
                 + n.extension);
         return false;
@@ -345,7 +350,7 @@ bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
         message(QStringLiteral("!!! Файл вх. телеграммы '") + path + QStringLiteral("' будет дописан к '") + arcPath
                 + QLatin1Char('\''));
         if (const platform::Outcome appended = AppendAsLine(arcPath, bytes))
-            QFile::remove(claimed);
+            (void)platform::removeRegularFile(claimed);
         else
             message(QStringLiteral("!!! Файл вх. телеграммы '") + claimed + QStringLiteral("' оставлен: ")
                     + appended.text(QStringLiteral("не удалось дописать его к файлу"), arcPath));

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +37,8 @@ const QString kErrorCaption = QStringLiteral("Ошибка!");
 
 // Written beside the name under a dot-name of its own (the link program takes names
 // without a dot at the start only, so it never sees a half-written file), then
-// renamed over the name: whatever stood there, a link included, is replaced, never
-// written through.
+// renamed over the name: only a file there is replaced; a link, a FIFO or a folder
+// stays, never written through, and the write fails with the reason.
 platform::Outcome replaceEntry(const QString& fileName, const QByteArray& bytes)
 {
     const QFileInfo info(fileName);
@@ -59,11 +58,15 @@ platform::Outcome replaceEntry(const QString& fileName, const QByteArray& bytes)
         ok = n > 0;
         done += ok ? n : 0;
     }
-    ok = ok && std::rename(pattern.constData(), QFile::encodeName(fileName).constData()) == 0;
     if (!ok) {
         const int error = errno;
         ::unlink(pattern.constData());
         return platform::Outcome::failed(platform::systemErrorText(error ? error : ENOSPC));
+    }
+    platform::releaseHeldFile(fd.get());
+    if (const platform::Refusal refused = platform::renameOverRegularFile(QFile::decodeName(pattern), fileName)) {
+        ::unlink(pattern.constData());
+        return platform::Outcome::failed(refused.russianText());
     }
     return {};
 }

@@ -145,6 +145,15 @@ TEST_F(TlgExchangeTest, AFileWhoseArcNameIsTakenIsAppendedToIt)
                                        + in("1213/ARC1213q125.048") + QStringLiteral("\": ")
                                        + QString::fromLocal8Bit(std::strerror(EFBIG))))
         << m_ui.lines[1].toStdString();
+
+    // The claim's name is taken by the file kept: the next one of that name is
+    // left where it is, never moved over it.
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q125.048"), "THIRD"));
+    EXPECT_EQ(m_exchange->ScanInTlgFiles(), 0);
+    EXPECT_EQ(QByteArray("AGAIN"), testsupport::readFile(in("1213/.1213q125.048.import")));
+    EXPECT_EQ(QByteArray("THIRD"), testsupport::readFile(in("1213/1213q125.048")));
+    ASSERT_EQ(3, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[2].endsWith(QString::fromLocal8Bit(std::strerror(EEXIST)))) << m_ui.lines[2].toStdString();
 }
 
 TEST_F(TlgExchangeTest, AFailedInsertLeavesTheFileForTheNextScanAndNeverGivesTwoRows)
@@ -193,6 +202,24 @@ TEST_F(TlgExchangeTest, ReceivedTextsOfOtherShapes)
         m_exchange->ScanInTlgFiles();
     EXPECT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
     EXPECT_EQ(1, m_journal.lines.filter(QStringLiteral("больше 64 КБ")).size()) << m_journal.lines.join('\n').toStdString();
+}
+
+// A day folder someone made a link to a folder elsewhere is never entered: nothing
+// there is imported, claimed or renamed, and the link is told once.
+TEST_F(TlgExchangeTest, ADayFolderThatIsALinkIsNeverEntered)
+{
+    m_exchange->AllowScanIn();
+    const QString elsewhere = m_dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere) && QDir().mkpath(in(QString())));
+    ASSERT_TRUE(testsupport::writeFile(elsewhere + "/1213q125.048", "TEXT"));
+    QDir(in("1213")).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere, in("1213")));
+    for (int scan = 0; scan < 2; ++scan)
+        EXPECT_EQ(m_exchange->ScanInTlgFiles(), 0);
+    EXPECT_EQ("0", value("select count(*) from tlg"));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"1213q125.048"});
+    EXPECT_EQ(m_journal.lines.filter(QStringLiteral("' пропущен: это символическая ссылка")).size(), 1)
+        << m_journal.lines.join('\n').toStdString();
 }
 
 } // namespace

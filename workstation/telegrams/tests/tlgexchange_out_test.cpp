@@ -80,6 +80,16 @@ TEST_F(TlgExchangeTest, OnlyTheNewestOwnOutgoingRowChangesAndNonFinalMarksCountO
     restarted.ScanOutTlgFiles();
     EXPECT_EQ("3", value(QStringLiteral("select DAY_NUMBER from tlg where id=%1").arg(own)));
     EXPECT_TRUE(QFile::exists(out("1213/ARC1213U005.044")));
+
+    // An archive name that is taken stays as it was; the sent file is left beside it.
+    ASSERT_TRUE(s_db->exec(QStringLiteral("UPDATE tlg SET status=0, DAY_NUMBER=NULL WHERE id=%1").arg(own).toUtf8(), "tlgdb"));
+    ASSERT_TRUE(testsupport::writeFile(out("1213/ARC1213U005.045"), "archived before"));
+    ASSERT_TRUE(testsupport::writeFile(out("1213/1213U005.045"), "X"));
+    TlgFileExchange third(m_main, m_tlg, m_journal, m_host, m_clock, m_ui);
+    third.SetConfig(m_exchange->Config());
+    third.ScanOutTlgFiles();
+    EXPECT_EQ(testsupport::readFile(out("1213/ARC1213U005.045")), QByteArray("archived before"));
+    EXPECT_TRUE(QFile::exists(out("1213/1213U005.045")));
 }
 
 TEST_F(TlgExchangeTest, WhichFoldersTheOutgoingScanReads)

@@ -126,26 +126,32 @@ TEST(TlgFiles, SaveWritesLineBreaksAndRenamesIntoPlace)
     ASSERT_EQ(1, ui.lines.size());
     EXPECT_TRUE(ui.lines[0].contains(QStringLiteral("Неудачная попытка создания файла телеграммы"))) << ui.lines[0].toStdString();
 
-    // The rename fails onto a folder of that name: the dot-file goes again.
+    // A folder of that name is not replaced: the dot-file goes again.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("1214q004")));
     EXPECT_FALSE(SaveTlgFile(ui, "text", dir.filePath(QStringLiteral("1214q004"))));
     EXPECT_FALSE(dir.exists(QStringLiteral(".1214q004")));
     ASSERT_EQ(2, ui.lines.size());
-    EXPECT_TRUE(ui.lines[1].endsWith(QStringLiteral("\"") + dir.filePath(QStringLiteral("1214q004")) + QStringLiteral("\": ")
-                                     + QString::fromLocal8Bit(std::strerror(EISDIR))))
+    EXPECT_TRUE(ui.lines[1].endsWith(QStringLiteral("\"") + dir.filePath(QStringLiteral("1214q004"))
+                                     + QStringLiteral("\": это папка, а не файл")))
         << ui.lines[1].toStdString();
 
-    // A link or a FIFO under the name is replaced, never written through nor waited
-    // on; the old fixed work name, a link itself, is left alone.
-    ASSERT_TRUE(dir.write(QStringLiteral("outside"), "outside"));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), dir.filePath(QStringLiteral("1214q006"))));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), dir.filePath(QStringLiteral(".1214q006"))));
-    ASSERT_TRUE(testsupport::makeHostileFile(dir.filePath(QStringLiteral("1214q007")), testsupport::HostileFile::Fifo, {}));
-    EXPECT_TRUE(SaveTlgFile(ui, "NEW", dir.filePath(QStringLiteral("1214q006"))));
-    EXPECT_TRUE(SaveTlgFile(ui, "NEW", dir.filePath(QStringLiteral("1214q007"))));
-    EXPECT_EQ("outside", dir.read(QStringLiteral("outside")));
-    EXPECT_EQ("NEW", dir.read(QStringLiteral("1214q006")));
-    EXPECT_EQ("NEW", dir.read(QStringLiteral("1214q007")));
+    // Nor is a link or a FIFO under the name: never written through nor waited on,
+    // it stays as it was, the save fails with the reason and no work file is left.
+    const struct {
+        testsupport::HostileFile kind;
+        QString reason;
+    } taken[] = {{testsupport::HostileFile::LinkOutside, QStringLiteral("это символическая ссылка, а не файл")},
+                 {testsupport::HostileFile::Fifo, QStringLiteral("это канал (FIFO), а не файл")}};
+    for (const auto& t : taken) {
+        SCOPED_TRACE(testsupport::hostileFileName(t.kind));
+        const testsupport::HostileEntry entry(dir.filePath(QStringLiteral("1214q006")), t.kind);
+        ASSERT_TRUE(entry.made());
+        EXPECT_FALSE(SaveTlgFile(ui, "NEW", entry.path()));
+        EXPECT_EQ(entry.changes(), QString());
+        EXPECT_TRUE(ui.lines.last().endsWith(t.reason)) << ui.lines.last().toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".1214q006*")}, QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList());
+    }
 }
 
 // The link program takes every name without a leading dot: the text is written

@@ -1,5 +1,6 @@
 #include "workstation/telegrams/widgets/talltlgform.h"
 
+#include "platform/files.h"
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
@@ -442,8 +443,12 @@ void TAllTlgForm::NCancelClick()
         = exchange.OutFileName(monthDay, intOf(Field(QStringLiteral("out_number"))), text, intOf(Field(QStringLiteral("SO_POS"))),
                                intOf(Field(QStringLiteral("SO_LEN"))), intOf(Field(QStringLiteral("trans_type"))));
     const QString path = exchange.OutRoot() + name;
-    if (QFile::exists(path)) {
-        QFile::remove(path);
+    if (platform::entryExists(path)) {
+        // Only the file itself: a link or a FIFO in its place stays.
+        if (const platform::Refusal refused = platform::removeRegularFile(path))
+            m_s.journal.Record(kRecordError,
+                               QStringLiteral("Файл телеграммы '") + path + QStringLiteral("' не удален: ")
+                                   + refused.russianText());
     } else {
         m_s.journal.Record(kRecordError,
                            QStringLiteral("Ошибка отмены телеграммы.Не найден файл ") + name + QStringLiteral(" ТЛГ с ID ") + id);

@@ -39,8 +39,9 @@ TEST_F(EditorFilingTest, FilesBothFormsUnderTheNextNumber)
     EXPECT_EQ(
         fileBytes(QStringLiteral("out/0408q001")).toHex(' '),
         QByteArray("ff fe 1f 04 36 00 38 00 30 00 30 00 30 00 30 00 0d 00 0a 00 22 04 15 04 1a 04 21 04 22 04 0d 00 0a 00"));
+    // The queue's lock beside them, no hidden work file.
     EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Hidden | QDir::Files),
-              (QStringList{QStringLiteral("0408q000"), QStringLiteral("0408q001")}))
+              (QStringList{QStringLiteral(".vorlink.lock"), QStringLiteral("0408q000"), QStringLiteral("0408q001")}))
         << "no hidden work file left behind";
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,23 +43,25 @@ TEST(ParseCommandLine, Options)
     }
 }
 
-// One settings file, one lock, however the copies name it; another file, another lock.
-TEST(SettingsLockName, OneNamePerSettingsFile)
+// One settings file, one lock beside it, however the copies name it; another
+// file, another lock.
+TEST(SettingsLockPlace, OnePlacePerSettingsFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("office")));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("office")), dir.filePath(QStringLiteral("via-link"))));
-    const QString lock = settingsLockName(dir.filePath(QStringLiteral("office/vorlink.ini")));
+    const LockPlace lock = settingsLockPlace(dir.filePath(QStringLiteral("office/vorlink.ini")));
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("office"))));
-    EXPECT_EQ(settingsLockName(QStringLiteral("vorlink.ini")), lock);
-    EXPECT_EQ(settingsLockName(QStringLiteral("./../office/vorlink.ini")), lock);
+    EXPECT_EQ(settingsLockPlace(QStringLiteral("vorlink.ini")), lock);
+    EXPECT_EQ(settingsLockPlace(QStringLiteral("./../office/vorlink.ini")), lock);
     QDir::setCurrent(previous);
-    EXPECT_EQ(settingsLockName(dir.filePath(QStringLiteral("via-link/vorlink.ini"))), lock);
-    EXPECT_NE(settingsLockName(dir.filePath(QStringLiteral("office/other.ini"))), lock);
-    EXPECT_NE(settingsLockName(dir.filePath(QStringLiteral("vorlink.ini"))), lock);
-    EXPECT_TRUE(lock.startsWith(QStringLiteral("VORLINK_COM.settings.")));
+    EXPECT_EQ(settingsLockPlace(dir.filePath(QStringLiteral("via-link/vorlink.ini"))), lock);
+    EXPECT_NE(settingsLockPlace(dir.filePath(QStringLiteral("office/other.ini"))), lock);
+    EXPECT_NE(settingsLockPlace(dir.filePath(QStringLiteral("vorlink.ini"))), lock);
+    EXPECT_EQ(lock.folder, QFileInfo(dir.filePath(QStringLiteral("office"))).canonicalFilePath());
+    EXPECT_EQ(lock.fileName, QStringLiteral(".vorlink.ini.lock"));
 }
 
 TEST(CaptionSuffix, VersionAndBuildDate)

@@ -154,7 +154,8 @@ TEST_F(EditorPageTest, SendOnAFullDiskLeavesNoFileBehind)
         const testsupport::FileSizeLimit full(0);
         QTest::mouseClick(page().SendButton(), Qt::LeftButton);
     }
-    EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // Only the queue's lock.
+    EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".vorlink.lock")});
     EXPECT_EQ(m_form->engine().status().EditNumber, 0);
     EXPECT_TRUE(std::any_of(m_ui.lines.begin(), m_ui.lines.end(), [](const QString& line) {
         return line.startsWith(u"error") && line.contains(u"0523q000");
@@ -163,7 +164,8 @@ TEST_F(EditorPageTest, SendOnAFullDiskLeavesNoFileBehind)
     testsupport::typeText(page().Memo(), QStringLiteral(" -"));
     m_ui.buttons.push_back(platform::MsgOk);
     QTest::mouseClick(page().SendButton(), Qt::LeftButton);
-    EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("0523q000")});
+    EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".vorlink.lock"), QStringLiteral("0523q000")}));
 }
 
 // In the 800 x 600 window the cipher panel takes four fifths of the editor's

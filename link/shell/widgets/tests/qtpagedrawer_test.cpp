@@ -34,39 +34,29 @@ TEST(QtPageDrawer, PdfFileGetsEveryPageAndEachPrintoutReplacesIt)
     EXPECT_EQ(QString::fromLatin1(dir.read(QStringLiteral("print.pdf"))).count(page), 1);
 }
 
-// A print.pdf someone made a link to a file of the user's, or a FIFO, is replaced
-// by the PDF: the file the link names keeps its bytes, the FIFO is never opened
-// (the window would wait on it for good), and no work file stays beside it. A
-// folder of that name is not replaced: the print fails and names it.
-TEST(QtPageDrawer, APdfNameOfAnotherKindIsReplacedNeverWrittenThrough)
+// A print.pdf someone made a link to a file of the user's, a FIFO or a folder is
+// never replaced nor written through: the print fails and names it, the entry and
+// what a link names stay as they were (the FIFO is never opened, the window would
+// wait on it for good), and no work file stays beside it.
+TEST(QtPageDrawer, APdfNameOfAnotherKindIsRefusedAndLeftAsItWas)
 {
     testsupport::TempFolder dir;
-    testsupport::TempFolder elsewhere;
-    ASSERT_TRUE(elsewhere.write(QStringLiteral("secret"), "the user's own"));
-    const QString secret = elsewhere.filePath(QStringLiteral("secret"));
-    ASSERT_TRUE(QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     DrawnPrintout printout;
     printout.pdfFile = dir.filePath(QStringLiteral("print.pdf"));
     printout.lines = {QStringLiteral("ЗЦЗЦ 001")};
     QtPageDrawer drawer;
-    for (const testsupport::HostileFile kind : {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::Fifo}) {
+    for (const testsupport::HostileFile kind :
+         {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::Fifo, testsupport::HostileFile::Folder}) {
         SCOPED_TRACE(testsupport::hostileFileName(kind));
-        QFile::remove(printout.pdfFile);
-        ASSERT_TRUE(testsupport::makeHostileFile(printout.pdfFile, kind, secret));
+        const testsupport::HostileEntry entry(printout.pdfFile, kind);
+        ASSERT_TRUE(entry.made());
         const DrawResult drawn = drawer.Draw(printout);
-        EXPECT_TRUE(drawn.printed) << drawn.error.toStdString();
-        EXPECT_FALSE(QFileInfo(printout.pdfFile).isSymLink());
-        EXPECT_TRUE(dir.read(QStringLiteral("print.pdf")).startsWith("%PDF"));
-        EXPECT_EQ(elsewhere.read(QStringLiteral("secret")), "the user's own");
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::System),
+        EXPECT_FALSE(drawn.printed);
+        EXPECT_TRUE(drawn.error.contains(printout.pdfFile)) << drawn.error.toStdString();
+        EXPECT_EQ(entry.changes(), QString());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("print.pdf")});
     }
-    QFile::remove(printout.pdfFile);
-    ASSERT_TRUE(QDir().mkdir(printout.pdfFile));
-    const DrawResult refused = drawer.Draw(printout);
-    EXPECT_FALSE(refused.printed);
-    EXPECT_TRUE(refused.error.contains(printout.pdfFile)) << refused.error.toStdString();
-    EXPECT_TRUE(QFileInfo(printout.pdfFile).isDir());
 }
 
 } // namespace

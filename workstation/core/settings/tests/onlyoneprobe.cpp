@@ -9,6 +9,10 @@ using namespace workstation;
 int main()
 {
     const TOnlyOneProgram onlyOneProgram;
+    if (!onlyOneProgram.failure().isEmpty()) {
+        std::puts(onlyOneProgram.failure().toUtf8().constData());
+        return 1;
+    }
     std::puts("running");
     std::fflush(stdout);
     while (std::getchar() != EOF) {}

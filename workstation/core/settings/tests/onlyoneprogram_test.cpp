@@ -1,10 +1,15 @@
 #include "workstation/core/settings/onlyoneprogram.h"
 
+#include "testsupport/hostilefiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <climits>
+#include <unistd.h>
 
 using namespace workstation;
 
@@ -45,6 +50,33 @@ TEST(OnlyOneProgramTest, SecondCopyEndsSilentlyWithZero)
     third.closeWriteChannel();
     ASSERT_TRUE(third.waitForFinished(kGuardMs));
     EXPECT_EQ(3, third.exitCode());
+}
+
+// Anything but the lock file in its place (a link another user left, a FIFO) lets
+// no copy run: the probe says why and ends with 1, and the entry stays as it was.
+TEST(OnlyOneProgramTest, ALockThatCannotBeTakenStopsTheProgramWithItsReason)
+{
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    char host[HOST_NAME_MAX + 1] = {};
+    ::gethostname(host, HOST_NAME_MAX);
+    const QString lock
+        = runtime.filePath(TOnlyOneProgram::lockName() + u'.' + QString::fromLocal8Bit(host) + QStringLiteral(".lock"));
+    const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/ws_onlyoneprobe");
+    for (const testsupport::HostileFile kind : {testsupport::HostileFile::LinkOutside, testsupport::HostileFile::Fifo}) {
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const testsupport::HostileEntry entry(lock, kind);
+        ASSERT_TRUE(entry.made());
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(probe);
+        ASSERT_TRUE(run.waitForFinished(kGuardMs));
+        EXPECT_EQ(1, run.exitCode());
+        const QString said = QString::fromUtf8(run.readAllStandardOutput());
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Программа не запущена: ")) && said.contains(lock)) << said.toStdString();
+        EXPECT_EQ(entry.changes(), QString());
+    }
 }
 
 } // namespace
