@@ -17,7 +17,7 @@ bool escapeLetter(char32_t c)
     return c == u'\\' || c == u'n' || c == u'r' || c == u't' || c == u'0' || c == u'x' || c == u'u';
 }
 
-template <typename Out>
+template<typename Out>
 void appendEscape(Out& out, char32_t c)
 {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -57,7 +57,7 @@ char32_t codeOf(char c)
 }
 
 // One pass over characters of either kind: escaped(c) says which are written as escapes.
-template <typename Out, typename Text, typename Escaped>
+template<typename Out, typename Text, typename Escaped>
 Out escaped(const Text& text, Escaped isEscaped)
 {
     Out out;

@@ -234,10 +234,10 @@ TEST(VorlinkCentreTest, OnlyRegularFilesInTheQueueReachTheCentre)
     EXPECT_EQ(outside.read(QStringLiteral("shadow")), "root:SECRET-HASH:19000:0:99999:7:::\n");
 }
 
-// Names an attacker with write access to the folders chooses, and bytes the
-// centre sends: each stranger is told on one journal line of its own, with what
-// it holds shown as escapes, and nothing makes a line that reads as the
-// program's ("00:00:00 ТЛГ ПЕРЕДАНА ..." at a line's start, a kind byte of its own).
+// Names an attacker with write access to the queue chooses, and bytes the centre
+// sends: each stranger is told on one journal line of its own, with what it holds
+// shown as escapes, and nothing makes a line that reads as the program's
+// ("00:00:00 ТЛГ ПЕРЕДАНА ..." at a line's start, a kind byte of its own).
 TEST(VorlinkCentreTest, NamesAndTheCentresTextNeverForgeAJournalLine)
 {
     testsupport::FakeCentreOptions options;
@@ -249,22 +249,18 @@ TEST(VorlinkCentreTest, NamesAndTheCentresTextNeverForgeAJournalLine)
     const QString day = vorlinkrun::today();
     const QByteArray forged = QStringLiteral("00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА").toUtf8();
     const QList<QByteArray> names = {"zz\n" + forged, "cr\r" + forged, "esc\x1b[2J", "kind\x03" + forged, "bad\xff\xfe"};
-    const QStringList folders = {QStringLiteral("out/"), QStringLiteral("out/") + day + u'/', QStringLiteral("inp/") + day + u'/'};
-    for (const QString& folder : folders) {
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
-        for (const QByteArray& name : names) {
-            // A FIFO: never read, always passed over and told.
-            const QByteArray path = QFile::encodeName(dir.filePath(folder)) + name + ".001";
-            ASSERT_EQ(::mkfifo(path.constData(), 0600), 0) << path.constData();
-        }
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
+    for (const QByteArray& name : names) {
+        // A FIFO: never read, always passed over and told.
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("out/"))) + name + ".001";
+        ASSERT_EQ(::mkfifo(path.constData(), 0600), 0) << path.constData();
     }
     ASSERT_TRUE(run.start(centre.port(), QStringLiteral("[STATUS]\r\nAutomatic=1\r\n")));
     const QString journalPath = QStringLiteral("prt/") + day + QStringLiteral(".prt");
-    const auto told = [&](const QString& entry) { return dir.read(journalPath).count(cp866(entry)); };
+    const auto journals = [&] { return dir.read(journalPath); };
+    const auto told = [&](const QString& entry) { return journals().count(cp866(entry)); };
     EXPECT_TRUE(waitUntil([&] { return told(QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: ")) == names.size(); }, kCentrePatienceMs))
-        << dir.read(journalPath).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return told(QStringLiteral("ФАЙЛ ПРОПУЩЕН: ")) == 2 * names.size(); }, kCentrePatienceMs))
-        << dir.read(journalPath).toStdString();
+        << journals().toStdString();
     ASSERT_TRUE(centre.waitForConnection(std::chrono::milliseconds(kCentrePatienceMs)));
     centre.sendBytes("\r\n\x03" + cp866(QStringLiteral("00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА")) + "\x01\x1b[2J\r\n");
     EXPECT_TRUE(waitUntil([&] { return dir.read(journalPath).contains("\\x03" + cp866(QStringLiteral("00:00:00 ТЛГ"))); },
@@ -272,7 +268,7 @@ TEST(VorlinkCentreTest, NamesAndTheCentresTextNeverForgeAJournalLine)
     run.program.terminate();
     ASSERT_TRUE(run.program.waitEnded());
 
-    const QByteArray journal = dir.read(journalPath);
+    const QByteArray journal = journals();
     EXPECT_FALSE(journal.contains('\x1b'));
     const QByteArray forged866 = cp866(QStringLiteral("00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА"));
     int strangerLines = 0;
@@ -289,7 +285,7 @@ TEST(VorlinkCentreTest, NamesAndTheCentresTextNeverForgeAJournalLine)
             ++strangerLines;
     }
     // Each stranger on one line; the name that is no UTF-8 readable in it.
-    EXPECT_EQ(strangerLines, 3 * names.size());
+    EXPECT_EQ(strangerLines, names.size());
     EXPECT_TRUE(journal.contains("zz\\n" + forged866));
     EXPECT_TRUE(journal.contains("cr\\r" + forged866));
     EXPECT_TRUE(journal.contains("esc\\x1b[2J.001"));

@@ -18,7 +18,8 @@ TEST(ErrorLog, EachErrorIsOneLine)
     log.writeLine(QStringLiteral("Table a\r\nb, row 1: \x1b[2J\u2028forged"));
     log.writeLine(QStringLiteral("Table C:\\data\\люди"));
     ASSERT_TRUE(log.commit());
-    EXPECT_EQ(testsupport::readFile(path), QStringLiteral("Table a\\r\\nb, row 1: \\x1b[2J\\u2028forged\r\n"
-                                                          "Table C:\\data\\люди\r\n")
-                                               .toUtf8());
+    EXPECT_EQ(testsupport::readFile(path),
+              QStringLiteral("Table a\\r\\nb, row 1: \\x1b[2J\\u2028forged\r\n"
+                             "Table C:\\data\\люди\r\n")
+                  .toUtf8());
 }

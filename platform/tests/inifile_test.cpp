@@ -210,7 +210,8 @@ TEST_F(IniFileTest, AValueThatReadsTheSameKeepsItsText)
     ASSERT_TRUE(ini.writeBool(QStringLiteral("S"), QStringLiteral("On"), true));
     ASSERT_TRUE(ini.writeBool(QStringLiteral("S"), QStringLiteral("Off"), false));
     ASSERT_TRUE(ini.writeString(QStringLiteral("S"), QStringLiteral("Quoted"), QStringLiteral("  two words  ")));
-    ASSERT_TRUE(ini.writeString(QStringLiteral("S"), QStringLiteral("Odd"), ini.readString(QStringLiteral("S"), QStringLiteral("Odd"))));
+    ASSERT_TRUE(
+        ini.writeString(QStringLiteral("S"), QStringLiteral("Odd"), ini.readString(QStringLiteral("S"), QStringLiteral("Odd"))));
     ASSERT_TRUE(ini.writeBytes(QStringLiteral("S"), QStringLiteral("Last"), "1"));
     ASSERT_TRUE(ini.endUpdate());
     EXPECT_EQ(readRaw().toHex(' ').toStdString(), before.toHex(' ').toStdString());

@@ -75,15 +75,25 @@ TEST_F(ProtocolTest, OutsideTextNeverMakesALineOfItsOwn)
                     vorlink::kJournalError);
     journal.AddOem(cp866(QStringLiteral("ЦКС: \x03") + forged), vorlink::kJournalInfo);
     // Kind bytes, NUL and ESC from the line; its CR, LF and answer-back call are its own.
-    journal.AddOem(QByteArray("AB\x03""00:00:00 X\0\x1b\x05\r\nCD\x01", 21), vorlink::kJournalReceived);
+    journal.AddOem(QByteArray("AB\x03"
+                              "00:00:00 X\0\x1b\x05\r\nCD\x01",
+                              21),
+                   vorlink::kJournalReceived);
     journal.AddText(QStringLiteral("Работа завершена по ошибке:E ") + forged, vorlink::kJournalFatal);
 
     const QByteArray tail = cp866(QStringLiteral("\\n00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА"));
     const QList<QByteArray> expected = {
-        "\x04""10:00:00 " + cp866(QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: out/zz\\r")) + tail + "\\x1b[2J\\t\\\\x",
-        "\x03""10:00:00 " + cp866(QStringLiteral("ЦКС: \\x03")) + tail,
-        "\x01""AB\\x0300:00:00 X\\0\\x1b\x05<>",
-        "\x01""CD\\x01\x05" + cp866(QStringLiteral("Работа завершена по ошибке:E ")) + tail,
+        "\x04"
+        "10:00:00 "
+            + cp866(QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: out/zz\\r")) + tail + "\\x1b[2J\\t\\\\x",
+        "\x03"
+        "10:00:00 "
+            + cp866(QStringLiteral("ЦКС: \\x03")) + tail,
+        "\x01"
+        "AB\\x0300:00:00 X\\0\\x1b\x05<>",
+        "\x01"
+        "CD\\x01\x05"
+            + cp866(QStringLiteral("Работа завершена по ошибке:E ")) + tail,
     };
     EXPECT_EQ(journal.CurrentLines(), expected);
     EXPECT_EQ(TProtocol::SplitLines(readFile(path("prt/1213.prt"))), expected);

@@ -278,8 +278,9 @@ TEST_F(SettingsFileTest, SavingKeepsHandWrittenLinesByteForByte)
     ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
     const QByteArray saved = testsupport::readFile(path());
     for (const QByteArray& line : handWritten.split('\n')) {
-        if (!line.isEmpty())
+        if (!line.isEmpty()) {
             EXPECT_TRUE(saved.contains(line + '\n')) << line.toStdString();
+        }
     }
 
     Loaded again = load();
