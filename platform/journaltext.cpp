@@ -56,9 +56,9 @@ char32_t codeOf(char c)
     return static_cast<unsigned char>(c);
 }
 
-// One pass over characters of either kind: escaped(c) says which are written as escapes.
+// One pass over characters of either kind: isEscaped(c) says which are written as escapes.
 template<typename Out, typename Text, typename Escaped>
-Out escaped(const Text& text, Escaped isEscaped)
+Out escapedText(const Text& text, Escaped isEscaped)
 {
     Out out;
     out.reserve(text.size());
@@ -84,12 +84,12 @@ QString journalLineText(QStringView text)
 {
     if (std::none_of(text.begin(), text.end(), [](QChar c) { return escapedChar(c.unicode()) || c == u'\\'; }))
         return text.toString();
-    return escaped<QString>(text, [](char32_t c) { return escapedChar(c); });
+    return escapedText<QString>(text, [](char32_t c) { return escapedChar(c); });
 }
 
 QByteArray journalLineBytes(QByteArrayView text, QByteArrayView kept)
 {
-    return escaped<QByteArray>(text, [kept](char32_t c) { return (c < 0x20 || c == 0x7F) && !kept.contains(char(c)); });
+    return escapedText<QByteArray>(text, [kept](char32_t c) { return (c < 0x20 || c == 0x7F) && !kept.contains(char(c)); });
 }
 
 } // namespace platform
