@@ -3,7 +3,10 @@
 // a line the workstation wrote parses back to what it wrote.
 #include "fuzz/fuzzinput.h"
 #include "platform/codepage.h"
+#include "platform/journaltext.h"
 #include "workstation/core/journal/journalline.h"
+
+#include <algorithm>
 
 using namespace workstation;
 
@@ -78,10 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(back.type == type);
     FUZZ_CHECK(back.utcTime + QLatin1Char('.') + back.utcMs == utc);
     FUZZ_CHECK(back.localTime + QLatin1Char('.') + back.localMs == local);
-    QString clean = text;
-    clean.replace(QLatin1Char('\n'), QLatin1Char(' '))
-        .replace(QLatin1Char('\r'), QLatin1Char(' '))
-        .replace(QChar(0), QLatin1Char('0'));
-    FUZZ_CHECK(back.content == clean);
+    // Whatever the text holds, the line has no control byte but its end.
+    FUZZ_CHECK(std::none_of(written.begin(), written.end() - 1, [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
+    FUZZ_CHECK(back.content == platform::journalLineText(text));
     return 0;
 }

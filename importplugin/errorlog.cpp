@@ -1,7 +1,7 @@
 #include "importplugin/errorlog.h"
 
-#include "mysqlaccess/utils/backslashtext.h"
 #include "platform/files.h"
+#include "platform/journaltext.h"
 #include "platform/replacingfile.h"
 
 #include <QDir>
@@ -67,7 +67,7 @@ void ErrorLog::writeLine(const QString& line)
 {
     // A line that does not go stays the file's failure, which commit reports.
     if (m_file)
-        std::ignore = m_file->write((mysqlaccess::BackslashEscaped(line) + QLatin1String(kLineEnd)).toUtf8());
+        std::ignore = m_file->write((platform::journalLineText(line) + QLatin1String(kLineEnd)).toUtf8());
 }
 
 bool ErrorLog::commit()

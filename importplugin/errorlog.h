@@ -11,8 +11,8 @@ class ReplacingFile;
 namespace ilquent {
 
 // The error log: written beside its name (owner-only) during a transfer and put in
-// its place at the end, one CR LF line per error; a line break inside an error's
-// text is written as \n, so every line is one error.
+// its place at the end, one CR LF line per error; a line break or another control
+// character inside an error's text is written as an escape, so every line is one error.
 class ErrorLog {
 public:
     explicit ErrorLog(const QString& path);

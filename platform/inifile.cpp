@@ -19,6 +19,8 @@ constexpr mode_t kNewFileMode = 0644;
 constexpr qint64 kMaxFileBytes = qint64(4) << 20;
 constexpr mode_t kOwnerOnlyMask = 0700;
 constexpr qint64 kNsPerSecond = 1'000'000'000;
+// The end of a line this class makes; a line read keeps its own.
+constexpr char kLineEnd[] = "\r\n";
 
 qint64 nanoseconds(const timespec& t)
 {
@@ -39,6 +41,14 @@ bool settled(qint64 modifiedNs, qint64 nowNs)
 QByteArray trimmed(const QByteArray& bytes)
 {
     return bytes.trimmed();
+}
+
+// "\r\n", "\n" or nothing: what ends a line as read.
+QByteArray lineEndOf(const QByteArray& line)
+{
+    if (line.endsWith("\r\n"))
+        return kLineEnd;
+    return line.endsWith('\n') ? QByteArray("\n") : QByteArray();
 }
 
 bool isComment(const QByteArray& line)
@@ -281,15 +291,15 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
         return lines;
     if (!read.ok())
         return std::nullopt;
+    // Each line with its own end, so that the lines no write touches are stored
+    // back byte for byte.
     const QByteArray& all = read.content;
-    for (QByteArray line : all.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines.push_back(line);
+    for (qsizetype at = 0; at < all.size();) {
+        const qsizetype lf = all.indexOf('\n', at);
+        const qsizetype end = lf < 0 ? all.size() : lf + 1;
+        lines.push_back(all.mid(at, end - at));
+        at = end;
     }
-    // split() leaves one empty piece after a final line break
-    if (!lines.empty() && lines.back().isEmpty() && all.endsWith('\n'))
-        lines.pop_back();
     if (stamp && settled(stamp->modifiedNs, nowNs)) {
         m_snapshot = Snapshot{*stamp, std::make_shared<const std::vector<QByteArray>>(lines), nullptr};
         if (m_shared)
@@ -367,9 +377,11 @@ Outcome IniFile::storeLines(const std::vector<QByteArray>& lines)
         return {};
     }
     QByteArray content;
-    for (const QByteArray& line : lines) {
-        content += line;
-        content += "\r\n";
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        content += lines[i];
+        // A last line that had no end gets one when a line follows it now.
+        if (!lines[i].endsWith('\n') && i + 1 < qsizetype(lines.size()))
+            content += kLineEnd;
     }
     // The rewrite keeps the permissions the file has, so it never opens up a file
     // someone has closed.
@@ -471,6 +483,12 @@ QStringList IniFile::keyNames(const QString& section) const
 
 Outcome IniFile::writeBytes(const QString& section, const QString& key, const QByteArray& value)
 {
+    return writeValue(section, key, value, [&value](const QByteArray& stored) { return stored == value; });
+}
+
+Outcome IniFile::writeValue(const QString& section, const QString& key, const QByteArray& value,
+                            const std::function<bool(const QByteArray&)>& storedMeansValue)
+{
     const QByteArray sectionBytes = fromUnicode(section, m_codePage);
     const QByteArray keyBytes = fromUnicode(key, m_codePage);
     if (!writable(sectionBytes, keyBytes, value))
@@ -479,15 +497,18 @@ Outcome IniFile::writeBytes(const QString& section, const QString& key, const QB
     if (!read)
         return unreadable(); // never replace a file that could not be read
     auto& lines = *read;
-    const QByteArray line = keyBytes + '=' + value;
+    const QByteArray line = keyBytes + '=' + value + kLineEnd;
     const auto span = findSection(lines, section, m_codePage);
     if (span.header < 0) {
         if (!lines.empty() && !lines.back().trimmed().isEmpty())
-            lines.emplace_back();
-        lines.push_back('[' + sectionBytes + ']');
+            lines.emplace_back(kLineEnd);
+        lines.push_back('[' + sectionBytes + ']' + kLineEnd);
         lines.push_back(line);
     } else if (const qsizetype at = findKey(lines, span, key, m_codePage); at >= 0) {
-        lines[at] = keyValueOf(lines[at])->key + '=' + value;
+        // A value that reads as the one written keeps its text ("030" for 30, its quotes, its blanks).
+        const KeyValue stored = *keyValueOf(lines[at]);
+        if (!storedMeansValue(stored.value))
+            lines[at] = stored.key + '=' + value + lineEndOf(lines[at]);
     } else {
         lines.insert(lines.begin() + span.end, line);
     }
@@ -496,17 +517,22 @@ Outcome IniFile::writeBytes(const QString& section, const QString& key, const QB
 
 Outcome IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    return writeBytes(section, key, fromUnicode(value, m_codePage));
+    return writeValue(section, key, fromUnicode(value, m_codePage),
+                      [this, &value](const QByteArray& stored) { return toUnicode(stored, m_codePage) == value; });
 }
 
 Outcome IniFile::writeInteger(const QString& section, const QString& key, long long value)
 {
-    return writeBytes(section, key, QByteArray::number(value));
+    return writeValue(section, key, QByteArray::number(value),
+                      [value](const QByteArray& stored) { return parseInteger(stored) == value; });
 }
 
 Outcome IniFile::writeBool(const QString& section, const QString& key, bool value)
 {
-    return writeBytes(section, key, value ? "1" : "0");
+    return writeValue(section, key, value ? "1" : "0", [value](const QByteArray& stored) {
+        const std::optional<long long> number = parseInteger(stored);
+        return number && (*number != 0) == value;
+    });
 }
 
 Outcome IniFile::deleteKey(const QString& section, const QString& key)

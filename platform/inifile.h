@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,9 +20,10 @@ namespace platform {
 // A settings file with the semantics of Windows profile files: sections and keys
 // match case-insensitively (first match wins), values are trimmed and lose one
 // pair of surrounding double quotes, only lines starting with ';' are comments,
-// and every write reaches the disk at once (atomically, CR LF line ends).
-// Bytes of lines that are not written stay exactly as they were (their line
-// ends become CR LF with the first write).
+// and every write reaches the disk at once (atomically; new lines end in CR LF).
+// Lines that are not written stay byte for byte as they were, line ends and all,
+// and so does a value written that reads back as the stored text already does
+// ("030" written as 30, a quoted text as its words).
 class IniFile {
 public:
     // Lines one program's IniFiles share when handed the same one (the window's
@@ -86,6 +88,9 @@ public:
 
 private:
     std::optional<QByteArray> lookup(const QString& section, const QString& key) const;
+    // value in place of the key's, unless storedMeansValue says its stored text reads as it already.
+    Outcome writeValue(const QString& section, const QString& key, const QByteArray& value,
+                       const std::function<bool(const QByteArray&)>& storedMeansValue);
     // Nothing when the file exists but cannot be read.
     std::optional<std::vector<QByteArray>> readLines() const;
     std::vector<QByteArray> loadLines() const;

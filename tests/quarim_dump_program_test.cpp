@@ -130,6 +130,8 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
         {{"/dump", "dumpname=Nightly=B"}, 1, nullptr, true},
         {{"/dump", "Nightly"}, 3, "Could not find dump profile .", false},
         {{"/dump", "dumpname=A=B"}, 3, "Could not find dump profile A.", false},
+        // A name from the command line stays on the run's one line.
+        {{"/dump", "dumpname=A\nNightly done\x1b[2J"}, 3, "Could not find dump profile A\\nNightly done\\x1b[2J.", false},
         {{"/dump"}, 2, "Quarim's dump usage options are:", false},
         {{"/printreport"}, 1, "", false},
         {{"report.rtm"}, 1, "", false},

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -230,6 +232,65 @@ TEST(VorlinkCentreTest, OnlyRegularFilesInTheQueueReachTheCentre)
     for (qsizetype i = 0; i < hostile.size(); ++i)
         EXPECT_EQ(testsupport::entryFingerprint(hostile[i]), before[i]) << hostile[i].toStdString();
     EXPECT_EQ(outside.read(QStringLiteral("shadow")), "root:SECRET-HASH:19000:0:99999:7:::\n");
+}
+
+// Names an attacker with write access to the queue chooses, and bytes the centre
+// sends: each stranger is told on one journal line of its own, with what it holds
+// shown as escapes, and nothing makes a line that reads as the program's
+// ("00:00:00 ТЛГ ПЕРЕДАНА ..." at a line's start, a kind byte of its own).
+TEST(VorlinkCentreTest, NamesAndTheCentresTextNeverForgeAJournalLine)
+{
+    testsupport::FakeCentreOptions options;
+    options.automatic = true;
+    testsupport::FakeCentre centre(0, options);
+    ASSERT_TRUE(centre.isListening());
+    vorlinkrun::Run run;
+    const testsupport::TempFolder& dir = run.dir;
+    const QString day = vorlinkrun::today();
+    const QByteArray forged = QStringLiteral("00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА").toUtf8();
+    const QList<QByteArray> names = {"zz\n" + forged, "cr\r" + forged, "esc\x1b[2J", "kind\x03" + forged, "bad\xff\xfe"};
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
+    for (const QByteArray& name : names) {
+        // A FIFO: never read, always passed over and told.
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("out/"))) + name + ".001";
+        ASSERT_EQ(::mkfifo(path.constData(), 0600), 0) << path.constData();
+    }
+    ASSERT_TRUE(run.start(centre.port(), QStringLiteral("[STATUS]\r\nAutomatic=1\r\n")));
+    const QString journalPath = QStringLiteral("prt/") + day + QStringLiteral(".prt");
+    const auto journals = [&] { return dir.read(journalPath); };
+    const auto told = [&](const QString& entry) { return journals().count(cp866(entry)); };
+    EXPECT_TRUE(waitUntil([&] { return told(QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: ")) == names.size(); }, kCentrePatienceMs))
+        << journals().toStdString();
+    ASSERT_TRUE(centre.waitForConnection(std::chrono::milliseconds(kCentrePatienceMs)));
+    centre.sendBytes("\r\n\x03" + cp866(QStringLiteral("00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА")) + "\x01\x1b[2J\r\n");
+    EXPECT_TRUE(waitUntil([&] { return dir.read(journalPath).contains("\\x03" + cp866(QStringLiteral("00:00:00 ТЛГ"))); },
+                          kCentrePatienceMs));
+    run.program.terminate();
+    ASSERT_TRUE(run.program.waitEnded());
+
+    const QByteArray journal = journals();
+    EXPECT_FALSE(journal.contains('\x1b'));
+    const QByteArray forged866 = cp866(QStringLiteral("00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА"));
+    int strangerLines = 0;
+    for (QByteArray line : journal.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // A line starts with its kind byte; no other control byte but a kind byte at a segment's start.
+        EXPECT_FALSE(line.contains('\r')) << line.toStdString();
+        qsizetype text = 0;
+        while (text < line.size() && static_cast<unsigned char>(line[text]) < 0x20)
+            ++text;
+        EXPECT_FALSE(line.mid(text).startsWith(forged866)) << line.toStdString();
+        if (line.contains(cp866(QStringLiteral("ПРОПУЩЕН: "))) && line.contains(".001"))
+            ++strangerLines;
+    }
+    // Each stranger on one line; the name that is no UTF-8 readable in it.
+    EXPECT_EQ(strangerLines, names.size());
+    EXPECT_TRUE(journal.contains("zz\\n" + forged866));
+    EXPECT_TRUE(journal.contains("cr\\r" + forged866));
+    EXPECT_TRUE(journal.contains("esc\\x1b[2J.001"));
+    EXPECT_TRUE(journal.contains("kind\\x03" + forged866));
+    EXPECT_TRUE(journal.contains("bad??.001"));
 }
 
 } // namespace

@@ -2,27 +2,38 @@
 
 #include "admin/shell/dumpsetup.h"
 #include "common/commatext/commatext.h"
-#include "mysqlaccess/utils/backslashtext.h"
+#include "platform/journaltext.h"
 
 #include <cstdio>
 
 namespace quarim {
 namespace {
 
+// Every line of the run's output is written here; the profile's name, table names
+// and the server's words in it stay on that line, whatever they hold.
+void printLine(std::FILE* stream, const QString& text)
+{
+    std::fprintf(stream, "%s\n", platform::journalLineText(text).toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
 void printError(const QString& text)
 {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    printLine(stderr, text);
+}
+
+void printUsage()
+{
+    for (const QString& line : kDumpUsageText.split(QStringLiteral("\r\n")))
+        printLine(stderr, line);
 }
 
 void printProgress(mysqlaccess::TMySQLDump&, const QString& message, qint64 maximum, qint64 position)
 {
     if (maximum > 0)
-        std::printf("%s (%lld/%lld)\n", message.toLocal8Bit().constData(), static_cast<long long>(position),
-                    static_cast<long long>(maximum));
+        printLine(stdout, QStringLiteral("%1 (%2/%3)").arg(message).arg(position).arg(maximum));
     else
-        std::printf("%s\n", message.toLocal8Bit().constData());
-    std::fflush(stdout);
+        printLine(stdout, message);
 }
 
 QString argument(const QStringList& arguments, int index)
@@ -79,7 +90,7 @@ int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
 {
     const std::optional<DumpRequest> request = ParseDumpCommand(arguments);
     if (!request) {
-        printError(kDumpUsageText);
+        printUsage();
         return kExitUsage;
     }
     const TMySQLDumpOptions* profile = m_profiles.FindProfile(request->profile);
@@ -111,10 +122,10 @@ int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
         // may be the file that failed, so the cause goes to the caller too.
         const auto* dumpError = dynamic_cast<const mysqlaccess::EDumpError*>(&e);
         if (dumpError && dumpError->ErrorCode == mysqlaccess::EDumpError::kStatementsIgnored) {
-            printError(mysqlaccess::BackslashEscaped(dumpError->message()));
+            printError(dumpError->message());
             return kExitStatementsFailed;
         }
-        printError(QStringLiteral("Dump failed: ") + mysqlaccess::BackslashEscaped(mysqlaccess::MessageOf(e)));
+        printError(QStringLiteral("Dump failed: ") + mysqlaccess::MessageOf(e));
         return kExitDumpFailed;
     }
     return dump.Stop ? kExitStopped : kExitDone;

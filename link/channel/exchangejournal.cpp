@@ -3,6 +3,7 @@
 #include "link/channel/linetext.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/journaltext.h"
 #include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
@@ -35,6 +36,9 @@ bool countsForWrap(char c)
 {
     return static_cast<unsigned char>(c) >= 0x20 && !IsShiftMarker(c);
 }
+
+// The line breaks and the answer-back call of the telegraph line.
+constexpr char kLineTextControls[] = {'\r', '\n', kEnq};
 
 QString withTrailingSeparator(QString path)
 {
@@ -197,11 +201,17 @@ bool TProtocol::AddLineText(QByteArrayView text, int kind)
 
 void TProtocol::AddOem(QByteArrayView text, int kind)
 {
+    // Every journal line is written here: what the centre, a file name or an
+    // exception brings along never ends a line nor starts a segment of its own.
+    // Line text keeps the line breaks of the telegraph line (the stand-ins below)
+    // and its call for the answer-back; an entry is one line whatever it quotes.
     bool added = true;
     if (kind == kJournalInfo || kind == kJournalError)
-        AddEntry(text, kind);
+        AddEntry(platform::journalLineBytes(text), kind);
+    else if (kind == kJournalFatal)
+        added = AddLineText(platform::journalLineBytes(text), kind);
     else
-        added = AddLineText(text, kind);
+        added = AddLineText(platform::journalLineBytes(text, QByteArrayView(kLineTextControls, sizeof kLineTextControls)), kind);
     Save(FilePath());
     m_changed = true;
     if (m_view) {
@@ -251,7 +261,7 @@ void TProtocol::Save(const QString& path)
     if (written) {
         if (m_writeErrorCount != 0) {
             m_writeErrorCount = 0;
-            AddText(QStringLiteral("Запись файла протокола восстановлена\n"), kJournalInfo);
+            AddText(QStringLiteral("Запись файла протокола восстановлена"), kJournalInfo);
         }
         return;
     }
@@ -259,7 +269,7 @@ void TProtocol::Save(const QString& path)
     if (++m_writeErrorCount != 1)
         return;
     const QString message = QStringLiteral("Невозможно записать файл протокола ") + path;
-    AddText(message + u'\n', kJournalError);
+    AddText(message, kJournalError);
     if (m_view && m_errorWindow)
         m_errorWindow(m_timeStamp + u' ' + message);
 }
@@ -353,7 +363,7 @@ void TProtocol::Load(const QString& path)
     if (read.refusal) {
         // The day goes on in memory; what was not read is never written over.
         m_refusedPath = path;
-        AddText(QStringLiteral("Файл протокола ") + path + QStringLiteral(" не прочитан: ") + read.refusal.russianText() + u'\n',
+        AddText(QStringLiteral("Файл протокола ") + path + QStringLiteral(" не прочитан: ") + read.refusal.russianText(),
                 kJournalError);
     }
     if (m_view) {

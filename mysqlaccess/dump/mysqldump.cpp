@@ -6,9 +6,9 @@
 #include "mysqlaccess/dump/scriptsplitter.h"
 #include "mysqlaccess/dump/serverwatch.h"
 #include "mysqlaccess/model/admtables.h"
-#include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/fileutils.h"
 #include "platform/files.h"
+#include "platform/journaltext.h"
 #include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
@@ -131,9 +131,10 @@ void TMySQLDump::Log(const QString& text, bool ok)
 {
     if (!has(toLogToFile) || !m_logFile || !m_logFile->isOpen())
         return;
-    // Names and statements in the text may hold line breaks; each entry stays one line.
+    // Every line of the log is made here; names, statements and the server's words
+    // in the text may hold line breaks and control characters, and each entry stays one line.
     const QString line = (ok ? QStringLiteral("OK ") : QStringLiteral("ER ")) + nowText(QStringLiteral("ddddd tt"))
-        + QStringLiteral(" -> ") + BackslashEscaped(text) + QStringLiteral("\r\n");
+        + QStringLiteral(" -> ") + platform::journalLineText(text) + QStringLiteral("\r\n");
     const QByteArray bytes = line.toUtf8();
     if (m_logFile->write(bytes) != bytes.size()) {
         const QString failure = logFailure();

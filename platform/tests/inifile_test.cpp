@@ -156,7 +156,7 @@ TEST_F(IniFileTest, Booleans)
     EXPECT_TRUE(ini.readBool(QStringLiteral("B"), QStringLiteral("missing"), true));
 }
 
-TEST_F(IniFileTest, WritesKeepUntouchedBytesAndUseCrLf)
+TEST_F(IniFileTest, WritesKeepUntouchedBytesAndLineEnds)
 {
     // An LF file in code page 1251 with a comment the program never writes.
     writeRaw("; " + kPrivet1251 + "\n[A]\nx = 1\n\n[B]\ny=2");
@@ -166,13 +166,13 @@ TEST_F(IniFileTest, WritesKeepUntouchedBytesAndUseCrLf)
     ASSERT_TRUE(ini.writeInteger(QStringLiteral("b"), QStringLiteral("Y"), -5));
     EXPECT_EQ(readRaw(),
               "; " + kPrivet1251
-                  + "\r\n"
-                    "[A]\r\n"
-                    "x = 1\r\n"
+                  + "\n"
+                    "[A]\n"
+                    "x = 1\n"
                     "z=3\r\n" // a new key closes its own section, before the blank line
-                    "\r\n"
-                    "[B]\r\n"
-                    "y=-5\r\n" // the key keeps the case it was written with
+                    "\n"
+                    "[B]\n"
+                    "y=-5\r\n" // the key keeps the case it was written with; a line follows now
                     "\r\n"
                     "[C]\r\n"
                     "k="
@@ -181,8 +181,45 @@ TEST_F(IniFileTest, WritesKeepUntouchedBytesAndUseCrLf)
     ASSERT_TRUE(ini.deleteKey(QStringLiteral("A"), QStringLiteral("X")));
     ASSERT_TRUE(ini.eraseSection(QStringLiteral("b")));
     ASSERT_TRUE(ini.writeBool(QStringLiteral("A"), QStringLiteral("flag"), true));
-    EXPECT_EQ(readRaw(), "; " + kPrivet1251 + "\r\n[A]\r\nz=3\r\nflag=1\r\n\r\n[C]\r\nk=" + QByteArray::fromHex("a8e6") + "\r\n");
+    EXPECT_EQ(readRaw(), "; " + kPrivet1251 + "\n[A]\nz=3\r\nflag=1\r\n\n[C]\r\nk=" + QByteArray::fromHex("a8e6") + "\r\n");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"test.ini"}); // no temporary left
+}
+
+// A value written that reads as the stored text already does keeps that text and
+// its line end; a changed one keeps its line end. Every other byte stays.
+TEST_F(IniFileTest, AValueThatReadsTheSameKeepsItsText)
+{
+    const QByteArray before = "; kept \x98\xff\r\n"
+                              "[S]\n"
+                              "TimeOut=030\n"
+                              "Width = 007 \r\n"
+                              "Hex=0x1F\n"
+                              "On=2\n"
+                              "Off=00\n"
+                              "Quoted=\"  two words  \"\n"
+                              "Odd=\x98\xc0\n"
+                              "Unknown=whatever\t\n"
+                              "Changed=001\n"
+                              "Last=1";
+    writeRaw(before);
+    IniFile ini(path());
+    ini.beginUpdate();
+    ASSERT_TRUE(ini.writeInteger(QStringLiteral("S"), QStringLiteral("TimeOut"), 30));
+    ASSERT_TRUE(ini.writeInteger(QStringLiteral("S"), QStringLiteral("Width"), 7));
+    ASSERT_TRUE(ini.writeInteger(QStringLiteral("S"), QStringLiteral("Hex"), 31));
+    ASSERT_TRUE(ini.writeBool(QStringLiteral("S"), QStringLiteral("On"), true));
+    ASSERT_TRUE(ini.writeBool(QStringLiteral("S"), QStringLiteral("Off"), false));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("S"), QStringLiteral("Quoted"), QStringLiteral("  two words  ")));
+    ASSERT_TRUE(
+        ini.writeString(QStringLiteral("S"), QStringLiteral("Odd"), ini.readString(QStringLiteral("S"), QStringLiteral("Odd"))));
+    ASSERT_TRUE(ini.writeBytes(QStringLiteral("S"), QStringLiteral("Last"), "1"));
+    ASSERT_TRUE(ini.endUpdate());
+    EXPECT_EQ(readRaw().toHex(' ').toStdString(), before.toHex(' ').toStdString());
+
+    ASSERT_TRUE(ini.writeInteger(QStringLiteral("S"), QStringLiteral("Changed"), 2));
+    QByteArray after = before;
+    after.replace("Changed=001\n", "Changed=2\n");
+    EXPECT_EQ(readRaw().toHex(' ').toStdString(), after.toHex(' ').toStdString());
 }
 
 TEST_F(IniFileTest, FirstFileIsCreated)

@@ -61,6 +61,44 @@ TEST_F(ProtocolTest, ReceivedAndSentTextInTheDayFile)
                          "CDEF\x02XY\r\n"));
 }
 
+// Whatever an entry quotes (a file name, an exception's text) and whatever the
+// centre sends, each journal line is the program's: control characters show as
+// escapes, and only the line breaks of the telegraph line end a line of line text.
+TEST_F(ProtocolTest, OutsideTextNeverMakesALineOfItsOwn)
+{
+    TProtocol journal;
+    journal.SetTimeStamp(QStringLiteral("10:00:00"));
+    ASSERT_TRUE(journal.SetFolder(path("prt/"), m_ui));
+    journal.SetFile(QStringLiteral("1213.prt"));
+    const QString forged = QStringLiteral("\n00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА");
+    journal.AddText(QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: out/zz\r") + forged + QStringLiteral("\x1b[2J\t\\x"),
+                    vorlink::kJournalError);
+    journal.AddOem(cp866(QStringLiteral("ЦКС: \x03") + forged), vorlink::kJournalInfo);
+    // Kind bytes, NUL and ESC from the line; its CR, LF and answer-back call are its own.
+    journal.AddOem(QByteArray("AB\x03"
+                              "00:00:00 X\0\x1b\x05\r\nCD\x01",
+                              21),
+                   vorlink::kJournalReceived);
+    journal.AddText(QStringLiteral("Работа завершена по ошибке:E ") + forged, vorlink::kJournalFatal);
+
+    const QByteArray tail = cp866(QStringLiteral("\\n00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА"));
+    const QList<QByteArray> expected = {
+        "\x04"
+        "10:00:00 "
+            + cp866(QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: out/zz\\r")) + tail + "\\x1b[2J\\t\\\\x",
+        "\x03"
+        "10:00:00 "
+            + cp866(QStringLiteral("ЦКС: \\x03")) + tail,
+        "\x01"
+        "AB\\x0300:00:00 X\\0\\x1b\x05<>",
+        "\x01"
+        "CD\\x01\x05"
+            + cp866(QStringLiteral("Работа завершена по ошибке:E ")) + tail,
+    };
+    EXPECT_EQ(journal.CurrentLines(), expected);
+    EXPECT_EQ(TProtocol::SplitLines(readFile(path("prt/1213.prt"))), expected);
+}
+
 // The day file is continued in place, piece by piece, and always reads as the
 // lines in memory; it is written whole only when it must be.
 TEST_F(ProtocolTest, DayFileGrowsInPlaceAndAlwaysMatchesTheLines)
@@ -239,14 +277,14 @@ TEST_F(ProtocolTest, FailingWriteReportsOnceAndRecovers)
         "AB>",
         "\x04"
         "10:00:00 "
-            + cp866(failed) + "\n",
+            + cp866(failed),
         "\x01"
         "CD>",
         "\x01"
         "EF",
         "\x03"
         "10:00:00 "
-            + cp866("Запись файла протокола восстановлена") + "\n",
+            + cp866("Запись файла протокола восстановлена"),
         "",
     };
     EXPECT_EQ(journal.CurrentLines(), expected);

@@ -126,8 +126,17 @@ public:
             return;
         bytes(section, key, platform::fromUnicode(value, codePage));
     }
-    void integer(const QString& section, const QString& key, int value) { bytes(section, key, QByteArray::number(value)); }
-    void boolean(const QString& section, const QString& key, bool value) { bytes(section, key, value ? "1" : "0"); }
+    // "030" stays for 30, "2" for on: the file says what the program holds already.
+    void integer(const QString& section, const QString& key, int value)
+    {
+        if (m_failure)
+            m_failure = m_ini.writeInteger(section, key, value);
+    }
+    void boolean(const QString& section, const QString& key, bool value)
+    {
+        if (m_failure)
+            m_failure = m_ini.writeBool(section, key, value);
+    }
 
     // Stores what was written, unless a write failed.
     platform::Outcome finish()

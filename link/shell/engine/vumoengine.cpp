@@ -232,7 +232,7 @@ void VumoEngine::StartWork()
     // The blank before the colon is a no-break space.
     info(QStringLiteral("ПРОГРАММА ЗАПУЩЕНА. ВЕРСИЯ\u00A0: ") + QString::fromLatin1(kVersionText));
     if ((m_config.matrixRAW || m_config.windowsPrinterAsDOS) && !m_config.printIP.isEmpty())
-        info(QStringLiteral("Сетевая печать: ") + m_config.printIP + QStringLiteral(":9100\n"));
+        info(QStringLiteral("Сетевая печать: ") + m_config.printIP + QStringLiteral(":9100"));
     if (m_controls.operatorBoxVisible) {
         m_journal.AddOem(
             platform::fromUnicode(QStringLiteral("Оператор ") + m_controls.operatorText(), platform::CodePage::Cp866),

@@ -328,7 +328,7 @@ TEST_F(StoredResultsTest, AFailingRowLeavesEverythingAsItWasAndTellsTheOperator)
         QStringLiteral("error\tОшибка!\tИтоги смены МС-12 не записаны: Ошибка вставки отчета МС-12pay\\nОшибка 'refused'")))
         << m_ui.lines[1].toStdString();
     EXPECT_TRUE(journal().contains(
-        QStringLiteral("4 Итоги смены МС-12 не записаны: Ошибка вставки отчета МС-12pay Ошибка 'refused' с кодом 1644")));
+        QStringLiteral("4 Итоги смены МС-12 не записаны: Ошибка вставки отчета МС-12pay\\nОшибка 'refused' с кодом 1644")));
     EXPECT_TRUE(journal().contains(QStringLiteral("5 Ошибка вставки отчета МС-12pay")));
 }
 

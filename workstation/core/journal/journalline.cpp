@@ -1,6 +1,7 @@
 #include "workstation/core/journal/journalline.h"
 
 #include "platform/codepage.h"
+#include "platform/journaltext.h"
 
 #include <QDate>
 #include <QTime>
@@ -18,12 +19,10 @@ const QString kMarkerReason = QStringLiteral("   (!!!)Ошибка в строк
 
 QByteArray formatJournalLine(int type, const QString& utcStamp, const QString& localStamp, const QString& text)
 {
-    QString clean = text;
-    clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    clean.replace(QChar(0), QLatin1Char('0'));
-    const QString line
-        = QString::number(type) + QLatin1Char(' ') + utcStamp + QLatin1Char(' ') + localStamp + QStringLiteral("  ") + clean;
+    // Every line of the journal is made here; what it quotes (a peer's or module's
+    // name, a field of a telegram) never ends it.
+    const QString line = QString::number(type) + QLatin1Char(' ') + utcStamp + QLatin1Char(' ') + localStamp
+        + QStringLiteral("  ") + platform::journalLineText(text);
     return platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n';
 }
 

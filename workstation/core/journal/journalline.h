@@ -20,7 +20,7 @@ struct JournalLineLayout {
 constexpr qsizetype kContentPiece = 255;
 
 // One line of the daily file in code page 1251: type, UTC and local stamps, the
-// text with line breaks as blanks and NUL as '0', and a single LF.
+// text with its control characters as escapes, and a single LF.
 QByteArray formatJournalLine(int type, const QString& utcStamp, const QString& localStamp, const QString& text);
 
 struct ParsedJournalLine {

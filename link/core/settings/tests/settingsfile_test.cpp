@@ -260,6 +260,37 @@ TEST_F(SettingsFileTest, UnchangedLinesAreKeptByteForByte)
     EXPECT_TRUE(bytes.contains("\r\nO_Type=2\r\n" + fileLine + "\r\n")) << bytes.toStdString();
 }
 
+// A file written by hand: LF line ends, leading zeros, a comment, a key the
+// program does not know, bytes without a letter. Saving the settings leaves each
+// of its lines as it was; changing one value afterwards changes that line alone.
+TEST_F(SettingsFileTest, SavingKeepsHandWrittenLinesByteForByte)
+{
+    const QByteArray handWritten = "; set up by hand \x98\n"
+                                   "[OTHER]\n"
+                                   "Tlg_TimeOut=030\n"
+                                   "ProtocolWidth=007\n"
+                                   "NotOurs = \x98\xff\t\n"
+                                   "[PRINT]\r\n"
+                                   "IP=10.1.1.1\n";
+    ASSERT_TRUE(testsupport::writeFile(path(), handWritten));
+    Loaded l = load();
+    EXPECT_EQ(l.config.tlgTimeOut, 30);
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
+    const QByteArray saved = testsupport::readFile(path());
+    for (const QByteArray& line : handWritten.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(saved.contains(line + '\n')) << line.toStdString();
+        }
+    }
+
+    Loaded again = load();
+    again.config.protocolWidth = 0;
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(again.config, again.status, again.controls).ok());
+    QByteArray expected = saved;
+    expected.replace("ProtocolWidth=007\n", "ProtocolWidth=0\n");
+    EXPECT_EQ(testsupport::readFile(path()).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+}
+
 // The engine keeps its settings file: a read after a write, its own or another
 // program's, sees what was written.
 TEST_F(SettingsFileTest, AKeptFileReadsWhatWasWrittenSince)

@@ -85,7 +85,7 @@ TEST_F(CProtocolTest, LineBytesAndDailyFile)
         "3320323032362d30332d30352030363a31353a30322e34313820323032362d30332d30352031363a31353a30322e3431382020"
         "cff0eee3f0e0ecece020e7e0eff3f9e5ede02e0a"
         "3420323032362d30332d30352030363a31353a30322e34313820323032362d30332d30352031363a31353a30322e3431382020"
-        "6120206230630a");
+        "615c725c6e625c30630a");
     EXPECT_EQ(expected.toHex().toStdString(), content(QStringLiteral("20260305.log")).toHex().toStdString());
     const auto perms = QFile::permissions(logFile(QStringLiteral("20260305.log")));
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther));

@@ -1,0 +1,95 @@
+#include "platform/journaltext.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+bool escapedChar(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
+}
+
+// What follows a backslash in an escape; a backslash before one of them is doubled.
+bool escapeLetter(char32_t c)
+{
+    return c == u'\\' || c == u'n' || c == u'r' || c == u't' || c == u'0' || c == u'x' || c == u'u';
+}
+
+template<typename Out>
+void appendEscape(Out& out, char32_t c)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+    case u'\n':
+        out.append("\\n");
+        return;
+    case u'\r':
+        out.append("\\r");
+        return;
+    case u'\t':
+        out.append("\\t");
+        return;
+    case 0:
+        out.append("\\0");
+        return;
+    default:
+        break;
+    }
+    if (c <= 0xFF) {
+        const char hex[] = {'\\', 'x', kHex[(c >> 4) & 0xF], kHex[c & 0xF], '\0'};
+        out.append(hex);
+        return;
+    }
+    const char hex[] = {'\\', 'u', kHex[(c >> 12) & 0xF], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF], '\0'};
+    out.append(hex);
+}
+
+char32_t codeOf(QChar c)
+{
+    return c.unicode();
+}
+
+char32_t codeOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+// One pass over characters of either kind: isEscaped(c) says which are written as escapes.
+template<typename Out, typename Text, typename Escaped>
+Out escapedText(const Text& text, Escaped isEscaped)
+{
+    Out out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = codeOf(text[i]);
+        if (isEscaped(c)) {
+            appendEscape(out, c);
+            continue;
+        }
+        out.append(text[i]);
+        if (c == u'\\' && i + 1 < text.size()) {
+            const char32_t next = codeOf(text[i + 1]);
+            if (escapeLetter(next) || isEscaped(next))
+                out.append(text[i]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString journalLineText(QStringView text)
+{
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return escapedChar(c.unicode()) || c == u'\\'; }))
+        return text.toString();
+    return escapedText<QString>(text, [](char32_t c) { return escapedChar(c); });
+}
+
+QByteArray journalLineBytes(QByteArrayView text, QByteArrayView kept)
+{
+    return escapedText<QByteArray>(text, [kept](char32_t c) { return (c < 0x20 || c == 0x7F) && !kept.contains(char(c)); });
+}
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace platform {
+
+// Outside text (a file or folder name, a field of a telegram, what a peer or a
+// server sends) as it may stand on one line of a journal: a line break of its own
+// would start a line that looks like the program's. Every control character (C0,
+// DEL, C1), the Unicode line and paragraph separators and the bidirectional
+// overrides are written as \n \r \t \0, else \xHH or \uHHHH; a backslash is
+// doubled only where it would otherwise read as the start of one, so paths keep
+// their form and the line still reads back one way.
+QString journalLineText(QStringView text);
+
+// The same over the bytes of a one-byte code page whose upper half is all
+// characters (866, 1251): the bytes below 0x20 and 0x7F. kept names control bytes
+// that the journal's own format gives a meaning and that stay as they are.
+QByteArray journalLineBytes(QByteArrayView text, QByteArrayView kept = {});
+
+} // namespace platform

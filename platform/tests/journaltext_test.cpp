@@ -1,0 +1,39 @@
+#include "platform/journaltext.h"
+
+#include <gtest/gtest.h>
+
+using platform::journalLineBytes;
+using platform::journalLineText;
+
+TEST(JournalText, OutsideTextStaysOneReadableLine)
+{
+    struct Case {
+        QString text;
+        QString line;
+    };
+    const Case cases[] = {
+        {QStringLiteral("zz\n00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА"), QStringLiteral("zz\\n00:00:00 ТЛГ ПЕРЕДАНА ПОДДЕЛКА")},
+        {QStringLiteral("a\r\nb\tc"), QStringLiteral("a\\r\\nb\\tc")},
+        {QStringLiteral("\x1b[2Jdel\x7f"), QStringLiteral("\\x1b[2Jdel\\x7f")},
+        {QString(u'x') + QChar(0) + u'y', QStringLiteral("x\\0y")},
+        {QStringLiteral("nel\u0085 ls\u2028 ps\u2029 rlo\u202e"), QStringLiteral("nel\\x85 ls\\u2028 ps\\u2029 rlo\\u202e")},
+        // A backslash is doubled only where it would read as an escape.
+        {QStringLiteral("C:\\Winzelk\\prt\\"), QStringLiteral("C:\\Winzelk\\prt\\")},
+        {QStringLiteral("a\\nb \\x1b \\\\"), QStringLiteral("a\\\\nb \\\\x1b \\\\\\")},
+        {QStringLiteral("a\\\nb"), QStringLiteral("a\\\\\\nb")},
+        {QStringLiteral("Привет, мир \U0001F600"), QStringLiteral("Привет, мир \U0001F600")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(journalLineText(c.text), c.line);
+    }
+}
+
+TEST(JournalText, BytesOfAOneByteCodePage)
+{
+    // 866: the upper half is letters and frames, left as they are.
+    EXPECT_EQ(journalLineBytes("\x8f\xe0\n\x03\x30\x30\x7f\xff"), QByteArray("\x8f\xe0\\n\\x03\x30\x30\\x7f\xff"));
+    // Control bytes the format gives a meaning stay.
+    EXPECT_EQ(journalLineBytes("AB\r\n\x05\x01", "\r\n\x05"), QByteArray("AB\r\n\x05\\x01"));
+    EXPECT_EQ(journalLineBytes("\\\x1b"), QByteArray("\\\\\\x1b"));
+}
