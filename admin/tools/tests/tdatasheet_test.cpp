@@ -83,8 +83,8 @@ TEST_F(TDataSheetTest, NarrowSheetWrapsItsStatusStrip)
     for (const auto& c : cases) {
         m_sheet.resize(c.width, 400);
         QApplication::processEvents();
+        EXPECT_EQ(m_sheet.width(), c.width);
         EXPECT_EQ(m_sheet.StatusRows(), c.rows) << c.width;
-        EXPECT_LE(m_sheet.minimumSizeHint().width(), c.width);
         const QLineEdit* sql = m_sheet.SQLLine();
         EXPECT_GE(sql->width(), sql->fontMetrics().horizontalAdvance(sql->text())) << c.width;
     }

@@ -591,15 +591,30 @@ void TDataSheet::resizeEvent(QResizeEvent* event)
     placeStatusRow();
 }
 
+QSize TDataSheet::sizeHint() const
+{
+    // A window opens with the navigators side by side; only one made narrower wraps them.
+    return QWidget::sizeHint().expandedTo(QSize(navigatorsWidth() + 1, 0));
+}
+
+int TDataSheet::navigatorsWidth() const
+{
+    return m_records->sizeHint().width() + m_dbNav->sizeHint().width() + m_limitNav->width()
+        + 3 * static_cast<QGridLayout*>(m_status->layout())->horizontalSpacing();
+}
+
 void TDataSheet::placeStatusRow()
 {
     auto* grid = static_cast<QGridLayout*>(m_status->layout());
-    const int navigators
-        = m_records->sizeHint().width() + m_dbNav->sizeHint().width() + m_limitNav->width() + 3 * grid->horizontalSpacing();
+    const int navigators = navigatorsWidth();
     // Each step narrower takes a row more: first the SQL line goes above the navigators,
     // then the page navigator below the record navigator. A row goes at the width that
     // just holds it, so the sheet can still be made narrower than the row.
     const int rows = width() - navigators >= kSqlLineMinWidth ? 1 : width() > navigators ? 2 : 3;
+    // So the strip is as narrow as its narrowest arrangement, whichever it shows now.
+    const int spacing = grid->horizontalSpacing();
+    m_status->setMinimumWidth(qMax(m_records->minimumSizeHint().width() + m_dbNav->minimumSizeHint().width(), m_limitNav->width())
+                              + 2 * spacing);
     if (grid->count() > 0 && rows == StatusRows())
         return;
     for (QWidget* widget : {static_cast<QWidget*>(m_sql), static_cast<QWidget*>(m_records), static_cast<QWidget*>(m_dbNav),

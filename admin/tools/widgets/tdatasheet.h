@@ -135,6 +135,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    QSize sizeHint() const override;
 
 private:
     void buildActions();
@@ -142,6 +143,7 @@ private:
     void buildEditors();
     void buildFilterBox();
     void placeStatusRow();
+    int navigatorsWidth() const;
     void fillFilterFields();
     void fillFilterTemplates();
     void removeSelectedCondition();
