@@ -72,16 +72,19 @@ TEST_F(TDataSheetTest, StatusStripAndPaging)
     EXPECT_TRUE(m_sheet.LimitNav()->Control(nbPriorPage)->isEnabled());
 }
 
-TEST_F(TDataSheetTest, NarrowSheetGivesTheSqlLineARowOfItsOwn)
+// Narrower, the status strip takes a row more rather than making the sheet wider
+// than it is: the SQL line, then the page navigator, go on rows of their own.
+TEST_F(TDataSheetTest, NarrowSheetWrapsItsStatusStrip)
 {
     const struct {
         int width;
-        bool ownRow;
-    } cases[] = {{1200, false}, {560, true}, {1000, false}};
+        int rows;
+    } cases[] = {{1200, 1}, {700, 2}, {400, 3}, {1000, 1}};
     for (const auto& c : cases) {
         m_sheet.resize(c.width, 400);
         QApplication::processEvents();
-        EXPECT_EQ(m_sheet.SQLLineHasOwnRow(), c.ownRow) << c.width;
+        EXPECT_EQ(m_sheet.width(), c.width);
+        EXPECT_EQ(m_sheet.StatusRows(), c.rows) << c.width;
         const QLineEdit* sql = m_sheet.SQLLine();
         EXPECT_GE(sql->width(), sql->fontMetrics().horizontalAdvance(sql->text())) << c.width;
     }

@@ -334,6 +334,7 @@ void TDataSheet::repaintGrid()
 void TDataSheet::updateStatus()
 {
     m_records->setText(m_core.DataSet() ? m_core.RecordsText() : QStringLiteral("Records: 0"));
+    placeStatusRow();
     m_sql->setText(m_core.DataSet() ? m_core.SQLText() : QStringLiteral("None"));
     if (m_view)
         m_view->refreshLook();
@@ -590,43 +591,64 @@ void TDataSheet::resizeEvent(QResizeEvent* event)
     placeStatusRow();
 }
 
+QSize TDataSheet::sizeHint() const
+{
+    // A window opens with the navigators side by side; only one made narrower wraps them.
+    return QWidget::sizeHint().expandedTo(QSize(navigatorsWidth() + 1, 0));
+}
+
+int TDataSheet::navigatorsWidth() const
+{
+    return m_records->sizeHint().width() + m_dbNav->sizeHint().width() + m_limitNav->width()
+        + 3 * static_cast<QGridLayout*>(m_status->layout())->horizontalSpacing();
+}
+
 void TDataSheet::placeStatusRow()
 {
     auto* grid = static_cast<QGridLayout*>(m_status->layout());
-    const int navigators
-        = m_records->sizeHint().width() + m_dbNav->sizeHint().width() + m_limitNav->width() + 3 * grid->horizontalSpacing();
-    const bool ownRow = width() - navigators < kSqlLineMinWidth;
-    if (grid->count() > 0 && ownRow == SQLLineHasOwnRow())
+    const int navigators = navigatorsWidth();
+    // Each step narrower takes a row more: first the SQL line goes above the navigators,
+    // then the page navigator below the record navigator. A row goes at the width that
+    // just holds it, so the sheet can still be made narrower than the row.
+    const int rows = width() - navigators >= kSqlLineMinWidth ? 1 : width() > navigators ? 2 : 3;
+    // So the strip is as narrow as its narrowest arrangement, whichever it shows now.
+    const int spacing = grid->horizontalSpacing();
+    m_status->setMinimumWidth(qMax(m_records->minimumSizeHint().width() + m_dbNav->minimumSizeHint().width(), m_limitNav->width())
+                              + 2 * spacing);
+    if (grid->count() > 0 && rows == StatusRows())
         return;
     for (QWidget* widget : {static_cast<QWidget*>(m_sql), static_cast<QWidget*>(m_records), static_cast<QWidget*>(m_dbNav),
                             static_cast<QWidget*>(m_limitNav)})
         grid->removeWidget(widget);
     for (int column = 0; column < 4; ++column)
         grid->setColumnStretch(column, 0);
-    if (ownRow) {
-        grid->addWidget(m_sql, 0, 0, 1, 4);
-        grid->addWidget(m_records, 1, 0);
-        grid->addWidget(m_dbNav, 1, 1);
-        grid->addWidget(m_limitNav, 1, 2);
-        grid->setColumnStretch(3, 1);
-    } else {
+    if (rows == 1) {
         grid->addWidget(m_sql, 0, 0);
         grid->addWidget(m_records, 0, 1);
         grid->addWidget(m_dbNav, 0, 2);
         grid->addWidget(m_limitNav, 0, 3);
         grid->setColumnStretch(0, 1);
+    } else {
+        grid->addWidget(m_sql, 0, 0, 1, 4);
+        grid->addWidget(m_records, 1, 0);
+        grid->addWidget(m_dbNav, 1, 1);
+        if (rows == 2)
+            grid->addWidget(m_limitNav, 1, 2);
+        else
+            grid->addWidget(m_limitNav, 2, 0, 1, 3, Qt::AlignLeft);
+        grid->setColumnStretch(3, 1);
     }
-    m_status->setFixedHeight(ownRow ? 2 * kStatusHeight : kStatusHeight);
+    m_status->setFixedHeight(rows * kStatusHeight);
 }
 
-bool TDataSheet::SQLLineHasOwnRow() const
+int TDataSheet::StatusRows() const
 {
     auto* grid = static_cast<QGridLayout*>(m_status->layout());
-    const int index = grid->indexOf(m_sql);
+    const int index = grid->indexOf(m_limitNav);
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
     if (index >= 0)
         grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-    return index >= 0 && columnSpan > 1;
+    return index >= 0 ? row + 1 : 0;
 }
 
 } // namespace quarim

@@ -128,12 +128,14 @@ public:
     // Cell colour rule: white on navy for a selected column's cell in a selected
     // row (or any row when none is selected), while columns are selected.
     bool CellHighlighted(int row, int column) const;
-    // In a narrow sheet the SQL line takes a row of its own above the navigators.
-    bool SQLLineHasOwnRow() const;
+    // The rows of the status strip: 1 wide, 2 with the SQL line above the navigators,
+    // 3 with the page navigator below the record navigator too.
+    int StatusRows() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    QSize sizeHint() const override;
 
 private:
     void buildActions();
@@ -141,6 +143,7 @@ private:
     void buildEditors();
     void buildFilterBox();
     void placeStatusRow();
+    int navigatorsWidth() const;
     void fillFilterFields();
     void fillFilterTemplates();
     void removeSelectedCondition();
