@@ -6,6 +6,7 @@
 #include "fuzz/scratchfile.h"
 #include "link/channel/exchangejournal.h"
 #include "link/channel/lineprotocol.h"
+#include "link/channel/queuelocks.h"
 #include "link/core/ports/engineservices.h"
 #include "link/core/ports/vumowindow.h"
 #include "link/core/settings/settingsfile.h"
@@ -55,7 +56,8 @@ QString programFolder()
 }
 
 // Every file lies where the program keeps it: the received ones right in the day's
-// folder, the journal's in its folder, and the settings file beside them.
+// folder, the journal's in its folder, the settings file beside them and the
+// queue folders' locks.
 bool everyFileInItsPlace(const QString& folder)
 {
     QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -64,7 +66,9 @@ bool everyFileInItsPlace(const QString& folder)
         const bool received = relative.startsWith(QLatin1String("inp/1213/")) && relative.count(u'/') == 2;
         const bool journal = relative.startsWith(QLatin1String("prt/")) && relative.count(u'/') == 1;
         const bool settings = relative.startsWith(QLatin1String("vorlink.ini")) && !relative.contains(u'/');
-        if (!received && !journal && !settings) {
+        const bool queueLock = relative == QLatin1String("inp/") + vorlink::QueueLocks::kLockFileName
+            || relative == QLatin1String("out/") + vorlink::QueueLocks::kLockFileName;
+        if (!received && !journal && !settings && !queueLock) {
             std::fprintf(stderr, "a file out of its place: %s\n", qPrintable(relative));
             return false;
         }
