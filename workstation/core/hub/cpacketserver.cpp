@@ -26,6 +26,7 @@ bool CPacketServer::Start(int slotCount, int port, std::uint32_t address)
     m_server = std::make_unique<CTcpIpPacketServer>(slotCount);
     m_server->setAcceptFilter(m_onAccept);
     m_reportedState.assign(static_cast<std::size_t>(slotCount > 0 ? slotCount : 0), 0);
+    m_held.assign(m_reportedState.size(), 0);
     for (int i = 0; i < m_server->slotCount(); ++i)
         m_server->slot(i).setOnQueued([this] { Wake(); });
     if (!m_server->Listen(port, address))
@@ -70,7 +71,7 @@ int CPacketServer::waitMicroseconds(bool active) const
     return static_cast<int>(std::clamp<long long>(left + 1, 0, 1000000LL * 3600));
 }
 
-void CPacketServer::reportSlot(int index)
+bool CPacketServer::reportSlot(int index)
 {
     CTcpIpPacketClient& slot = m_server->slot(index);
     unsigned char& state = m_reportedState[static_cast<std::size_t>(index)];
@@ -90,7 +91,14 @@ void CPacketServer::reportSlot(int index)
     // unrelated traffic, and what is left is taken in the next pass, at once.
     int handled = 0;
     int share = slot.IsRegistered() ? kPacketsPerPass : kUnregisteredPacketsPerPass;
-    while (handled < share && !m_stop.load() && slot.NextPacket()) {
+    bool held = false;
+    while (handled < share && !m_stop.load()) {
+        if (slot.IsRegistered() && m_mayTake && !m_mayTake()) {
+            held = true;
+            break;
+        }
+        if (!slot.NextPacket())
+            break;
         report(m_onReceive);
         ++handled;
         // A registration just taken gives the connection a module's share.
@@ -102,13 +110,16 @@ void CPacketServer::reportSlot(int index)
         state = 0;
         report(m_onDisconnect);
     }
-    slot.setBacklog(handled >= share && slot.IsConnected());
+    slot.setBacklog((held || handled >= share) && slot.IsConnected());
+    m_held[static_cast<std::size_t>(index)] = held && slot.IsConnected();
+    return m_held[static_cast<std::size_t>(index)] != 0;
 }
 
 void CPacketServer::Execute()
 {
     bool active = false;
     bool backlog = false; // packets read and not yet handled: no waiting
+    bool held = false;    // connections left unread until Wake() says there is room
     while (!m_stop.load()) {
         active = m_server->Poll(backlog ? 0 : waitMicroseconds(active), m_wakeHandle) > 0;
         if (m_stop.load())
@@ -117,9 +128,10 @@ void CPacketServer::Execute()
             if (const auto now = Clock::now(); m_nextTimer() <= now)
                 m_onTimer(now);
         }
-        if (!active && !backlog)
+        if (!active && !backlog && !held)
             continue;
         backlog = false;
+        held = false;
         // Ends first, so a restarted module finds its old connection gone; then
         // the connections known before this pass: what they sent is handled
         // before a connection accepted now is counted against them.
@@ -133,16 +145,16 @@ void CPacketServer::Execute()
         }
         for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {
             if (m_reportedState[static_cast<std::size_t>(i)] == 1)
-                reportSlot(i);
+                held = reportSlot(i) || held;
         }
         for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {
             if (m_reportedState[static_cast<std::size_t>(i)] == 0)
-                reportSlot(i);
+                held = reportSlot(i) || held;
         }
         // The handlers may leave packets waiting in a slot too (a connection read
-        // before it would be closed).
+        // before it would be closed). A held slot waits for the wake instead.
         for (int i = 0; i < m_server->slotCount(); ++i)
-            backlog = backlog || m_server->slot(i).HasBacklog();
+            backlog = backlog || (m_server->slot(i).HasBacklog() && !m_held[static_cast<std::size_t>(i)]);
     }
 }
 

@@ -40,6 +40,11 @@ public:
     void setOnReceive(Event event) { m_onReceive = std::move(event); }
     void setOnConnect(Event event) { m_onConnect = std::move(event); }
     void setOnDisconnect(Event event) { m_onDisconnect = std::move(event); }
+    // Asked before each packet of a registered connection: while it says no (the
+    // window's hand-off is full), the rest stays unread in the socket, so TCP slows
+    // the peer instead of the hub dropping its packets; Wake() when it may say yes.
+    // Connections that have not registered are read as before: they may only register.
+    void setMayTake(std::function<bool()> mayTake) { m_mayTake = std::move(mayTake); }
     // `due` runs on the hub thread once the moment `next` names has come; `next`
     // is asked after every pass (Clock::time_point::max(): nothing to wait for).
     void setTimer(std::function<Clock::time_point()> next, std::function<void(Clock::time_point)> due)
@@ -62,18 +67,21 @@ public:
 
 private:
     void Execute();
-    // Marks the slot when it may hold more complete packets than were handled.
-    void reportSlot(int index);
+    // Marks the slot when it may hold more complete packets than were handled;
+    // true when it was left unread because no more could be taken.
+    bool reportSlot(int index);
     int waitMicroseconds(bool active) const;
 
     CTcpIpPacketServer::AcceptFilter m_onAccept;
     Event m_onReceive;
     Event m_onConnect;
     Event m_onDisconnect;
+    std::function<bool()> m_mayTake;
     std::function<Clock::time_point()> m_nextTimer;
     std::function<void(Clock::time_point)> m_onTimer;
     std::unique_ptr<CTcpIpPacketServer> m_server;
     std::vector<unsigned char> m_reportedState;
+    std::vector<unsigned char> m_held; // left unread: the hand-off had no room
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     int m_wakeHandle = -1; // an eventfd

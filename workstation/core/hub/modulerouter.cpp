@@ -50,6 +50,9 @@ void ModuleRouter::attach(CPacketServer& server)
     server.setOnReceive([this](CTcpIpPacketClient& slot) { OnClientReceive(slot); });
     server.setTimer([this] { return NextRegisterDeadline(); }, [this](Clock::time_point now) { DropUnregistered(now); });
     m_wakeHub = [&server] { server.Wake(); };
+    // A module's packets wait in its socket while the window is behind, never dropped.
+    server.setMayTake([this] { return m_toUi.hasRoom(); });
+    m_toUi.setOnRoom([&server] { server.Wake(); });
 }
 
 void ModuleRouter::SetAllowedAddresses(const QStringList& addresses)

@@ -57,7 +57,13 @@ int CTcpIpPacketServer::Poll(int waitMicroseconds, int wakeHandle)
         CTcpIpPacketClient& client = slot(i);
         if (!client.IsConnected())
             continue;
-        const short events = client.HasQueuedOutput() ? POLLIN | POLLOUT : POLLIN;
+        // A slot with a backlog is not read, so neither its input nor its hang-up
+        // may end the wait (one held until the window's hand-off has room would
+        // spin the thread); it is met again once its backlog is taken.
+        const bool output = client.HasQueuedOutput();
+        if (client.HasBacklog() && !output)
+            continue;
+        const short events = output ? short((client.HasBacklog() ? 0 : POLLIN) | POLLOUT) : short(POLLIN);
         wait[static_cast<std::size_t>(count)] = {client.socketHandle(), events, 0};
         slotOf[static_cast<std::size_t>(count)] = i;
         ++count;

@@ -66,6 +66,7 @@ bool UiHandOff::runUntil(Until until)
     const auto sliceEnd = std::chrono::steady_clock::now() + kSlice;
     for (;;) {
         std::function<void()> work;
+        std::function<void()> onRoom;
         {
             std::lock_guard lock(m_lock);
             if (m_work.empty()) {
@@ -76,9 +77,30 @@ bool UiHandOff::runUntil(Until until)
                 return true; // still posted: the rest follows after the window's events
             work = std::move(m_work.front());
             m_work.pop_front();
+            if (m_roomWanted && m_work.size() <= m_limit / 2) {
+                m_roomWanted = false;
+                onRoom = m_onRoom;
+            }
         }
+        if (onRoom)
+            onRoom();
         work();
     }
+}
+
+bool UiHandOff::hasRoom()
+{
+    std::lock_guard lock(m_lock);
+    if (m_work.size() + m_limit / 16 < m_limit)
+        return true;
+    m_roomWanted = true;
+    return false;
+}
+
+void UiHandOff::setOnRoom(std::function<void()> onRoom)
+{
+    std::lock_guard lock(m_lock);
+    m_onRoom = std::move(onRoom);
 }
 
 std::size_t UiHandOff::takeDropped()

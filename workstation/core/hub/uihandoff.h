@@ -35,6 +35,12 @@ public:
     static constexpr std::chrono::milliseconds kSlice{5};
     // How much work was dropped since the last call.
     std::size_t takeDropped();
+    // Hub thread: whether the work of more packets still fits. The last
+    // sixteenth of the limit is kept for work no peer can flood (a module coming
+    // or going). When it says no, `onRoom` runs on the UI thread once the window
+    // has taken half of the limit's work, so the hub goes on reading.
+    bool hasRoom();
+    void setOnRoom(std::function<void()> onRoom);
 
 private:
     enum class Until { Empty, SliceEnds };
@@ -50,6 +56,8 @@ private:
     bool m_posted = false;
     bool m_running = false; // UI thread only
     std::size_t m_dropped = 0;
+    bool m_roomWanted = false;
+    std::function<void()> m_onRoom;
     std::shared_ptr<UiHandOff*> m_alive;
 };
 

@@ -43,11 +43,20 @@ protected:
             std::lock_guard lock(m_lock);
             ++m_connects;
         });
+        m_server.setMayTake([this] {
+            std::lock_guard lock(m_lock);
+            return m_room != 0;
+        });
         m_server.setOnReceive([this](CTcpIpPacketClient& slot) {
             const int command = common::hubpacket::readInt32(slot.packet(), common::hubpacket::kCommandOffset);
             if (command == common::hubcommand::kRegister)
                 slot.setRegistered(true);
             std::unique_lock lock(m_lock);
+            // As the window's hand-off does: a module's packet beyond its room is dropped.
+            if (slot.IsRegistered() && m_room == 0)
+                ++m_dropped;
+            else if (slot.IsRegistered() && m_room > 0)
+                --m_room;
             m_handled.push_back({indexOf(slot), command});
             m_changed.notify_all();
             if (command == kGate)
@@ -109,6 +118,30 @@ protected:
     bool waitHandled(std::size_t count)
     {
         return testsupport::waitUntil([&] { return handled().size() >= count; });
+    }
+    // How many more packets of modules the window takes (-1: any number).
+    void setRoom(int room)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_room = room;
+        }
+        m_server.Wake();
+    }
+    int dropped()
+    {
+        std::lock_guard lock(m_lock);
+        return m_dropped;
+    }
+    int slotOf(std::size_t handledIndex) { return handled().at(handledIndex).slot; }
+    static Bytes framed(int firstCommand, int count)
+    {
+        Bytes bytes;
+        for (int i = 0; i < count; ++i) {
+            const Bytes one = HubTestClient::frame(common::ModulePacket(3, 1, firstCommand + i));
+            bytes.insert(bytes.end(), one.begin(), one.end());
+        }
+        return bytes;
     }
     std::vector<Handled> handled()
     {
@@ -173,6 +206,8 @@ private:
     std::vector<Handled> m_handled;
     int m_connects = 0;
     bool m_released = false;
+    int m_room = -1;
+    int m_dropped = 0;
 };
 
 TEST_F(PacketPasses, AConnectionThatHasNotRegisteredHasTwoPacketsHandledInAPass)
@@ -201,6 +236,50 @@ TEST_F(PacketPasses, ARegistrationTakenInAPassGivesItsConnectionAModulesShare)
     floodBeside(false, 40, before, flooded, /*registersFirst*/ true);
     EXPECT_EQ(CPacketServer::kPacketsPerPass - 1, before); // the registration was the first of the share
     EXPECT_EQ(40, flooded);
+}
+
+// While the window cannot take a module's packets they wait unread, the rest of
+// them in the peer's socket, and none is dropped; once it has room they all
+// come, in the order sent. A connection that has not registered is read meanwhile.
+TEST_F(PacketPasses, AModulesPacketsWaitUnreadWhileTheWindowHasNoRoomAndNoneIsDropped)
+{
+    auto module = connect(true);
+    auto other = connect(false);
+    auto gate = connect(true);
+    closeGate(*gate);
+    const std::size_t start = handled().size();
+    setRoom(5);
+    const Bytes first = framed(kFlooded, 40);
+    const Bytes probe = HubTestClient::frame(common::ModulePacket(3, 1, kModuleOwn));
+    ASSERT_TRUE(module->sendRaw(first));
+    ASSERT_TRUE(other->sendRaw(probe));
+    ASSERT_TRUE(arrived(int(first.size() + probe.size())));
+    release();
+    // The pass that took the five the window had room for went on to the other.
+    ASSERT_TRUE(waitHandled(start + 6));
+    auto all = handled();
+    ASSERT_EQ(kModuleOwn, all.back().command);
+    EXPECT_EQ(start + 6, all.size());
+    EXPECT_EQ(0, dropped());
+    // What the module sends now is left in its socket.
+    const Bytes more = framed(kFlooded + 40, 10);
+    ASSERT_TRUE(module->sendRaw(more));
+    ASSERT_TRUE(arrived(int(more.size())));
+
+    setRoom(-1);
+    ASSERT_TRUE(waitHandled(start + 51));
+    all = handled();
+    EXPECT_EQ(0, dropped());
+    std::vector<int> fromModule;
+    for (std::size_t i = start; i < all.size(); ++i) {
+        if (all[i].command != kModuleOwn) {
+            EXPECT_EQ(slotOf(start), all[i].slot);
+            fromModule.push_back(all[i].command);
+        }
+    }
+    ASSERT_EQ(50u, fromModule.size());
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(kFlooded + i, fromModule[std::size_t(i)]);
 }
 
 } // namespace

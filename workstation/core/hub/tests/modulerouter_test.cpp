@@ -1281,7 +1281,7 @@ protected:
     Window window;
     Lists lists;
     Telegrams telegrams;
-    CashHubPort cash;
+    Cash cash;
     ModuleCommandPort moduleCommands;
     std::mutex postedLock;
     std::vector<std::function<void()>> posted;
@@ -1348,36 +1348,46 @@ TEST_F(HeldUiHub, ModuleChangesWaitingForTheUiAreOne)
     EXPECT_EQ(window.modulesChanges, before + 2);
 }
 
-// Work the full hand-off dropped leaves nothing behind: a refresh, a sync state
-// and a redraw of the module buttons asked later still reach the UI thread.
-TEST_F(HeldUiHub, WhatAFullHandOffDroppedHoldsNothingBack)
+// A module sending more than the window's hand-off holds while the window is
+// behind loses nothing: what does not fit waits in its socket, and all of it
+// reaches the window in the order sent once the window takes work. A module
+// registering meanwhile is still answered at once and its coming reaches the window.
+TEST_F(HeldUiHub, AModulesPacketsBeyondWhatTheWindowHoldsWaitAndNoneIsDropped)
 {
     send({}); // the registration is through
     runPosted();
-    send(std::vector<int>(UiHandOff::kDefaultLimit, 777));
-    send({common::hubcommand::kRefresh, common::hubcommand::kSyncState1});
+    const int before = window.modulesChanges;
+    constexpr int kFirst = 20000;
+    const int count = int(UiHandOff::kDefaultLimit) + 500;
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, kFirst + i)));
+    ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kRefresh)));
+    ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kSyncState1)));
+    ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kAskAdminMode)));
     HubTestClient icc;
     ASSERT_TRUE(icc.connectTo(server.port()) && icc.registerAs(3) && icc.receiveCommand(common::hubcommand::kMinimise));
-    // answered once the registration is through
-    ASSERT_TRUE(icc.send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode))
-                && icc.receiveCommand(common::hubcommand::kAdminMode));
-    const int before = window.modulesChanges;
-    runPosted();
-    // the refresh, the sync state, the redraw and the cash offer of the registration
-    EXPECT_TRUE(journal.contains({kRecordError, "Модули прислали пакетов больше, чем окно успевало разобрать; не разобрано: 4"}));
-    EXPECT_EQ(lists.paymentRefreshes, 0);
-    EXPECT_EQ(lists.syncChanges, 0);
-    EXPECT_EQ(window.modulesChanges, before);
 
-    send({common::hubcommand::kRefresh, common::hubcommand::kSyncState1});
-    icc.close();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !router.IsModuleConnected(3); }, kWaitMs));
-    runPosted();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            runPosted();
+            return lists.syncChanges == 1;
+        },
+        kWaitMs));
+    ASSERT_TRUE(dbs.receiveCommand(common::hubcommand::kAdminMode));
+    std::vector<int> fromModule;
+    for (const auto& [command, id] : cash.offers) {
+        if (id == 4 && command >= kFirst)
+            fromModule.push_back(command);
+    }
+    ASSERT_EQ(std::size_t(count), fromModule.size());
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(kFirst + i, fromModule[std::size_t(i)]);
     EXPECT_EQ(lists.paymentRefreshes, 1);
     EXPECT_EQ(telegrams.telegramRefreshes, 1);
-    EXPECT_EQ(lists.syncChanges, 1);
     EXPECT_EQ(router.DbSyncState(), 1);
-    EXPECT_EQ(window.modulesChanges, before + 2); // the sync state redraws them too
+    EXPECT_GE(window.modulesChanges, before + 1); // the register's coming (and the sync state)
+    for (const Line& line : journal.lines())
+        EXPECT_FALSE(line.text.contains(QStringLiteral("не разобрано"))) << line.text.toStdString();
 }
 
 // With the platform's post the UI's part runs on the application's thread, and

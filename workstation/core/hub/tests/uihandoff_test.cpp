@@ -64,4 +64,28 @@ TEST(UiHandOff, APostThatRunsAtOnceRunsTheRestToo)
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
+// The hub is told there is no room before the hand-off is full, so what it cannot
+// hold back (a module coming or going) still fits; it is told once the window has
+// worked the hand-off down to half, and only when it asked.
+TEST(UiHandOff, SaysNoRoomBeforeItIsFullAndTellsWhenHalfIsTaken)
+{
+    UiHandOff handOff([](std::function<void()>) {}, 32);
+    std::vector<int> roomAt; // pieces pending when told
+    std::size_t pending = 0;
+    handOff.setOnRoom([&] { roomAt.push_back(int(pending)); });
+    while (handOff.hasRoom()) {
+        ASSERT_TRUE(handOff.hand([&] { --pending; }));
+        ++pending;
+    }
+    EXPECT_EQ(pending, 30U);
+    ASSERT_TRUE(handOff.hand([&] { --pending; })); // the last sixteenth is kept
+    ++pending;
+    handOff.runPending();
+    EXPECT_EQ(roomAt, (std::vector<int>{17})); // once: 16 left behind the piece it took
+    EXPECT_TRUE(handOff.hasRoom());
+    ASSERT_TRUE(handOff.hand([&] { --pending; }));
+    handOff.runPending();
+    EXPECT_EQ(roomAt.size(), 1U); // not asked, not told
+}
+
 } // namespace
