@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <utility>
 
 namespace workstation {
 
@@ -36,6 +37,9 @@ TCash::TCash(const Services& services)
     m_clock.start();
     m_receiptWait.setSingleShot(true);
     QObject::connect(&m_receiptWait, &QTimer::timeout, [this] { receiptWaitOver(); });
+    m_turnEnd.setSingleShot(true);
+    m_turnEnd.setInterval(0);
+    QObject::connect(&m_turnEnd, &QTimer::timeout, [this] { turnEnded(); });
 }
 
 void TCash::log(const QString& text) const
@@ -118,6 +122,7 @@ bool TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_RE
     (void)wait;
     (void)size;
     log(QStringLiteral("TCash::SendCheck"));
+    settleDones();
     Outstanding pending;
     for (int i = 0; i < request.count && i < CHECK_REQUEST::kMaxIds; ++i)
         pending.paymentIds << request.ids[size_t(i)];
@@ -189,6 +194,7 @@ void TCash::refreshLists()
 
 void TCash::receiptWaitOver()
 {
+    settleDones();
     QList<int> unprinted;
     for (Outstanding& request : m_outstanding) {
         if (request.xReport || request.givenUp || request.deadlineMs > m_clock.elapsed())
@@ -217,6 +223,10 @@ void TCash::receiptWaitOver()
 void TCash::CashModuleChanged()
 {
     if (m_outstanding.empty() || m_services.modules.IsModuleConnected(common::hubmodule::kCash))
+        return;
+    // What it printed before it went is no unanswered request.
+    settleDones();
+    if (m_outstanding.empty())
         return;
     // Whatever the module held went with it; it may have printed before it went.
     QList<int> unanswered;
@@ -249,6 +259,7 @@ void TCash::CashModuleChanged()
 bool TCash::SendXReport(int sourceId, const QString& text, int wait)
 {
     (void)text; // the cash administrator password: the module does not ask for it
+    settleDones();
     m_xReportPrinted = false;
     if (!SendToCash(XReportRequest(sourceId)))
         return false;
@@ -313,18 +324,17 @@ std::optional<bool> TCash::takeDone()
         // The register writes the check numbers before it answers: the receipts
         // that have them are printed, whatever order the answers come in. Not read,
         // nothing tells which receipt is done, so none is.
-        if (const std::optional<QMap<int, int>> numbers = marks().AnsweredNumbers(ids)) {
-            const auto printed = [&numbers](const Outstanding& request) {
-                return !request.xReport && std::all_of(request.paymentIds.begin(), request.paymentIds.end(), [&](int id) {
-                    return numbers->value(id, receiptmark::kToPrint) >= 0;
-                });
-            };
-            const auto before = m_outstanding.size();
-            m_outstanding.erase(std::remove_if(m_outstanding.begin(), m_outstanding.end(), printed), m_outstanding.end());
-            if (m_outstanding.size() != before) {
-                armReceiptWait();
+        if (m_readThisTurn) {
+            if (m_turnNumbers && takePrinted(*m_turnNumbers))
                 return false;
-            }
+            m_donesUnsettled = true;
+        } else {
+            const std::optional<QMap<int, int>> numbers = marks().AnsweredNumbers(ids);
+            if (numbers && takePrinted(*numbers))
+                return false;
+            m_readThisTurn = true;
+            m_turnNumbers = numbers;
+            m_turnEnd.start();
         }
     }
     const auto report = std::find_if(m_outstanding.begin(), m_outstanding.end(), [](const Outstanding& r) { return r.xReport; });
@@ -332,6 +342,53 @@ std::optional<bool> TCash::takeDone()
         return std::nullopt;
     m_outstanding.erase(report);
     return true;
+}
+
+bool TCash::takePrinted(const QMap<int, int>& numbers)
+{
+    const auto printed = [&numbers](const Outstanding& request) {
+        return !request.xReport && std::all_of(request.paymentIds.begin(), request.paymentIds.end(), [&](int id) {
+            return numbers.value(id, receiptmark::kToPrint) >= 0;
+        });
+    };
+    const auto before = m_outstanding.size();
+    m_outstanding.erase(std::remove_if(m_outstanding.begin(), m_outstanding.end(), printed), m_outstanding.end());
+    if (m_outstanding.size() == before)
+        return false;
+    armReceiptWait();
+    return true;
+}
+
+bool TCash::settleDones()
+{
+    if (!std::exchange(m_donesUnsettled, false))
+        return false;
+    const QList<int> ids = AwaitedPayments();
+    if (ids.isEmpty())
+        return false;
+    m_turnNumbers = marks().AnsweredNumbers(ids);
+    if (m_turnNumbers && takePrinted(*m_turnNumbers))
+        donePrinted(false);
+    return true;
+}
+
+void TCash::turnEnded()
+{
+    settleDones();
+    m_readThisTurn = false;
+    m_turnNumbers.reset();
+    m_answerSettledThisTurn = false;
+}
+
+void TCash::donePrinted(bool xReport)
+{
+    SetIdle();
+    CloseProgress();
+    m_services.journal.Record(kRecordMessage, xReport ? kXReportDoneText : QStringLiteral("Чек успешно распечатан"));
+    RefreshModules();
+    refreshLists();
+    m_services.telegrams.RefreshTlgList(0);
+    m_xReportPrinted = m_xReportPrinted || xReport;
 }
 
 void TCash::answerLine(bool endedRequest, AnswerLine kind, int recordType, const QString& text, PeerLines& lines)
@@ -359,6 +416,9 @@ std::optional<QString> TCash::keptAwaited(const QString& answer, PeerLines& line
 
 void TCash::OnAnswer(int code, const QString& text, PeerLines& lines)
 {
+    // An error or an offer is taken by how many requests are at the register.
+    if (code != receiptcmd::kDone && !m_answerSettledThisTurn)
+        m_answerSettledThisTurn = settleDones();
     switch (code) {
     case receiptcmd::kDone: {
         const std::optional<bool> xReport = takeDone();
@@ -367,13 +427,7 @@ void TCash::OnAnswer(int code, const QString& text, PeerLines& lines)
                          QStringLiteral("TCash::OnAnswer: ответ 301 без ожидающего чека или X-отчета"));
             return;
         }
-        SetIdle();
-        CloseProgress();
-        m_services.journal.Record(kRecordMessage, *xReport ? kXReportDoneText : QStringLiteral("Чек успешно распечатан"));
-        RefreshModules();
-        refreshLists();
-        m_services.telegrams.RefreshTlgList(0);
-        m_xReportPrinted = m_xReportPrinted || *xReport;
+        donePrinted(*xReport);
         return;
     }
     case receiptcmd::kError: {

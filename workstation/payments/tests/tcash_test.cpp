@@ -54,6 +54,12 @@ struct FakeMarks : ReceiptMarks {
     {
         return readable ? std::optional(numbers) : std::nullopt;
     }
+    std::optional<QMap<int, int>> AnsweredNumbers(const QList<int>& ids) override
+    {
+        ++answeredReads;
+        return CheckNumbers(ids);
+    }
+    int answeredReads = 0;
 
 private:
     platform::Outcome set(const QList<int>& ids, int from, int to)
@@ -84,6 +90,11 @@ class TCashTest : public ::testing::Test {
 protected:
     TCashTest() { m_settings.settings.useCash = true; }
 
+    int printedRecords() const
+    {
+        return int(std::count_if(m_journal.records.begin(), m_journal.records.end(),
+                                 [](const auto& record) { return record.second == QStringLiteral("Чек успешно распечатан"); }));
+    }
     int errorRecords() const
     {
         int count = 0;
@@ -164,12 +175,45 @@ TEST_F(TCashTest, OnlyADoneForAWaitingRequestCountsAsAPrintedReceipt)
     m_marks.numbers[2] = 1002;
     m_cash.OnAnswer(301, QString(), m_lines);
     m_cash.OnAnswer(301, QString(), m_lines);
-    int printed = 0;
-    for (const auto& record : m_journal.records)
-        printed += record.second == QStringLiteral("Чек успешно распечатан");
-    EXPECT_EQ(2, printed);
+    // The dones of one turn of the event loop may share its read: the turn's end
+    // settles them.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return printedRecords() == 2; })) << printedRecords();
     EXPECT_EQ(2, m_list.refreshed);
     EXPECT_EQ(2, m_telegrams.refreshed);
+    EXPECT_EQ(0, m_cash.PendingReceipts());
+}
+
+// Any local process may register as the register's module while its program is
+// down: a flood of its dones costs two reads of the check numbers a turn, not one
+// each, and a receipt the register prints amid it is still ended, once.
+TEST_F(TCashTest, AFloodOfDonesSharesTheTurnsReadAndStillEndsAReceiptPrintedAmidIt)
+{
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
+    for (int i = 0; i < 1000; ++i) {
+        if (i == 500)
+            m_marks.numbers[1] = 1001;
+        m_cash.OnAnswer(301, QString(), m_lines);
+    }
+    EXPECT_EQ(1, m_marks.answeredReads);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_cash.PendingReceipts() == 0; }));
+    EXPECT_EQ(2, m_marks.answeredReads);
+    EXPECT_EQ(1, printedRecords());
+    // A later turn reads afresh: the next receipt's done is acted on at once.
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, false));
+    m_marks.numbers[2] = 1002;
+    m_cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_EQ(0, m_cash.PendingReceipts());
+    EXPECT_EQ(2, printedRecords());
+    // A module that goes within the turn: what it printed before is no unanswered
+    // request.
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(3, false));
+    m_cash.OnAnswer(301, QString(), m_lines);
+    m_marks.numbers[3] = 1003;
+    m_cash.OnAnswer(301, QString(), m_lines);
+    m_sender.accept = false;
+    m_cash.CashModuleChanged();
+    EXPECT_EQ(3, printedRecords());
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
 TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)
@@ -206,13 +250,14 @@ TEST_F(TCashTest, AnswersThatEndNoRequestWriteUnderTheLimitAndEveryAnswerIsActed
               m_ui.lines);
 
     // A receipt printed amid the flood: a done before its check number ends nothing,
-    // the one after ends it, and is written.
+    // the one after ends it (by the turn's end, as the dones of a turn share a
+    // read), and is written.
     ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(7, false)));
     m_cash.OnAnswer(301, QString(), lines);
     EXPECT_EQ(QList<int>{7}, m_cash.AwaitedPayments());
     m_marks.numbers[7] = 1001;
     m_cash.OnAnswer(301, QString(), lines);
-    EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m_cash.AwaitedPayments().isEmpty(); }));
     EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
     // A receipt refused: taken, its payment to be printed again, its line written.
     ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(8, false)));
