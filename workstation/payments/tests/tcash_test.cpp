@@ -591,9 +591,15 @@ TEST_F(TCashMarksTest, AfterTheRegisterWentAReprintIsConfirmed)
     EXPECT_EQ(1, sentReceipts());
     ASSERT_EQ(1, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Проверьте чековую ленту кассы"))) << m_ui.lines[0].toStdString();
+    // The operator's word is journalled either way: a second receipt is the
+    // operator's call.
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Повторная печать чека не подтверждена, платежи 1")),
+              m_journal.records.back());
     m_ui.buttons = {platform::MsgYes};
     EXPECT_TRUE(send(1));
     EXPECT_EQ(2, sentReceipts());
+    EXPECT_TRUE(std::count(m_journal.records.begin(), m_journal.records.end(),
+                           std::make_pair(int(kRecordMessage), QStringLiteral("Повторная печать чека подтверждена, платежи 1"))));
     // A payment never asked for is printed without a question.
     m_ui.lines.clear();
     EXPECT_TRUE(send(2));

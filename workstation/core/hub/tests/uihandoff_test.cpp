@@ -1,6 +1,8 @@
 // The hub's hand-off to the window's thread under a flood of work.
 #include "workstation/core/hub/uihandoff.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -86,6 +88,46 @@ TEST(UiHandOff, SaysNoRoomBeforeItIsFullAndTellsWhenHalfIsTaken)
     ASSERT_TRUE(handOff.hand([&] { --pending; }));
     handOff.runPending();
     EXPECT_EQ(roomAt.size(), 1U); // not asked, not told
+}
+
+// Past its limit the hand-off takes nothing more and counts what it refused; the
+// count is told once, and there is room again once the window has worked.
+TEST(UiHandOff, WorkBeyondTheLimitIsRefusedAndCounted)
+{
+    UiHandOff handOff([](std::function<void()>) {}, 8);
+    int ran = 0;
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(handOff.hand([&] { ++ran; })) << i;
+    EXPECT_FALSE(handOff.hand([&] { ++ran; }));
+    EXPECT_FALSE(handOff.hand([&] { ++ran; }));
+    EXPECT_EQ(handOff.takeDropped(), 2U);
+    EXPECT_EQ(handOff.takeDropped(), 0U);
+    handOff.runPending();
+    EXPECT_EQ(ran, 8);
+    EXPECT_TRUE(handOff.hand([&] { ++ran; }));
+}
+
+// A piece that opens a message box runs the event loop, which may ask the hand-off
+// to run again: the next piece waits until the box's piece is done. Work handed once
+// all has run is posted anew.
+TEST(UiHandOff, APieceRunsWholeBeforeTheNextAndLaterWorkIsPostedAgain)
+{
+    std::vector<std::function<void()>> posted;
+    UiHandOff handOff([&](std::function<void()> run) { posted.push_back(std::move(run)); });
+    std::vector<QString> ran;
+    ASSERT_TRUE(handOff.hand([&] {
+        ran.push_back(QStringLiteral("box opened"));
+        handOff.runPending(); // the box's event loop
+        ran.push_back(QStringLiteral("box closed"));
+    }));
+    ASSERT_TRUE(handOff.hand([&] { ran.push_back(QStringLiteral("next")); }));
+    handOff.runPending();
+    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("box opened"), QStringLiteral("box closed"), QStringLiteral("next")}));
+    const std::size_t posts = posted.size();
+    ASSERT_TRUE(handOff.hand([&] { ran.push_back(QStringLiteral("later")); }));
+    ASSERT_EQ(posted.size(), posts + 1);
+    posted.back()();
+    EXPECT_EQ(ran.back(), QStringLiteral("later"));
 }
 
 } // namespace
