@@ -319,22 +319,18 @@ bool TCash::takeRefused()
 
 std::optional<bool> TCash::takeDone()
 {
-    const QList<int> ids = AwaitedPayments();
-    if (!ids.isEmpty()) {
+    if (const QList<int> ids = AwaitedPayments(); !ids.isEmpty()) {
         // The register writes the check numbers before it answers: the receipts
         // that have them are printed, whatever order the answers come in. Not read,
-        // nothing tells which receipt is done, so none is.
+        // nothing tells which receipt is done, so none is. The later dones of the
+        // turn wait for its settling.
         if (m_readThisTurn) {
-            if (m_turnNumbers && takePrinted(*m_turnNumbers))
-                return false;
             m_donesUnsettled = true;
         } else {
-            const std::optional<QMap<int, int>> numbers = marks().AnsweredNumbers(ids);
-            if (numbers && takePrinted(*numbers))
-                return false;
             m_readThisTurn = true;
-            m_turnNumbers = numbers;
             m_turnEnd.start();
+            if (takePrinted(marks().AnsweredNumbers(ids)))
+                return false;
         }
     }
     const auto report = std::find_if(m_outstanding.begin(), m_outstanding.end(), [](const Outstanding& r) { return r.xReport; });
@@ -344,11 +340,13 @@ std::optional<bool> TCash::takeDone()
     return true;
 }
 
-bool TCash::takePrinted(const QMap<int, int>& numbers)
+bool TCash::takePrinted(const std::optional<QMap<int, int>>& numbers)
 {
+    if (!numbers)
+        return false;
     const auto printed = [&numbers](const Outstanding& request) {
         return !request.xReport && std::all_of(request.paymentIds.begin(), request.paymentIds.end(), [&](int id) {
-            return numbers.value(id, receiptmark::kToPrint) >= 0;
+            return numbers->value(id, receiptmark::kToPrint) >= 0;
         });
     };
     const auto before = m_outstanding.size();
@@ -363,11 +361,7 @@ bool TCash::settleDones()
 {
     if (!std::exchange(m_donesUnsettled, false))
         return false;
-    const QList<int> ids = AwaitedPayments();
-    if (ids.isEmpty())
-        return false;
-    m_turnNumbers = marks().AnsweredNumbers(ids);
-    if (m_turnNumbers && takePrinted(*m_turnNumbers))
+    if (const QList<int> ids = AwaitedPayments(); !ids.isEmpty() && takePrinted(marks().AnsweredNumbers(ids)))
         donePrinted(false);
     return true;
 }
@@ -376,7 +370,6 @@ void TCash::turnEnded()
 {
     settleDones();
     m_readThisTurn = false;
-    m_turnNumbers.reset();
     m_answerSettledThisTurn = false;
 }
 

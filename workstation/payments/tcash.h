@@ -119,12 +119,13 @@ private:
     // numbers (false), else an X report (true); nullopt when it answers neither.
     std::optional<bool> takeDone();
     // Ends the receipts whose payments all have their check numbers; true when any.
-    bool takePrinted(const QMap<int, int>& numbers);
+    // Numbers not read end none.
+    bool takePrinted(const std::optional<QMap<int, int>>& numbers);
     // What the workstation does once a done has ended a receipt or the X report.
     void donePrinted(bool xReport);
     // Reads the check numbers again when dones went by on the turn's read (one of
     // them may have answered a receipt printed since) and ends what they printed,
-    // so what comes next sees every answer before it acted on; true when it read.
+    // so what comes next sees every answer before it acted on; true when any went by.
     bool settleDones();
     void turnEnded();
     // Takes the request an error or an offer answers: only the one request at the
@@ -157,12 +158,11 @@ private:
     bool m_xReportPrinted = false;
     QElapsedTimer m_clock;
     QTimer m_receiptWait;
-    // The check numbers are read once for the dones of one turn of the event loop
-    // when that read ended no receipt, and again before the turn's first other
-    // answer and at its end: a module flooding the workstation with answers costs
-    // at most three reads a turn, not one each.
+    // The check numbers are read for the first done of a turn of the event loop,
+    // and for the rest of its dones once, before the turn's first other answer or
+    // at its end: a module flooding the workstation with answers costs at most
+    // three reads a turn, not one each.
     bool m_readThisTurn = false;
-    std::optional<QMap<int, int>> m_turnNumbers; // nullopt: the read failed
     bool m_donesUnsettled = false;
     bool m_answerSettledThisTurn = false;
     QTimer m_turnEnd;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -77,9 +78,12 @@ struct FakeProgress : CashProgressWindow {
     QStringList shown;
     int closed = 0;
     bool timeOut = false;
+    std::function<void()> whileShown; // the answers that come while it is shown
     void Show(const QString& caption, int wait, IProgressExchange& exchange) override
     {
         shown << caption + QStringLiteral("/") + QString::number(wait);
+        if (whileShown)
+            whileShown();
         if (timeOut)
             exchange.SetTimedOut();
     }
@@ -204,6 +208,7 @@ TEST_F(TCashTest, AFloodOfDonesSharesTheTurnsReadAndStillEndsAReceiptPrintedAmid
     m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ(0, m_cash.PendingReceipts());
     EXPECT_EQ(2, printedRecords());
+    EXPECT_EQ(3, m_marks.answeredReads);
     // A module that goes within the turn: what it printed before is no unanswered
     // request.
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(3, false));
@@ -214,6 +219,62 @@ TEST_F(TCashTest, AFloodOfDonesSharesTheTurnsReadAndStillEndsAReceiptPrintedAmid
     m_cash.CashModuleChanged();
     EXPECT_EQ(3, printedRecords());
     EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
+}
+
+// An error that follows dones of its turn sees them first: the one request still
+// at the register is the one it refuses, in every turn. A flood of both kinds
+// still costs a few reads a turn.
+TEST_F(TCashTest, AnErrorAfterTheTurnsDonesSeesThem)
+{
+    const auto send = [&](int id) { return m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)); };
+    for (const int printed : {10, 20}) {
+        SCOPED_TRACE(printed);
+        const int refused = printed + 1;
+        ASSERT_TRUE(send(printed));
+        ASSERT_TRUE(send(refused));
+        m_cash.OnAnswer(301, QString(), m_lines);                    // nothing printed yet
+        m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines); // two at the register: names neither
+        m_marks.numbers[printed] = 1000 + printed;
+        m_cash.OnAnswer(301, QString(), m_lines);
+        m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
+        EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty()) << m_cash.AwaitedPayments().size();
+        EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers.value(refused));
+        // The turn ends with a receipt its done left to the settling.
+        ASSERT_TRUE(send(printed + 2));
+        m_cash.OnAnswer(301, QString(), m_lines);
+        m_marks.numbers[printed + 2] = 1002 + printed;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return m_cash.PendingReceipts() == 0; }));
+    }
+    EXPECT_EQ(4, printedRecords());
+
+    FakePeerLines held{m_journal, /*withinAMinute*/ true};
+    ASSERT_TRUE(send(30));
+    ASSERT_TRUE(send(31));
+    const int reads = m_marks.answeredReads;
+    for (int i = 0; i < 1000; ++i) {
+        if (i == 500)
+            m_marks.numbers[30] = 1030;
+        m_cash.OnAnswer(301, QString(), held);
+        m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), held);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_cash.AwaitedPayments() == QList<int>{31}; }));
+    EXPECT_EQ(reads + 3, m_marks.answeredReads);
+}
+
+// The register prints the X report, then a receipt whose done waits for the turn's
+// settling: the report stays printed.
+TEST_F(TCashTest, AReceiptSettledAfterTheXReportLeavesItPrinted)
+{
+    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false)));
+    m_progress.whileShown = [&] {
+        m_cash.OnAnswer(301, QString(), m_lines); // the X report's
+        m_marks.numbers[1] = 1001;
+        m_cash.OnAnswer(301, QString(), m_lines); // the receipt's
+    };
+    ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_cash.PendingReceipts() == 0; }));
+    EXPECT_TRUE(m_cash.XReportPrinted());
+    EXPECT_EQ(1, printedRecords());
 }
 
 TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)
