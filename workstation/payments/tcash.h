@@ -100,6 +100,10 @@ public:
     int PendingReceipts() const;
     // Receipts still within their wait: the operator has not been told of them.
     int ReceiptsInWait() const;
+    // A timer of its own will call back: the receipts' wait, or the end of a turn
+    // with dones to settle. Neither runs while nothing waits for it.
+    bool ReceiptWaitArmed() const { return m_receiptWait.isActive(); }
+    bool TurnEndPending() const { return m_turnEnd.isActive(); }
     // The payments whose requests the register holds.
     QList<int> AwaitedPayments() const;
     // The module table changed: a cash module that went ends every wait at once.

@@ -13,6 +13,8 @@
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,6 +101,11 @@ protected:
         return int(std::count_if(m_journal.records.begin(), m_journal.records.end(),
                                  [](const auto& record) { return record.second == QStringLiteral("Чек успешно распечатан"); }));
     }
+    // None when nothing was journalled: a missing line fails its check, not the run.
+    std::pair<int, QString> lastRecord() const
+    {
+        return m_journal.records.empty() ? std::pair<int, QString>() : m_journal.records.back();
+    }
     int errorRecords() const
     {
         int count = 0;
@@ -162,7 +169,7 @@ TEST_F(TCashTest, PrintedAnswerRefreshesModulesAndListsWithoutProgressWindow)
     EXPECT_EQ(401, m_sender.sent[1].command());
     EXPECT_EQ(1, m_list.refreshed);
     EXPECT_EQ(1, m_telegrams.refreshed);
-    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), lastRecord());
     EXPECT_EQ(TCash::Idle, m_cash.state());
 }
 
@@ -319,13 +326,13 @@ TEST_F(TCashTest, AnswersThatEndNoRequestWriteUnderTheLimitAndEveryAnswerIsActed
     m_marks.numbers[7] = 1001;
     m_cash.OnAnswer(301, QString(), lines);
     EXPECT_TRUE(testsupport::waitUntil([&] { return m_cash.AwaitedPayments().isEmpty(); }));
-    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), lastRecord());
     // A receipt refused: taken, its payment to be printed again, its line written.
     ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(8, false)));
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), lines);
     EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
     EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers.value(8));
-    EXPECT_EQ(std::make_pair(int(kRecordError), QStringLiteral("Нет бумаги")), m_journal.records.back());
+    EXPECT_EQ(std::make_pair(int(kRecordError), QStringLiteral("Нет бумаги")), lastRecord());
     // Two at the register: refusals name neither, both stay awaited, lines held.
     ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(9, false)));
     ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(10, false)));
@@ -338,6 +345,12 @@ TEST_F(TCashTest, AnswersThatEndNoRequestWriteUnderTheLimitAndEveryAnswerIsActed
     // Its box comes with that line: one, not one per answer.
     ASSERT_EQ(1, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("платеж № 9, 10 ждет кассу"))) << m_ui.lines[0].toStdString();
+    // Offers keep them awaited under the same held line, so with no box.
+    m_ui.lines.clear();
+    for (int i = 0; i < kFlood; ++i)
+        m_cash.OnAnswer(303, QStringLiteral("Касса недоступна %1").arg(i), lines);
+    EXPECT_EQ((QList<int>{9, 10}), m_cash.AwaitedPayments());
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.size();
 }
 
 // Each answer goes to the request it answers. An error or an offer names none: with
@@ -493,7 +506,7 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
 
     m_marks.numbers[1234] = 1001;
     m_cash.OnAnswer(301, QString(), m_lines);
-    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), lastRecord());
     EXPECT_EQ(2, m_list.refreshed);
 
     // Answered in time, nothing is told.
@@ -541,11 +554,16 @@ TEST_F(TCashMarksTest, ARequestWhoseMarkIsNotStoredDoesNotGo)
     EXPECT_EQ(std::make_pair(int(kRecordError),
                              QStringLiteral("Чек не запрошен: отметка «ждет кассу» не сохранена, платежи 1: "
                                             "Lost connection to server during query")),
-              m_journal.records.back());
+              lastRecord());
     // Stored again, the same payment goes.
     m_marks.storable = true;
     EXPECT_TRUE(send(1));
     EXPECT_EQ(1, sentReceipts());
+    // Marked and then taken by no module: unmarked, not awaited.
+    m_sender.accept = false;
+    EXPECT_FALSE(send(2));
+    EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers[2]);
+    EXPECT_EQ((QList<int>{1}), m_cash.AwaitedPayments());
 }
 
 // The register hangs: the receipt is told as not printed but its request stays
@@ -567,7 +585,7 @@ TEST_F(TCashMarksTest, AReceiptStillAtTheRegisterIsNotAskedForAgain)
     m_marks.numbers[1] = 1013;
     m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ(0, m_cash.PendingReceipts());
-    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), lastRecord());
 }
 
 // A composite receipt waits at the register as a whole: a request that shares any
@@ -601,6 +619,10 @@ TEST_F(TCashMarksTest, EveryPaymentOfACompositeReceiptAtTheRegisterIsRefused)
             EXPECT_TRUE(
                 m_ui.lines[0].contains(QStringLiteral("Чек платежа № %1 не напечатан повторно").arg(QLatin1String(r.refused))))
                 << m_ui.lines[0].toStdString();
+            EXPECT_EQ(std::make_pair(int(kRecordError),
+                                     QStringLiteral("Чек не запрошен повторно: запрос еще у кассы, платежи ")
+                                         + QLatin1String(r.refused)),
+                      lastRecord());
         }
     }
 }
@@ -617,18 +639,175 @@ TEST_F(TCashMarksTest, ADoneEndsTheReceiptWhosePaymentsGotTheirNumbers)
     // A done that printed nothing of ours (the identification's) ends nothing.
     m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ((QList<int>{1}), m_cash.AwaitedPayments());
-    // Not known from the database: nothing tells which, so none ends.
+    // Not known from the database (the turn's own read): nothing tells which, so
+    // none ends.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.TurnEndPending(); }));
     m_marks.readable = false;
     ASSERT_TRUE(send(3));
     m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ((QList<int>{1, 3}), m_cash.AwaitedPayments());
+    EXPECT_EQ(1, printedRecords());
     m_marks.readable = true;
-    m_marks.numbers[1] = 1015;
+    m_marks.numbers[1] = 0; // a number all the same: only those below zero are none
     m_cash.OnAnswer(301, QString(), m_lines);
     // A refusal with one request at the register is its own: still to be printed.
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
     EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
     EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers[3]);
+}
+
+// Each receipt waits its own time (none: for ever), and no timer of the cash runs
+// once nothing waits for it: an idle workstation wakes for nothing.
+TEST_F(TCashMarksTest, EachReceiptWaitsItsOwnTimeAndNoTimerOutlivesWhatItWaitsFor)
+{
+    m_settings.settings.xReportWait = 0;
+    ASSERT_TRUE(send(1));
+    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
+    m_settings.settings.xReportWait = 3; // of 100 ms
+    ASSERT_TRUE(send(2));
+    EXPECT_TRUE(m_cash.ReceiptWaitArmed());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Чек не напечатан: платеж № 2 ждет кассу.")))
+        << m_ui.lines[0].toStdString();
+    EXPECT_EQ(std::make_pair(int(kRecordError), kProgressTimeoutText + QStringLiteral(": чек не напечатан, платежи 2")),
+              lastRecord());
+    EXPECT_EQ(1, m_cash.ReceiptsInWait());
+    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
+    // An X report at the register is no receipt in wait and arms no receipt's wait.
+    ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
+    EXPECT_EQ(1, m_cash.ReceiptsInWait());
+    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
+    // A receipt printed in time stops its wait; the turn's end comes once.
+    m_settings.settings.xReportWait = 600;
+    ASSERT_TRUE(send(3));
+    EXPECT_TRUE(m_cash.ReceiptWaitArmed());
+    m_marks.numbers[3] = 1003;
+    m_cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_EQ((QList<int>{1, 2}), m_cash.AwaitedPayments());
+    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
+    EXPECT_TRUE(m_cash.TurnEndPending());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_cash.TurnEndPending(); }));
+}
+
+// A new request and a wait running out see the dones of their turn first: a
+// receipt the register printed just before is neither still at the register nor
+// told as unprinted.
+TEST_F(TCashMarksTest, ARequestAndAWaitsEndSeeTheDonesOfTheirTurn)
+{
+    ASSERT_TRUE(send(1));
+    m_cash.OnAnswer(301, QString(), m_lines); // the turn's read: not printed yet
+    m_marks.numbers[1] = 1001;
+    m_cash.OnAnswer(301, QString(), m_lines); // left to the settling
+    EXPECT_TRUE(send(1));                     // a second receipt, the operator's call: the first is printed
+    EXPECT_EQ(1, printedRecords());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.TurnEndPending(); }));
+    m_cash.OnAnswer(301, QString(), m_lines); // the second's done
+    EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.TurnEndPending(); }));
+
+    m_settings.settings.xReportWait = 1; // of 100 ms
+    ASSERT_TRUE(send(2));
+    ASSERT_TRUE(send(3));
+    QThread::msleep(150); // both waits over while the window was busy
+    m_cash.OnAnswer(301, QString(), m_lines);
+    m_marks.numbers[2] = 1002;
+    m_cash.OnAnswer(301, QString(), m_lines);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
+    EXPECT_EQ(3, printedRecords());
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("платеж № 3 ждет кассу"))) << m_ui.lines[0].toStdString();
+}
+
+// The register going ends every wait at once: what it held is told and
+// journalled, an X report it held closes its window, and no wait stays armed.
+// Another module coming or going while the register stays ends nothing.
+TEST_F(TCashMarksTest, TheRegisterGoingEndsEveryWaitAndSaysWhatItHeld)
+{
+    m_settings.settings.xReportWait = 600;
+    ASSERT_TRUE(send(1));
+    m_cash.CashModuleChanged();
+    EXPECT_EQ((QList<int>{1}), m_cash.AwaitedPayments());
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
+
+    m_sender.accept = false;
+    m_cash.CashModuleChanged();
+    EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
+    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
+    EXPECT_TRUE(m_cash.IsError());
+    EXPECT_EQ(0, m_progress.closed);
+    EXPECT_EQ(1, m_list.refreshed);
+    EXPECT_EQ(
+        std::make_pair(int(kRecordError), QStringLiteral("Модуль кассы отключился, не ответив: чек не подтвержден, платежи 1")),
+        lastRecord());
+
+    struct Case {
+        bool timedOut; // the X report's window gave up on it
+        bool receipt;  // a receipt asked for after the X report
+        int closed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, true, 1, "Модуль кассы отключился, не ответив: чек не подтвержден, платежи 2"},
+        {true, false, 0, "Модуль кассы отключился, не ответив"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        m_sender.accept = true;
+        m_progress.timeOut = c.timedOut;
+        const int closed = m_progress.closed;
+        ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
+        if (c.receipt) {
+            ASSERT_TRUE(send(2));
+        }
+        m_sender.accept = false;
+        m_cash.CashModuleChanged();
+        EXPECT_EQ(closed + c.closed, m_progress.closed);
+        EXPECT_EQ(std::make_pair(int(kRecordError), QString::fromUtf8(c.line)), lastRecord());
+    }
+    // An X report that timed out gives up on itself only.
+    m_sender.accept = true;
+    ASSERT_TRUE(send(3));
+    m_progress.timeOut = true;
+    ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
+    EXPECT_EQ(1, m_cash.ReceiptsInWait());
+}
+
+// A refusal that takes the one request unmarks it and stops its wait; a mark that
+// cannot be taken off is journalled with the server's reason.
+TEST_F(TCashMarksTest, ARefusalUnmarksItsRequestAndJournalsAMarkLeft)
+{
+    const QString left = QStringLiteral("Отметка «ждет кассу» не снята");
+    const auto leftLines = [&] {
+        return std::count_if(m_journal.records.begin(), m_journal.records.end(),
+                             [&](const auto& record) { return record.second.startsWith(left); });
+    };
+    m_settings.settings.xReportWait = 600;
+    ASSERT_TRUE(send(1));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
+    EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers[1]);
+    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
+    EXPECT_EQ(0, leftLines());
+
+    ASSERT_TRUE(send(2));
+    m_marks.storable = false;
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
+    EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
+    EXPECT_EQ(receiptmark::kAwaited, m_marks.numbers[2]);
+    EXPECT_TRUE(std::count(
+        m_journal.records.begin(), m_journal.records.end(),
+        std::make_pair(int(kRecordError), left + QStringLiteral(", платежи 2: Lost connection to server during query"))));
+}
+
+// A request names at most the payments a receipt holds, whatever its count says.
+TEST_F(TCashMarksTest, ARequestTakesNoMorePaymentsThanAReceiptHolds)
+{
+    CHECK_REQUEST request = SingleCheckRequest(0, false);
+    for (int i = 0; i < CHECK_REQUEST::kMaxIds; ++i)
+        request.ids[size_t(i)] = 10 + i;
+    request.count = CHECK_REQUEST::kMaxIds + 1;
+    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, request));
+    EXPECT_EQ(CHECK_REQUEST::kMaxIds, m_cash.AwaitedPayments().size());
 }
 
 // The register goes (killed, restarted) with a receipt asked for: the wait ends at
@@ -655,7 +834,7 @@ TEST_F(TCashMarksTest, AfterTheRegisterWentAReprintIsConfirmed)
     // The operator's word is journalled either way: a second receipt is the
     // operator's call.
     EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Повторная печать чека не подтверждена, платежи 1")),
-              m_journal.records.back());
+              lastRecord());
     m_ui.buttons = {platform::MsgYes};
     EXPECT_TRUE(send(1));
     EXPECT_EQ(2, sentReceipts());
@@ -705,13 +884,39 @@ TEST_F(TCashTest, XReportWaitsBehindTheProgressWindowUntilAnswerOrTimeOut)
     EXPECT_EQ(1, m_progress.closed);
     EXPECT_EQ(TCash::Idle, m_cash.state());
     // What the register answered, not a receipt.
-    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Х-отчет напечатан кассой")), m_journal.records.back());
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Х-отчет напечатан кассой")), lastRecord());
     EXPECT_TRUE(m_cash.XReportPrinted());
+    // Taken: a later done answers no X report.
+    m_cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_EQ(1,
+              std::count(m_journal.records.begin(), m_journal.records.end(),
+                         std::make_pair(int(kRecordMessage), QStringLiteral("Х-отчет напечатан кассой"))));
 
     m_progress.timeOut = true;
     ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
     EXPECT_TRUE(m_cash.IsError());
     EXPECT_FALSE(m_cash.XReportPrinted());
+}
+
+// An error or an offer while the X report waits behind its window answers the
+// report: the window closes, and the state says which answer came.
+TEST_F(TCashTest, AnErrorOrAnOfferAnswersTheXReportBehindItsWindow)
+{
+    const struct {
+        int code;
+        TCash::State state;
+    } answers[] = {{302, TCash::Error}, {303, TCash::Idle}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.code);
+        m_ui.buttons = {platform::MsgCancel};
+        const int closed = m_progress.closed;
+        ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
+        ASSERT_EQ(TCash::Waiting, m_cash.state());
+        m_cash.OnAnswer(a.code, QStringLiteral("Нет бумаги"), m_lines);
+        EXPECT_EQ(closed + 1, m_progress.closed);
+        EXPECT_EQ(a.state, m_cash.state());
+        EXPECT_FALSE(m_cash.XReportPrinted());
+    }
 }
 
 TEST_F(TCashTest, RequestNoModuleTakesFailsWithItsBoxAndNoProgress)
