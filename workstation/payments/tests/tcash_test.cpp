@@ -678,16 +678,28 @@ TEST_F(TCashMarksTest, EachReceiptWaitsItsOwnTimeAndNoTimerOutlivesWhatItWaitsFo
     ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
     EXPECT_EQ(1, m_cash.ReceiptsInWait());
     EXPECT_FALSE(m_cash.ReceiptWaitArmed());
+    // A later time-out tells its own receipt only, and leaves the X report waiting.
+    m_ui.lines.clear();
+    ASSERT_TRUE(send(4));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Чек не напечатан: платеж № 4 ждет кассу.")))
+        << m_ui.lines[0].toStdString();
     // A receipt printed in time stops its wait; the turn's end comes once.
     m_settings.settings.xReportWait = 600;
     ASSERT_TRUE(send(3));
     EXPECT_TRUE(m_cash.ReceiptWaitArmed());
     m_marks.numbers[3] = 1003;
     m_cash.OnAnswer(301, QString(), m_lines);
-    EXPECT_EQ((QList<int>{1, 2}), m_cash.AwaitedPayments());
+    EXPECT_EQ((QList<int>{1, 2, 4}), m_cash.AwaitedPayments());
     EXPECT_FALSE(m_cash.ReceiptWaitArmed());
     EXPECT_TRUE(m_cash.TurnEndPending());
     EXPECT_TRUE(testsupport::waitUntil([&] { return !m_cash.TurnEndPending(); }));
+    // The X report still waited for its answer: the register going closes its window.
+    const int closed = m_progress.closed;
+    m_sender.accept = false;
+    m_cash.CashModuleChanged();
+    EXPECT_EQ(closed + 1, m_progress.closed);
 }
 
 // A new request and a wait running out see the dones of their turn first: a
