@@ -1364,6 +1364,9 @@ TEST_F(HeldUiHub, AModulesPacketsBeyondWhatTheWindowHoldsWaitAndNoneIsDropped)
     ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kRefresh)));
     ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kSyncState1)));
     ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kAskAdminMode)));
+    // The question behind them waits unread too: the hub takes nothing more of the
+    // module while the window is behind.
+    EXPECT_FALSE(dbs.receiveCommand(common::hubcommand::kAdminMode, 1000));
     HubTestClient icc;
     ASSERT_TRUE(icc.connectTo(server.port()) && icc.registerAs(3) && icc.receiveCommand(common::hubcommand::kMinimise));
 
