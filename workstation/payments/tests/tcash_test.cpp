@@ -101,6 +101,8 @@ protected:
         return int(std::count_if(m_journal.records.begin(), m_journal.records.end(),
                                  [](const auto& record) { return record.second == QStringLiteral("Чек успешно распечатан"); }));
     }
+    // «Печать чека» of one payment.
+    bool send(int id) { return m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)); }
     // None when nothing was journalled: a missing line fails its check, not the run.
     std::pair<int, QString> lastRecord() const
     {
@@ -178,8 +180,8 @@ TEST_F(TCashTest, PrintedAnswerRefreshesModulesAndListsWithoutProgressWindow)
 TEST_F(TCashTest, OnlyADoneForAWaitingRequestCountsAsAPrintedReceipt)
 {
     m_cash.OnAnswer(301, QString(), m_lines); // nothing sent
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, false));
+    send(1);
+    send(2);
     m_marks.numbers[1] = 1001;
     m_cash.OnAnswer(301, QString(), m_lines);
     m_cash.OnAnswer(301, QString(), m_lines); // the identification's done: nothing new printed
@@ -199,7 +201,7 @@ TEST_F(TCashTest, OnlyADoneForAWaitingRequestCountsAsAPrintedReceipt)
 // each, and a receipt the register prints amid it is still ended, once.
 TEST_F(TCashTest, AFloodOfDonesSharesTheTurnsReadAndStillEndsAReceiptPrintedAmidIt)
 {
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
+    send(1);
     for (int i = 0; i < 1000; ++i) {
         if (i == 500)
             m_marks.numbers[1] = 1001;
@@ -210,7 +212,7 @@ TEST_F(TCashTest, AFloodOfDonesSharesTheTurnsReadAndStillEndsAReceiptPrintedAmid
     EXPECT_EQ(2, m_marks.answeredReads);
     EXPECT_EQ(1, printedRecords());
     // A later turn reads afresh: the next receipt's done is acted on at once.
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, false));
+    send(2);
     m_marks.numbers[2] = 1002;
     m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ(0, m_cash.PendingReceipts());
@@ -218,7 +220,7 @@ TEST_F(TCashTest, AFloodOfDonesSharesTheTurnsReadAndStillEndsAReceiptPrintedAmid
     EXPECT_EQ(3, m_marks.answeredReads);
     // A module that goes within the turn: what it printed before is no unanswered
     // request.
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(3, false));
+    send(3);
     m_cash.OnAnswer(301, QString(), m_lines);
     m_marks.numbers[3] = 1003;
     m_cash.OnAnswer(301, QString(), m_lines);
@@ -233,7 +235,6 @@ TEST_F(TCashTest, AFloodOfDonesSharesTheTurnsReadAndStillEndsAReceiptPrintedAmid
 // still costs a few reads a turn.
 TEST_F(TCashTest, AnErrorAfterTheTurnsDonesSeesThem)
 {
-    const auto send = [&](int id) { return m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)); };
     for (const int printed : {10, 20}) {
         SCOPED_TRACE(printed);
         const int refused = printed + 1;
@@ -272,7 +273,7 @@ TEST_F(TCashTest, AnErrorAfterTheTurnsDonesSeesThem)
 // settling: the report stays printed.
 TEST_F(TCashTest, AReceiptSettledAfterTheXReportLeavesItPrinted)
 {
-    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false)));
+    ASSERT_TRUE(send(1));
     m_progress.whileShown = [&] {
         m_cash.OnAnswer(301, QString(), m_lines); // the X report's
         m_marks.numbers[1] = 1001;
@@ -320,7 +321,7 @@ TEST_F(TCashTest, AnswersThatEndNoRequestWriteUnderTheLimitAndEveryAnswerIsActed
     // A receipt printed amid the flood: a done before its check number ends nothing,
     // the one after ends it (by the turn's end, as the dones of a turn share a
     // read), and is written.
-    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(7, false)));
+    ASSERT_TRUE(send(7));
     m_cash.OnAnswer(301, QString(), lines);
     EXPECT_EQ(QList<int>{7}, m_cash.AwaitedPayments());
     m_marks.numbers[7] = 1001;
@@ -328,14 +329,14 @@ TEST_F(TCashTest, AnswersThatEndNoRequestWriteUnderTheLimitAndEveryAnswerIsActed
     EXPECT_TRUE(testsupport::waitUntil([&] { return m_cash.AwaitedPayments().isEmpty(); }));
     EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), lastRecord());
     // A receipt refused: taken, its payment to be printed again, its line written.
-    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(8, false)));
+    ASSERT_TRUE(send(8));
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), lines);
     EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
     EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers.value(8));
     EXPECT_EQ(std::make_pair(int(kRecordError), QStringLiteral("Нет бумаги")), lastRecord());
     // Two at the register: refusals name neither, both stay awaited, lines held.
-    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(9, false)));
-    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(10, false)));
+    ASSERT_TRUE(send(9));
+    ASSERT_TRUE(send(10));
     const std::size_t before = m_journal.records.size();
     m_ui.lines.clear();
     for (int i = 0; i < kFlood; ++i)
@@ -456,10 +457,10 @@ TEST_F(TCashTest, EveryAnswerKindAgainstOneTwoAndThreeAwaitedRequests)
 // An open payments list shows a refused receipt's row at once, not "ждет кассу".
 TEST_F(TCashTest, ARefusedReceiptShowsItsRowAtOnce)
 {
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
+    send(1);
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
     EXPECT_EQ(1, m_list.refreshed);
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, false));
+    send(2);
     m_ui.buttons = {platform::MsgCancel};
     m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"), m_lines);
     EXPECT_EQ(2, m_list.refreshed);
@@ -468,7 +469,7 @@ TEST_F(TCashTest, ARefusedReceiptShowsItsRowAtOnce)
 TEST_F(TCashTest, EveryFailedReceiptIsTold)
 {
     for (int id = 1; id <= 3; ++id)
-        m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false));
+        send(id);
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
     // An offer after an error is still told.
@@ -491,7 +492,7 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
 {
     constexpr int kSteps = 3; // of 100 ms
     m_settings.settings.xReportWait = kSteps;
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1234, false));
+    send(1234);
     EXPECT_EQ(1, m_cash.ReceiptsInWait());
     EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
     ASSERT_EQ(1, m_ui.lines.size());
@@ -511,12 +512,12 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
 
     // Answered in time, nothing is told.
     m_ui.lines.clear();
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1235, false));
+    send(1235);
     m_marks.numbers[1235] = 1002;
     m_cash.OnAnswer(301, QString(), m_lines);
     // A later receipt left unanswered: once its time-out is told, the wait of the
     // answered one, begun before it, is over too.
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1236, false));
+    send(1236);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
     ASSERT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
     EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("платеж № 1236"))) << m_ui.lines[0].toStdString();
@@ -530,7 +531,6 @@ protected:
         for (int id : {1, 2, 3})
             m_marks.numbers[id] = receiptmark::kToPrint;
     }
-    bool send(int id) { return m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)); }
     int sentReceipts() const
     {
         return int(std::count_if(m_sender.sent.begin(), m_sender.sent.end(),

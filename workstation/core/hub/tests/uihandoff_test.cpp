@@ -1,11 +1,10 @@
 // The hub's hand-off to the window's thread under a flood of work.
 #include "workstation/core/hub/uihandoff.h"
 
-#include <QString>
-
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -114,20 +113,20 @@ TEST(UiHandOff, APieceRunsWholeBeforeTheNextAndLaterWorkIsPostedAgain)
 {
     std::vector<std::function<void()>> posted;
     UiHandOff handOff([&](std::function<void()> run) { posted.push_back(std::move(run)); });
-    std::vector<QString> ran;
+    std::vector<std::string> ran;
     ASSERT_TRUE(handOff.hand([&] {
-        ran.push_back(QStringLiteral("box opened"));
+        ran.push_back("box opened");
         handOff.runPending(); // the box's event loop
-        ran.push_back(QStringLiteral("box closed"));
+        ran.push_back("box closed");
     }));
-    ASSERT_TRUE(handOff.hand([&] { ran.push_back(QStringLiteral("next")); }));
+    ASSERT_TRUE(handOff.hand([&] { ran.push_back("next"); }));
     handOff.runPending();
-    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("box opened"), QStringLiteral("box closed"), QStringLiteral("next")}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"box opened", "box closed", "next"}));
     const std::size_t posts = posted.size();
-    ASSERT_TRUE(handOff.hand([&] { ran.push_back(QStringLiteral("later")); }));
+    ASSERT_TRUE(handOff.hand([&] { ran.push_back("later"); }));
     ASSERT_EQ(posted.size(), posts + 1);
     posted.back()();
-    EXPECT_EQ(ran.back(), QStringLiteral("later"));
+    EXPECT_EQ(ran.back(), "later");
 }
 
 } // namespace
