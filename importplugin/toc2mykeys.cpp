@@ -61,10 +61,9 @@ qint64 Toc2my::longestSourceValue(odbc::Connection& source, const TmyTable& tabl
     const QString from = QStringLiteral(" from ") + quoted(QuoteChar.trimmed(), table.SourceName);
     // Bytes, never fewer than the characters: SQLite's length() of a text stops at
     // a NUL, a blob's does not.
-    const QStringList tries = isSqliteSource()
-        ? QStringList{QStringLiteral("select max(length(cast(%1 as blob)))").arg(name)}
-        : QStringList{QStringLiteral("select max({fn OCTET_LENGTH(%1)})").arg(name),
-                      QStringLiteral("select max(octet_length(%1))").arg(name)};
+    const QStringList tries = isSqliteSource() ? QStringList{QStringLiteral("select max(length(cast(%1 as blob)))").arg(name)}
+                                               : QStringList{QStringLiteral("select max({fn OCTET_LENGTH(%1)})").arg(name),
+                                                             QStringLiteral("select max(octet_length(%1))").arg(name)};
     for (const QString& sql : tries) {
         try {
             odbc::Statement statement(source);
