@@ -362,6 +362,14 @@ TEST_F(SecurityWindowTest, OldLayoutHostPageAndRowWritingBoxes)
               QStringLiteral("Select,Insert|Select,Update"));
     EXPECT_EQ(m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Col. Update"))->State(), TSetBoxState::Checked);
     EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
+
+    // The account's row removed by another administrator: its grant rows stay as they are.
+    grantExec(QStringLiteral("delete from user where User = '%1'").arg(clerk));
+    m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Select"))->click();
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines.first().contains(QStringLiteral(": the account no longer exists"))) << qPrintable(m_ui.lines.first());
+    EXPECT_EQ(row(QStringLiteral("tables_priv"), QStringLiteral("Table_priv, Column_priv"), clerk),
+              QStringLiteral("Select,Insert|Select,Update"));
 }
 
 TEST(TfrmExTools, ControlsDriveTheListAndBrowseAsksThePlatform)
