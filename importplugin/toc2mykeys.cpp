@@ -16,7 +16,7 @@ namespace {
 
 // InnoDB's longest key, over all its columns; a character takes up to 4 bytes in utf8mb4.
 constexpr int kMaxKeyBytes = 3072;
-constexpr int kBytesPerCharacter = 4;
+constexpr int kKeyBytesPerCharacter = 4;
 constexpr int kOtherKeyColumnBytes = 8;
 
 bool isBlob(const TmyColumn& column)
@@ -35,7 +35,7 @@ int wholeKeyBytes(const TmyColumn& column)
     if (isBlob(column) || column.TypeName == QLatin1String(kTypeLongtext))
         return -1;
     if (isCharacters(column)) {
-        const int bytes = std::max(column.Length, 1) * kBytesPerCharacter;
+        const int bytes = std::max(column.Length, 1) * kKeyBytesPerCharacter;
         return bytes > kMaxKeyBytes ? -1 : bytes;
     }
     return kOtherKeyColumnBytes;
@@ -107,7 +107,7 @@ void Toc2my::fitKeysToServer(odbc::Connection& source, int tableIndex, ErrorLog&
         const int share = std::max(1, (kMaxKeyBytes - wholeBytes) / int(prefixed.size()));
         for (TmyIndexColumn* keyColumn : prefixed) {
             const TmyColumn& column = *columnOf(keyColumn->Name);
-            int most = isBlob(column) ? share : std::max(1, share / kBytesPerCharacter);
+            int most = isBlob(column) ? share : std::max(1, share / kKeyBytesPerCharacter);
             if (isCharacters(column))
                 most = std::min(most, column.Length);
             if (!longest.contains(column.Name))
