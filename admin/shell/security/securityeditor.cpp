@@ -478,16 +478,16 @@ void TSecurityEditor::runOnSelected(const std::function<void(TSecNode&)>& change
 
 bool TSecurityEditor::accountExists(const TMyBookmark& account)
 {
-    // The server's own account table from 10.4 on (mysql.user is a view there),
-    // compared byte for byte as GRANT would find the account.
-    const bool globalPriv = AccountStatements() && m_server.IntVer() >= kFirstWithAccountStatements;
+    // The account table the tree was read from (from 10.4 on the server's view of
+    // its own), compared byte for byte; a role of the same name is no account.
     TMySQLDataset query;
     query.SetServer(&m_server);
     query.SetReadOnly(true);
     query.SetMacrosEnabled(false);
-    query.SetSQL(QStringLiteral("select 1 from %1.%2 where User = binary '%3' and Host = binary '%4'")
-                     .arg(m_server.QuoteName(GrantDatabase), globalPriv ? QStringLiteral("global_priv") : QStringLiteral("user"),
-                          m_server.EscapeString(account.User), m_server.EscapeString(account.Host)));
+    query.SetSQL(QStringLiteral("select 1 from %1.user where User = binary '%2' and Host = binary '%3'%4")
+                     .arg(m_server.QuoteName(GrantDatabase), m_server.EscapeString(account.User),
+                          m_server.EscapeString(account.Host),
+                          AccountStatements() ? QStringLiteral(" and is_role <> 'Y'") : QString()));
     query.Open();
     return !query.Eof();
 }
