@@ -396,16 +396,19 @@ TEST_F(TfrmTblDesignTest, StoredValuesAtTheServersLimitsComeBackWhole)
 }
 
 // Save As gives the copy the table as the server keeps it (a table CHECK, an index
-// comment, a descending BTREE key, partitions), and the design's changes on top;
-// the foreign keys it cannot copy are named first, and No saves nothing.
+// comment, a descending BTREE key, partitions, the next AUTO_INCREMENT), and the
+// design's changes on top; the foreign keys it cannot copy are named first, and No
+// saves nothing.
 TEST_F(TfrmTblDesignTest, SaveAsCopiesTheTableAsStoredWithTheDesignsChanges)
 {
-    exec(QStringLiteral("create table rules (id int not null, qty int, name varchar(20), primary key (id), "
+    exec(QStringLiteral("create table rules (id int not null auto_increment, qty int, name varchar(20), primary key (id), "
                         "key kq (qty desc) using btree comment 'by qty', constraint chk check (qty > 0)) comment 'r' "
                         "partition by range (id) (partition p0 values less than (10), partition p1 values less than "
                         "maxvalue)"));
+    exec(QStringLiteral("insert into rules (id, qty) values (20, 1)"));
     m_database->LoadTables();
     const QString original = showCreate(QStringLiteral("rules"));
+    ASSERT_TRUE(original.contains(QLatin1String("AUTO_INCREMENT=21"))) << qPrintable(original);
     const auto renamed = [&](const QString& name) {
         return QString(original).replace(QStringLiteral("CREATE TABLE `rules`"), QStringLiteral("CREATE TABLE `%1`").arg(name));
     };
@@ -414,7 +417,7 @@ TEST_F(TfrmTblDesignTest, SaveAsCopiesTheTableAsStoredWithTheDesignsChanges)
     answerPreview(true);
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTableAs")));
     EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n'));
-    EXPECT_EQ(m_previewed, QStringLiteral("create table rules_copy like rules"));
+    EXPECT_EQ(m_previewed, QStringLiteral("create table rules_copy like rules\n;\nalter table rules_copy\nauto_increment=21"));
     EXPECT_EQ(showCreate(QStringLiteral("rules_copy")), renamed(QStringLiteral("rules_copy")));
     delete window;
 

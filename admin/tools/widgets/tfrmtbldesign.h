@@ -112,6 +112,8 @@ private:
     // or not all of it was saved (the copy is then dropped again).
     bool createCopy(mysqlaccess::TAdmAlterTable& builder, const QString& originalName, const QString& name);
     QStringList foreignKeysOf(const QString& table);
+    // The table's next AUTO_INCREMENT value; empty when it has none beyond 1.
+    QString nextAutoIncrement(const QString& table);
     void refreshIndexPickList();
     tabledesign::TableOptions options() const;
     void releaseTable();

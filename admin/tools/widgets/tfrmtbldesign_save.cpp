@@ -144,6 +144,20 @@ QStringList TfrmTblDesign::foreignKeysOf(const QString& table)
     return names;
 }
 
+QString TfrmTblDesign::nextAutoIncrement(const QString& table)
+{
+    TMySQLServer& server = *m_table->Server;
+    TMySQLDataset query;
+    query.SetServer(&server);
+    query.SetReadOnly(true);
+    query.SetMacrosEnabled(false);
+    query.SetSQL(QStringLiteral("select AUTO_INCREMENT from information_schema.TABLES where TABLE_SCHEMA = database() "
+                                "and TABLE_NAME = '%1' and AUTO_INCREMENT > 1")
+                     .arg(server.EscapeString(table)));
+    query.Open();
+    return query.Eof() || query.Fields(0)->IsNull() ? QString() : query.Fields(0)->AsString();
+}
+
 bool TfrmTblDesign::createCopy(TAdmAlterTable& builder, const QString& originalName, const QString& name)
 {
     TMySQLServer* server = m_table->Server;
@@ -160,11 +174,17 @@ bool TfrmTblDesign::createCopy(TAdmAlterTable& builder, const QString& originalN
                                platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
                 != platform::MsgYes)
             return false;
-        QStringList alter = builder.BuildAlter();
-        if (!alter.isEmpty()) {
-            alter.first() = QStringLiteral("alter table ") + copy;
-            statements << alter.join(QStringLiteral("\r\n"));
-        }
+        // The design's changes, made on the copy.
+        QStringList changes = builder.BuildAlter();
+        if (!changes.isEmpty())
+            changes.removeFirst();
+        // The server starts a copy's counter afresh; the original's next value goes
+        // along unless the design sets one.
+        const QString next = nextAutoIncrement(originalName);
+        if (!next.isEmpty() && !changes.join(QString()).contains(QLatin1String("auto_increment=")))
+            changes << (changes.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("auto_increment=") + next;
+        if (!changes.isEmpty())
+            statements << (QStringList{QStringLiteral("alter table ") + copy} + changes).join(QStringLiteral("\r\n"));
     } catch (const std::exception& e) {
         HandleException(m_ui, e);
         return false;
