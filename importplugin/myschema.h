@@ -32,6 +32,8 @@ struct TmyColumn {
 
 struct TmyIndexColumn {
     QString Name;
+    // The characters (bytes of a blob) of the column the key takes; 0 for all.
+    int SubPart = 0;
 };
 
 using TmyIndexColumns = Collection<TmyIndexColumn>;

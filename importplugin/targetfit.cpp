@@ -342,10 +342,15 @@ QByteArray dateTimeText(TemporalSource source, QByteArrayView text, TemporalTarg
         clock = text.sliced(11, 5).toByteArray() + ':' + (text.size() > 16 ? text.sliced(17, 2).toByteArray() : "00")
             + text.sliced(fraction).toByteArray();
     }
-    if (source == TemporalSource::Date || target == TemporalTarget::Date)
-        return date.toByteArray();
+    // The target takes the value only whole: a date keeps no time of day, a time
+    // no day, whatever type the source declares.
+    const auto allZero = [](QByteArrayView digits) {
+        return std::all_of(digits.begin(), digits.end(), [](char c) { return !isDigit(c) || c == '0'; });
+    };
+    if (target == TemporalTarget::Date)
+        return allZero(clock) ? date.toByteArray() : QByteArray();
     if (target == TemporalTarget::Time)
-        return clock;
+        return allZero(date) ? clock : QByteArray();
     return date.toByteArray() + ' ' + clock;
 }
 

@@ -46,8 +46,9 @@ bool fractionFits(QByteArrayView text, const TargetFit& target);
 // The text MySQL reads as the same date, time or date and time ("2024-02-29",
 // "13:45:10", "2024-02-29 13:45:10.25"; zero dates as MySQL keeps them) of a value
 // read as a date ("2024-02-29"), a time ("-838:59:59.5") or a date and
-// time ("2024-02-29T13:45", also a date alone), cut to what the target keeps;
-// empty when the text is no such value.
+// time ("2024-02-29T13:45", also a date alone) as the target keeps it; empty when
+// the text is no such value or the target would lose part of it (a time of day in
+// a date, a day in a time).
 enum class TemporalSource { Date, Time, DateTime };
 QByteArray dateTimeText(TemporalSource source, QByteArrayView text, TemporalTarget target);
 

@@ -412,7 +412,8 @@ QString Toc2my::BuildIndexDef(const TmyIndex& index) const
 {
     QStringList columns;
     for (const TmyIndexColumn& column : index.Columns)
-        columns.append(QuoteIdent(column.Name));
+        columns.append(QuoteIdent(column.Name)
+                       + (column.SubPart > 0 ? InParentheses(QString::number(column.SubPart)) : QString()));
     const QString columnList = QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + latin(kCloseParenthesis);
     if (index.Name.compare(QLatin1String(kKeywordPrimary), Qt::CaseInsensitive) == 0)
         return latin(kKeywordPrimaryKey) + columnList;

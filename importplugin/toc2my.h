@@ -93,6 +93,13 @@ private:
     // Also names, as a note, every column whose type is not the source's.
     void logNarrowed(int tableIndex, ErrorLog& log);
     void keyColumnsNotNull(TmyTable& table);
+    // A key over a column the server cannot key whole (a longtext, a longblob, a
+    // long varchar) takes a prefix as long as the column's longest value, within
+    // the server's key length; each such prefix is a note in the log.
+    void fitKeysToServer(odbc::Connection& source, int tableIndex, ErrorLog& log);
+    // The bytes of the column's longest value in the source; -1 when the source
+    // cannot tell.
+    qint64 longestSourceValue(odbc::Connection& source, const TmyTable& table, const TmyColumn& column);
     // Some drivers (MariaDB's) give a column's digits of a second only with its rows.
     void fractionsFromReader(TmyTable& table, odbc::Statement& reader);
     // Which source column each target column takes and how; a target column the

@@ -80,6 +80,11 @@ QString singleValue(TMySQLServer& server, const QString& sql)
     }
 }
 
+QString countedErrors(int count)
+{
+    return count == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(count);
+}
+
 QString quotedSourceName(const QString& quote, const QString& name)
 {
     return quote.isEmpty() ? name : quote + QString(name).replace(quote, quote + quote) + quote;
@@ -512,6 +517,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                            QStringLiteral("Processing table structure"), overallPercent, 0);
                 if (namesRefused(table, log) || noColumns(i - 1, log))
                     continue;
+                fitKeysToServer(source, i - 1, log);
                 DoProgress(QStringLiteral("*"), QStringLiteral("Retrieving table data"), overallPercent, 0);
 
                 odbc::Statement reader(source);
@@ -540,9 +546,8 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
         DoProgress(QStringLiteral("Stopped: the target server cannot be reached: %1").arg(m_targetLost),
                    QStringLiteral("Transfer stopped"), 100, 0);
     else if (!logFailure.isEmpty())
-        DoProgress(QStringLiteral("Finished with %1 errors (the log %2 cannot be written: %3)")
-                       .arg(m_errorCount)
-                       .arg(LogFilePath(), logFailure),
+        DoProgress(QStringLiteral("Finished with %1 (the log %2 cannot be written: %3)")
+                       .arg(countedErrors(m_errorCount), LogFilePath(), logFailure),
                    QStringLiteral("Transfer finished"), 100, 100);
     else if (m_errorCount == 0 && m_noteCount > 0)
         DoProgress(QStringLiteral("Finished; changed column types are named in %1").arg(LogFilePath()),
@@ -550,7 +555,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
     else if (m_errorCount == 0)
         DoProgress(QStringLiteral("Finished"), QStringLiteral("Transfer finished"), 100, 100);
     else
-        DoProgress(QStringLiteral("Finished with %1 errors (see %2)").arg(m_errorCount).arg(LogFilePath()),
+        DoProgress(QStringLiteral("Finished with %1 (see %2)").arg(countedErrors(m_errorCount), LogFilePath()),
                    QStringLiteral("Transfer finished"), 100, 100);
 }
 

@@ -322,7 +322,8 @@ TEST(Toc2my, FormatsEachValueKindExactlyOrSaysWhyNot)
         {bytes(ValueKind::Time, "-00:00:00.000001"), targetColumn("time", 0, 6), "'-00:00:00.000001', ", {}},
         {bytes(ValueKind::Time, " 1:02 "), targetColumn("time"), "'1:02', ", {}},
         {bytes(ValueKind::Timestamp, "2024-02-29 07:05"), datetime, "'2024-02-29 07:05:00', ", {}},
-        {bytes(ValueKind::Date, "2024-02-29 07:05:09"), targetColumn("date"), "'2024-02-29', ", {}},
+        {bytes(ValueKind::Date, "2024-02-29 00:00:00.000"), targetColumn("date"), "'2024-02-29', ", {}},
+        {bytes(ValueKind::Timestamp, "0000-00-00 07:05:09"), targetColumn("time"), "'07:05:09', ", {}},
         {bytes(ValueKind::CharsetText, QByteArray("Ж\0Z'", 5)), varchar, "'Ж\\0Z\\'', ", {}},
         {bytes(ValueKind::CharsetText, "FF00"), varchar, "'FF00', ", {}},
         {bytes(ValueKind::CharsetText, ""), varchar, "'', ", {}},
@@ -341,6 +342,10 @@ TEST(Toc2my, FormatsEachValueKindExactlyOrSaysWhyNot)
         {bytes(ValueKind::Timestamp, "2024-02-29 07:05:9"), datetime, "null, ", "'2024-02-29 07:05:9'"},
         {bytes(ValueKind::Timestamp, "2024-2-29"), datetime, "null, ", "'2024-2-29'"},
         {bytes(ValueKind::Date, "not a date\n"), targetColumn("date"), "null, ", "'not a date\\n'"},
+        // A time of day is no part of a date, a day no part of a time.
+        {bytes(ValueKind::Date, "2024-02-29 07:05:09"), targetColumn("date"), "null, ", "'2024-02-29 07:05:09'"},
+        {stamp, targetColumn("date"), "null, ", "'2024-02-29 07:05:09'"},
+        {stamp, targetColumn("time"), "null, ", "'2024-02-29 07:05:09'"},
         {number(std::numeric_limits<double>::infinity()), doubleColumn, "null, ", "inf"},
         {single(-std::numeric_limits<float>::infinity()), floatColumn, "null, ", "-inf"},
         {broken, varchar, "null, ", "with a broken character"},
@@ -366,9 +371,6 @@ TEST(Toc2my, FormatsEachValueKindExactlyOrSaysWhyNot)
         EXPECT_EQ(engine.FormatValue(c.value, c.column, &problem), c.literal) << c.literal.constData();
         EXPECT_EQ(problem, c.problem) << c.literal.constData();
     }
-
-    EXPECT_EQ(engine.FormatValue(stamp, targetColumn("date")), QByteArray("'2024-02-29', "));
-    EXPECT_EQ(engine.FormatValue(stamp, targetColumn("time")), QByteArray("'07:05:09', "));
 }
 
 // The exact form SQLite gives of each storage class, decoded for the column it is in.

@@ -121,7 +121,8 @@ protected:
     // The final report with errors, which names the log.
     QString finishedWithErrors(int count) const
     {
-        return QStringLiteral("Finished with %1 errors (see %2)").arg(count).arg(logPath());
+        return QStringLiteral("Finished with %1 (see %2)")
+            .arg(count == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(count), logPath());
     }
 
     OdbcConfig* m_config = nullptr;
@@ -343,7 +344,7 @@ TEST_F(TransferTest, ALogThatCannotBeMadeStopsTheTransferWithOneError)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("items")});
-    EXPECT_EQ(m_overall, QStringLiteral("Finished with 1 errors (the log %1 cannot be written: Not a directory)").arg(logPath()));
+    EXPECT_EQ(m_overall, QStringLiteral("Finished with 1 error (the log %1 cannot be written: Not a directory)").arg(logPath()));
     EXPECT_TRUE(rows("show tables").isEmpty());
 }
 
@@ -553,6 +554,73 @@ TEST_F(TransferTest, TextKeepsItsNulAndBrokenDatesAreLoggedErrors)
                          "Table t, row 3, column d: the value 'not a date' cannot be stored; written as NULL\r\n"
                          "Table t, row 3, column ts: the value '2024-02-30 00:00:00' cannot be stored; written as "
                          "NULL\r\n"));
+}
+
+// Date and time texts go into their columns whole or are NULL with a line naming
+// them: a time of day is no part of a date, a day no part of a time; each type's
+// ends arrive as they are.
+TEST_F(TransferTest, DateAndTimeTextsAreStoredWholeOrNamed)
+{
+    m_config->resetSqlite({
+        QStringLiteral("create table dates (id integer, d date, dt datetime, tm time)"),
+        QStringLiteral("insert into dates values (1, '2024-02-29 10:11:12.123456', '2024-02-29 10:11:12.123456', "
+                       "'2024-02-29 10:11:12')"),
+        QStringLiteral("insert into dates values (2, '2024-02-29 00:00:00.000', '9999-12-31 23:59:59.999999', "
+                       "'838:59:59.999999')"),
+        QStringLiteral("insert into dates values (3, '1000-01-01', '1000-01-01', '-838:59:59.999999')"),
+        QStringLiteral("insert into dates values (4, '9999-12-31', '0000-00-00 00:00:00', '00:00:00')"),
+        QStringLiteral("insert into dates values (5, '0000-00-00 00:00:01', '2024-02-29T23:59:59.5', '839:00:00')"),
+    });
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("dates")});
+    EXPECT_EQ(m_overall, finishedWithErrors(4)) << log().constData();
+    EXPECT_EQ(errorLog(),
+              QByteArray("Table dates, row 1, column d: the value '2024-02-29 10:11:12.123456' cannot be stored; "
+                         "written as NULL\r\n"
+                         "Table dates, row 1, column tm: the value '2024-02-29 10:11:12' cannot be stored; written as "
+                         "NULL\r\n"
+                         "Table dates, row 5, column d: the value '0000-00-00 00:00:01' cannot be stored; written as "
+                         "NULL\r\n"
+                         "Table dates, row 5, column tm: the value '839:00:00' cannot be stored; written as NULL\r\n"));
+    EXPECT_EQ(dump(rows("select id, d, dt, tm from dates order by id")),
+              dump({{text("1"), std::nullopt, text("2024-02-29 10:11:12.123456"), std::nullopt},
+                    {text("2"), text("2024-02-29"), text("9999-12-31 23:59:59.999999"), text("838:59:59.999999")},
+                    {text("3"), text("1000-01-01"), text("1000-01-01 00:00:00.000000"), text("-838:59:59.999999")},
+                    {text("4"), text("9999-12-31"), text("0000-00-00 00:00:00.000000"), text("00:00:00.000000")},
+                    {text("5"), std::nullopt, text("2024-02-29 23:59:59.500000"), std::nullopt}}));
+}
+
+// A key over text the server cannot key whole takes a prefix as long as the
+// longest value, named in the log; every row arrives.
+TEST_F(TransferTest, ATextKeyIsCreatedOnAPrefixThatHoldsItsValues)
+{
+    const QString longKey = QString(300, QLatin1Char('k'));
+    m_config->resetSqlite({
+        QStringLiteral("create table tk (k text primary key, v text)"),
+        QStringLiteral("create index tk_v on tk(v)"),
+        QString::fromUtf8("insert into tk values ('ж', 'a'), ('%1', 'b'), ('%1x', null)").arg(longKey),
+    });
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("tk")});
+    EXPECT_EQ(errorLog(), QByteArray());
+    EXPECT_TRUE(log().contains("Note: table tk, key PRIMARY: column k is keyed on its first 301 characters (its longest "
+                               "value has 301 bytes)\r\n"))
+        << log().constData();
+    EXPECT_TRUE(log().contains("Note: table tk, key tk_v: column v is keyed on its first 1 character (its longest value has 1 "
+                               "byte)\r\n"))
+        << log().constData();
+    const QList<Row> create = rows("show create table tk");
+    ASSERT_EQ(create.size(), 1);
+    EXPECT_TRUE(create[0][1]->contains("PRIMARY KEY (`k`(301))")) << create[0][1]->constData();
+    EXPECT_EQ(dump(rows("select count(*), max(char_length(k)) from tk")), dump({{text("3"), text("301")}}));
+
+    // A MariaDB source keyed on a prefix of a text.
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists mk", source);
+    query(m_config->db(), "create table mk (k text not null, primary key (k(20)))", source);
+    query(m_config->db(), "insert into mk values ('abc'), (concat(repeat('z', 20), 'tail'))", source);
+    transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("mk")});
+    EXPECT_EQ(errorLog(), QByteArray());
+    EXPECT_TRUE(log().contains("Note: table mk, key PRIMARY: column k is keyed on its first 24 characters")) << log().constData();
+    EXPECT_EQ(dump(rows("select k from mk order by k")), dump({{text("abc")}, {text("zzzzzzzzzzzzzzzzzzzztail")}}));
 }
 
 // Every kind of SQLite column with the values SQLite holds: integers of 64 bits, reals

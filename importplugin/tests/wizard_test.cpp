@@ -244,7 +244,7 @@ TEST_F(WizardTest, ALogNameThatHoldsNoFileIsToldAndLeftAsItWas)
             child<QPushButton>(wizard, "cmdNext")->click();
             child<QPushButton>(wizard, "cmdFinish")->click();
             EXPECT_EQ(child<QLabel>(wizard, "lblOverAllProgress")->text(),
-                      QStringLiteral("Finished with 1 errors (the log %1 cannot be written: %2)").arg(log, refused));
+                      QStringLiteral("Finished with 1 error (the log %1 cannot be written: %2)").arg(log, refused));
             const QStringList cut = testsupport::checkWindow(*wizard, QStringLiteral("ilquent-log-refused"));
             EXPECT_TRUE(cut.isEmpty()) << str(cut.join(QLatin1Char('\n')));
             child<QPushButton>(wizard, "cmdCancel")->click();
@@ -341,7 +341,7 @@ TEST_F(WizardTest, TheLastPageShowsTheLogsPathWhole)
         child<QPushButton>(wizard, "cmdNext")->click();
         child<QPushButton>(wizard, "cmdFinish")->click();
         auto* overall = child<QLabel>(wizard, "lblOverAllProgress");
-        ASSERT_TRUE(overall->toolTip().startsWith(QLatin1String("Finished with 1 errors (see "))) << str(overall->toolTip());
+        ASSERT_TRUE(overall->toolTip().startsWith(QLatin1String("Finished with 1 error (see "))) << str(overall->toolTip());
         const QStringList cut = testsupport::checkWindow(*wizard, QStringLiteral("ilquent-wizard-finished"));
         EXPECT_TRUE(cut.isEmpty()) << str(cut.join(QLatin1Char('\n')));
         child<QPushButton>(wizard, "cmdCancel")->click();

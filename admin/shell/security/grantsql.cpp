@@ -148,7 +148,7 @@ QString TGrantSql::Level(const TGrantTarget& target) const
     case TGrantLevel::Global:
         return QStringLiteral("*.*");
     case TGrantLevel::Database:
-        return m_quoteName(EscapeGrantWildcards(target.db)) + QStringLiteral(".*");
+        return m_quoteName(target.dbAsStored ? target.db : EscapeGrantWildcards(target.db)) + QStringLiteral(".*");
     case TGrantLevel::Table:
     case TGrantLevel::Column:
         break;

@@ -37,6 +37,8 @@ struct TGrantTarget {
     QString db;
     QString table;
     QString column;
+    // db is a database row's name as stored, wildcards and all, not a name to escape.
+    bool dbAsStored = false;
 };
 
 // Builds account and grant statements. Every text placed between single quotes

@@ -299,7 +299,8 @@ std::unique_ptr<TMyBookmark> TSecurityEditor::rowBookmark(const TSecNode& node)
         return nullptr;
     const TSecNode& user = *node.userNode();
     const TGrantTarget t = target(node);
-    return std::make_unique<TMyBookmark>(user.bookmark->User, user.bookmark->Host, t.db, t.table, t.column);
+    const QString db = node.level == 1 ? fieldText(m_db, "Db") : t.db;
+    return std::make_unique<TMyBookmark>(user.bookmark->User, user.bookmark->Host, db, t.table, t.column);
 }
 
 TSecNode* TSecurityEditor::addChild(TSecNode& parent, const QString& childText)
@@ -432,7 +433,7 @@ QStringList TSecurityEditor::OtherPrivileges()
     ds.Open();
     for (; !ds.Eof(); ds.Next())
         lines << ds.Fields(0)->AsString();
-    return PrivilegesBeyond(lines, sql.Level(target(*m_selected)), LevelPrivileges(level));
+    return PrivilegesBeyond(lines, sql.Level(rowTarget(*m_selected)), LevelPrivileges(level));
 }
 
 void TSecurityEditor::run(const QString& statement)
@@ -450,6 +451,16 @@ void TSecurityEditor::runOnSelected(const std::function<void(TSecNode&)>& change
         return;
     TSecNode& user = *node->userNode();
     try {
+        // A GRANT to a missing account creates it without a password on a server
+        // whose sql_mode allows that; a row written for it would wait for whoever
+        // takes the name next.
+        if (!accountExists(*user.bookmark)) {
+            const QString account = user.text;
+            m_ui.messageBox(QString(), QStringLiteral("%1: the account no longer exists.").arg(account), platform::MsgIcon::Error,
+                            platform::MsgOk);
+            Reload();
+            return;
+        }
         locateUser(user);
         change(*node);
     } catch (const std::exception& e) {
@@ -463,6 +474,22 @@ void TSecurityEditor::runOnSelected(const std::function<void(TSecNode&)>& change
     if (OnTreeChanged)
         OnTreeChanged();
     Select(node);
+}
+
+bool TSecurityEditor::accountExists(const TMyBookmark& account)
+{
+    // The account table the tree was read from (from 10.4 on the server's view of
+    // its own), compared byte for byte; a role of the same name is no account.
+    TMySQLDataset query;
+    query.SetServer(&m_server);
+    query.SetReadOnly(true);
+    query.SetMacrosEnabled(false);
+    query.SetSQL(QStringLiteral("select 1 from %1.user where User = binary '%2' and Host = binary '%3'%4")
+                     .arg(m_server.QuoteName(GrantDatabase), m_server.EscapeString(account.User),
+                          m_server.EscapeString(account.Host),
+                          AccountStatements() ? QStringLiteral(" and is_role <> 'Y'") : QString()));
+    query.Open();
+    return !query.Eof();
 }
 
 void TSecurityEditor::refreshUser(TSecNode& userNode)
@@ -483,12 +510,30 @@ void TSecurityEditor::refreshNode(TSecNode& node)
         refreshNode(*child);
 }
 
+TGrantTarget TSecurityEditor::rowTarget(const TSecNode& node) const
+{
+    TGrantTarget t = target(node);
+    // A database row keeps its name as the grant gave it: "sec_a_b" (a pattern) and
+    // "sec\_a\_b" are two rows, and a statement must name the one shown.
+    if (node.level == 1 && node.bookmark) {
+        t.db = node.bookmark->Db;
+        t.dbAsStored = true;
+    }
+    return t;
+}
+
 void TSecurityEditor::runGrant(const TSecNode& node, const QStringList& keywords, bool grant)
 {
     const TSecNode& user = *node.userNode();
     const TGrantSql sql = grantSql();
-    run(grant ? sql.Grant(target(node), keywords, user.bookmark->User, user.bookmark->Host)
-              : sql.Revoke(target(node), keywords, user.bookmark->User, user.bookmark->Host));
+    QString statement = grant ? sql.Grant(rowTarget(node), keywords, user.bookmark->User, user.bookmark->Host)
+                              : sql.Revoke(rowTarget(node), keywords, user.bookmark->User, user.bookmark->Host);
+    // Should the account go between the check and this statement, the server
+    // refuses the grant instead of creating the account anew.
+    if (grant && !statement.isEmpty() && m_server.ServerVersion().contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+        && m_server.IntVer() >= kFirstWithSetStatement)
+        statement = QStringLiteral("SET STATEMENT sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_CREATE_USER') FOR ") + statement;
+    run(statement);
 }
 
 void TSecurityEditor::grantEvery(const TSecNode& node, bool serverList)

@@ -67,6 +67,7 @@ class TSecurityEditor {
 public:
     static constexpr quint32 kFirstWithAccountStatements = 100400;
     static constexpr quint32 kFirstWithShowGrants = 32304;
+    static constexpr quint32 kFirstWithSetStatement = 100102;
 
     explicit TSecurityEditor(const mysqlaccess::AccessServices& access);
     ~TSecurityEditor();
@@ -157,6 +158,8 @@ private:
     TSecNode* addChild(TSecNode& parent, const QString& text);
     mysqlaccess::TMySQLDataset& levelDataSet(int level);
     TGrantTarget target(const TSecNode& node) const;
+    // The target as the node's grant row stores it, for the statements that change it.
+    TGrantTarget rowTarget(const TSecNode& node) const;
     void run(const QString& statement);
     void runOnSelected(const std::function<void(TSecNode&)>& change);
     // GRANT (or REVOKE) of the keywords on the node, for the node's user.
@@ -170,6 +173,8 @@ private:
     // Grants or revokes everything at the selected node: by account statements
     // where the server takes them, else by rowEdit. serverList as for grantEvery.
     void changeAllOnSelected(bool grant, const std::function<void(TSecNode&)>& rowEdit, bool serverList);
+    // Whether the server still keeps the account (checked before every change).
+    bool accountExists(const TMyBookmark& account);
     void refreshUser(TSecNode& userNode);
     void refreshNode(TSecNode& node);
     QString dbOf(const TSecNode& node) const;

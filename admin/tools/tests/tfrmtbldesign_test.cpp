@@ -395,6 +395,83 @@ TEST_F(TfrmTblDesignTest, StoredValuesAtTheServersLimitsComeBackWhole)
     delete window;
 }
 
+// Save As gives the copy the table as the server keeps it (a table CHECK, an index
+// comment, a descending BTREE key, partitions, the next AUTO_INCREMENT), and the
+// design's changes on top; the foreign keys it cannot copy are named first, and No
+// saves nothing.
+TEST_F(TfrmTblDesignTest, SaveAsCopiesTheTableAsStoredWithTheDesignsChanges)
+{
+    exec(QStringLiteral("create table rules (id int not null auto_increment, qty int, name varchar(20), primary key (id), "
+                        "key kq (qty desc) using btree comment 'by qty', constraint chk check (qty > 0)) comment 'r' "
+                        "partition by range (id) (partition p0 values less than (10), partition p1 values less than "
+                        "maxvalue)"));
+    exec(QStringLiteral("insert into rules (id, qty) values (20, 1)"));
+    m_database->LoadTables();
+    const QString original = showCreate(QStringLiteral("rules"));
+    ASSERT_TRUE(original.contains(QLatin1String("AUTO_INCREMENT=21"))) << qPrintable(original);
+    const auto renamed = [&](const QString& name) {
+        return QString(original).replace(QStringLiteral("CREATE TABLE `rules`"), QStringLiteral("CREATE TABLE `%1`").arg(name));
+    };
+    QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("rules")));
+    m_ui.inputs.push_back(QStringLiteral("rules_copy"));
+    answerPreview(true);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTableAs")));
+    EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n'));
+    EXPECT_EQ(m_previewed, QStringLiteral("create table rules_copy like rules\n;\nalter table rules_copy\nauto_increment=21"));
+    EXPECT_EQ(showCreate(QStringLiteral("rules_copy")), renamed(QStringLiteral("rules_copy")));
+    delete window;
+
+    // A longer name column in the design: the copy has it, the original stays.
+    window = open(m_database->FindTable(QStringLiteral("rules")));
+    QTableWidget* fields = window->grdTableDef();
+    fields->setCurrentCell(fields->findItems(QStringLiteral("name"), Qt::MatchExactly).first()->row(), 0);
+    auto* length = window->findChild<QLineEdit*>(QStringLiteral("Length"));
+    length->selectAll();
+    QTest::keyClicks(length, QStringLiteral("30"));
+    m_ui.inputs.push_back(QStringLiteral("rules_wide"));
+    answerPreview(true);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTableAs")));
+    EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n') + '\n' + m_previewed);
+    EXPECT_TRUE(m_previewed.startsWith(QStringLiteral("create table rules_wide like rules\n;\nalter table rules_wide\n")))
+        << qPrintable(m_previewed);
+    EXPECT_EQ(
+        showCreate(QStringLiteral("rules_wide")),
+        QString(renamed(QStringLiteral("rules_wide"))).replace(QStringLiteral("varchar(20)"), QStringLiteral("varchar(30)")));
+    EXPECT_EQ(showCreate(QStringLiteral("rules")), original);
+    delete window;
+
+    // Changes the server refuses on the copy: the copy made a moment before goes again.
+    window = open(m_database->FindTable(QStringLiteral("rules")));
+    fields = window->grdTableDef();
+    fields->setCurrentCell(fields->findItems(QStringLiteral("qty"), Qt::MatchExactly).first()->row(), 0);
+    testsupport::typeText(window->findChild<QLineEdit*>(QStringLiteral("Default")), QStringLiteral("many"));
+    m_ui.inputs.push_back(QStringLiteral("rules_bad"));
+    answerPreview(true);
+    EXPECT_FALSE(window->SaveTable(true));
+    EXPECT_EQ(m_ui.lines.filter(QStringLiteral("1067")).size(), 1) << qPrintable(m_ui.lines.join('\n'));
+    EXPECT_FALSE(serverTables().contains(QStringLiteral("rules_bad")));
+    delete window;
+
+    exec(QStringLiteral("create table child (id int primary key, tid int, constraint child_t foreign key (tid) "
+                        "references t (id))"));
+    m_database->LoadTables();
+    window = open(m_database->FindTable(QStringLiteral("child")));
+    for (const platform::MsgButton answer : {platform::MsgNo, platform::MsgYes}) {
+        m_ui.lines.clear();
+        m_previewed.clear();
+        m_ui.inputs.push_back(QStringLiteral("child_copy"));
+        m_ui.buttons.push_back(answer);
+        if (answer == platform::MsgYes)
+            answerPreview(true);
+        EXPECT_EQ(window->SaveTable(true), answer == platform::MsgYes);
+        EXPECT_EQ(m_ui.lines.filter(QStringLiteral("but not its foreign keys: child_t")).size(), 1)
+            << qPrintable(m_ui.lines.join('\n'));
+        EXPECT_EQ(serverTables().contains(QStringLiteral("child_copy")), answer == platform::MsgYes);
+    }
+    EXPECT_FALSE(showCreate(QStringLiteral("child_copy")).contains(QLatin1String("FOREIGN KEY")));
+    delete window;
+}
+
 // The options page sends what the user changed and nothing else: an emptied comment
 // clears the table's, an engine is named only when it changes, and the options of
 // the engine the table has (a MyISAM checksum) follow without naming it again. A

@@ -24,6 +24,7 @@ class UiService;
 } // namespace platform
 
 namespace mysqlaccess {
+class TAdmAlterTable;
 class TAdmTable;
 } // namespace mysqlaccess
 
@@ -105,6 +106,14 @@ private:
     void propertyChanged();
     void selectPropertyPage();
     bool postChecks();
+    // Save As of a stored table: the copy is made by the server from the original
+    // (every column, index, check, partition and option as stored), then given the
+    // design's changes; what cannot be copied is named first. False when nothing
+    // or not all of it was saved (the copy is then dropped again).
+    bool createCopy(mysqlaccess::TAdmAlterTable& builder, const QString& originalName, const QString& name);
+    QStringList foreignKeysOf(const QString& table);
+    // The table's next AUTO_INCREMENT value; empty when it has none beyond 1.
+    QString nextAutoIncrement(const QString& table);
     void refreshIndexPickList();
     tabledesign::TableOptions options() const;
     void releaseTable();

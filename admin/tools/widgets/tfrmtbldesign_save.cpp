@@ -9,6 +9,8 @@
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/model/admaltertable.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlserver.h"
 #include "platform/uiservice.h"
 
 #include <QCloseEvent>
@@ -47,7 +49,9 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
         return false;
     TAdmAlterTable builder(m_table);
     builder.OnPreview = [this](QStringList& sql, bool& proceed) { PreviewSQL(sql, proceed); };
-    m_design.FillBuilder(builder, saveAs, options(), *m_table);
+    // A stored table is copied by the server, the design's changes made on the copy.
+    const bool copying = saveAs && !m_table->Name.isEmpty();
+    m_design.FillBuilder(builder, saveAs && !copying, options(), *m_table);
     if (m_table->Name.isEmpty() || saveAs) {
         TAdmTable* original = m_table;
         const QString originalName = m_table->Name;
@@ -63,6 +67,21 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
                     != platform::MsgYes)
                     return false;
                 continue;
+            }
+            if (copying) {
+                if (!createCopy(builder, originalName, name)) {
+                    m_ui.messageBox(kProgramCaption, kNotSaved, platform::MsgIcon::None);
+                    return false;
+                }
+                TAdmTable* copy = m_database->Tables.AddItem(m_database);
+                copy->Name = name;
+                SetTable(copy);
+                m_database->KeepTable(copy);
+                if (m_tableAdded)
+                    m_tableAdded(copy);
+                m_design.Clear();
+                SetupWindow();
+                return true;
             }
             TAdmTable* target = m_table;
             if (!originalName.isEmpty()) {
@@ -105,6 +124,112 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
     }
     m_design.Clear();
     SetupWindow();
+    return true;
+}
+
+QStringList TfrmTblDesign::foreignKeysOf(const QString& table)
+{
+    TMySQLServer& server = *m_table->Server;
+    TMySQLDataset query;
+    query.SetServer(&server);
+    query.SetReadOnly(true);
+    query.SetMacrosEnabled(false);
+    query.SetSQL(QStringLiteral("select CONSTRAINT_NAME from information_schema.REFERENTIAL_CONSTRAINTS where "
+                                "CONSTRAINT_SCHEMA = database() and TABLE_NAME = '%1' order by CONSTRAINT_NAME")
+                     .arg(server.EscapeString(table)));
+    query.Open();
+    QStringList names;
+    for (; !query.Eof(); query.Next())
+        names << query.Fields(0)->AsString();
+    return names;
+}
+
+QString TfrmTblDesign::nextAutoIncrement(const QString& table)
+{
+    TMySQLServer& server = *m_table->Server;
+    TMySQLDataset query;
+    query.SetServer(&server);
+    query.SetReadOnly(true);
+    query.SetMacrosEnabled(false);
+    query.SetSQL(QStringLiteral("select AUTO_INCREMENT from information_schema.TABLES where TABLE_SCHEMA = database() "
+                                "and TABLE_NAME = '%1' and AUTO_INCREMENT > 1")
+                     .arg(server.EscapeString(table)));
+    query.Open();
+    return query.Eof() || query.Fields(0)->IsNull() ? QString() : query.Fields(0)->AsString();
+}
+
+bool TfrmTblDesign::createCopy(TAdmAlterTable& builder, const QString& originalName, const QString& name)
+{
+    TMySQLServer* server = m_table->Server;
+    const QString copy = AdmQuoteName(server, name);
+    QStringList statements{QStringLiteral("create table %1 like %2").arg(copy, AdmQuoteName(server, originalName))};
+    try {
+        // A foreign key's name is the database's, so the server copies none.
+        const QStringList foreignKeys = foreignKeysOf(originalName);
+        if (!foreignKeys.isEmpty()
+            && m_ui.messageBox(QStringLiteral("Confirm"),
+                               QStringLiteral("The copy %1 gets every column, index, check, partition and option of %2 "
+                                              "but not its foreign keys: %3.\n\rSave the copy without them?")
+                                   .arg(copy, AdmQuoteName(server, originalName), foreignKeys.join(QStringLiteral(", "))),
+                               platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
+                != platform::MsgYes)
+            return false;
+        // The design's changes, made on the copy.
+        QStringList changes = builder.BuildAlter();
+        if (!changes.isEmpty())
+            changes.removeFirst();
+        // The server starts a copy's counter afresh; the original's next value goes
+        // along unless the design sets one.
+        const QString next = nextAutoIncrement(originalName);
+        if (!next.isEmpty() && !changes.join(QString()).contains(QLatin1String("auto_increment=")))
+            changes << (changes.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("auto_increment=") + next;
+        if (!changes.isEmpty())
+            statements << (QStringList{QStringLiteral("alter table ") + copy} + changes).join(QStringLiteral("\r\n"));
+    } catch (const std::exception& e) {
+        HandleException(m_ui, e);
+        return false;
+    }
+    // One statement after another, a line of ";" between them in the preview.
+    const QString separator = QStringLiteral(";");
+    QStringList lines;
+    for (const QString& statement : std::as_const(statements))
+        lines << (lines.isEmpty() ? QStringList() : QStringList{separator}) + statement.split(QStringLiteral("\r\n"));
+    const QStringList shown = lines;
+    bool proceed = false;
+    PreviewSQL(lines, proceed);
+    if (!proceed)
+        return false;
+    const bool edited = lines != shown;
+    if (edited) {
+        statements.clear();
+        QStringList current;
+        for (const QString& line : std::as_const(lines) + QStringList{separator}) {
+            if (line.trimmed() != separator) {
+                current << line;
+                continue;
+            }
+            if (!current.join(QString()).trimmed().isEmpty())
+                statements << current.join(QStringLiteral("\r\n"));
+            current.clear();
+        }
+    }
+    Hourglass hourglass(m_database->Server().services());
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        try {
+            server->ExecSQL(statements[i]);
+        } catch (const std::exception& e) {
+            HandleException(m_ui, e);
+            // The copy made a moment ago goes again, so no half-made copy stays.
+            if (i > 0 && !edited) {
+                try {
+                    server->ExecSQL(QStringLiteral("drop table ") + copy);
+                } catch (const std::exception& dropError) {
+                    HandleException(m_ui, dropError);
+                }
+            }
+            return false;
+        }
+    }
     return true;
 }
 

@@ -238,6 +238,66 @@ TEST_F(SecurityWindowTest, RevokeAndGrantAllActOnEveryPrivilegeAndTheOthersAreNa
         << qPrintable(grants(clerk, kHost));
 }
 
+// Another administrator drops the account the window shows: a tick is refused, the
+// tree is read again, and the server has no account of that name afterwards.
+TEST_F(SecurityWindowTest, ATickForADroppedAccountIsRefusedAndCreatesNothing)
+{
+    const QString clerk = user("gone");
+    const QString account = clerk + QLatin1Char('@') + kHost;
+    struct Case {
+        const char* item;
+        TGrantLevel level;
+        const char* box;
+    };
+    for (const Case& c : {Case{"", TGrantLevel::Global, "Select"}, Case{"t", TGrantLevel::Table, "Insert"}}) {
+        SCOPED_TRACE(c.box);
+        exec(QStringLiteral("CREATE USER '%1'@'%2' IDENTIFIED BY 'pw'").arg(clerk, kHost));
+        exec(QStringLiteral("GRANT SELECT ON `%1`.t TO '%2'@'%3'").arg(dbName(), clerk, kHost));
+        ASSERT_TRUE(openScratchDatabaseOf(clerk));
+        selectItem(*c.item ? QLatin1String(c.item) : account);
+        quarim::TVXDBCheckBox* box = m_window->PrivBox(c.level, QLatin1String(c.box));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isEnabled());
+        exec(QStringLiteral("DROP USER '%1'@'%2'").arg(clerk, kHost));
+        m_ui.lines.clear();
+        box->click();
+        ASSERT_EQ(m_ui.lines.size(), 1);
+        EXPECT_TRUE(m_ui.lines.first().contains(account + QStringLiteral(": the account no longer exists")))
+            << qPrintable(m_ui.lines.first());
+        EXPECT_EQ(grants(clerk, kHost), QStringLiteral("<no account>"));
+        EXPECT_TRUE(query(QStringLiteral("select 1 from mysql.global_priv where User = '%1'").arg(clerk)).empty());
+        EXPECT_TRUE(query(QStringLiteral("select 1 from mysql.tables_priv where User = '%1'").arg(clerk)).empty());
+        EXPECT_EQ(item(account), nullptr); // read again without it
+    }
+}
+
+// A database row is named as the server stores it: a grant given with the
+// underscores bare (a pattern row) or escaped is changed in that same row.
+TEST_F(SecurityWindowTest, ADatabaseRowIsChangedUnderTheNameItIsStoredBy)
+{
+    ASSERT_TRUE(dbName().contains(QLatin1Char('_')));
+    for (const QString& stored : {dbName(), quarim::EscapeGrantWildcards(dbName())}) {
+        SCOPED_TRACE(qPrintable(stored));
+        const QString clerk = user(stored == dbName() ? "pat" : "esc");
+        exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
+        exec(QStringLiteral("GRANT SELECT, INSERT ON `%1`.* TO '%2'@'%3'").arg(stored, clerk, kHost));
+        ASSERT_TRUE(openScratchDatabaseOf(clerk));
+        selectItem(dbName());
+        ASSERT_EQ(panel(), QStringLiteral("panDBPriv"));
+        const auto rows = [&] {
+            return query(
+                QStringLiteral("select Db, Select_priv, Insert_priv, Delete_priv from mysql.db where User = '%1'").arg(clerk));
+        };
+        m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Insert"))->click();
+        EXPECT_EQ(rows(), (std::vector<QStringList>{{stored, QStringLiteral("Y"), QStringLiteral("N"), QStringLiteral("N")}}));
+        m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Delete"))->click();
+        EXPECT_EQ(rows(), (std::vector<QStringList>{{stored, QStringLiteral("Y"), QStringLiteral("N"), QStringLiteral("Y")}}));
+        EXPECT_EQ(m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Delete"))->State(), TSetBoxState::Checked);
+        EXPECT_EQ(m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Insert"))->State(), TSetBoxState::Unchecked);
+        EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
+    }
+}
+
 // Grant tables of the old layout: the host page edits its rows, the boxes write rows.
 TEST_F(SecurityWindowTest, OldLayoutHostPageAndRowWritingBoxes)
 {
@@ -302,6 +362,14 @@ TEST_F(SecurityWindowTest, OldLayoutHostPageAndRowWritingBoxes)
               QStringLiteral("Select,Insert|Select,Update"));
     EXPECT_EQ(m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Col. Update"))->State(), TSetBoxState::Checked);
     EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
+
+    // The account's row removed by another administrator: its grant rows stay as they are.
+    grantExec(QStringLiteral("delete from user where User = '%1'").arg(clerk));
+    m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Select"))->click();
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines.first().contains(QStringLiteral(": the account no longer exists"))) << qPrintable(m_ui.lines.first());
+    EXPECT_EQ(row(QStringLiteral("tables_priv"), QStringLiteral("Table_priv, Column_priv"), clerk),
+              QStringLiteral("Select,Insert|Select,Update"));
 }
 
 TEST(TfrmExTools, ControlsDriveTheListAndBrowseAsksThePlatform)

@@ -1,0 +1,130 @@
+// Keys over columns the server cannot key whole.
+#include "importplugin/toc2my.h"
+
+#include "importplugin/errorlog.h"
+#include "importplugin/odbc/odbc.h"
+#include "mysqlaccess/model/keywordtexts.h"
+
+#include <algorithm>
+#include <map>
+
+namespace ilquent {
+
+using namespace mysqlaccess;
+
+namespace {
+
+// InnoDB's longest key, over all its columns; a character takes up to 4 bytes in utf8mb4.
+constexpr int kMaxKeyBytes = 3072;
+constexpr int kKeyBytesPerCharacter = 4;
+constexpr int kOtherKeyColumnBytes = 8;
+
+bool isBlob(const TmyColumn& column)
+{
+    return column.TypeName == QLatin1String(kTypeLongblob);
+}
+
+bool isCharacters(const TmyColumn& column)
+{
+    return column.TypeName == QLatin1String(kTypeChar) || column.TypeName == QLatin1String(kTypeVarchar);
+}
+
+// What the column costs a key taken whole; -1 when it cannot be taken whole.
+int wholeKeyBytes(const TmyColumn& column)
+{
+    if (isBlob(column) || column.TypeName == QLatin1String(kTypeLongtext))
+        return -1;
+    if (isCharacters(column)) {
+        const int bytes = std::max(column.Length, 1) * kKeyBytesPerCharacter;
+        return bytes > kMaxKeyBytes ? -1 : bytes;
+    }
+    return kOtherKeyColumnBytes;
+}
+
+QString counted(qint64 count, const char* unit)
+{
+    return count == 1 ? QStringLiteral("1 %1").arg(QLatin1String(unit))
+                      : QStringLiteral("%1 %2s").arg(count).arg(QLatin1String(unit));
+}
+
+QString quoted(const QString& quote, const QString& name)
+{
+    return quote.isEmpty() ? name : quote + QString(name).replace(quote, quote + quote) + quote;
+}
+
+} // namespace
+
+qint64 Toc2my::longestSourceValue(odbc::Connection& source, const TmyTable& table, const TmyColumn& column)
+{
+    const QString quote = isSqliteSource() ? QStringLiteral("\"") : QuoteChar.trimmed();
+    const QString name = quoted(quote, column.SourceName);
+    const QString from = QStringLiteral(" from ") + quoted(QuoteChar.trimmed(), table.SourceName);
+    // Bytes, never fewer than the characters: SQLite's length() of a text stops at
+    // a NUL, a blob's does not.
+    const QStringList tries = isSqliteSource() ? QStringList{QStringLiteral("select max(length(cast(%1 as blob)))").arg(name)}
+                                               : QStringList{QStringLiteral("select max({fn OCTET_LENGTH(%1)})").arg(name),
+                                                             QStringLiteral("select max(octet_length(%1))").arg(name)};
+    for (const QString& sql : tries) {
+        try {
+            odbc::Statement statement(source);
+            statement.execDirect(sql + from);
+            if (!statement.fetch())
+                continue;
+            bool isNull = false;
+            const qint64 longest = statement.integer(1, &isNull);
+            return isNull ? 0 : longest;
+        } catch (const odbc::OdbcError&) {
+        }
+    }
+    return -1;
+}
+
+void Toc2my::fitKeysToServer(odbc::Connection& source, int tableIndex, ErrorLog& log)
+{
+    TmyTable& table = Targets[tableIndex];
+    std::map<QString, qint64> longest;
+    const auto columnOf = [&table](const QString& name) -> const TmyColumn* {
+        for (const TmyColumn& column : table.Columns)
+            if (column.Name == name)
+                return &column;
+        return nullptr;
+    };
+    for (TmyIndex& index : table.Indexes) {
+        std::vector<TmyIndexColumn*> prefixed;
+        int wholeBytes = 0;
+        for (TmyIndexColumn& keyColumn : index.Columns) {
+            const TmyColumn* column = columnOf(keyColumn.Name);
+            if (!column)
+                continue;
+            const int bytes = wholeKeyBytes(*column);
+            if (bytes < 0)
+                prefixed.push_back(&keyColumn);
+            else
+                wholeBytes += bytes;
+        }
+        if (prefixed.empty())
+            continue;
+        const int share = std::max(1, (kMaxKeyBytes - wholeBytes) / int(prefixed.size()));
+        for (TmyIndexColumn* keyColumn : prefixed) {
+            const TmyColumn& column = *columnOf(keyColumn->Name);
+            int most = isBlob(column) ? share : std::max(1, share / kKeyBytesPerCharacter);
+            if (isCharacters(column))
+                most = std::min(most, column.Length);
+            if (!longest.contains(column.Name))
+                longest[column.Name] = longestSourceValue(source, table, column);
+            const qint64 bytes = longest[column.Name];
+            keyColumn->SubPart = bytes < 0 ? most : int(std::clamp<qint64>(bytes, 1, most));
+            const bool unique = index.Unique || index.Name.compare(QLatin1String(kKeywordPrimary), Qt::CaseInsensitive) == 0;
+            QString why = bytes < 0 ? QStringLiteral("the source does not tell how long its values are")
+                                    : QStringLiteral("its longest value has %1").arg(counted(bytes, "byte"));
+            if ((bytes < 0 || bytes > most) && unique)
+                why += QStringLiteral("; rows whose values agree in these are refused as duplicates");
+            ++m_noteCount;
+            log.writeLine(QStringLiteral("Note: table %1, key %2: column %3 is keyed on its first %4 (%5)")
+                              .arg(table.SourceName, index.Name, column.SourceName,
+                                   counted(keyColumn->SubPart, isBlob(column) ? "byte" : "character"), why));
+        }
+    }
+}
+
+} // namespace ilquent
