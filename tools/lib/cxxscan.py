@@ -84,6 +84,13 @@ class Source:
         self.code = _DIRECTIVE.sub(lambda m: _spaces(m.group(0)), blanked)
         self._lines = [i for i, c in enumerate(text) if c == '\n']
         self._functions = None
+        self._results = {}
+
+    def cached(self, analysis):
+        """analysis(self), computed once per text."""
+        if analysis not in self._results:
+            self._results[analysis] = analysis(self)
+        return self._results[analysis]
 
     def line_of(self, pos):
         return bisect.bisect_left(self._lines, pos) + 1
@@ -357,7 +364,7 @@ def counted_check(root, paths, findings, list_name, advice):
     current, places = {}, {}
     for path in paths(root):
         source = load(root, path)
-        for pos, form, what in findings(source):
+        for pos, form, what in source.cached(findings):
             current[(path, form)] = current.get((path, form), 0) + 1
             places.setdefault((path, form), []).append((source.line_of(pos), what))
     entries, problems = read_list(os.path.join(root, 'tools', list_name), ['file', 'form', 'count'], counted=True)
