@@ -109,10 +109,6 @@ class Source:
                 return name
         return '<file>'
 
-    def body_of(self, name):
-        return [(s, e, head) for s, e, n, head in self.functions() if n == name or n.endswith('::' + name)
-                and '::' not in name]
-
     def statement(self, pos, code=None):
         """(start, end) of the statement around pos: from after the last ';', '{'
         or '}' to the next ';'."""
@@ -120,9 +116,6 @@ class Source:
         start = max(code.rfind(c, 0, pos) for c in ';{}') + 1
         end = code.find(';', pos)
         return start, (end if end >= 0 else len(code))
-
-    def literal_inside(self):
-        return self.literals
 
 
 def match_brace(code, i, open_c='{', close_c='}'):
