@@ -310,14 +310,17 @@ def run_plants(name, folders, check, plants, root=ROOT):
         for path, _, message in check(scratch.dir):
             base[path] = base.get(path, 0) + 1
         for path, code, caught in plants:
-            undo = scratch.plant(path, code)
+            # Several files at once: (paths), (codes); a finding in any counts.
+            paths, codes = (path, code) if isinstance(path, tuple) else ((path,), (code,))
+            undos = [scratch.plant(p, c) for p, c in zip(paths, codes)]
             try:
                 found = {}
                 for p, _, _ in check(scratch.dir):
                     found[p] = found.get(p, 0) + 1
             finally:
-                undo()
-            added = found.get(path, 0) - base.get(path, 0)
+                for undo in reversed(undos):
+                    undo()
+            added = sum(found.get(p, 0) - base.get(p, 0) for p in set(paths))
             if caught and added <= 0:
                 problems.append(f'{name} self-test: planted in {path}, not caught: {code!r}')
             elif not caught and added > 0:
