@@ -364,7 +364,8 @@ def counted_check(root, paths, findings, list_name, advice):
             current[(path, form)] = current.get((path, form), 0) + 1
             places.setdefault((path, form), []).append((source.line_of(pos), what))
     entries, problems = read_list(os.path.join(root, 'tools', list_name), ['file', 'form', 'count'], counted=True)
-    listed = {(e[0], e[1]): int(e[2]) for _, e in entries}
+    # Entries of another kind (a build target's, `target:<name>`) are another check's.
+    listed = {(e[0], e[1]): int(e[2]) for _, e in entries if ':' not in e[0]}
     new, stale = compare_counts(current, listed, 'tools/' + list_name, advice)
     out = [(list_name, 0, p) for p in problems + stale]
     for (path, form), count in new:
