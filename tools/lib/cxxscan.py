@@ -7,6 +7,7 @@ import bisect
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -381,3 +382,64 @@ def print_problems(problems, advice):
     if problems:
         print(advice, file=sys.stderr)
     return 1 if problems else 0
+
+
+# --- the link boundary -------------------------------------------------------
+
+NOT_PROGRAMS = {'tests', 'testsupport', 'bench', 'fuzz', 'demo', 'Testing'}
+
+
+def linked_symbols(build):
+    """{(target, folder, symbol)} of what the objects call from elsewhere, by the
+    name the linker resolves (template arguments and ABI tags left out), with the
+    build target and the source folder (build-relative) each object belongs to."""
+    found = set()
+    objects = program_objects(build)
+    if not objects:
+        return found
+    listing = subprocess.run(['nm', '-C', '-u', '-A'] + objects, capture_output=True, text=True, check=True,
+                             cwd=build).stdout
+    for line in listing.splitlines():
+        m = re.match(r'^(.*?\.o):\s+U (.*)$', line)
+        if not m:
+            continue
+        name = m.group(2).split('(')[0].strip()
+        while re.search(r'<[^<>]*>', name):
+            name = re.sub(r'<[^<>]*>', '', name)
+        name = name.replace('__cxx11::', '').split('@')[0].strip()
+        target = re.search(r'^(.*?)/?CMakeFiles/([^/]+)\.dir/', m.group(1))
+        found.add((target.group(2), target.group(1), name) if target else (os.path.basename(m.group(1)), '', name))
+    return found
+
+
+def program_objects(build):
+    """The object files of the programs' targets: no test's, benchmark's or demo's."""
+    objects = []
+    for here, dirs, files in os.walk(build):
+        dirs[:] = [d for d in dirs if d not in NOT_PROGRAMS and not d.startswith('tests_')]
+        objects += [os.path.relpath(os.path.join(here, f), build) for f in files
+                    if f.endswith('.o') and not _of_tests(here, f)]
+    return sorted(objects)
+
+
+def _of_tests(here, name):
+    """A unity batch of a target built only from tests' sources (a test plug-in)."""
+    m = re.match(r'(.*)/CMakeFiles/[^/]+\.dir/([^/]+_batches)$', here)
+    batch = m and os.path.join(m.group(1), m.group(2), name[:-len('.o')])
+    if not batch or not os.path.exists(batch):
+        return False
+    with open(batch, encoding='utf-8', errors='replace') as f:
+        included = re.findall(r'#include\s+"([^"]+)"', f.read())
+    return bool(included) and all(NOT_PROGRAMS & set(p.split('/')) for p in included)
+
+
+def compile_plants(code, packages, work):
+    """Compiles code into a scratch target's object under work."""
+    flags = subprocess.run(['pkg-config', '--cflags'] + packages, capture_output=True, text=True, check=True).stdout.split()
+    target = os.path.join(work, 'CMakeFiles', 'planted.dir')
+    os.makedirs(target, exist_ok=True)
+    source = os.path.join(work, 'planted.cpp')
+    with open(source, 'w', encoding='utf-8') as f:
+        f.write(code)
+    subprocess.run(['c++', '-std=c++20', '-fPIC', '-c', source, '-o', os.path.join(target, 'planted.cpp.o')] + flags,
+                   check=True)
