@@ -241,7 +241,7 @@ def read_list(path, fields, counted=False):
     return entries, problems
 
 
-def compare_counts(current, listed, list_name, why):
+def compare_counts(current, listed, list_name):
     """Findings counted per (file, form) against the list: one more than listed
     is new, fewer is a stale entry."""
     new, stale = [], []
@@ -367,7 +367,7 @@ def counted_check(root, paths, findings, list_name, advice):
     entries, problems = read_list(os.path.join(root, 'tools', list_name), ['file', 'form', 'count'], counted=True)
     # Entries of another kind (a build target's, `target:<name>`) are another check's.
     listed = {(e[0], e[1]): int(e[2]) for _, e in entries if ':' not in e[0]}
-    new, stale = compare_counts(current, listed, 'tools/' + list_name, advice)
+    new, stale = compare_counts(current, listed, 'tools/' + list_name)
     out = [(list_name, 0, p) for p in problems + stale]
     for (path, form), count in new:
         allowed = listed.get((path, form), 0)
