@@ -171,6 +171,30 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     EXPECT_TRUE(m_dumpUi.lines.last().startsWith(QStringLiteral("error\t\t1050 - Table 'a' already exists")));
 }
 
+// A single refused statement is as much a run that did less than asked as many:
+// never told as a success.
+TEST_F(DumpEngine, OneIgnoredStatementIsToldAsSuch)
+{
+    run({QStringLiteral("create table `%1`.`p%q` (id int)").arg(m_target->name())});
+    auto dump = toTarget(optionBit(toIgnoreErrors));
+    dump->Tables = QStringList{QStringLiteral("p%q")};
+    QStringList progress;
+    dump->OnProgress = [&](const QString& t, qint64, qint64) { progress << t; };
+    try {
+        std::ignore = dump->Execute(false);
+        ADD_FAILURE() << "a run with a refused statement succeeded";
+    } catch (const EDumpError& e) {
+        EXPECT_EQ(e.ErrorCode, EDumpError::kStatementsIgnored);
+        EXPECT_EQ(e.message().toStdString(),
+                  "Dump completed, but 1 statement failed on the target server (errors ignored); see the log.");
+    }
+    EXPECT_EQ(dump->FailedStatements, 1);
+    EXPECT_EQ(progress.last(), QStringLiteral("Finished-With errors"));
+    EXPECT_EQ(logEntries(m_folder.read(QStringLiteral("dump.log"))).last(),
+              QStringLiteral("ER -> Dump completed, but 1 statement failed on the target server (errors ignored); see the log."));
+    EXPECT_EQ(query(QStringLiteral("select * from `p%q`"), m_target->name()), QStringList{QStringLiteral("7")});
+}
+
 // While a run goes on, its log already shows it from its first line: a run killed
 // now would never leave the last run's success in view, nor a hidden partial log.
 // A user's file beside it that only looks like a partial log stays.
