@@ -291,11 +291,26 @@ TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
     EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("ER -> Saving dump script file: ")))
         << log.join('\n').toStdString();
 
-    // Unreachable source: fails before any line, logged with the host.
+    // Unreachable source: fails before any line, logged with the host; the message
+    // says which server, where, and the client library's reason.
+    const auto failureOf = [](TMySQLDump& run) {
+        try {
+            std::ignore = run.Execute(false);
+        } catch (const EDatabaseError& e) {
+            return e.message();
+        }
+        return QStringLiteral("no database error");
+    };
+    const QRegularExpression refused(QStringLiteral("^%1 server %2:1: Could not connect using: %3@%2 \\(2002 - .*\\)$"));
     auto unreachable
         = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile), {QStringLiteral("a")});
     unreachable->Source().SetPort(1);
-    EXPECT_THROW(std::ignore = unreachable->Execute(false), EDatabaseError);
+    const QString sourceFailure = failureOf(*unreachable);
+    EXPECT_TRUE(
+        QRegularExpression(refused.pattern().arg(QLatin1String("Source"), QRegularExpression::escape(db().host), db().user))
+            .match(sourceFailure)
+            .hasMatch())
+        << sourceFailure.toStdString();
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_TRUE(log.at(1).startsWith("ER -> Connect to Source Server " + db().host + " with message: "))
         << log.at(1).toStdString();
@@ -304,7 +319,12 @@ TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
     // Unreachable target.
     auto target = toTarget(0);
     target->Target().SetPort(1);
-    EXPECT_THROW(std::ignore = target->Execute(false), EDatabaseError);
+    const QString targetFailure = failureOf(*target);
+    EXPECT_TRUE(
+        QRegularExpression(refused.pattern().arg(QLatin1String("Target"), QRegularExpression::escape(db().host), db().user))
+            .match(targetFailure)
+            .hasMatch())
+        << targetFailure.toStdString();
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_TRUE(log.at(1).startsWith("OK -> Work file: ")) << log.at(1).toStdString();
     EXPECT_TRUE(log.at(3).startsWith("ER -> Connect to Target Server " + db().host + " with message: "));
