@@ -433,7 +433,7 @@ TEST_F(DumpQualifiedHeads, EachObjectIsMadeInTheTargetDatabase)
             ASSERT_TRUE(second.db().exec("create database " + backticked(databaseName()).toUtf8()));
             ASSERT_TRUE(second.db().exec("create table t (id int, v int)", databaseName().toUtf8()));
         }
-        const QString target = QStringLiteral("dumpheads%1").arg(int(&c - cases));
+        const QString target = databaseName() + QStringLiteral("_to%1").arg(int(&c - cases));
         auto dump
             = makeDump(allOptions() | optionBit(toCreateDatabase) | optionBit(c.script ? toDumpToFile : toDumpToServer), all);
         dump->Target().SetPort(quint16(c.port));

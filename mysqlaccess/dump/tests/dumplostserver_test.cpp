@@ -62,7 +62,9 @@ protected:
     // The run fails with the reason in the exception, the log's last line and the
     // progress, and last night's script stays.
     // By default what the client library says of a server gone mid-read or mid-statement.
-    void expectFailedRun(TMySQLDump& dump, const QString& why = QStringLiteral("Lost connection|server has gone away"))
+    // The failure's code, where it is one of the dump's own, goes to errorCode.
+    void expectFailedRun(TMySQLDump& dump, const QString& why = QStringLiteral("Lost connection|server has gone away"),
+                         int* errorCode = nullptr)
     {
         const QRegularExpression reason(why, QRegularExpression::CaseInsensitiveOption);
         ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), kLastNight));
@@ -76,6 +78,10 @@ protected:
         QString message;
         try {
             std::ignore = dump.Execute(false);
+        } catch (const EDumpError& e) {
+            message = e.message();
+            if (errorCode)
+                *errorCode = e.ErrorCode;
         } catch (const Exception& e) {
             message = e.message();
         }
@@ -346,7 +352,10 @@ TEST_F(DumpLostServer, ALostTargetFailsTheCopyEvenIgnoringErrors)
                 ended = c.end == TargetEnd::ServerKilled ? m_second->kill() : m_second->pause();
             }
         };
-        expectFailedRun(*dump, target);
+        // The cause's code survives the message that names the kept script.
+        int code = 0;
+        expectFailedRun(*dump, target, &code);
+        EXPECT_EQ(code, c.end == TargetEnd::ServerSilent ? EDumpError::kServerSilent : EDumpError::kTargetLost);
         EXPECT_TRUE(ended);
         EXPECT_EQ(dump->FailedStatements, 0);
         const QByteArray kept = m_folder.read(QStringLiteral("dump.sql.new"));

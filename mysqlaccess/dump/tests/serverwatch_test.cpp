@@ -16,8 +16,8 @@ TEST(ServerWatch, AProbeIsSilenceOnlyWhenItWaitedTheWholeSilence)
         bool silent;
     };
     const Case cases[] = {
-        {30s, 27s, true},   {30s, 26999ms, false}, {30s, 31s, true}, {30s, 0ms, false},
-        {1s, 900ms, true},  {1s, 899ms, false},    {1s, 15s, true},
+        {30s, 27s, true},  {30s, 26999ms, false}, {30s, 31s, true}, {30s, 0ms, false},
+        {1s, 900ms, true}, {1s, 899ms, false},    {1s, 15s, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ServerWatch::waitedForSilence(c.waited, c.silence), c.silent)
