@@ -34,6 +34,12 @@ public:
     using Exception::Exception;
 };
 
+// A statement the user stopped while it was waited for: not a failure of the server.
+class EStoppedByUser : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // The silent abort: stops an operation without a message (a vetoed statement).
 class EAbort : public Exception {
 public:

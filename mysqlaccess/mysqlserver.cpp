@@ -86,7 +86,7 @@ void RaiseMySQLError(MySqlClient& client, MySqlHandle* handle, const QString& me
     if (!message.isEmpty())
         throw EDatabaseError(message);
     if (client.stoppedByUser(handle))
-        throw EDatabaseError(kStoppedByUser);
+        throw EStoppedByUser(kStoppedByUser);
     const unsigned number = intVer < kFirstWithErrorNumbers ? 0 : client.errNo(handle);
     throw EDatabaseError(QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(client.error(handle))));
 }

@@ -290,12 +290,17 @@ QString DumpDialogWork::GoError() const
 
 QString DumpDialogWork::ConfirmText() const
 {
-    const QString source = OneRowName(Values.SourceServer) + QLatin1Char('.') + OneRowName(Values.SourceDatabase);
+    // With its port: two servers of one host are two servers, not one.
+    const auto where = [](const QString& server, const QString& port, const QString& database) {
+        return OneRowName(server) + QLatin1Char(':') + OneRowName(port.isEmpty() ? kDefaultPortText : port) + QLatin1Char('.')
+            + OneRowName(database);
+    };
+    const QString source = where(Values.SourceServer, Values.SourcePort, Values.SourceDatabase);
     QStringList targets;
     if (Boxes.Checked(toDumpToFile))
         targets << QStringLiteral("the file ") + OneRowName(Values.DumpFile);
     if (Boxes.Checked(toDumpToServer))
-        targets << OneRowName(Values.TargetServer) + QLatin1Char('.') + OneRowName(Values.TargetDatabase);
+        targets << where(Values.TargetServer, Values.TargetPort, Values.TargetDatabase);
     return QStringLiteral("Do you want to continue with the dump from ") + source + QStringLiteral(" to ")
         + targets.join(QStringLiteral(" and ")) + QLatin1Char('?');
 }

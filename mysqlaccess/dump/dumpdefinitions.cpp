@@ -168,6 +168,8 @@ void TMySQLDump::DumpView(const QString& view)
     const StoredDefinition definition = m_viewDefinitions.value(view);
     // The bytes as the server keeps them, each a character of its own here.
     QByteArray text = withOwnPackagesTargeted(withOwnSequencesAlone(QString::fromLatin1(definition.bytes), true)).toLatin1();
+    // Read in this database the server writes the head without it; never taken on trust.
+    text = withHeadInTarget(text, definition, "VIEW", QStringLiteral("view"), view);
     if (text.startsWith("CREATE "))
         text.replace(0, 6, "create");
     beginUpdate();

@@ -5,6 +5,7 @@
 #include "mysqlaccess/dump/mysqldump.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/dump/showncreate.h"
+#include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/utils/backslashtext.h"
 
 #include <QRegularExpression>
@@ -235,6 +236,26 @@ void TMySQLDump::addScriptSession(const StoredDefinition& definition)
     add(QStringLiteral("set character_set_client = @saved_cs_client, collation_connection = @saved_col_connection ;"));
 }
 
+QByteArray TMySQLDump::withHeadInTarget(const QByteArray& bytes, const StoredDefinition& definition, const char* keyword,
+                                        const QString& kind, const QString& name) const
+{
+    // The target's name in the definition's own character set: ASCII is the same in
+    // every one a client may talk, the rest only in UTF-8.
+    const QByteArray target = BacktickedName(TargetDatabase).toUtf8();
+    const bool utf8 = definition.characterSetClient.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
+    const bool writable = utf8 || std::all_of(target.cbegin(), target.cend(), [](char c) { return uchar(c) < 0x80; });
+    const std::optional<QByteArray> text = WithHeadInDatabase(bytes, keyword, kind == QLatin1String("trigger"), target);
+    if (!text)
+        throw Exception(QStringLiteral("Cannot read the head of the %1 %2, which may name its own database: it would not "
+                                       "be made in the database %3.")
+                            .arg(kind, BackslashEscaped(name), BackslashEscaped(TargetDatabase)));
+    if (*text != bytes && !writable)
+        throw Exception(QStringLiteral("The %1 %2 names its database in its head, in the character set %3, in which the "
+                                       "database %4 cannot be named.")
+                            .arg(kind, BackslashEscaped(name), definition.characterSetClient, BackslashEscaped(TargetDatabase)));
+    return *text;
+}
+
 void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
 {
     if (m_pumpMessages)
@@ -259,7 +280,10 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
             + QStringLiteral("' ;"));
     addOwnSession(definition);
     add(QStringLiteral("delimiter ") + kProgramDelimiter);
-    add(definition.bytes + ' ' + kProgramDelimiter.toLatin1());
+    // Routines, packages and events the server writes without their database.
+    add((kind == QLatin1String("trigger") ? withHeadInTarget(definition.bytes, definition, "TRIGGER", kind, name)
+                                          : definition.bytes)
+        + ' ' + kProgramDelimiter.toLatin1());
     add(QStringLiteral("delimiter ;"));
     addScriptSession(definition);
     if (!definition.timeZone.isEmpty())

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
@@ -40,6 +41,10 @@ const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
 // The replay reads the script in pieces of this size.
 constexpr qint64 kReplayChunk = 1 << 20;
 constexpr qsizetype kStatementHeadBytes = 200;
+// The server's error numbers (ER_SERVER_SHUTDOWN, ER_QUERY_INTERRUPTED, ER_CONNECTION_KILLED).
+constexpr unsigned kServerShutdown = 1053;
+constexpr unsigned kQueryInterrupted = 1317;
+constexpr unsigned kConnectionKilled = 1927;
 
 // A failing statement is named by its head and size: a row of a large BLOB would
 // otherwise fill the message and the log with its hex.
@@ -152,9 +157,22 @@ bool TMySQLDump::CheckStop()
         == platform::MsgYes;
     if (!Stop)
         return false;
-    Progress(QStringLiteral("Finished-Stopped before completion"), 0, 0);
-    Log(QStringLiteral("Terminated by user"), false);
+    endStopped();
     return true;
+}
+
+void TMySQLDump::endStopped()
+{
+    Stop = true;
+    Progress(QStringLiteral("Finished-Stopped before completion"), 0, 0);
+    Log(QStringLiteral("Terminated by user") + keptScriptNote(), false);
+}
+
+QString TMySQLDump::keptScriptNote() const
+{
+    if (!m_scriptKept)
+        return {};
+    return QStringLiteral("; the new script is kept as \"%1\", \"%2\" is the one before").arg(KeptScriptName(), DumpFile);
 }
 
 void TMySQLDump::pump()
@@ -236,7 +254,10 @@ void TMySQLDump::openScript()
     // complete; a copy to a server alone writes it into a work file of the temporary
     // folder, in plain view and named in the log, so one a killed run left is seen.
     const bool copyOnly = !has(toDumpToFile);
-    const QString path = copyOnly ? QDir(GetTempDir()).filePath(kCopyWorkFile) : DumpFile;
+    // A copy that follows may still fail: the script file is replaced only after it.
+    const QString path = copyOnly ? QDir(GetTempDir()).filePath(kCopyWorkFile)
+        : has(toDumpToServer)     ? KeptScriptName()
+                                  : DumpFile;
     auto script = std::make_unique<platform::ReplacingFile>(
         path, platform::kOwnerOnlyFile, copyOnly ? platform::PartialName::Visible : platform::PartialName::Hidden,
         // The copy replays the script as soon as it is written.
@@ -260,6 +281,24 @@ void TMySQLDump::discardFiles()
     m_script.reset();
 }
 
+namespace {
+
+// The failure with another message, of its own kind and with its own code.
+std::exception_ptr withMessage(const std::exception_ptr& failure, const QString& message)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EDumpError& e) {
+        return std::make_exception_ptr(EDumpError(message, e.ErrorCode));
+    } catch (const EDatabaseError&) {
+        return std::make_exception_ptr(EDatabaseError(message));
+    } catch (...) {
+        return std::make_exception_ptr(Exception(message));
+    }
+}
+
+} // namespace
+
 platform::Outcome TMySQLDump::Execute(bool pump)
 {
     m_pumpMessages = pump;
@@ -274,6 +313,8 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     m_statementLines = 0;
     m_updateCount = 0;
     FailedStatements = 0;
+    m_scriptPath.clear();
+    m_scriptKept = false;
 
     std::exception_ptr failure;
     QString failureMessage;
@@ -296,21 +337,36 @@ platform::Outcome TMySQLDump::Execute(bool pump)
             SaveScript();
         if (!Stop && has(toDumpToServer))
             DumpToServer();
+        if (!Stop && m_scriptKept)
+            placeKeptScript();
         if (!Stop)
             DumpFinished();
+    } catch (const EStoppedByUser&) {
+        // Stop while the server was waited for ended the statement: the user's word,
+        // as the dump's own Stop is, not a failure of the server.
+        discardFiles();
+        endStopped();
     } catch (const std::exception& e) {
         failure = std::current_exception();
-        failureMessage = silenceNamed(mysqlaccess::MessageOf(e));
-        if (failureMessage != mysqlaccess::MessageOf(e))
-            failure = std::make_exception_ptr(Exception(failureMessage));
+        failureMessage = mysqlaccess::MessageOf(e);
+        // The watch cut the connection, whose own error says only that it was lost.
+        if (const QString silence = silentServerText(); !silence.isEmpty()) {
+            failureMessage = silence;
+            failure = std::make_exception_ptr(EDumpError(silence, EDumpError::kServerSilent));
+        }
         // The partial script goes first: on a full disk that makes room for the log's last lines.
         discardFiles();
         Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
+        if (m_scriptKept) {
+            failureMessage += keptScriptNote();
+            failure = withMessage(failure, failureMessage);
+        }
         try {
             Log(QStringLiteral("Dump failed. With message: ") + failureMessage, false);
         } catch (const std::exception& logFailure) {
             // The message says why the log ends early.
             failureMessage += QLatin1Char('\n') + mysqlaccess::MessageOf(logFailure);
+            failure = withMessage(failure, failureMessage);
         }
     }
 
@@ -338,28 +394,35 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     std::rethrow_exception(failure);
 }
 
-void TMySQLDump::openServer(TMySQLServer& server, const QString& logText)
+void TMySQLDump::openServer(TMySQLServer& server, const char* role)
 {
+    const QString logText = QStringLiteral("Connect to %1 Server ").arg(QLatin1String(role));
     try {
         server.Open();
         Log(logText + server.Host(), true);
     } catch (const EDatabaseError& e) {
         Log(logText + server.Host() + QStringLiteral(" with message: ") + e.message(), false);
-        throw;
+        // Which of the two servers, where, and the client library's own reason,
+        // which the user can act on.
+        QString reason = e.message();
+        if (!server.GetHandle() && !server.ConnectFailure().isEmpty() && !reason.contains(server.ConnectFailure()))
+            reason += QStringLiteral(" (%1)").arg(server.ConnectFailure());
+        throw EDatabaseError(QStringLiteral("%1 server %2:%3: %4")
+                                 .arg(QLatin1String(role), server.Host(), QString::number(server.Port()), reason));
     } catch (const std::exception& e) {
         Log(mysqlaccess::MessageOf(e), false);
         throw;
     }
 }
 
-QString TMySQLDump::silenceNamed(const QString& message)
+QString TMySQLDump::silentServerText()
 {
     for (const auto& [watch, server, role] :
          {std::tuple{m_sourceWatch.get(), m_source.get(), "Source"}, std::tuple{m_targetWatch.get(), m_target.get(), "Target"}})
         if (watch && watch->silent())
             return QStringLiteral("%1 server %2:%3 did not answer for %4 seconds")
                 .arg(QLatin1String(role), server->Host(), QString::number(server->Port()), QString::number(SilenceSeconds));
-    return message;
+    return {};
 }
 
 void TMySQLDump::raiseTimeouts(TMySQLServer& server, const QByteArray& statement)
@@ -378,7 +441,7 @@ void TMySQLDump::BeginDump()
     Log(QStringLiteral("Quarim Dump started"), true);
     if (m_script && !has(toDumpToFile))
         Log(QStringLiteral("Work file: ") + m_script->temporaryPath(), true);
-    openServer(*m_source, QStringLiteral("Connect to Source Server "));
+    openServer(*m_source, "Source");
     raiseTimeouts(*m_source, kRaiseSourceTimeouts);
     m_sourceWatch = std::make_unique<ServerWatch>(*m_source, SilenceSeconds);
     // TIMESTAMP values as UTC text, whatever zone this session or the reader's has;
@@ -396,7 +459,7 @@ void TMySQLDump::BeginDump()
         // The script creates the database first, so the target cannot select it yet.
         if (has(toCreateDatabase))
             m_target->SetDatabaseName(QString());
-        openServer(*m_target, QStringLiteral("Connect to Target Server "));
+        openServer(*m_target, "Target");
         raiseTimeouts(*m_target, kRaiseTargetTimeout);
         m_targetWatch = std::make_unique<ServerWatch>(*m_target, SilenceSeconds);
         m_namingServer = m_target.get();
@@ -532,6 +595,27 @@ void TMySQLDump::SaveScript()
         Log(QStringLiteral("Saving dump script file: ") + message, false);
         throw Exception(message);
     }
+    m_scriptPath = m_script->path();
+    if (has(toDumpToServer)) {
+        m_scriptKept = true;
+        Log(QStringLiteral("Saving dump script file as ") + KeptScriptName() + QStringLiteral(" until the copy is done"), true);
+        return;
+    }
+    Log(QStringLiteral("Saving dump script file"), true);
+}
+
+void TMySQLDump::placeKeptScript()
+{
+    if (const platform::Refusal refused = platform::renameOverRegularFile(KeptScriptName(), DumpFile)) {
+        const QString message
+            = QStringLiteral("Cannot put the dump file \"%1\" in place: %2")
+                  .arg(DumpFile,
+                       refused.kind == platform::FileRefusal::SystemError ? platform::systemErrorText(refused.errorNumber)
+                                                                          : refused.text());
+        Log(QStringLiteral("Saving dump script file: ") + message, false);
+        throw Exception(message);
+    }
+    m_scriptKept = false;
     Log(QStringLiteral("Saving dump script file"), true);
 }
 
@@ -540,7 +624,7 @@ void TMySQLDump::DumpToServer()
     Log(QStringLiteral("Start dump to Target Server"), true);
     // The saved script, or the work file the script went to; read back only as the
     // regular file it is, whatever took its name since.
-    const QString scriptName = has(toDumpToFile) ? DumpFile : m_script->temporaryPath();
+    const QString scriptName = has(toDumpToFile) ? m_scriptPath : m_script->temporaryPath();
     QFile script;
     platform::RegularFile opened;
     if (!platform::openRegularFile(script, scriptName, std::numeric_limits<qint64>::max(), opened))
@@ -575,15 +659,35 @@ void TMySQLDump::runOnTarget(const QByteArray& statement)
 {
     try {
         m_target->ExecSQL(statement);
+    } catch (const EStoppedByUser&) {
+        throw;
     } catch (const std::exception& e) {
         const QString message = mysqlaccess::MessageOf(e);
         const QString text = statementHead(statement);
         Log(QStringLiteral("Got error (") + message + QStringLiteral("). With statement: ") + text, false);
-        // A silent target takes nothing more: ignoring would report the rest as tried.
-        if (!has(toIgnoreErrors) || (m_targetWatch && m_targetWatch->silent()))
+        // A target whose connection is gone takes nothing more: every later statement
+        // would fail the same way and be counted as refused.
+        if (targetLost())
+            throw EDumpError(QStringLiteral("Target server %1:%2: %3\nWhile executing statement: %4")
+                                 .arg(m_target->Host(), QString::number(m_target->Port()), message, text),
+                             EDumpError::kTargetLost);
+        if (!has(toIgnoreErrors))
             throw EDumpError(message + QStringLiteral("\nWhile executing statement: ") + text, EDumpError::kStatementFailed);
         ++FailedStatements;
     }
+}
+
+bool TMySQLDump::targetLost()
+{
+    if (m_targetWatch && m_targetWatch->silent())
+        return true;
+    if (m_target->ConnectionFailed())
+        return true;
+    // The server's words for a statement it ended without judging it: the
+    // connection killed, the server going down, the statement killed by another client.
+    static constexpr unsigned kEndedUnjudged[] = {kServerShutdown, kQueryInterrupted, kConnectionKilled};
+    const unsigned number = m_target->client().errNo(m_target->GetHandle());
+    return std::find(std::cbegin(kEndedUnjudged), std::cend(kEndedUnjudged), number) != std::cend(kEndedUnjudged);
 }
 
 QString TMySQLDump::failedStatementsText() const

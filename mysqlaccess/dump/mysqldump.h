@@ -47,6 +47,11 @@ public:
     static constexpr int kStatementFailed = 10;
     // The run went on past statements the target refused, as asked, and says how many.
     static constexpr int kStatementsIgnored = 11;
+    // The connection to the target ended under a statement (lost, killed, the
+    // server going down): no refusal of the statement, never ignored.
+    static constexpr int kTargetLost = 12;
+    // A server answered neither the run nor its watch for the silence.
+    static constexpr int kServerSilent = 13;
     EDumpError(const QString& message, int errorCode)
         : Exception(message)
         , ErrorCode(errorCode)
@@ -138,6 +143,10 @@ public:
     static QString FormatText(const QString& format, const QStringList& args);
     // The file the script is written into while Execute runs (for the tests of its cleanup).
     QString WorkFileName() const;
+    // Where a run that writes the script file and copies it too keeps the complete
+    // new script until the copy has succeeded: only then does it take the script
+    // file's place. A copy that fails leaves it there, named in the log's last line.
+    QString KeptScriptName() const { return DumpFile + QStringLiteral(".new"); }
 
 private:
     // What the rows of one table are read with and written into.
@@ -219,13 +228,21 @@ private:
     // Fails a run that would dump nothing: no table chosen of a database that has some.
     void checkSomethingChosen();
     void SaveScript();
+    // Puts the kept script in the script file's place once the copy succeeded.
+    void placeKeptScript();
+    // Where the new script was left, for the last line of a run that did not end
+    // as asked; empty when none was.
+    QString keptScriptNote() const;
+    // The run ended at a Stop: the log and the progress say so.
+    void endStopped();
     void DumpToServer();
     void DumpFinished();
     QString failedStatementsText() const;
 
-    void openServer(TMySQLServer& server, const QString& logText);
-    // The failure's message, or what names the server found silent.
-    QString silenceNamed(const QString& message);
+    // role: "Source" or "Target", for the failure's message.
+    void openServer(TMySQLServer& server, const char* role);
+    // What names the server found silent; empty while none was.
+    QString silentServerText();
     static void raiseTimeouts(TMySQLServer& server, const QByteArray& statement);
     void openLog();
     void openScript();
@@ -251,6 +268,11 @@ private:
     // Around a definition: its own client character set and collation, then the script's again.
     void addOwnSession(const StoredDefinition& definition);
     void addScriptSession(const StoredDefinition& definition);
+    // A trigger's or view's bytes with the database its head names (the server keeps
+    // a trigger's as it was written) turned into the one the script loads into;
+    // fails the run, naming the object, where that cannot be done.
+    QByteArray withHeadInTarget(const QByteArray& bytes, const StoredDefinition& definition, const char* keyword,
+                                const QString& kind, const QString& name) const;
     // The one column of interest of a SHOW CREATE statement's row.
     QString showCreateText(const QString& statement, const char* column);
     QStringList viewsInReadingOrder(const QStringList& views);
@@ -275,6 +297,9 @@ private:
     QString databaseDefaults();
     RowSource rowSource(const QString& table);
     void runOnTarget(const QByteArray& statement);
+    // The target's connection ended under the last statement, or the server went
+    // silent: no refusal of the statement.
+    bool targetLost();
     void writeScript(std::span<const QByteArrayView> pieces);
     void DumpRecords(const QString& table);
     QStringList indexLines(const QString& table);
@@ -323,6 +348,10 @@ private:
     int m_updateCount = 0;
     // The script being written: beside DumpFile, or a work file for a server alone.
     std::unique_ptr<platform::ReplacingFile> m_script;
+    // The complete script, where the copy reads it.
+    QString m_scriptPath;
+    // The new script was kept beside the script file and not put in its place.
+    bool m_scriptKept = false;
     std::unique_ptr<QFile> m_logFile;
     DatabaseFacts m_facts;
     QHash<QString, StoredDefinition> m_viewDefinitions;

@@ -54,13 +54,24 @@ bool TMySQLRowReader::OpenBinary(const QString& select)
     m_statement = client.executeRows(handle, statement);
     if (!m_statement)
         return false;
-    if (const unsigned number = client.statementErrNo(m_statement); number != 0) {
-        const QByteArray message = client.statementError(m_statement);
+    if (client.statementErrNo(m_statement) != 0) {
+        const QString message = statementFailure();
         Close();
-        throw EDatabaseError(QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(message)));
+        throw EDatabaseError(message);
     }
     m_columns = client.statementFields(m_statement);
     return true;
+}
+
+QString TMySQLRowReader::statementFailure() const
+{
+    MySqlClient& client = m_server.client();
+    // Stopped while it was waited for: the user's word, told as such (RaiseMySQLError's rule).
+    if (MySqlHandle* handle = m_server.GetHandle(); handle && client.stoppedByUser(handle))
+        throw EStoppedByUser(kStoppedByUser);
+    return QStringLiteral("%1 - %2")
+        .arg(client.statementErrNo(m_statement))
+        .arg(QString::fromUtf8(client.statementError(m_statement)));
 }
 
 void TMySQLRowReader::Close()
@@ -84,9 +95,8 @@ bool TMySQLRowReader::Next()
             return true;
         m_values = nullptr;
         m_lengths = nullptr;
-        if (const unsigned number = client.statementErrNo(m_statement); number != 0)
-            throw EDatabaseError(
-                QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(client.statementError(m_statement))));
+        if (client.statementErrNo(m_statement) != 0)
+            throw EDatabaseError(statementFailure());
         return false;
     }
     if (!m_result)

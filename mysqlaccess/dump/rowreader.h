@@ -45,6 +45,8 @@ public:
 private:
     // Closes what was open and returns the live connection's handle, or throws.
     MySqlHandle* startOver();
+    // The failed statement's error as its message (it throws a stop by the user).
+    QString statementFailure() const;
 
     TMySQLServer& m_server;
     MySqlResult* m_result = nullptr;

@@ -44,12 +44,20 @@ bool ServerWatch::silent()
     return m_silent;
 }
 
+ServerWatch::Clock::duration ServerWatch::pauseBetweenProbes(std::chrono::milliseconds silence)
+{
+    return std::max<Clock::duration>(silence / kProbesPerSilence, kShortestPause);
+}
+
+bool ServerWatch::waitedForSilence(Clock::duration waited, std::chrono::milliseconds silence)
+{
+    return waited >= silence - silence / kEarlyEndShare;
+}
+
 void ServerWatch::run(const std::function<bool()>& probe)
 {
-    using Clock = std::chrono::steady_clock;
     const auto silence = std::chrono::milliseconds(std::chrono::seconds(m_silenceSeconds));
-    // Asked often enough that a silent server is found within 4/3 of the silence.
-    const auto pause = std::max<Clock::duration>(silence / 3, std::chrono::milliseconds(300));
+    const Clock::duration pause = pauseBetweenProbes(silence);
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_stopped.wait_for(lock, pause, [this] { return m_stop; }))
@@ -57,10 +65,7 @@ void ServerWatch::run(const std::function<bool()>& probe)
         lock.unlock();
         const Clock::time_point asked = Clock::now();
         const bool answered = probe();
-        // A probe refused at once was answered by the server or by the system;
-        // only one that waited the whole silence found no one there.
-        // (The library's time-out may end a little before the whole second.)
-        const bool silentNow = !answered && Clock::now() - asked >= silence - silence / 10;
+        const bool silentNow = !answered && waitedForSilence(Clock::now() - asked, silence);
         lock.lock();
         if (m_stop)
             return;

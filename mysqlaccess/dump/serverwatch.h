@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,20 @@ class TMySQLServer;
 // connection says what happened itself.
 class ServerWatch {
 public:
+    using Clock = std::chrono::steady_clock;
+    // The server is asked this many times within the silence, so a silent one is
+    // found within 4/3 of it; never more often than every kShortestPause.
+    static constexpr int kProbesPerSilence = 3;
+    static constexpr std::chrono::milliseconds kShortestPause{300};
+    // The client library's time-out may end up to this share of the silence early
+    // (it counts in whole seconds): a probe that waited that long waited it all.
+    static constexpr int kEarlyEndShare = 10;
+
+    static Clock::duration pauseBetweenProbes(std::chrono::milliseconds silence);
+    // Whether a probe that was not answered found the server silent: one refused
+    // at once was answered by the server or by the system.
+    static bool waitedForSilence(Clock::duration waited, std::chrono::milliseconds silence);
+
     // Watches the server's open connection; nothing where the client library has no probe.
     ServerWatch(TMySQLServer& server, unsigned silenceSeconds);
     ~ServerWatch();

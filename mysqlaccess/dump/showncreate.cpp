@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <cctype>
 #include <vector>
 
 namespace mysqlaccess {
@@ -247,6 +248,165 @@ QString ReplacedOutsideLiterals(const QString& text, const QRegularExpression& p
     }
     code(codeStart, text.size());
     return out;
+}
+
+namespace {
+
+// Reads the head of a definition byte by byte: names, words and the blanks and
+// comments between them.
+class HeadReader {
+public:
+    explicit HeadReader(const QByteArray& text)
+        : m_text(&text)
+    {
+    }
+
+    qsizetype at() const { return m_at; }
+    // Past blanks and comments; false at a version comment, whose text is code.
+    bool skipBlanks()
+    {
+        while (m_at < m_text->size()) {
+            const char c = m_text->at(m_at);
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                ++m_at;
+            } else if (m_text->mid(m_at, 3) == "/*!") {
+                return false;
+            } else if (m_text->mid(m_at, 2) == "/*") {
+                const qsizetype end = m_text->indexOf("*/", m_at + 2);
+                m_at = end < 0 ? m_text->size() : end + 2;
+            } else if (c == '#' || (m_text->mid(m_at, 2) == "--" && m_at + 2 < m_text->size() && isBlank(m_text->at(m_at + 2)))) {
+                const qsizetype end = m_text->indexOf('\n', m_at);
+                m_at = end < 0 ? m_text->size() : end + 1;
+            } else {
+                return true;
+            }
+        }
+        return true;
+    }
+    // A bare word here, upper case; empty where none stands.
+    QByteArray word()
+    {
+        const qsizetype start = m_at;
+        while (m_at < m_text->size() && isWordByte(m_text->at(m_at)))
+            ++m_at;
+        return m_text->mid(start, m_at - start).toUpper();
+    }
+    // One name, bare or quoted (backticks, or double quotes under ANSI_QUOTES);
+    // false where none stands.
+    bool name()
+    {
+        if (m_at >= m_text->size())
+            return false;
+        const char quote = m_text->at(m_at);
+        if (quote != '`' && quote != '"')
+            return !word().isEmpty();
+        for (qsizetype i = m_at + 1; i < m_text->size(); ++i) {
+            if (m_text->at(i) != quote)
+                continue;
+            if (i + 1 < m_text->size() && m_text->at(i + 1) == quote) {
+                ++i;
+                continue;
+            }
+            m_at = i + 1;
+            return true;
+        }
+        return false;
+    }
+    // Past anything that is no bare word: a quoted text or a single character.
+    void skipToken()
+    {
+        const char c = m_text->at(m_at);
+        if (c == '`' || c == '"' || c == '\'') {
+            const qsizetype start = m_at;
+            if (c != '\'' ? name() : quotedText())
+                return;
+            m_at = start + 1;
+            return;
+        }
+        ++m_at;
+    }
+    bool atEnd() const { return m_at >= m_text->size(); }
+
+private:
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool isWordByte(char c)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        return std::isalnum(byte) || c == '_' || c == '$' || byte >= 0x80;
+    }
+    bool quotedText()
+    {
+        for (qsizetype i = m_at + 1; i < m_text->size(); ++i) {
+            if (m_text->at(i) == '\\') {
+                ++i;
+            } else if (m_text->at(i) == '\'') {
+                if (i + 1 < m_text->size() && m_text->at(i + 1) == '\'') {
+                    ++i;
+                    continue;
+                }
+                m_at = i + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const QByteArray* m_text;
+    qsizetype m_at = 0;
+};
+
+struct HeadEdit {
+    qsizetype start, end;
+};
+
+} // namespace
+
+std::optional<QByteArray> WithHeadInDatabase(const QByteArray& definition, QByteArrayView keyword, bool onTable,
+                                             const QByteArray& database)
+{
+    HeadReader reader(definition);
+    std::vector<HeadEdit> edits;
+    const auto qualified = [&]() {
+        if (!reader.skipBlanks())
+            return false;
+        const qsizetype start = reader.at();
+        if (!reader.name() || !reader.skipBlanks())
+            return false;
+        if (reader.atEnd() || definition.at(reader.at()) != '.')
+            return true;
+        reader.skipToken();
+        if (!reader.skipBlanks())
+            return false;
+        edits.push_back({start, reader.at()});
+        return reader.name();
+    };
+    // To the word itself, past what comes before it (DEFINER=…, ALGORITHM=…).
+    const auto findWord = [&](QByteArrayView word, QByteArrayView stop) {
+        while (reader.skipBlanks() && !reader.atEnd()) {
+            const QByteArray found = reader.word();
+            if (found == word)
+                return true;
+            if (!stop.isEmpty() && found == stop)
+                return false;
+            if (found.isEmpty())
+                reader.skipToken();
+        }
+        return false;
+    };
+    if (!findWord(keyword, "AS"))
+        return std::nullopt;
+    HeadReader ifNotExists = reader;
+    if (ifNotExists.skipBlanks() && ifNotExists.word() == "IF" && ifNotExists.skipBlanks() && ifNotExists.word() == "NOT"
+        && ifNotExists.skipBlanks() && ifNotExists.word() == "EXISTS")
+        reader = ifNotExists;
+    if (!qualified())
+        return std::nullopt;
+    if (onTable && (!findWord("ON", "FOR") || !qualified()))
+        return std::nullopt;
+    QByteArray text = definition;
+    for (auto edit = edits.crbegin(); edit != edits.crend(); ++edit)
+        text.replace(edit->start, edit->end - edit->start, database + '.');
+    return text;
 }
 
 bool IsPlainName(const QString& name)

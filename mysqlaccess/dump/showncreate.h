@@ -52,6 +52,16 @@ QByteArray WithoutOwnDefiner(const QByteArray& definition);
 QString ReplacedOutsideLiterals(const QString& text, const QRegularExpression& pattern,
                                 const std::function<QString(const QRegularExpressionMatch&)>& replacement);
 
+// A trigger's or view's definition (its bytes, as the server keeps them) with the
+// database its head names replaced by `database` (a quoted name, in the
+// definition's bytes): before the object's name after `keyword` ("TRIGGER",
+// "VIEW") and, with `onTable`, before the table after ON. The server keeps a
+// trigger's head as it was written ("create trigger src.trg before insert on
+// src.t"), and loaded anywhere else it would land in src again. An unqualified head
+// is kept as it is; empty when the head cannot be read.
+std::optional<QByteArray> WithHeadInDatabase(const QByteArray& definition, QByteArrayView keyword, bool onTable,
+                                             const QByteArray& database);
+
 // A character set's or collation's name as the server gives it, fit to be written
 // into a script unquoted: nothing else passes.
 bool IsPlainName(const QString& name);

@@ -1,7 +1,9 @@
 #include "mysqlaccess/dump/showngrants.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace mysqlaccess {
@@ -87,7 +89,62 @@ bool databaseMatches(const QString& pattern, const QString& database)
         .hasMatch();
 }
 
+// Who a line's grants go to: a user (`name`@`host`), PUBLIC, or a role (`name`).
+std::optional<ShownGrants::Grantee> takeGrantee(const QString& line, qsizetype at)
+{
+    static const QLatin1String kTo(" TO ");
+    static const QLatin1String kPublic("PUBLIC");
+    if (line.mid(at, kTo.size()) != kTo)
+        return std::nullopt;
+    at += kTo.size();
+    if (line.mid(at, kPublic.size()) == kPublic && (at + kPublic.size() == line.size() || line.at(at + kPublic.size()) == u' '))
+        return ShownGrants::Grantee::Public;
+    if (!takeName(line, at))
+        return std::nullopt;
+    return at < line.size() && line.at(at) == u'@' ? ShownGrants::Grantee::User : ShownGrants::Grantee::Roles;
+}
+
+// The longest database name the server ranks patterns against.
+constexpr quint64 kDatabaseNameLength = 64;
+// The server counts each wildcard kind up to this many.
+constexpr quint64 kWildcardCountCap = 31;
+
 } // namespace
+
+quint64 ShownGrants::specificity(const QString& pattern)
+{
+    // The server's own measure of how many names a pattern matches, on its bytes:
+    // literal bytes N, "_" M, runs of "%" K, and the literal bytes before the first
+    // wildcard P breaking ties (fewer first).
+    const QByteArray bytes = pattern.toUtf8();
+    quint64 n = 0, m = 0, k = 0, p = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '%' || c == '_') {
+            if (k == 0 && m == 0)
+                p = n;
+            if (c == '_') {
+                ++m;
+                continue;
+            }
+            ++k;
+            while (i + 1 < bytes.size() && bytes.at(i + 1) == '%')
+                ++i;
+            continue;
+        }
+        if (c == '\\' && i + 1 < bytes.size())
+            ++i;
+        ++n;
+    }
+    k = std::min(k, kWildcardCountCap);
+    m = std::min(m, kWildcardCountCap);
+    const quint64 l = k == 0 || n + m >= kDatabaseNameLength ? 0 : kDatabaseNameLength - n - m;
+    constexpr quint64 d = kDatabaseNameLength + 1;
+    constexpr quint64 d1 = kWildcardCountCap + 1;
+    if (l > m)
+        return (((l * 2 + 1) * d + k) * d1 + m) * d + p;
+    return (((m * 2) * d + l) * d1 + k) * d + p;
+}
 
 ShownGrants::ShownGrants(const QStringList& lines)
 {
@@ -109,7 +166,11 @@ ShownGrants::ShownGrants(const QStringList& lines)
         const std::optional<QString> table = takeName(line, at);
         if (!table)
             continue;
+        const std::optional<Grantee> grantee = takeGrantee(line, at);
+        if (!grantee)
+            continue;
         Grant grant;
+        grant.grantee = *grantee;
         grant.privileges = privileges;
         grant.global = *database == QLatin1String("*");
         if (!grant.global)
@@ -120,19 +181,49 @@ ShownGrants::ShownGrants(const QStringList& lines)
     }
 }
 
+namespace {
+
+bool holds(const QStringList& privileges, const QString& privilege)
+{
+    return privileges.contains(privilege) || privileges.contains(QLatin1String("ALL PRIVILEGES"));
+}
+
+} // namespace
+
+bool ShownGrants::databaseRowAllows(Grantee grantee, const QString& privilege, const QString& database) const
+{
+    // The rows of one name are one row to the server (a role's and the roles'
+    // granted to it merge); of the names that match, only the most specific counts.
+    std::optional<quint64> best;
+    QHash<QString, QStringList> rows;
+    for (const Grant& grant : m_grants) {
+        if (grant.grantee != grantee || grant.global || !grant.table.isEmpty() || !databaseMatches(grant.database, database))
+            continue;
+        const quint64 rank = specificity(grant.database);
+        if (best && rank > *best)
+            continue;
+        if (!best || rank < *best)
+            rows.clear();
+        best = rank;
+        rows[grant.database] << grant.privileges;
+    }
+    return !rows.isEmpty()
+        && std::all_of(rows.cbegin(), rows.cend(), [&](const QStringList& privileges) { return holds(privileges, privilege); });
+}
+
 bool ShownGrants::allows(const QString& privilege, const QString& database, const QString& table) const
 {
     for (const Grant& grant : m_grants) {
-        if (!grant.privileges.contains(privilege) && !grant.privileges.contains(QLatin1String("ALL PRIVILEGES")))
+        if (!holds(grant.privileges, privilege))
             continue;
         if (grant.global)
-            return true;
-        if (grant.table.isEmpty() && databaseMatches(grant.database, database))
             return true;
         if (!table.isEmpty() && grant.table == table && grant.database == database)
             return true;
     }
-    return false;
+    static constexpr Grantee kGrantees[] = {Grantee::User, Grantee::Roles, Grantee::Public};
+    return std::any_of(std::cbegin(kGrantees), std::cend(kGrantees),
+                       [&](Grantee grantee) { return databaseRowAllows(grantee, privilege, database); });
 }
 
 } // namespace mysqlaccess

@@ -192,17 +192,20 @@ TEST_F(DumpDialog, GoChecksInOrderBeforeTheQuestion)
         m_work->Values.TargetServer = QLatin1String(c.server);
         EXPECT_EQ(m_work->GoError(), QLatin1String(c.error));
     }
-    m_work->Values.SourceServer = QStringLiteral("src");
-    m_work->Values.TargetServer = QStringLiteral("trg");
-    // The question names where the dump goes: the file, the server or both.
+    m_work->Values.SourceServer = QStringLiteral("127.0.0.1");
+    m_work->Values.SourcePort = QStringLiteral("13306");
+    m_work->Values.TargetServer = QStringLiteral("127.0.0.1");
+    m_work->Values.TargetPort = QStringLiteral("13307");
+    // The question names where the dump goes: the file, the server (two of one host
+    // told apart by their ports) or both.
     const struct {
         bool toFile;
         bool toServer;
         const char* text;
     } questions[] = {
-        {true, false, "Do you want to continue with the dump from src.db to the file d.sql?"},
-        {false, true, "Do you want to continue with the dump from src.db to trg.copy?"},
-        {true, true, "Do you want to continue with the dump from src.db to the file d.sql and trg.copy?"},
+        {true, false, "Do you want to continue with the dump from 127.0.0.1:13306.db to the file d.sql?"},
+        {false, true, "Do you want to continue with the dump from 127.0.0.1:13306.db to 127.0.0.1:13307.copy?"},
+        {true, true, "Do you want to continue with the dump from 127.0.0.1:13306.db to the file d.sql and 127.0.0.1:13307.copy?"},
     };
     for (const auto& q : questions) {
         m_work->Boxes.Set(toDumpToFile, q.toFile);

@@ -378,3 +378,82 @@ TEST_F(DumpHostileNames, CopiesToADatabaseAndToASecondServerRunNothingElse)
     EXPECT_EQ(definitions(databaseName(), second.db().port, m_tables).join(QLatin1Char('\n')).toStdString(),
               m_source.join(QLatin1Char('\n')).toStdString());
 }
+
+namespace {
+
+// Objects written with their database in their heads, as the server keeps a
+// trigger's: a copy or a script makes each in the database it loads into, never
+// in the source's name, on this server or another that has a database of that name.
+class DumpQualifiedHeads : public DumpDefinitions {
+protected:
+    void SetUpDatabase() override
+    {
+        const QString own = backticked(databaseName());
+        run({QStringLiteral("create table %1.t (id int, v int)").arg(own),
+             QStringLiteral("create trigger %1.trg before insert on %1.t for each row set new.v = 2").arg(own),
+             QStringLiteral("create view %1.vq as select id from %1.t").arg(own),
+             QStringLiteral("create procedure %1.pq() insert into t values (3, 3)").arg(own),
+             QStringLiteral("create event %1.eq on schedule every 1 day disable do delete from t").arg(own)});
+    }
+    // The triggers of a database of a server, as "name on table".
+    QStringList triggers(const QString& database, unsigned port)
+    {
+        return queryOn(port,
+                       QStringLiteral("select concat(trigger_name, ' on ', event_object_table) from information_schema.triggers "
+                                      "where trigger_schema = '%1'")
+                           .arg(database),
+                       QStringLiteral("information_schema"));
+    }
+};
+
+} // namespace
+
+TEST_F(DumpQualifiedHeads, EachObjectIsMadeInTheTargetDatabase)
+{
+    const QStringList all = {QStringLiteral("t"), QStringLiteral("vq")};
+    const QStringList ours = {QStringLiteral("trg on t")};
+    testsupport::SecondServer second(db());
+    ASSERT_TRUE(second.started()) << "second server on port " << second.db().port;
+    struct Case {
+        const char* name;
+        unsigned port;
+        bool script;
+        bool sourceNameThere;
+    };
+    const Case cases[] = {
+        {"copy on this server", db().port, false, true},
+        {"script reloaded on this server", db().port, true, true},
+        {"copy to a server without the source's database", second.db().port, false, false},
+        {"copy to a server with a database of the source's name", second.db().port, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.port != db().port && c.sourceNameThere) {
+            // With a table of the same name.
+            ASSERT_TRUE(second.db().exec("create database " + backticked(databaseName()).toUtf8()));
+            ASSERT_TRUE(second.db().exec("create table t (id int, v int)", databaseName().toUtf8()));
+        }
+        const QString target = databaseName() + QStringLiteral("_to%1").arg(int(&c - cases));
+        auto dump
+            = makeDump(allOptions() | optionBit(toCreateDatabase) | optionBit(c.script ? toDumpToFile : toDumpToServer), all);
+        dump->Target().SetPort(quint16(c.port));
+        dump->TargetDatabase = target;
+        const platform::Outcome done = dump->Execute(false);
+        EXPECT_TRUE(done.ok()) << done.reason().toStdString();
+        if (c.script) {
+            EXPECT_EQ(loadWithClient(script()), QString());
+        }
+        EXPECT_EQ(triggers(target, c.port), ours);
+        EXPECT_EQ(triggers(databaseName(), c.port), c.port == db().port ? ours : QStringList()) << "the source's name untouched";
+        ASSERT_TRUE(c.port == db().port ? db().exec("insert into t (id) values (1)", target.toUtf8())
+                                        : second.db().exec("insert into t (id) values (1)", target.toUtf8()));
+        EXPECT_EQ(queryOn(c.port, QStringLiteral("select v from t"), target), QStringList{QStringLiteral("2")});
+        EXPECT_EQ(
+            queryOn(c.port,
+                    QStringLiteral("select count(*) from information_schema.routines where routine_schema = '%1'").arg(target),
+                    target),
+            QStringList{QStringLiteral("1")});
+        ASSERT_TRUE(c.port == db().port ? db().exec("drop database " + target.toUtf8())
+                                        : second.db().exec("drop database " + target.toUtf8()));
+    }
+}

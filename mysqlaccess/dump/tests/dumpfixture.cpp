@@ -34,11 +34,16 @@ void DumpTest::run(const QStringList& statements)
 
 QStringList DumpTest::query(const QString& sql, const QString& database)
 {
+    return queryAs(db().user, db().password, sql, database);
+}
+
+QStringList DumpTest::queryAs(const QString& user, const QString& password, const QString& sql, const QString& database)
+{
     TMySQLServer server(m_access);
     server.SetHost(db().host);
     server.SetPort(quint16(db().port));
-    server.SetUserName(db().user);
-    server.SetPassword(db().password);
+    server.SetUserName(user);
+    server.SetPassword(password);
     server.SetDatabaseName(database.isEmpty() ? databaseName() : database);
     server.Open();
     MySqlClient& client = server.client();

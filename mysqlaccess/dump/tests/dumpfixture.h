@@ -30,6 +30,8 @@ protected:
     void run(const QStringList& statements);
     // The rows of a query as tab-joined lines, on the private server.
     QStringList query(const QString& sql, const QString& database = {});
+    // The same as another user sees them.
+    QStringList queryAs(const QString& user, const QString& password, const QString& sql, const QString& database = {});
     // CHECKSUM TABLE of each table of a database (name -> checksum).
     QStringList checksums(const QString& database, const QStringList& tables);
     // Runs a script file through the command-line client; its error output on

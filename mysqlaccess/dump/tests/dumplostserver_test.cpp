@@ -4,8 +4,10 @@
 
 #include "mysqlaccess/client/mariadbclient.h"
 #include "testsupport/secondserver.h"
+#include "testsupport/testaccess.h"
 #include "testsupport/wait.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -60,7 +62,9 @@ protected:
     // The run fails with the reason in the exception, the log's last line and the
     // progress, and last night's script stays.
     // By default what the client library says of a server gone mid-read or mid-statement.
-    void expectFailedRun(TMySQLDump& dump, const QString& why = QStringLiteral("Lost connection|server has gone away"))
+    // The failure's code, where it is one of the dump's own, goes to errorCode.
+    void expectFailedRun(TMySQLDump& dump, const QString& why = QStringLiteral("Lost connection|server has gone away"),
+                         int* errorCode = nullptr)
     {
         const QRegularExpression reason(why, QRegularExpression::CaseInsensitiveOption);
         ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), kLastNight));
@@ -74,6 +78,10 @@ protected:
         QString message;
         try {
             std::ignore = dump.Execute(false);
+        } catch (const EDumpError& e) {
+            message = e.message();
+            if (errorCode)
+                *errorCode = e.ErrorCode;
         } catch (const Exception& e) {
             message = e.message();
         }
@@ -290,4 +298,162 @@ TEST_F(DumpLostServer, ATargetBusyLongerThanTheSilenceIsWaitedFor)
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_TRUE(done.ok());
     EXPECT_EQ(query(QStringLiteral("select count(*) from small"), target.name()), QStringList{QStringLiteral("2")});
+}
+
+namespace {
+
+const QByteArray kScriptEnd = "/*!40014 set foreign_key_checks = @old_foreign_key_checks */ ;\r\n\r\n";
+
+// How the target goes while the copy writes to it.
+enum class TargetEnd { ConnectionKilled, ServerKilled, ServerSilent };
+
+} // namespace
+
+// A target whose connection ends under the copy (killed by another client, the
+// server killed, or silent) has refused no statement: with "ignore errors" too the
+// run fails naming the target, and counts nothing as ignored. A run that writes
+// the script file too leaves last night's script in its place and the new one
+// beside it, named in the log's last line.
+TEST_F(DumpLostServer, ALostTargetFailsTheCopyEvenIgnoringErrors)
+{
+    fill(db(), databaseName());
+    struct Case {
+        const char* name;
+        TargetEnd end;
+        bool ignoreErrors;
+    };
+    const Case cases[] = {
+        {"connection killed", TargetEnd::ConnectionKilled, false},
+        {"connection killed, ignoring errors", TargetEnd::ConnectionKilled, true},
+        {"server killed, ignoring errors", TargetEnd::ServerKilled, true},
+        {"server silent, ignoring errors", TargetEnd::ServerSilent, true},
+    };
+    const QString target = QStringLiteral("%1 server .*:%2").arg(QLatin1String("Target")).arg(m_second->db().port);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_folder.filePath(QStringLiteral("dump.sql.new")));
+        ASSERT_TRUE(m_second->db().exec("drop database if exists dumplosttarget"));
+        auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords)
+                                 | optionBit(toExtendedInsert) | optionBit(toLogToFile) | optionBit(toDumpToFile)
+                                 | optionBit(toDumpToServer) | optionBit(toCreateDatabase)
+                                 | (c.ignoreErrors ? optionBit(toIgnoreErrors) : 0),
+                             kTables);
+        dump->Target().SetPort(quint16(m_second->db().port));
+        dump->TargetDatabase = QStringLiteral("dumplosttarget");
+        dump->SilenceSeconds = 1;
+        bool ended = false;
+        dump->OnProgress = [&](const QString& text, qint64 maximum, qint64 position) {
+            if (ended || !text.startsWith(QLatin1String("Dumping to server")) || position == 0 || position >= maximum)
+                return;
+            if (c.end == TargetEnd::ConnectionKilled) {
+                const unsigned long id = dump->Target().client().threadId(dump->Target().GetHandle());
+                ended = m_second->db().exec("kill connection " + QByteArray::number(qulonglong(id)));
+            } else {
+                ended = c.end == TargetEnd::ServerKilled ? m_second->kill() : m_second->pause();
+            }
+        };
+        // The cause's code survives the message that names the kept script.
+        int code = 0;
+        expectFailedRun(*dump, target, &code);
+        EXPECT_EQ(code, c.end == TargetEnd::ServerSilent ? EDumpError::kServerSilent : EDumpError::kTargetLost);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(dump->FailedStatements, 0);
+        const QByteArray kept = m_folder.read(QStringLiteral("dump.sql.new"));
+        EXPECT_TRUE(kept.endsWith(kScriptEnd)) << "the complete new script, " << kept.size() << " bytes";
+        const QStringList log = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log"))).split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(log.value(log.size() - 2)
+                        .endsWith(QStringLiteral("the new script is kept as \"%1\", \"%2\" is the one before")
+                                      .arg(dump->KeptScriptName(), script())))
+            << log.value(log.size() - 2).toStdString();
+        if (c.end == TargetEnd::ServerKilled) {
+            ASSERT_TRUE(m_second->start());
+        }
+        if (c.end == TargetEnd::ServerSilent) {
+            ASSERT_TRUE(m_second->resume());
+        }
+    }
+
+    // Once the copy succeeds the new script takes the script file's place.
+    ASSERT_TRUE(m_second->db().exec("drop database if exists dumplosttarget"));
+    auto whole
+        = makeDump(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords) | optionBit(toExtendedInsert)
+                       | optionBit(toDumpToFile) | optionBit(toDumpToServer) | optionBit(toCreateDatabase),
+                   kTables);
+    whole->Target().SetPort(quint16(m_second->db().port));
+    whole->TargetDatabase = QStringLiteral("dumplosttarget");
+    EXPECT_TRUE(whole->Execute(false));
+    EXPECT_TRUE(m_folder.read(QStringLiteral("dump.sql")).endsWith(kScriptEnd));
+    EXPECT_FALSE(m_folder.exists(QStringLiteral("dump.sql.new")));
+}
+
+namespace {
+
+// Stops the next call once armed, as the user's Stop in the window that waits for
+// the server does, and cuts it when the server does not answer the stop either.
+class StopWhenArmed final : public StatementWait {
+public:
+    void wait(const WaitedCall& call) override
+    {
+        if (armed.exchange(false)) {
+            ++stops;
+            call.stop();
+            if (!call.waitFor(kShortWaitMs))
+                call.cut();
+        }
+        call.waitFor(-1);
+    }
+
+    static constexpr int kShortWaitMs = 200;
+    std::atomic<bool> armed = false;
+    int stops = 0;
+};
+
+} // namespace
+
+// Stop while the server is waited for ends the run as stopped by the user, never
+// as the server's "interrupted" or a lost connection; last night's script stays.
+TEST_F(DumpLostServer, StopWhileTheServerIsWaitedForEndsTheRunAsStopped)
+{
+    const auto wait = std::make_shared<StopWhenArmed>();
+    testsupport::TestAccess waiting(wait, m_dumpUi);
+    TMySQLDump dump(waiting);
+    for (TMySQLServer* server : {&dump.Source(), &dump.Target()}) {
+        server->SetHost(db().host);
+        server->SetPort(quint16(m_second->db().port));
+        server->SetUserName(db().user);
+        server->SetPassword(db().password);
+    }
+    dump.Source().SetDatabaseName(kLostDatabase);
+    dump.TargetOptions
+        = optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toLogToFile) | optionBit(toDumpToFile);
+    dump.Tables = kTables;
+    dump.DumpFile = script();
+    dump.LogFileName = logFile();
+    dump.TargetDatabase = kLostDatabase;
+    dump.ShowErrors = false;
+    // No watch: the stop alone ends the wait.
+    dump.SilenceSeconds = 0;
+    ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), kLastNight));
+    QStringList progress;
+    bool paused = false;
+    dump.OnProgress = [&](const QString& text, qint64, qint64) {
+        progress << text;
+        // The server hangs, so the next statement waits until it is stopped.
+        if (!paused && text.startsWith(QLatin1String("Getting structure for table \"big\""))) {
+            paused = m_second->pause();
+            wait->armed = true;
+        }
+    };
+    platform::Outcome done;
+    EXPECT_NO_THROW(done = dump.Execute(true));
+    EXPECT_TRUE(paused);
+    ASSERT_TRUE(m_second->resume());
+    EXPECT_EQ(wait->stops, 1);
+    EXPECT_TRUE(done.ok()) << done.reason().toStdString();
+    EXPECT_TRUE(dump.Stop);
+    EXPECT_EQ(progress.value(progress.size() - 1).toStdString(), "Finished-Stopped before completion");
+    const QStringList log = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log"))).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(log.value(log.size() - 2).endsWith(QLatin1String("-> Terminated by user")))
+        << log.value(log.size() - 2).toStdString();
+    EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")).toStdString(), kLastNight.toStdString());
 }

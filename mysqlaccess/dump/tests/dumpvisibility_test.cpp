@@ -28,31 +28,73 @@ protected:
              QStringLiteral("create event ev on schedule every 1 day disable do select 1")});
         m_user = databaseName().right(24).toUtf8();
         m_role = m_user + "_r";
+        m_innerRole = m_user + "_i";
         m_database = "`" + databaseName().toUtf8() + "`";
+        // The database's name as a row for it alone, and a pattern that takes it.
+        QByteArray escaped = databaseName().toUtf8();
+        escaped.replace("_", "\\_");
+        m_exact = "`" + escaped + "`";
+        m_wildcard = "`" + escaped.left(escaped.size() - 1) + "%`";
     }
     void TearDown() override
     {
         if (!m_user.isEmpty()) {
             std::ignore = db().exec("drop user if exists '" + m_user + "'@'%'");
             std::ignore = db().exec("drop role if exists " + m_role);
+            std::ignore = db().exec("drop role if exists " + m_innerRole);
         }
     }
-    // A user of its own with these grants ("%db" stands for the test's database),
-    // of which those after a "role:" go to a default role of its own.
+    // A user of its own with these grants ("%db" stands for the test's database,
+    // "%exact" for a row of its name alone, "%wild" for a pattern that takes it),
+    // of which those after a "role:" go to a default role of its own, those after
+    // an "inner:" to a role granted to that one.
     void makeUser(const QStringList& grants)
     {
         ASSERT_TRUE(db().exec("drop user if exists '" + m_user + "'@'%'"));
         ASSERT_TRUE(db().exec("drop role if exists " + m_role));
+        ASSERT_TRUE(db().exec("drop role if exists " + m_innerRole));
         ASSERT_TRUE(db().exec("create user '" + m_user + "'@'%' identified by 'pw'"));
         ASSERT_TRUE(db().exec("create role " + m_role));
+        ASSERT_TRUE(db().exec("create role " + m_innerRole));
+        ASSERT_TRUE(db().exec("grant " + m_innerRole + " to " + m_role));
         ASSERT_TRUE(db().exec("grant " + m_role + " to '" + m_user + "'@'%'"));
         ASSERT_TRUE(db().exec("set default role " + m_role + " for '" + m_user + "'@'%'"));
         for (const QString& grant : grants) {
-            const bool toRole = grant.startsWith(QLatin1String("role:"));
-            QByteArray text = (toRole ? grant.mid(5) : grant).toUtf8();
-            text.replace("%db", m_database);
-            ASSERT_TRUE(db().exec("grant " + text + " to " + (toRole ? m_role : "'" + m_user + "'@'%'"))) << text.constData();
+            QByteArray grantee = "'" + m_user + "'@'%'";
+            QString text = grant;
+            for (const auto& [prefix, role] : {std::pair{"role:", m_role}, std::pair{"inner:", m_innerRole}})
+                if (text.startsWith(QLatin1String(prefix))) {
+                    text = text.mid(qsizetype(strlen(prefix)));
+                    grantee = role;
+                }
+            QByteArray sql = text.toUtf8();
+            sql.replace("%db", m_database).replace("%exact", m_exact).replace("%wild", m_wildcard);
+            ASSERT_TRUE(db().exec("grant " + sql + " to " + grantee)) << sql.constData();
         }
+    }
+    // What the user sees of the triggers, events and view definitions.
+    QStringList seenByUser()
+    {
+        const QString database = databaseName();
+        QStringList seen;
+        for (const auto& [kind, sql] :
+             {std::pair{"triggers", "select count(*) from information_schema.triggers where trigger_schema = '%1'"},
+              std::pair{"events", "select count(*) from information_schema.events where event_schema = '%1'"},
+              std::pair{"views",
+                        "select count(*) from information_schema.views where table_schema = '%1' and view_definition <> ''"}})
+            if (queryAs(QString::fromUtf8(m_user), QStringLiteral("pw"), QString::fromLatin1(sql).arg(database))
+                != QStringList{QStringLiteral("0")})
+                seen << QLatin1String(kind);
+        return seen;
+    }
+    QString runMessage(TMySQLDump& dump)
+    {
+        try {
+            std::ignore = dump.Execute(false);
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return {};
     }
     std::unique_ptr<TMySQLDump> userDump(TMySQLDumpTrgOptions options, const QStringList& tables)
     {
@@ -70,7 +112,7 @@ protected:
         return QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql"))).contains(create);
     }
 
-    QByteArray m_user, m_role, m_database;
+    QByteArray m_user, m_role, m_innerRole, m_database, m_exact, m_wildcard;
 };
 
 const QStringList kWholeDatabase = {QStringLiteral("t"), QStringLiteral("u"), QStringLiteral("vw")};
@@ -160,6 +202,72 @@ TEST_F(DumpVisibility, APartOfTheDatabaseNeedsItsTablesTriggersAlone)
     makeUser({kReads, QStringLiteral("trigger on %db.u")});
     auto refused = userDump(optionBit(toDumpToFile), {QStringLiteral("t")});
     EXPECT_THROW(std::ignore = refused->Execute(false), Exception);
+}
+
+// The server applies, of the database rows that match, only the most specific one,
+// for the user and for its roles (merged) each: a privilege of a less specific row
+// is not held, and the run fails as if it were not granted at all. Each case is
+// first checked against what the server lets the user see.
+TEST_F(DumpVisibility, OnlyTheMostSpecificDatabaseRowCountsAsTheServerJudges)
+{
+    struct Case {
+        const char* name;
+        QStringList grants;
+        QStringList hidden; // of triggers, events, views
+    };
+    const QString programs = QStringLiteral("select on mysql.proc");
+    const Case cases[] = {
+        {"TRIGGER on a pattern beside the database's row",
+         {QStringLiteral("select, event, show view, lock tables on %exact.*"), QStringLiteral("trigger on %wild.*"), programs},
+         {QStringLiteral("triggers")}},
+        {"EVENT on a pattern beside the database's row",
+         {QStringLiteral("select, trigger, show view, lock tables on %exact.*"), QStringLiteral("event on %wild.*"), programs},
+         {QStringLiteral("events")}},
+        {"SHOW VIEW on a pattern beside the database's row",
+         {QStringLiteral("select, trigger, event, lock tables on %exact.*"), QStringLiteral("show view on %wild.*"), programs},
+         {QStringLiteral("views")}},
+        {"all on the pattern alone", {QStringLiteral("select, trigger, event, show view, lock tables on %wild.*"), programs}, {}},
+        {"the role's pattern beside the user's row",
+         {QStringLiteral("select, show view, lock tables on %exact.*"), QStringLiteral("role:trigger, event on %wild.*"),
+          programs},
+         {}},
+        {"the role's own rows",
+         {QStringLiteral("role:select, show view, lock tables on %exact.*"), QStringLiteral("role:trigger, event on %wild.*"),
+          programs},
+         {QStringLiteral("triggers"), QStringLiteral("events")}},
+        {"a role on the role, its pattern beside the role's row",
+         {QStringLiteral("role:select, event, show view, lock tables on %exact.*"), QStringLiteral("inner:trigger on %wild.*"),
+          programs},
+         {QStringLiteral("triggers")}},
+        {"a role on the role, its row more specific than the role's pattern",
+         {QStringLiteral("role:select, lock tables on %wild.*"),
+          QStringLiteral("inner:select, trigger, event, show view, lock tables on %exact.*"), programs},
+         {}},
+    };
+    const std::pair<QString, QString> named[] = {
+        {QStringLiteral("triggers"), QStringLiteral("the triggers of t")},
+        {QStringLiteral("events"), QStringLiteral("the events (the EVENT privilege)")},
+        {QStringLiteral("views"), QStringLiteral("the definitions of the views vw")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeUser(c.grants);
+        QStringList expectedSeen;
+        for (const auto& [kind, text] : named)
+            if (!c.hidden.contains(kind))
+                expectedSeen << kind;
+        ASSERT_EQ(seenByUser(), expectedSeen) << "the server's own verdict";
+
+        ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), kLastNightsScript));
+        auto dump = userDump(optionBit(toDumpToFile), kWholeDatabase);
+        const QString message = runMessage(*dump);
+        for (const auto& [kind, text] : named)
+            EXPECT_EQ(message.contains(text), c.hidden.contains(kind)) << text.toStdString() << "\n" << message.toStdString();
+        if (c.hidden.isEmpty())
+            EXPECT_TRUE(carries("trigger `?tr\\b") && carries("event `?ev\\b")) << message.toStdString();
+        else
+            EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")).toStdString(), kLastNightsScript.toStdString());
+    }
 }
 
 } // namespace

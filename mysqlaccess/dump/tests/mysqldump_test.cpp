@@ -171,6 +171,30 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     EXPECT_TRUE(m_dumpUi.lines.last().startsWith(QStringLiteral("error\t\t1050 - Table 'a' already exists")));
 }
 
+// A single refused statement is as much a run that did less than asked as many:
+// never told as a success.
+TEST_F(DumpEngine, OneIgnoredStatementIsToldAsSuch)
+{
+    run({QStringLiteral("create table `%1`.`p%q` (id int)").arg(m_target->name())});
+    auto dump = toTarget(optionBit(toIgnoreErrors));
+    dump->Tables = QStringList{QStringLiteral("p%q")};
+    QStringList progress;
+    dump->OnProgress = [&](const QString& t, qint64, qint64) { progress << t; };
+    try {
+        std::ignore = dump->Execute(false);
+        ADD_FAILURE() << "a run with a refused statement succeeded";
+    } catch (const EDumpError& e) {
+        EXPECT_EQ(e.ErrorCode, EDumpError::kStatementsIgnored);
+        EXPECT_EQ(e.message().toStdString(),
+                  "Dump completed, but 1 statement failed on the target server (errors ignored); see the log.");
+    }
+    EXPECT_EQ(dump->FailedStatements, 1);
+    EXPECT_EQ(progress.last(), QStringLiteral("Finished-With errors"));
+    EXPECT_EQ(logEntries(m_folder.read(QStringLiteral("dump.log"))).last(),
+              QStringLiteral("ER -> Dump completed, but 1 statement failed on the target server (errors ignored); see the log."));
+    EXPECT_EQ(query(QStringLiteral("select * from `p%q`"), m_target->name()), QStringList{QStringLiteral("7")});
+}
+
 // While a run goes on, its log already shows it from its first line: a run killed
 // now would never leave the last run's success in view, nor a hidden partial log.
 // A user's file beside it that only looks like a partial log stays.
@@ -267,11 +291,26 @@ TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
     EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("ER -> Saving dump script file: ")))
         << log.join('\n').toStdString();
 
-    // Unreachable source: fails before any line, logged with the host.
+    // Unreachable source: fails before any line, logged with the host; the message
+    // says which server, where, and the client library's reason.
+    const auto failureOf = [](TMySQLDump& run) {
+        try {
+            std::ignore = run.Execute(false);
+        } catch (const EDatabaseError& e) {
+            return e.message();
+        }
+        return QStringLiteral("no database error");
+    };
+    const QRegularExpression refused(QStringLiteral("^%1 server %2:1: Could not connect using: %3@%2 \\(2002 - .*\\)$"));
     auto unreachable
         = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile), {QStringLiteral("a")});
     unreachable->Source().SetPort(1);
-    EXPECT_THROW(std::ignore = unreachable->Execute(false), EDatabaseError);
+    const QString sourceFailure = failureOf(*unreachable);
+    EXPECT_TRUE(
+        QRegularExpression(refused.pattern().arg(QLatin1String("Source"), QRegularExpression::escape(db().host), db().user))
+            .match(sourceFailure)
+            .hasMatch())
+        << sourceFailure.toStdString();
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_TRUE(log.at(1).startsWith("ER -> Connect to Source Server " + db().host + " with message: "))
         << log.at(1).toStdString();
@@ -280,7 +319,12 @@ TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
     // Unreachable target.
     auto target = toTarget(0);
     target->Target().SetPort(1);
-    EXPECT_THROW(std::ignore = target->Execute(false), EDatabaseError);
+    const QString targetFailure = failureOf(*target);
+    EXPECT_TRUE(
+        QRegularExpression(refused.pattern().arg(QLatin1String("Target"), QRegularExpression::escape(db().host), db().user))
+            .match(targetFailure)
+            .hasMatch())
+        << targetFailure.toStdString();
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_TRUE(log.at(1).startsWith("OK -> Work file: ")) << log.at(1).toStdString();
     EXPECT_TRUE(log.at(3).startsWith("ER -> Connect to Target Server " + db().host + " with message: "));

@@ -129,3 +129,47 @@ TEST(ShownCreate, ReplacesOutsideLiteralsOnly)
     // A quote inside a name opens no literal.
     EXPECT_EQ(renamed("select `it's`, `db`.f()"), "select `it's`, `new`.f()");
 }
+
+// The database a trigger's head names as written, and a view's, becomes the one
+// given; its body, unqualified heads and names that only look qualified stay.
+TEST(ShownCreate, NamesTheGivenDatabaseInTheHead)
+{
+    struct Case {
+        const char* shown;
+        const char* keyword;
+        const char* written; // nullptr: the head cannot be read
+    };
+    const Case cases[] = {
+        {"CREATE trigger src.trg before insert on src.t for each row insert into src.log values (1)", "TRIGGER",
+         "CREATE trigger `dst`.trg before insert on `dst`.t for each row insert into src.log values (1)"},
+        {"CREATE trigger  `src` . `trg2` after update on `src`.`t` for each row begin end", "TRIGGER",
+         "CREATE trigger  `dst`.`trg2` after update on `dst`.`t` for each row begin end"},
+        {"CREATE trigger \"src\".\"t r\" before delete on \"src\".\"t\" for each row set @a = 1", "TRIGGER",
+         "CREATE trigger `dst`.\"t r\" before delete on `dst`.\"t\" for each row set @a = 1"},
+        {"CREATE OR REPLACE trigger if not exists trg before insert on src.t for each row set @a = 'on src.t'", "TRIGGER",
+         "CREATE OR REPLACE trigger if not exists trg before insert on `dst`.t for each row set @a = 'on src.t'"},
+        {"CREATE trigger /* src.x */ src.trg /* on */ before insert on t for each row set @a = 1", "TRIGGER",
+         "CREATE trigger /* src.x */ `dst`.trg /* on */ before insert on t for each row set @a = 1"},
+        {"CREATE trigger trg before insert on t for each row insert into src.t values (1)", "TRIGGER",
+         "CREATE trigger trg before insert on t for each row insert into src.t values (1)"},
+        {"CREATE trigger `src.trg` before insert on `on.t` for each row set @a = 1", "TRIGGER",
+         "CREATE trigger `src.trg` before insert on `on.t` for each row set @a = 1"},
+        {"CREATE trigger online before insert on `src`.online for each row set @a = 1", "TRIGGER",
+         "CREATE trigger online before insert on `dst`.online for each row set @a = 1"},
+        {"CREATE ALGORITHM=UNDEFINED SQL SECURITY DEFINER VIEW `src`.`v` AS select `src`.`t`.`a` AS `a` from `src`.`t`", "VIEW",
+         "CREATE ALGORITHM=UNDEFINED SQL SECURITY DEFINER VIEW `dst`.`v` AS select `src`.`t`.`a` AS `a` from `src`.`t`"},
+        {"CREATE ALGORITHM=UNDEFINED SQL SECURITY DEFINER VIEW `v` AS select 1 AS `1`", "VIEW",
+         "CREATE ALGORITHM=UNDEFINED SQL SECURITY DEFINER VIEW `v` AS select 1 AS `1`"},
+        {"CREATE /*!50003 trigger src.trg */ before insert on t for each row set @a = 1", "TRIGGER", nullptr},
+        {"CREATE trigger src.trg before insert for each row set @a = 1", "TRIGGER", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::optional<QByteArray> written
+            = WithHeadInDatabase(QByteArray(c.shown), QByteArrayView(c.keyword), QByteArrayView(c.keyword) == "TRIGGER", "`dst`");
+        if (!c.written)
+            EXPECT_FALSE(written.has_value()) << written->toStdString();
+        else
+            EXPECT_EQ(written.value_or("(unreadable)").toStdString(), std::string(c.written));
+    }
+}
