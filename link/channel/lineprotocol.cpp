@@ -156,13 +156,13 @@ bool LineProtocol::storeCounters(const _tlg_status& counters)
     if (m_config.vpnUse && m_config.vpnUseTimeTable)
         m_status.DisconnectCountdown = m_config.vpnDisconnectDelay;
     if (stored) {
-        m_counterFailureShown = false;
+        m_inCounterFailures = false;
         return true;
     }
     // What is filed stays filed and counted in memory; the next start settles
     // the stored counters from the files.
     stopForFailure(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ ") + m_settings.path(), stored.reason(),
-                   m_counterFailureShown);
+                   m_inCounterFailures);
     return false;
 }
 
@@ -301,20 +301,22 @@ void LineProtocol::CleanUpOldFiles(int extraDays)
 
 void LineProtocol::saveFailed(const QString& path, const QString& failure)
 {
-    stopForFailure(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path, failure, m_saveFailureShown);
+    stopForFailure(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path, failure, m_inSaveFailures);
 }
 
-void LineProtocol::stopForFailure(const QString& text, const QString& failure, bool& shown)
+void LineProtocol::stopForFailure(const QString& text, const QString& failure, bool& inRun)
 {
-    // The centre hears first; the operator's notice never holds up the line.
+    // One stop and one notice per run of failures: a centre that sent a burst
+    // into a full disk is stopped once, not once for each of its telegrams (on a
+    // slow line that is minutes of stops), and the screen is not buried.
+    const bool first = !std::exchange(inRun, true);
     m_host.SetAutomaticMode(false);
-    SendServiceSignal(kSignalStop);
+    // The centre hears first; the operator's notice never holds up the line.
+    if (first)
+        SendServiceSignal(kSignalStop);
     error(failure.isEmpty() ? text : text + QStringLiteral(" (") + failure + u')');
-    // One notice per run of failures: a centre that goes on sending into a full
-    // disk does not bury the screen.
-    if (!shown)
+    if (first)
         m_services.ui.showMessage(QStringLiteral("Error\u00A0"), text + QStringLiteral("\nЛИНИЯ ОСТАНОВЛЕНА (КС СТОП)"));
-    shown = true;
 }
 
 bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat)
@@ -333,7 +335,7 @@ bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& t
         saveFailed(path, failure);
         return false;
     }
-    m_saveFailureShown = false;
+    m_inSaveFailures = false;
     info(QStringLiteral("ТЕЛЕГРАММА СОХРАНЕНА ") + path);
     return true;
 }
@@ -343,7 +345,7 @@ bool LineProtocol::joinReceipt(const QString& base, const QByteArray& receipt, Q
     QStringList lines;
     if (!m_files.JoinReceipt(base, receipt, lines, failure))
         return false;
-    m_saveFailureShown = false;
+    m_inSaveFailures = false;
     if (m_config.autoPrintTlg && !lines.isEmpty()) {
         int copies = 1;
         // A schema number written twice around the first "=" chooses the copies.

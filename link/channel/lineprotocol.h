@@ -181,8 +181,9 @@ private:
     // the listed names it renamed.
     bool scanListed(const QString& folder, const QStringList& names, const QString& pattern, QStringList& renamed);
     void saveFailed(const QString& path, const QString& failure);
-    // The centre stopped, the operator told once per run of failures (shown).
-    void stopForFailure(const QString& text, const QString& failure, bool& shown);
+    // The failure in the journal; the centre stopped and the operator told once
+    // per run of failures (inRun, cleared by the next success).
+    void stopForFailure(const QString& text, const QString& failure, bool& inRun);
     bool joinReceipt(const QString& base, const QByteArray& receipt, QString& failure);
     // Received files given their final name, for the lists: told once per batch,
     // when the batch's files are made durable and its counters stored.
@@ -222,8 +223,8 @@ private:
     qsizetype m_endSearchedTo = 0;
     int m_receiptWait = 0;
     QByteArray m_trailerText;
-    bool m_saveFailureShown = false;
-    bool m_counterFailureShown = false;
+    bool m_inSaveFailures = false;
+    bool m_inCounterFailures = false;
     struct PendingReceipt {
         QString base;
         QByteArray receipt;
