@@ -21,6 +21,8 @@ namespace vorlink {
 namespace {
 
 constexpr qsizetype kPendingWhole = 200;
+// The channel state of a link the centre opened.
+constexpr int kChannelOpen = 1;
 
 } // namespace
 
@@ -251,26 +253,21 @@ bool LineProtocol::CheckFolders()
         {m_config.pathPrt, QStringLiteral(" ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ТЛГ")},
     };
     for (const auto& f : folders) {
-        const QString message = TelegramFiles::CheckFolder(f.folder, f.purpose);
-        if (message.isEmpty())
-            continue;
-        error(message);
-        m_services.ui.messageBox(QStringLiteral("Error"), message, platform::MsgIcon::Error);
-        m_host.SetAutomaticMode(false);
-        if (m_status.ChannelState == 1)
-            SendServiceSignal(kSignalStop);
-        return false;
+        if (const QString message = TelegramFiles::CheckFolder(f.folder, f.purpose); !message.isEmpty())
+            return refuseFolders(message);
     }
     m_queueRefusal = m_queueLocks.hold({receivedFolder(), outgoingFolder()});
-    if (!m_queueRefusal.isEmpty()) {
-        error(m_queueRefusal);
-        m_services.ui.messageBox(QStringLiteral("Error"), m_queueRefusal, platform::MsgIcon::Error);
-        m_host.SetAutomaticMode(false);
-        if (m_status.ChannelState == 1)
-            SendServiceSignal(kSignalStop);
-        return false;
-    }
-    return true;
+    return m_queueRefusal.isEmpty() || refuseFolders(m_queueRefusal);
+}
+
+bool LineProtocol::refuseFolders(const QString& message)
+{
+    error(message);
+    m_services.ui.messageBox(QStringLiteral("Error"), message, platform::MsgIcon::Error);
+    m_host.SetAutomaticMode(false);
+    if (m_status.ChannelState == kChannelOpen)
+        SendServiceSignal(kSignalStop);
+    return false;
 }
 
 void LineProtocol::MakeWorkDayFolders(const QString& day)

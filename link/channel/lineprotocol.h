@@ -180,6 +180,9 @@ private:
     // One pattern's scan over a listing of the outgoing folder; renamed collects
     // the listed names it renamed.
     bool scanListed(const QString& folder, const QStringList& names, const QString& pattern, QStringList& renamed);
+    // Work cannot go on with the folders: told in the journal and a box, automatic
+    // mode off, an open line stopped. Always false.
+    bool refuseFolders(const QString& message);
     void saveFailed(const QString& path, const QString& failure);
     // The failure in the journal; the centre stopped and the operator told once
     // per run of failures (inRun, cleared by the next success).
