@@ -21,6 +21,8 @@ constexpr mode_t kOwnerOnlyMask = 0700;
 constexpr qint64 kNsPerSecond = 1'000'000'000;
 // The end of a line this class makes; a line read keeps its own.
 constexpr char kLineEnd[] = "\r\n";
+// The UTF-8 byte order mark editors put at the start of a file they save.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 qint64 nanoseconds(const timespec& t)
 {
@@ -49,6 +51,24 @@ QByteArray lineEndOf(const QByteArray& line)
     if (line.endsWith("\r\n"))
         return kLineEnd;
     return line.endsWith('\n') ? QByteArray("\n") : QByteArray();
+}
+
+// A mark at the start of the file stands as a line of its own, which no read
+// takes for a section or a key (it would hide the first section) and every write
+// stores back as it was.
+void splitOffByteOrderMark(std::vector<QByteArray>& lines)
+{
+    if (lines.empty() || !lines.front().startsWith(kByteOrderMark))
+        return;
+    const QByteArray rest = lines.front().mid(qsizetype(sizeof kByteOrderMark) - 1);
+    lines.front() = kByteOrderMark;
+    if (!rest.isEmpty())
+        lines.insert(lines.begin() + 1, rest);
+}
+
+bool isByteOrderMark(const QByteArray& line)
+{
+    return line == kByteOrderMark;
 }
 
 bool isComment(const QByteArray& line)
@@ -300,6 +320,7 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
         lines.push_back(all.mid(at, end - at));
         at = end;
     }
+    splitOffByteOrderMark(lines);
     if (stamp && settled(stamp->modifiedNs, nowNs)) {
         m_snapshot = Snapshot{*stamp, std::make_shared<const std::vector<QByteArray>>(lines), nullptr};
         if (m_shared)
@@ -380,7 +401,7 @@ Outcome IniFile::storeLines(const std::vector<QByteArray>& lines)
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         content += lines[i];
         // A last line that had no end gets one when a line follows it now.
-        if (!lines[i].endsWith('\n') && i + 1 < qsizetype(lines.size()))
+        if (!lines[i].endsWith('\n') && !isByteOrderMark(lines[i]) && i + 1 < qsizetype(lines.size()))
             content += kLineEnd;
     }
     // The rewrite keeps the permissions the file has, so it never opens up a file
@@ -500,7 +521,7 @@ Outcome IniFile::writeValue(const QString& section, const QString& key, const QB
     const QByteArray line = keyBytes + '=' + value + kLineEnd;
     const auto span = findSection(lines, section, m_codePage);
     if (span.header < 0) {
-        if (!lines.empty() && !lines.back().trimmed().isEmpty())
+        if (!lines.empty() && !lines.back().trimmed().isEmpty() && !isByteOrderMark(lines.back()))
             lines.emplace_back(kLineEnd);
         lines.push_back('[' + sectionBytes + ']' + kLineEnd);
         lines.push_back(line);

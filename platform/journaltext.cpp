@@ -87,6 +87,13 @@ QString journalLineText(QStringView text)
     return escapedText<QString>(text, [](char32_t c) { return escapedChar(c); });
 }
 
+QByteArray journalLineBytes(QStringView text, CodePage codePage)
+{
+    const QString escaped = escapedText<QString>(
+        text, [codePage](char32_t c) { return escapedChar(c) || (c >= 0x80 && unicodeToByte(char16_t(c), codePage) < 0); });
+    return fromUnicode(escaped, codePage);
+}
+
 QByteArray journalLineBytes(QByteArrayView text, QByteArrayView kept)
 {
     return escapedText<QByteArray>(text, [kept](char32_t c) { return (c < 0x20 || c == 0x7F) && !kept.contains(char(c)); });

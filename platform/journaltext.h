@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/codepage.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -20,5 +22,10 @@ QString journalLineText(QStringView text);
 // characters (866, 1251): the bytes below 0x20 and 0x7F. kept names control bytes
 // that the journal's own format gives a meaning and that stay as they are.
 QByteArray journalLineBytes(QByteArrayView text, QByteArrayView kept = {});
+
+// Text as journalLineText writes it, in the journal's one-byte code page: escaped
+// before it is converted, and a character the code page has no place for written
+// as its escape too, never as a '?' that reads like one the text holds.
+QByteArray journalLineBytes(QStringView text, CodePage codePage);
 
 } // namespace platform

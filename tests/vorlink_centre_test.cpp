@@ -284,13 +284,14 @@ TEST(VorlinkCentreTest, NamesAndTheCentresTextNeverForgeAJournalLine)
         if (line.contains(cp866(QStringLiteral("ПРОПУЩЕН: "))) && line.contains(".001"))
             ++strangerLines;
     }
-    // Each stranger on one line; the name that is no UTF-8 readable in it.
+    // Each stranger on one line; the bytes of the name that is no UTF-8 shown as
+    // escapes, never as a '?' a name may hold itself.
     EXPECT_EQ(strangerLines, names.size());
     EXPECT_TRUE(journal.contains("zz\\n" + forged866));
     EXPECT_TRUE(journal.contains("cr\\r" + forged866));
     EXPECT_TRUE(journal.contains("esc\\x1b[2J.001"));
     EXPECT_TRUE(journal.contains("kind\\x03" + forged866));
-    EXPECT_TRUE(journal.contains("bad??.001"));
+    EXPECT_TRUE(journal.contains("bad\\ufffd\\ufffd.001")) << journal.toStdString();
 }
 
 } // namespace

@@ -324,4 +324,30 @@ TEST_F(VorlinkFullDiskTest, NoTelegramIsLostFiledTwiceOrLeftUndeliveredWhateverD
     }
 }
 
+// A burst the centre sends into a full day folder: a journal line for each
+// telegram, none counted, and one "КС СТОП" for the whole run of failures.
+TEST_F(VorlinkFullDiskTest, ABurstIntoAFullDiskStopsTheCentreOnce)
+{
+    constexpr int kBurst = 40;
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(waitUntil([&] { return allFiledOnce() && m_centre->outCount() >= 1; }, kCentrePatienceMs));
+    const QString disk = diskPath(Disk::DayFolder);
+    const QString journal = diskPath(Disk::JournalFolder) + u'/' + m_day + QStringLiteral(".prt");
+    const QByteArray failure = lineText(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ "));
+    const QByteArray stop = lineText(QStringLiteral("КС СТОП"));
+    const qsizetype failuresBefore = testsupport::readFile(journal).count(failure);
+    ASSERT_TRUE(fill(disk));
+    m_centre->sendTelegrams(kBurst);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return testsupport::readFile(journal).count(failure) - failuresBefore >= kBurst
+                && m_centre->received().count(stop) >= 1;
+        },
+        kCentrePatienceMs))
+        << testsupport::readFile(journal).count(failure) - failuresBefore << " failures told";
+    EXPECT_EQ(m_centre->received().count(stop), 1);
+    EXPECT_EQ(vorlinkrun::numberInput(seen()), m_centre->outCount() - kBurst);
+    ASSERT_TRUE(makeRoom(disk));
+}
+
 } // namespace

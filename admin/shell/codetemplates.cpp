@@ -73,13 +73,15 @@ platform::Outcome TCodeTemplates::loadFromFile(const QString& fileName)
     if (!text.ok())
         return platform::Outcome::failed(text.fault());
     fromText(text.text);
+    ByteOrderMark = text.bom;
     return {};
 }
 
 platform::Outcome TCodeTemplates::saveToFile(const QString& fileName) const
 {
     // Typed SQL: the owner's alone.
-    return platform::replaceFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile);
+    return platform::replaceFile(fileName, platform::encodeText(toText(), platform::TextEncoding::Utf8, ByteOrderMark).bytes,
+                                 platform::kOwnerOnlyFile);
 }
 
 } // namespace quarim

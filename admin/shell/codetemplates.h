@@ -17,6 +17,8 @@ struct TCodeTemplate {
 
 struct TCodeTemplates {
     std::vector<TCodeTemplate> Items;
+    // The file read began with a byte order mark: written back with it.
+    bool ByteOrderMark = false;
 
     QString toText() const;
     void fromText(const QString& text);

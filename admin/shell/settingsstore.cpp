@@ -295,6 +295,7 @@ bool SettingsStore::load()
 {
     m_error.clear();
     m_loadFailed = false;
+    m_byteOrderMark = false;
     const platform::SmallFileRead read = platform::readSmallFile(m_filePath, kMaxFileSize);
     if (read.missing) {
         m_root.values.clear();
@@ -314,6 +315,7 @@ bool SettingsStore::load()
         m_loadFailed = true;
         return false;
     }
+    m_byteOrderMark = text.bom;
     m_loadFailed = !fromText(text.text);
     m_savedText = toText();
     return !m_loadFailed;
@@ -408,7 +410,8 @@ bool SettingsStore::save() const
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     // Stored passwords are in it: the owner alone reads it, from the first byte on.
     const QString text = toText();
-    const platform::Outcome saved = platform::replaceFile(m_filePath, text.toUtf8(), platform::kOwnerOnlyFile);
+    const platform::Outcome saved = platform::replaceFile(
+        m_filePath, platform::encodeText(text, platform::TextEncoding::Utf8, m_byteOrderMark).bytes, platform::kOwnerOnlyFile);
     m_saveError = saved.reason();
     if (saved)
         m_savedText = text;

@@ -91,6 +91,8 @@ private:
     bool m_loadFailed = false;
     // The store's text as last read or saved: what a save of changes compares with.
     mutable QString m_savedText;
+    // The file began with a byte order mark (an editor put it there): kept on save.
+    bool m_byteOrderMark = false;
 };
 
 } // namespace quarim

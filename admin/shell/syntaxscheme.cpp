@@ -84,13 +84,15 @@ TSchemeFileLoad TSyntaxScheme::loadFromFile(const QString& fileName)
         return {false, text.fault()};
     if (!fromText(text.text))
         return {false, QStringLiteral("it holds no syntax scheme")};
+    ByteOrderMark = text.bom;
     return {false, {}};
 }
 
 platform::Outcome TSyntaxScheme::saveToFile(const QString& fileName) const
 {
     // Like the other settings files beside it.
-    return platform::replaceFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile);
+    return platform::replaceFile(fileName, platform::encodeText(toText(), platform::TextEncoding::Utf8, ByteOrderMark).bytes,
+                                 platform::kOwnerOnlyFile);
 }
 
 QStringList GetReservedWords(const TSyntaxScheme& scheme)

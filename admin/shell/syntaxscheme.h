@@ -33,6 +33,8 @@ struct TSchemeFileLoad {
 
 struct TSyntaxScheme {
     std::vector<TSyntaxBlock> Blocks;
+    // The file read began with a byte order mark: written back with it.
+    bool ByteOrderMark = false;
 
     // One block "SQL" whose "Reserved" group holds the words MariaDB reserves.
     static TSyntaxScheme defaultScheme();

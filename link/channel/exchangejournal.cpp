@@ -88,7 +88,9 @@ void TProtocol::RepaintView()
 
 void TProtocol::AddText(const QString& text, int kind)
 {
-    AddOem(toOem(text.left(kMaxWindowText)), kind);
+    // Escaped before it takes the journal's code page: a name holding a character
+    // 866 has no place for shows that character's escape.
+    addEscaped(platform::journalLineBytes(QStringView(text).left(kMaxWindowText), platform::CodePage::Cp866), kind);
 }
 
 void TProtocol::AppendSegment(QByteArray& line, QByteArrayView text, int kind)
@@ -201,17 +203,24 @@ bool TProtocol::AddLineText(QByteArrayView text, int kind)
 
 void TProtocol::AddOem(QByteArrayView text, int kind)
 {
-    // Every journal line is written here: what the centre, a file name or an
-    // exception brings along never ends a line nor starts a segment of its own.
-    // Line text keeps the line breaks of the telegraph line (the stand-ins below)
-    // and its call for the answer-back; an entry is one line whatever it quotes.
+    // What the centre, a file name or an exception brings along never ends a line
+    // nor starts a segment of its own. Line text keeps the line breaks of the
+    // telegraph line (the stand-ins below) and its call for the answer-back; an
+    // entry is one line whatever it quotes.
+    const bool lineText = kind != kJournalInfo && kind != kJournalError && kind != kJournalFatal;
+    addEscaped(lineText ? platform::journalLineBytes(text, QByteArrayView(kLineTextControls, sizeof kLineTextControls))
+                        : platform::journalLineBytes(text),
+               kind);
+}
+
+void TProtocol::addEscaped(QByteArrayView escaped, int kind)
+{
+    // Every journal line is written here, from text AddText or AddOem escaped.
     bool added = true;
     if (kind == kJournalInfo || kind == kJournalError)
-        AddEntry(platform::journalLineBytes(text), kind);
-    else if (kind == kJournalFatal)
-        added = AddLineText(platform::journalLineBytes(text), kind);
+        AddEntry(escaped, kind);
     else
-        added = AddLineText(platform::journalLineBytes(text, QByteArrayView(kLineTextControls, sizeof kLineTextControls)), kind);
+        added = AddLineText(escaped, kind);
     Save(FilePath());
     m_changed = true;
     if (m_view) {

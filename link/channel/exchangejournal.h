@@ -93,6 +93,8 @@ public:
 
 private:
     static void AppendSegment(QByteArray& line, QByteArrayView text, int kind);
+    // Text escaped for the journal, as an entry or as line text of its kind.
+    void addEscaped(QByteArrayView escaped, int kind);
     void AddEntry(QByteArrayView text, int kind);
     bool AddLineText(QByteArrayView text, int kind);
     void appendToRunningLine(const QByteArray& text, int kind);

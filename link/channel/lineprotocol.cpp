@@ -21,6 +21,8 @@ namespace vorlink {
 namespace {
 
 constexpr qsizetype kPendingWhole = 200;
+// The channel state of a link the centre opened.
+constexpr int kChannelOpen = 1;
 
 } // namespace
 
@@ -156,13 +158,13 @@ bool LineProtocol::storeCounters(const _tlg_status& counters)
     if (m_config.vpnUse && m_config.vpnUseTimeTable)
         m_status.DisconnectCountdown = m_config.vpnDisconnectDelay;
     if (stored) {
-        m_counterFailureShown = false;
+        m_inCounterFailures = false;
         return true;
     }
     // What is filed stays filed and counted in memory; the next start settles
     // the stored counters from the files.
     stopForFailure(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ ") + m_settings.path(), stored.reason(),
-                   m_counterFailureShown);
+                   m_inCounterFailures);
     return false;
 }
 
@@ -251,26 +253,21 @@ bool LineProtocol::CheckFolders()
         {m_config.pathPrt, QStringLiteral(" ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ТЛГ")},
     };
     for (const auto& f : folders) {
-        const QString message = TelegramFiles::CheckFolder(f.folder, f.purpose);
-        if (message.isEmpty())
-            continue;
-        error(message);
-        m_services.ui.messageBox(QStringLiteral("Error"), message, platform::MsgIcon::Error);
-        m_host.SetAutomaticMode(false);
-        if (m_status.ChannelState == 1)
-            SendServiceSignal(kSignalStop);
-        return false;
+        if (const QString message = TelegramFiles::CheckFolder(f.folder, f.purpose); !message.isEmpty())
+            return refuseFolders(message);
     }
     m_queueRefusal = m_queueLocks.hold({receivedFolder(), outgoingFolder()});
-    if (!m_queueRefusal.isEmpty()) {
-        error(m_queueRefusal);
-        m_services.ui.messageBox(QStringLiteral("Error"), m_queueRefusal, platform::MsgIcon::Error);
-        m_host.SetAutomaticMode(false);
-        if (m_status.ChannelState == 1)
-            SendServiceSignal(kSignalStop);
-        return false;
-    }
-    return true;
+    return m_queueRefusal.isEmpty() || refuseFolders(m_queueRefusal);
+}
+
+bool LineProtocol::refuseFolders(const QString& message)
+{
+    error(message);
+    m_services.ui.messageBox(QStringLiteral("Error"), message, platform::MsgIcon::Error);
+    m_host.SetAutomaticMode(false);
+    if (m_status.ChannelState == kChannelOpen)
+        SendServiceSignal(kSignalStop);
+    return false;
 }
 
 void LineProtocol::MakeWorkDayFolders(const QString& day)
@@ -301,20 +298,22 @@ void LineProtocol::CleanUpOldFiles(int extraDays)
 
 void LineProtocol::saveFailed(const QString& path, const QString& failure)
 {
-    stopForFailure(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path, failure, m_saveFailureShown);
+    stopForFailure(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path, failure, m_inSaveFailures);
 }
 
-void LineProtocol::stopForFailure(const QString& text, const QString& failure, bool& shown)
+void LineProtocol::stopForFailure(const QString& text, const QString& failure, bool& inRun)
 {
-    // The centre hears first; the operator's notice never holds up the line.
+    // One stop and one notice per run of failures: a centre that sent a burst
+    // into a full disk is stopped once, not once for each of its telegrams (on a
+    // slow line that is minutes of stops), and the screen is not buried.
+    const bool first = !std::exchange(inRun, true);
     m_host.SetAutomaticMode(false);
-    SendServiceSignal(kSignalStop);
+    // The centre hears first; the operator's notice never holds up the line.
+    if (first)
+        SendServiceSignal(kSignalStop);
     error(failure.isEmpty() ? text : text + QStringLiteral(" (") + failure + u')');
-    // One notice per run of failures: a centre that goes on sending into a full
-    // disk does not bury the screen.
-    if (!shown)
+    if (first)
         m_services.ui.showMessage(QStringLiteral("Error\u00A0"), text + QStringLiteral("\nЛИНИЯ ОСТАНОВЛЕНА (КС СТОП)"));
-    shown = true;
 }
 
 bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat)
@@ -333,7 +332,7 @@ bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& t
         saveFailed(path, failure);
         return false;
     }
-    m_saveFailureShown = false;
+    m_inSaveFailures = false;
     info(QStringLiteral("ТЕЛЕГРАММА СОХРАНЕНА ") + path);
     return true;
 }
@@ -343,7 +342,7 @@ bool LineProtocol::joinReceipt(const QString& base, const QByteArray& receipt, Q
     QStringList lines;
     if (!m_files.JoinReceipt(base, receipt, lines, failure))
         return false;
-    m_saveFailureShown = false;
+    m_inSaveFailures = false;
     if (m_config.autoPrintTlg && !lines.isEmpty()) {
         int copies = 1;
         // A schema number written twice around the first "=" chooses the copies.

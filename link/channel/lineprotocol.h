@@ -180,9 +180,13 @@ private:
     // One pattern's scan over a listing of the outgoing folder; renamed collects
     // the listed names it renamed.
     bool scanListed(const QString& folder, const QStringList& names, const QString& pattern, QStringList& renamed);
+    // Work cannot go on with the folders: told in the journal and a box, automatic
+    // mode off, an open line stopped. Always false.
+    bool refuseFolders(const QString& message);
     void saveFailed(const QString& path, const QString& failure);
-    // The centre stopped, the operator told once per run of failures (shown).
-    void stopForFailure(const QString& text, const QString& failure, bool& shown);
+    // The failure in the journal; the centre stopped and the operator told once
+    // per run of failures (inRun, cleared by the next success).
+    void stopForFailure(const QString& text, const QString& failure, bool& inRun);
     bool joinReceipt(const QString& base, const QByteArray& receipt, QString& failure);
     // Received files given their final name, for the lists: told once per batch,
     // when the batch's files are made durable and its counters stored.
@@ -222,8 +226,8 @@ private:
     qsizetype m_endSearchedTo = 0;
     int m_receiptWait = 0;
     QByteArray m_trailerText;
-    bool m_saveFailureShown = false;
-    bool m_counterFailureShown = false;
+    bool m_inSaveFailures = false;
+    bool m_inCounterFailures = false;
     struct PendingReceipt {
         QString base;
         QByteArray receipt;

@@ -365,17 +365,14 @@ bool LineProtocol::HandleNumberedTelegram(const QByteArray& body)
     const QString day = m_status.workingDay;
     m_status.LastReceivedBase = m_files.ReceivedBase(receivedFolder() + day + u'/' + day + QString::fromLatin1(name));
     const QString path = m_status.LastReceivedBase + QStringLiteral(".rcv");
-    if (!recognised) {
-        const bool filed = SaveReceivedTelegram(path, body, false);
-        SendServiceSignal(kSignalStop);
-        return filed;
-    }
-    const bool reformat = m_config.correctInputTlg && !letters.contains(kLetterK);
-    const bool filed = SaveReceivedTelegram(path, body, reformat);
-    if (!filed || counterDistance(m_status.NumberInput, channelNumber) != 1) {
+    const bool reformat = recognised && m_config.correctInputTlg && !letters.contains(kLetterK);
+    // A telegram that could not be filed stopped the line with its failure.
+    if (!SaveReceivedTelegram(path, body, reformat))
+        return false;
+    if (!recognised || counterDistance(m_status.NumberInput, channelNumber) != 1) {
         // The file stays stored; the counter does not move.
         SendServiceSignal(kSignalStop);
-        return filed;
+        return true;
     }
     // Filed before counted: a crash between the two is mended at the next start.
     platform::crashPoint("received-filed");
@@ -403,8 +400,8 @@ bool LineProtocol::HandleNumberedTelegram(const QByteArray& body)
 
 void LineProtocol::DeliverReceipt(const QByteArray& receipt)
 {
-    if (!AttachReceipt(m_status.LastReceivedBase, receipt))
-        SendServiceSignal(kSignalStop);
+    // One that cannot be joined stops the line with its failure.
+    AttachReceipt(m_status.LastReceivedBase, receipt);
     m_receiptWait = 0;
     m_trailerText.clear();
     if (!m_receiving)

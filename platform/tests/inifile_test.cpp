@@ -222,6 +222,39 @@ TEST_F(IniFileTest, AValueThatReadsTheSameKeepsItsText)
     EXPECT_EQ(readRaw().toHex(' ').toStdString(), after.toHex(' ').toStdString());
 }
 
+// Editors that save a file with a UTF-8 byte order mark put it before the first
+// section: the file reads as it does without the mark, and every write keeps the
+// mark and finds the sections the file has.
+TEST_F(IniFileTest, AByteOrderMarkIsReadPastAndKept)
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const auto everything = [](const IniFile& ini) {
+        QStringList all;
+        for (const QString& section : ini.sectionNames())
+            for (const QString& key : ini.keyNames(section))
+                all << section + u'/' + key + u'=' + ini.readString(section, key);
+        return all;
+    };
+    writeRaw(kReadSample);
+    const QStringList unmarked = everything(IniFile(path()));
+    writeRaw(mark + kReadSample);
+    EXPECT_EQ(everything(IniFile(path())), unmarked);
+    EXPECT_EQ(unmarked.first(), QStringLiteral("Main/Name=Value with spaces"));
+
+    writeRaw(mark + "[SERVER]\r\nport=4444\r\n\r\n[PATH]\r\nout=o\r\n");
+    IniFile ini(path());
+    ASSERT_TRUE(ini.writeInteger(QStringLiteral("SERVER"), QStringLiteral("port"), 5555));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("server"), QStringLiteral("host"), QStringLiteral("h")));
+    EXPECT_EQ(readRaw(), mark + "[SERVER]\r\nport=5555\r\nhost=h\r\n\r\n[PATH]\r\nout=o\r\n");
+    ASSERT_TRUE(ini.eraseSection(QStringLiteral("SERVER")));
+    EXPECT_EQ(readRaw(), mark + "[PATH]\r\nout=o\r\n");
+
+    // A file holding the mark alone takes a first section right after it.
+    writeRaw(mark);
+    ASSERT_TRUE(IniFile(path()).writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(readRaw(), mark + "[S]\r\nk=v\r\n");
+}
+
 TEST_F(IniFileTest, FirstFileIsCreated)
 {
     IniFile ini(path());

@@ -37,3 +37,25 @@ TEST(JournalText, BytesOfAOneByteCodePage)
     EXPECT_EQ(journalLineBytes("AB\r\n\x05\x01", "\r\n\x05"), QByteArray("AB\r\n\x05\\x01"));
     EXPECT_EQ(journalLineBytes("\\\x1b"), QByteArray("\\\\\\x1b"));
 }
+
+// Escaped before the code page takes it: a character it has no place for is its
+// escape, and a backslash before one is doubled as before any other escape.
+TEST(JournalText, TextInAOneByteCodePage)
+{
+    struct Case {
+        QString text;
+        platform::CodePage codePage;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {QStringLiteral("q?x sep\u2028x \U0001F600"), platform::CodePage::Cp866, "q?x sep\\u2028x \\ud83d\\ude00"},
+        {QStringLiteral("\u00AB\u2116\u00BB\u2591"), platform::CodePage::Cp866, "\\xab\xfc\\xbb\xb0"},
+        {QStringLiteral("\u00AB\u2116\u00BB\u2591"), platform::CodePage::Cp1251, "\xab\xb9\xbb\\u2591"},
+        {QStringLiteral("a\\\u4E00 b\\\u00A0"), platform::CodePage::Cp1251, "a\\\\\\u4e00 b\\\xa0"},
+        {QStringLiteral("\n\u0085\u202E"), platform::CodePage::Koi8r, "\\n\\x85\\u202e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(journalLineBytes(c.text, c.codePage).toHex(' ').toStdString(), c.line.toHex(' ').toStdString());
+    }
+}

@@ -347,6 +347,44 @@ TEST(AdminSettings, TemplatesRefusedAtStartAreNeverWrittenAndTheEndSaysWhatIsLos
 // The program's own files hold UTF-8. One a hand or another tool left in a code
 // page is refused with the byte, its line and offset, and nothing the run changes
 // is written over it: a save would put replacement characters in its letters.
+// Files an editor saved with a UTF-8 byte order mark read as they do without it,
+// and what the program writes back keeps the mark and every unchanged line.
+TEST(AdminSettings, AByteOrderMarkIsReadPastAndKept)
+{
+    Folder f;
+    {
+        TAdminSettings settings(f.store, f.dir.path());
+        f.store.writeString(RegKeyBase, QStringLiteral("Note"), QStringLiteral("Привет"));
+        settings.CodeTemplates.Items.push_back({QStringLiteral("sel"), QStringLiteral("all"), QStringLiteral("select 1")});
+        ASSERT_TRUE(settings.Finish());
+    }
+    const QByteArray mark = "\xEF\xBB\xBF";
+    QMap<QString, QByteArray> plain;
+    for (const char* name : {"quarim.settings", "CodeTemplates.txt", "Quarim.sch"}) {
+        plain[QLatin1String(name)] = testsupport::readFile(f.file(name));
+        ASSERT_TRUE(testsupport::writeFile(f.file(name), mark + plain[QLatin1String(name)])) << name;
+    }
+    SettingsStore store(f.file("quarim.settings"));
+    ASSERT_TRUE(store.load()) << qPrintable(store.errorText());
+    EXPECT_EQ(store.readString(RegKeyBase, QStringLiteral("Note")), QStringLiteral("Привет"));
+    {
+        TAdminSettings settings(store, f.dir.path());
+        EXPECT_TRUE(settings.LoadProblems().isEmpty()) << qPrintable(settings.LoadProblems().join(u'\n'));
+        ASSERT_EQ(settings.CodeTemplates.Items.size(), 1u);
+        EXPECT_EQ(settings.CodeTemplates.Items[0].Name, QStringLiteral("sel"));
+        EXPECT_EQ(GetReservedWords(settings.SyntaxScheme), GetReservedWords(TSyntaxScheme::defaultScheme()));
+        store.writeString(RegKeyBase, QStringLiteral("Note"), QStringLiteral("Пока"));
+        settings.CodeTemplates.Items[0].Code = QStringLiteral("select 2");
+        ASSERT_TRUE(settings.Finish());
+        ASSERT_TRUE(settings.SyntaxScheme.saveToFile(f.file("Quarim.sch")));
+    }
+    EXPECT_EQ(testsupport::readFile(f.file("quarim.settings")),
+              mark + plain["quarim.settings"].replace(QStringLiteral("Привет").toUtf8(), QStringLiteral("Пока").toUtf8()));
+    EXPECT_EQ(testsupport::readFile(f.file("CodeTemplates.txt")),
+              mark + plain["CodeTemplates.txt"].replace("select 1", "select 2"));
+    EXPECT_EQ(testsupport::readFile(f.file("Quarim.sch")), mark + plain["Quarim.sch"]);
+}
+
 TEST(AdminSettings, OwnFilesInAnotherEncodingAreRefusedAndLeftAsTheyWere)
 {
     Folder f;

@@ -99,6 +99,43 @@ TEST_F(ProtocolTest, OutsideTextNeverMakesALineOfItsOwn)
     EXPECT_EQ(TProtocol::SplitLines(readFile(path("prt/1213.prt"))), expected);
 }
 
+// A name holding what code page 866 has no place for (a line separator, a
+// direction override, a byte that is no UTF-8, a letter of another script) shows
+// that character's escape in the day file and on the page, never a '?' that reads
+// like one the name holds; each name reads back one way.
+TEST_F(ProtocolTest, CharactersWithoutAPlaceInTheCodePageShowAsEscapes)
+{
+    TProtocol journal;
+    journal.SetTimeStamp(QStringLiteral("10:00:00"));
+    ASSERT_TRUE(journal.SetFolder(path("prt/"), m_ui));
+    journal.SetFile(QStringLiteral("1213.prt"));
+    const struct {
+        QString name;
+        QByteArray shown;
+    } cases[] = {
+        {QStringLiteral("sep\u2028x"), "sep\\u2028x"},
+        {QStringLiteral("rlo\u202Ex"), "rlo\\u202ex"},
+        {QFile::decodeName("bad\xFFx"), "bad\\ufffdx"},
+        {QStringLiteral("q?x"), "q?x"},
+        {QStringLiteral("lit\\u2028x"), "lit\\\\u2028x"},
+        {QStringLiteral("end\\\u2028"), "end\\\\\\u2028"},
+        {QStringLiteral("\u00AB\u6F22\u00BB"), "\\xab\\u6f22\\xbb"},
+        {QStringLiteral("Ёж№\u00A0░"), cp866(QStringLiteral("Ёж№\u00A0░"))},
+    };
+    QList<QByteArray> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        journal.AddText(QStringLiteral("ФАЙЛ ПРОПУЩЕН: out/") + c.name, vorlink::kJournalError);
+        expected << "\x04"
+                    "10:00:00 "
+                + cp866(QStringLiteral("ФАЙЛ ПРОПУЩЕН: out/")) + c.shown;
+        EXPECT_EQ(journal.CurrentLines().at(journal.CurrentLines().size() - 2), expected.last());
+    }
+    expected << QByteArray();
+    EXPECT_EQ(journal.CurrentLines(), expected);
+    EXPECT_EQ(TProtocol::SplitLines(readFile(path("prt/1213.prt"))), expected);
+}
+
 // The day file is continued in place, piece by piece, and always reads as the
 // lines in memory; it is written whole only when it must be.
 TEST_F(ProtocolTest, DayFileGrowsInPlaceAndAlwaysMatchesTheLines)

@@ -1,5 +1,8 @@
 #include "linefixture.h"
 
+#include <functional>
+#include <utility>
+
 using namespace vorlink;
 using namespace linetest;
 
@@ -129,17 +132,46 @@ TEST_F(SendingTest, DisconnectLeavesTheTelegramInTransmissionToTheCentresCount)
     EXPECT_TRUE(m_status.AutomaticMode);
 }
 
-TEST_F(SendingTest, UnusableFolderStopsTheLine)
+// Folders work cannot go on with: the journal and a box say why, automatic mode
+// goes off and an open line is stopped, whichever check refused them.
+TEST_F(SendingTest, UnusableFoldersStopTheLine)
 {
     writeFile(QStringLiteral("blocked"), "a file where a folder should be");
-    m_config.pathOut = QStringLiteral("blocked\\sub\\");
-    m_status.ChannelState = 1;
-    EXPECT_FALSE(m_line->CheckFolders());
-    EXPECT_FALSE(m_status.AutomaticMode);
-    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
-    ASSERT_EQ(m_ui.lines.size(), 1);
-    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Folder not found: ")));
-    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral(" ДЛЯ СОХРАНЕНИЯ ПЕРЕДАННЫХ ТЛГ")));
+    const struct {
+        const char* name;
+        std::function<bool()> check;
+        QString told;
+    } cases[] = {
+        {"a folder that cannot be made",
+         [&] {
+             const QString kept = std::exchange(m_config.pathOut, QStringLiteral("blocked\\sub\\"));
+             const bool usable = m_line->CheckFolders();
+             m_config.pathOut = kept;
+             return usable;
+         },
+         QStringLiteral(" ДЛЯ СОХРАНЕНИЯ ПЕРЕДАННЫХ ТЛГ")},
+        {"queue folders another copy holds",
+         [&] { return LineProtocol(m_config, m_status, m_journal, m_settings, m_window, m_services, m_host).CheckFolders(); },
+         QStringLiteral(" ЗАНЯТА ДРУГОЙ ЗАПУЩЕННОЙ КОПИЕЙ ПРОГРАММЫ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_status.ChannelState = 1;
+        m_status.AutomaticMode = true;
+        m_channel->sent.clear();
+        m_ui.lines.clear();
+        EXPECT_FALSE(c.check());
+        EXPECT_FALSE(m_status.AutomaticMode);
+        EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+        ASSERT_EQ(m_ui.lines.size(), 1);
+        EXPECT_TRUE(m_ui.lines[0].contains(c.told)) << qPrintable(m_ui.lines[0]);
+        EXPECT_TRUE(journalHas(c.told));
+    }
+    // A line that is not open is not stopped.
+    m_status.ChannelState = 0;
+    m_channel->sent.clear();
+    EXPECT_FALSE(cases[1].check());
+    EXPECT_TRUE(m_channel->sent.isEmpty());
 }
 
 } // namespace

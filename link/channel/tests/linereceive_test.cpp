@@ -389,7 +389,7 @@ TEST_F(ReceptionTest, FullDiskLeavesNoPartOfATelegram)
         int telegrams;   // sent into the full disk
         QString failed;  // the file the journal names
     } cases[] = {
-        // Two failures in a row: one notice.
+        // Two failures in a row: one notice, one stop.
         {"telegram in append mode", true, 40, {}, 0, 2, final + QStringLiteral(".rcvtlg")},
         {"telegram in new files", false, 40, {}, 0, 2, final + QStringLiteral(".rcvtlg")},
         {"telegram, its raw copy written", false, raw.size() + 2, {}, 0, 2, final + QStringLiteral(".rcv")},
@@ -422,6 +422,7 @@ TEST_F(ReceptionTest, FullDiskLeavesNoPartOfATelegram)
             journalHas(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path(c.failed) + QStringLiteral(" (File too large)")))
             << journalText().toStdString();
         EXPECT_TRUE(m_channel->sent.startsWith(cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "))));
+        EXPECT_EQ(m_channel->sent.count(cp866(QStringLiteral("КС СТОП"))), 1);
         EXPECT_FALSE(m_status.AutomaticMode);
         EXPECT_EQ(m_ui.lines.filter(QStringLiteral("show\tError\u00A0\t")).size(), 1) << m_ui.lines.join(u'\n').toStdString();
         if (c.kept.isEmpty()) {
@@ -439,6 +440,45 @@ TEST_F(ReceptionTest, FullDiskLeavesNoPartOfATelegram)
                   QStringList({QStringLiteral("1213u205.001"), QStringLiteral("1213u205.001.tlg")}));
         EXPECT_EQ(m_status.NumberInput, 1);
     }
+}
+
+// A burst that meets a full disk stops the centre once for the whole run of
+// failures, as the operator is told once, while each telegram has its journal
+// line and none is counted. Filed again, the line goes on without a stop; the
+// next failure starts a run of its own and stops the centre again.
+TEST_F(ReceptionTest, ARunOfFailuresStopsTheCentreOnce)
+{
+    const QByteArray stop = cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "));
+    const QByteArray failed = cp866(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ "));
+    const auto burst = [](int first, int count) {
+        QByteArray bytes;
+        for (int n = first; n < first + count; ++n)
+            bytes += numbered(n);
+        return bytes;
+    };
+    const auto notices = [&] { return m_ui.lines.filter(QStringLiteral("show\tError\u00A0\t")).size(); };
+    {
+        const testsupport::FileSizeLimit full(40);
+        m_line->OnLineReceive(burst(1, 40));
+    }
+    EXPECT_EQ(m_channel->sent.count(stop), 1);
+    EXPECT_EQ(journalText().count(failed), 40);
+    EXPECT_EQ(notices(), 1);
+    EXPECT_EQ(m_status.NumberInput, 0);
+
+    m_channel->sent.clear();
+    m_line->OnLineReceive(burst(1, 40));
+    EXPECT_EQ(m_status.NumberInput, 40);
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.040")).count(ansi(QStringLiteral("ЗЦЗЦ "))), 1);
+    EXPECT_FALSE(m_channel->sent.contains(stop));
+
+    {
+        const testsupport::FileSizeLimit full(40);
+        m_line->OnLineReceive(burst(41, 3));
+    }
+    EXPECT_EQ(m_channel->sent.count(stop), 1);
+    EXPECT_EQ(notices(), 2);
+    EXPECT_EQ(m_status.NumberInput, 40);
 }
 
 // Counters that cannot be stored (the program folder full, the telegram folders

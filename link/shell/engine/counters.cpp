@@ -2,7 +2,6 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/shell/engine/vumoengine.h"
-#include "platform/codepage.h"
 
 #include <algorithm>
 
@@ -40,7 +39,7 @@ bool CountersCorrection::Apply(int numberInput, int numberOutput)
     const QString entry = u'\r' + m_engine.journal().TimeStamp() + QStringLiteral(" КОРРЕКТИРОВКА СЧЕТЧИКОВ: ВАШ ")
         + QString::number(status.NumberOutput) + QStringLiteral(" НАШ ") + QString::number(status.NumberInput)
         + QStringLiteral(" => ВАШ ") + QString::number(numberOutput) + QStringLiteral(" НАШ ") + QString::number(numberInput);
-    m_engine.journal().AddOem(platform::fromUnicode(entry, platform::CodePage::Cp866), kJournalInfo);
+    m_engine.journal().AddText(entry, kJournalInfo);
     status.NumberInput = numberInput;
     status.NumberOutput = numberOutput;
     // Stored at once, as every move of the counters is: a crash would otherwise

@@ -4,7 +4,6 @@
 #include "link/channel/exchangejournal.h"
 #include "link/shell/engine/officetime.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
 #include "platform/uiservice.h"
 
 #include <iterator>
@@ -234,9 +233,7 @@ void VumoEngine::StartWork()
     if ((m_config.matrixRAW || m_config.windowsPrinterAsDOS) && !m_config.printIP.isEmpty())
         info(QStringLiteral("Сетевая печать: ") + m_config.printIP + QStringLiteral(":9100"));
     if (m_controls.operatorBoxVisible) {
-        m_journal.AddOem(
-            platform::fromUnicode(QStringLiteral("Оператор ") + m_controls.operatorText(), platform::CodePage::Cp866),
-            kJournalInfo);
+        m_journal.AddText(QStringLiteral("Оператор ") + m_controls.operatorText(), kJournalInfo);
     }
     m_services.hub->Start(m_config.winzelkHost, m_config.winzelkPort);
     info(QStringLiteral("Запуск WINZELK модуля ") + m_config.winzelkHost + u':' + QString::number(m_config.winzelkPort));

@@ -21,9 +21,11 @@ QByteArray formatJournalLine(int type, const QString& utcStamp, const QString& l
 {
     // Every line of the journal is made here; what it quotes (a peer's or module's
     // name, a field of a telegram) never ends it.
-    const QString line = QString::number(type) + QLatin1Char(' ') + utcStamp + QLatin1Char(' ') + localStamp
-        + QStringLiteral("  ") + platform::journalLineText(text);
-    return platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n';
+    // A character 1251 has no place for is written as its escape, not as a '?'.
+    const QString head
+        = QString::number(type) + QLatin1Char(' ') + utcStamp + QLatin1Char(' ') + localStamp + QStringLiteral("  ");
+    return platform::fromUnicode(head, platform::CodePage::Cp1251) + platform::journalLineBytes(text, platform::CodePage::Cp1251)
+        + '\n';
 }
 
 bool isValidStamp(const QString& stamp)

@@ -291,6 +291,29 @@ TEST_F(SettingsFileTest, SavingKeepsHandWrittenLinesByteForByte)
     EXPECT_EQ(testsupport::readFile(path()).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
 }
 
+// A file an editor saved with a UTF-8 byte order mark before [SERVER] reads as it
+// does without the mark, and closing writes it back with the mark and a single
+// [SERVER], every byte kept but the changed value.
+TEST_F(SettingsFileTest, AByteOrderMarkBeforeTheFirstSectionChangesNothing)
+{
+    Loaded defaults = load();
+    defaults.config.serverPort = 4444;
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(defaults.config, defaults.status, defaults.controls).ok());
+    const QByteArray plain = testsupport::readFile(path());
+    ASSERT_TRUE(plain.startsWith("[SERVER]\r\n"));
+    ASSERT_TRUE(testsupport::writeFile(path(), "\xEF\xBB\xBF" + plain));
+
+    Loaded l = load();
+    EXPECT_EQ(l.config.serverPort, 4444);
+    EXPECT_EQ(l.config.serverHost, defaults.config.serverHost);
+    l.config.tlgTimeOut = 77;
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
+    QByteArray expected = "\xEF\xBB\xBF" + plain;
+    expected.replace("\r\nTlg_TimeOut=" + QByteArray::number(defaults.config.tlgTimeOut) + "\r\n", "\r\nTlg_TimeOut=77\r\n");
+    ASSERT_NE(expected, "\xEF\xBB\xBF" + plain);
+    EXPECT_EQ(testsupport::readFile(path()).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+}
+
 // The engine keeps its settings file: a read after a write, its own or another
 // program's, sees what was written.
 TEST_F(SettingsFileTest, AKeptFileReadsWhatWasWrittenSince)

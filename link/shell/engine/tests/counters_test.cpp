@@ -33,12 +33,17 @@ TEST_F(CountersTest, Corrections)
         int channelState;
         int in;
         int out;
+        int storedIn; // what the counters become
+        int storedOut;
         bool changed;
         bool stopSent;
     } cases[] = {
-        {"unchanged: nothing", 1, 5, 7, false, false},
-        {"link open: КС СТОП first", 1, 6, 7, true, true},
-        {"link closed: only the entry", 0, 5, 9, true, false},
+        {"unchanged: nothing", 1, 5, 7, 5, 7, false, false},
+        {"link open: КС СТОП first", 1, 6, 7, 6, 7, true, true},
+        {"link closed: only the entry", 0, 5, 9, 5, 9, true, false},
+        {"the ends of the range stay", 0, 999, 0, 999, 0, true, false},
+        {"beyond the range: its ends", 0, 1000, -1, 999, 0, true, false},
+        {"far beyond: its ends", 0, -1000, 123456, 0, 999, true, false},
     };
     VumoEngine& engine = start("[STATUS]\nAutomatic=0\n");
     for (const Case& c : cases) {
@@ -50,18 +55,19 @@ TEST_F(CountersTest, Corrections)
         CountersCorrection correction(engine);
         const qsizetype lines = engine.journal().CurrentLines().size();
         EXPECT_EQ(correction.Apply(c.in, c.out), c.changed);
-        EXPECT_EQ(engine.status().NumberInput, c.in);
-        EXPECT_EQ(engine.status().NumberOutput, c.out);
+        EXPECT_EQ(engine.status().NumberInput, c.storedIn);
+        EXPECT_EQ(engine.status().NumberOutput, c.storedOut);
         EXPECT_EQ(!m_channel->sent.isEmpty() && m_channel->sent.join().contains(testsupport::cp866("КС СТОП")), c.stopSent);
         EXPECT_EQ(engine.journal().CurrentLines().size() > lines, c.changed);
         if (c.changed) {
             // Stored at once: a crash right after keeps the correction.
             const QByteArray stored = fileBytes(QStringLiteral("vorlink.ini"));
-            EXPECT_TRUE(stored.contains("NumberInput=" + QByteArray::number(c.in) + "\r\n")) << stored.toStdString();
-            EXPECT_TRUE(stored.contains("NumberOutput=" + QByteArray::number(c.out) + "\r\n"));
-            EXPECT_TRUE(
-                journalText(engine.journal())
-                    .contains(QStringLiteral(" КОРРЕКТИРОВКА СЧЕТЧИКОВ: ВАШ 7 НАШ 5 => ВАШ %1 НАШ %2").arg(c.out).arg(c.in)));
+            EXPECT_TRUE(stored.contains("NumberInput=" + QByteArray::number(c.storedIn) + "\r\n")) << stored.toStdString();
+            EXPECT_TRUE(stored.contains("NumberOutput=" + QByteArray::number(c.storedOut) + "\r\n"));
+            EXPECT_TRUE(journalText(engine.journal())
+                            .contains(QStringLiteral(" КОРРЕКТИРОВКА СЧЕТЧИКОВ: ВАШ 7 НАШ 5 => ВАШ %1 НАШ %2")
+                                          .arg(c.storedOut)
+                                          .arg(c.storedIn)));
         }
     }
 }

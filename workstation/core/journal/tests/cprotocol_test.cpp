@@ -99,6 +99,16 @@ TEST_F(CProtocolTest, LineBytesAndDailyFile)
     EXPECT_EQ(QByteArray("1 2026-03-06 00:00:00.000 2026-03-06 10:00:00.000  y\n"), content(QStringLiteral("20260306.log")));
 }
 
+// A character code page 1251 has no place for shows as its escape, never as a '?'
+// the text may hold itself.
+TEST_F(CProtocolTest, CharactersWithoutAPlaceInTheCodePageShowAsEscapes)
+{
+    auto j = journal(0, 10, 100);
+    EXPECT_EQ(1, j->Message(QStringLiteral("\u6F22?\u2028\\\u00A4Ё")));
+    const QByteArray written = content(QStringLiteral("20260305.log"));
+    EXPECT_TRUE(written.endsWith("  \\u6f22?\\u2028\\\xa4\xa8\n")) << written.toStdString();
+}
+
 // A full disk under the log folder: the lines wait in memory, the operator is told
 // once, and the file gets them all, in order, as soon as there is room.
 TEST_F(CProtocolTest, LinesAFullDiskRefusesWaitInMemoryAndAreToldOnce)

@@ -126,6 +126,29 @@ TEST_F(SettingsFileTest, ValidFileGivesEveryValue)
     EXPECT_EQ(QStringLiteral("Секрет"), ReadIni(path(), m_ui).values.databasePassword);
 }
 
+// A winzelk.ini an editor saved with a UTF-8 byte order mark before [COMMON] reads
+// as it does without the mark; the password enciphered in place is the one line
+// that changes, and the mark stays.
+TEST_F(SettingsFileTest, AByteOrderMarkBeforeTheFirstSectionChangesNothing)
+{
+    const QByteArray plain = testsupport::readFile(write());
+    ASSERT_TRUE(testsupport::writeFile(path(), "\xEF\xBB\xBF" + plain));
+    const IniReadResult r = ReadIni(path(), m_ui);
+    EXPECT_TRUE(r.valid) << r.errors.toStdString();
+    EXPECT_EQ(12, r.values.workPlaceDepart);
+    EXPECT_EQ(3306, r.values.databasePort);
+    EXPECT_EQ(QStringLiteral("Секрет"), r.values.databasePassword);
+    EXPECT_EQ(19200, r.values.barcode.baud);
+
+    const QByteArray stored = ini().readBytes(QStringLiteral("COMMON"), QStringLiteral("DatabasePassword"));
+    EXPECT_EQ(16, stored.size());
+    QByteArray expected = "\xEF\xBB\xBF" + plain;
+    expected.replace("DatabasePassword=+" + platform::fromUnicode(QStringLiteral("Секрет"), platform::CodePage::Cp1251),
+                     "DatabasePassword=" + stored);
+    ASSERT_NE(expected, "\xEF\xBB\xBF" + plain);
+    EXPECT_EQ(testsupport::readFile(path()), expected);
+}
+
 // A plain password that cannot be enciphered in place is still used, and the user
 // is told that it stays in the clear, with the file and the cause.
 TEST_F(SettingsFileTest, APlainPasswordLeftInTheClearIsTold)
