@@ -80,16 +80,19 @@ TEST(DbConnectionWaits, GivenUpStatementsAreKilledOnTheServerAndTheirThreadsJoin
 
     for (int round = 0; round < 3; ++round) {
         try {
-            // Busy on the server: unlike sleep(), it does not end when its client goes.
-            connection.execute(QStringLiteral("select benchmark(1000000000, md5('%1'))").arg(marker));
+            // Busy on the server for hours: unlike sleep(), it does not end when its
+            // client goes, so only the kill ends it.
+            connection.execute(QStringLiteral("select benchmark(1000000000000, md5('%1'))").arg(marker));
             ADD_FAILURE() << "the statement was not given up";
         } catch (const DbError& e) {
             EXPECT_TRUE(e.isGivenUp()) << e.message().toStdString();
         }
     }
-    // The count's own statement names the marker too.
     EXPECT_TRUE(testsupport::waitUntil([&] { return connection.statementKillsUnderWay() == 0; }));
-    EXPECT_EQ(QStringLiteral("1"), observer.execute(running).rows.at(0).at(0));
+    // A killed statement leaves the process list when the server next looks at its
+    // kill flag, a moment after the kill returned; the count's own statement names
+    // the marker too.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return observer.execute(running).rows.at(0).at(0) == QStringLiteral("1"); }));
 }
 
 // Once the program ends, a hung server keeps no statement and no connect waiting:
