@@ -6,6 +6,7 @@
 #include "platform/uiservice.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quarim {
 
@@ -157,6 +158,42 @@ struct PasteCounts {
     int added = 0;
     int replaced = 0;
     int skipped = 0;
+};
+
+// The rows whose values the server changed as it stored them (out of strict mode),
+// counted for the summary in place of a box for each.
+class ChangedRows {
+public:
+    explicit ChangedRows(TMySQLDatasetBase& dataSet)
+        : m_dataSet(dataSet)
+        , m_before(std::exchange(dataSet.OnServerChanges, {}))
+    {
+        m_dataSet.OnServerChanges = [this](const ServerChanges& changes) {
+            ++m_rows;
+            if (m_first.isEmpty())
+                m_first = changes.first;
+        };
+    }
+    ~ChangedRows() { m_dataSet.OnServerChanges = std::move(m_before); }
+    ChangedRows(const ChangedRows&) = delete;
+    ChangedRows& operator=(const ChangedRows&) = delete;
+
+    // Empty when the server changed nothing.
+    QString text() const
+    {
+        if (m_rows == 0)
+            return {};
+        QString text = QStringLiteral("\nRows whose values the server changed as they were stored: %1.").arg(m_rows);
+        if (!m_first.isEmpty())
+            text += QStringLiteral(" The first warning: %1").arg(m_first);
+        return text;
+    }
+
+private:
+    TMySQLDatasetBase& m_dataSet;
+    std::function<void(const ServerChanges&)> m_before;
+    int m_rows = 0;
+    QString m_first;
 };
 
 // The records of a text that are written: each with the line it begins on.
@@ -337,6 +374,7 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
         return;
 
     PasteCounts counts;
+    const ChangedRows changed(dataSet);
     {
         KeptPosition kept(dataSet);
         const ShownProgress progress(*this, int(lineCount));
@@ -373,7 +411,7 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
             }
         }
     }
-    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, parsed, offset, targets, refused, origin),
+    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, parsed, offset, targets, refused, origin) + changed.text(),
                   platform::MsgIcon::Information);
 }
 

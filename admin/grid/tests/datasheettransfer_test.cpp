@@ -282,3 +282,26 @@ TEST_F(TransferTest, RecordsThatCannotBeReadAreRefusedWithTheirLine)
               QStringLiteral("information\tInformation\tRows added: 0, replaced: 0, skipped: 0, refused: 1."
                              "\\nLine 1 refused: a quoted value is not closed."));
 }
+
+// Out of strict mode the server cuts and clamps what does not fit: the summary counts
+// the rows it changed, with the first warning, in place of a box for each.
+TEST_F(TransferTest, TheSummaryCountsTheRowsTheServerChanged)
+{
+    exec(QStringLiteral("set session sql_mode = ''"));
+    exec(QStringLiteral("create table narrow (id int not null primary key, v varchar(3), n tinyint)"));
+    TMySQLDataset target;
+    target.SetServer(&m_server);
+    target.SetTableName(QStringLiteral("narrow"));
+    target.SetSQL(QStringLiteral("select * from narrow"));
+    target.Open();
+    std::vector<TransferColumn> all;
+    for (const char* name : {"id", "v", "n"})
+        all.push_back({QString::fromLatin1(name), QString::fromLatin1(name), true, true});
+    testsupport::ScriptedUi ui;
+    m_transfer.PasteDataText(ui, target, all, {}, QStringLiteral("1\tABCDEFG\t1\r\n2\tok\t300\r\n3\tok\t3\r\n"), m_tab);
+    EXPECT_EQ(ui.lines,
+              QStringList({"information\tConfirm\tAppend data into selected columns.",
+                           "information\tInformation\tRows added: 3, replaced: 0, skipped: 0, refused: 0.\\nRows "
+                           "whose values the server changed as they were stored: 2. The first warning: 1265 - "
+                           "Data truncated for column 'v' at row 1"}));
+}
