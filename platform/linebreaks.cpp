@@ -3,7 +3,7 @@
 namespace platform {
 namespace {
 
-template <typename Text>
+template<typename Text>
 qsizetype breakAt(Text text, qsizetype at)
 {
     if (text[at] == u'\r')
