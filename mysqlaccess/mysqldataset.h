@@ -160,6 +160,8 @@ public:
     // What a record step says when its row is no longer there.
     static QString RowNotFoundText();
     const QString& RowsAffected() const { return m_rowsAffected; }
+    // The warnings the statements of the last open that gave no rows left.
+    const ServerChanges& StatementWarnings() const { return m_statementWarnings; }
     const QString& LastInsertID() const { return m_lastInsertID; }
     const QString& PrimaryFields() const { return m_primaryFields; }
     const QString& UniqueFields() const { return m_uniqueFields; }
@@ -447,6 +449,7 @@ private:
     std::optional<QByteArray> m_boundInfo;
     // What the server changed in the values of the script being run.
     ServerChanges m_serverChanges;
+    ServerChanges m_statementWarnings;
     bool m_verifyRowMatched = false;
     bool m_local = false;
     std::vector<TFieldInfo> m_localColumns;

@@ -402,6 +402,15 @@ WriteOutcome TMySQLServer::RunUserWrite(MySqlHandle* handle, QByteArrayView stat
     return outcome;
 }
 
+ServerChanges TMySQLServer::WarningsLeft(MySqlHandle* handle) const
+{
+    ServerChanges left;
+    left.count = client().warningCount(handle);
+    if (left.any())
+        left.first = firstWarning(handle);
+    return left;
+}
+
 // The first of the warnings the last statement on `handle` left; empty when it
 // cannot be read (the write itself is done, and its count is still told).
 QString TMySQLServer::firstWarning(MySqlHandle* handle) const

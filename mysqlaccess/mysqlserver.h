@@ -79,6 +79,8 @@ public:
     // failure is thrown.
     [[nodiscard]] WriteOutcome RunUserWrite(MySqlHandle* handle, QByteArrayView statement,
                                             const std::vector<QByteArrayView>& bound = {}) const;
+    // The warnings the last statement on `handle` left, before a next one clears them.
+    ServerChanges WarningsLeft(MySqlHandle* handle) const;
     void Reload();
     void GetDatabaseNames(QStringList& list);
     void GetTableNames(const QString& databaseName, QStringList& list);

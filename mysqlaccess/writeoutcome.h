@@ -17,6 +17,9 @@ struct ServerChanges {
     void add(const ServerChanges& other);
     // "The server changed 2 values as it stored them. The first warning: …"
     QString text() const;
+    // Of a statement the user typed, whose warnings may be of another kind: "The
+    // statement left 2 warnings. The first: …"
+    QString warningsText() const;
 };
 
 // What one statement sent for the user came to.

@@ -58,24 +58,30 @@ TEST_F(UserWriteTest, AnEditAnInsertAndBoundBytesTellWhatTheServerChanged)
     m_ds.Edit();
     m_ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("ABCDEFG"));
     m_ds.Post();
-    EXPECT_EQ(takeLines(), QStringList{kTold + QStringLiteral("The server changed a value as it stored it. The first warning: "
-                                                              "1265 - Data truncated for column 'v' at row 1")});
+    EXPECT_EQ(takeLines(),
+              QStringList{kTold
+                          + QStringLiteral("The server changed a value as it stored it. The first warning: "
+                                           "1265 - Data truncated for column 'v' at row 1")});
 
     m_ds.Append();
     m_ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("2"));
     m_ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("WXYZ"));
     m_ds.FieldByName(QStringLiteral("n"))->SetAsString(QStringLiteral("300"));
     m_ds.Post();
-    EXPECT_EQ(takeLines(), QStringList{kTold + QStringLiteral("The server changed 2 values as it stored them. The first "
-                                                              "warning: 1265 - Data truncated for column 'v' at row 1")});
+    EXPECT_EQ(takeLines(),
+              QStringList{kTold
+                          + QStringLiteral("The server changed 2 values as it stored them. The first "
+                                           "warning: 1265 - Data truncated for column 'v' at row 1")});
     EXPECT_EQ(stored(QStringLiteral("concat(v, ':', n)")), QStringLiteral("ABC:1|WXY:127"));
 
     // Bytes past the packet's size for a text go bound, and are read the same way.
     m_ds.Edit();
     m_ds.FieldByName(QStringLiteral("b"))->SetValue(QByteArray(70000, 'x'));
     m_ds.Post();
-    EXPECT_EQ(takeLines(), QStringList{kTold + QStringLiteral("The server changed a value as it stored it. The first warning: "
-                                                              "1265 - Data truncated for column 'b' at row 1")});
+    EXPECT_EQ(takeLines(),
+              QStringList{kTold
+                          + QStringLiteral("The server changed a value as it stored it. The first warning: "
+                                           "1265 - Data truncated for column 'b' at row 1")});
     EXPECT_EQ(stored(QStringLiteral("coalesce(length(b), 0)")), QStringLiteral("0|65535"));
 
     // What the server takes as it is is told nothing.

@@ -322,6 +322,23 @@ TEST_F(TfrmSQLTest, AScriptGoesBackToDiskInTheFormItCameIn)
     window->close();
 }
 
+// A statement typed in the window that the server carries out with warnings (a value
+// cut out of strict mode) says so; a clean one says nothing.
+TEST_F(TfrmSQLTest, AStatementsWarningsAreTold)
+{
+    QPointer<TfrmSQL> window = open();
+    m_ui.lines.clear();
+    run(window, QStringLiteral("set session sql_mode = '';\ninsert into t values (9, 'abcdefghijklmnopqrstuvwxyz')"));
+    EXPECT_EQ(m_ui.lines,
+              QStringList{QStringLiteral("warning\tQuarim\tThe statement left a warning. The first: 1265 - "
+                                         "Data truncated for column 'name' at row 1")});
+    m_ui.lines.clear();
+    run(window, QStringLiteral("insert into t values (10, 'ok')"));
+    run(window, QStringLiteral("select * from t"));
+    EXPECT_EQ(m_ui.lines, QStringList());
+    window->close();
+}
+
 // A script whose lines end in different ways keeps each line's own break: an edit
 // undone leaves the file byte for byte as it was, and an edited line is the only
 // one that changes; a line typed anew takes the file's first break.
