@@ -104,3 +104,20 @@ TEST_F(UserWriteTest, AStatementOfTheConnectionCountsEveryChangedValue)
     EXPECT_TRUE(outcome.info.startsWith("Rows matched: 2")) << outcome.info.constData();
     EXPECT_FALSE(m_server.ExecWrite(QStringLiteral("update w set n = 5")).changes.any());
 }
+
+// A statement run as a dataset's SQL that gives no rows keeps the warnings it left,
+// which its window then tells; one with rows, or none, leaves nothing.
+TEST_F(UserWriteTest, AStatementWithoutRowsKeepsItsWarnings)
+{
+    TMySQLDataset typed;
+    typed.SetServer(&m_server);
+    typed.SetSQL(QStringLiteral("insert into w (id, v) values (2, 'WXYZ'), (3, 'PQRST')"));
+    typed.Open();
+    EXPECT_EQ(typed.StatementWarnings().count, 2u);
+    EXPECT_EQ(typed.StatementWarnings().warningsText(),
+              QStringLiteral("The statement left 2 warnings. The first: 1265 - Data truncated for column 'v' at row 1"));
+    typed.Close();
+    typed.SetSQL(QStringLiteral("select * from w"));
+    typed.Open();
+    EXPECT_FALSE(typed.StatementWarnings().any());
+}
