@@ -76,6 +76,19 @@ public:
 
 private:
     qsizetype breakHere() const { return platform::lineBreakAt(m_text, m_at); }
+    bool isBlank(QChar c) const { return (c == u' ' || c == u'\t') && c != m_delimiter; }
+    // The first position from `at` that holds no blank, the text's end at most.
+    qsizetype blanksFrom(qsizetype at) const
+    {
+        while (at < m_text.size() && isBlank(m_text[at]))
+            ++at;
+        return at;
+    }
+    bool quoteAfterBlanks() const
+    {
+        const qsizetype at = blanksFrom(m_at);
+        return at < m_text.size() && m_text[at] == kQuote;
+    }
 
     // One record from m_at, through the line break that ends it.
     Line record()
@@ -98,6 +111,9 @@ private:
                 m_at += length;
                 ++m_line;
                 break;
+            } else if (value.isNull() && isBlank(c) && quoteAfterBlanks()) {
+                // Blanks before a quoted value are no part of it: "a", "b".
+                m_at = blanksFrom(m_at);
             } else if (c == kQuote) {
                 return refused(QStringLiteral("a double quote inside a value that does not begin with one"));
             } else {
@@ -130,7 +146,7 @@ private:
                 value += kQuote;
                 m_at += 2;
             } else {
-                ++m_at;
+                m_at = blanksFrom(m_at + 1);
                 if (m_at < m_text.size() && m_text[m_at] != m_delimiter && !breakHere())
                     return QStringLiteral("a quoted value goes on after its closing quote");
                 return {};

@@ -138,6 +138,8 @@ TEST(DelimitedText, MalformedCsvRecordsAreRefusedWithTheirLine)
          {4},
          "a double quote inside a value that does not begin with one"},
         {"\"1\",\"ok\"\r\n\r\n\"2\",\"\"\"\"\r\n", {{"1", "ok"}, {"2", "\""}}, {1, 3}, {}, ""},
+        // Blanks around a quoted value are no part of it; an unquoted value keeps its own.
+        {"\"a\" , \t\"b\" \n c,\"d\"\t\n", {{"a", "b"}, {" c", "d"}}, {1, 2}, {}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
