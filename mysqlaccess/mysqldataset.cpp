@@ -492,6 +492,7 @@ void TMySQLDatasetBase::ExecuteQuery()
     m_floatColumns.clear();
     QStringList statements = m_sql;
     SplitSQLStatements(statements);
+    m_statementWarnings = {};
     for (const QString& statement : statements) {
         bool proceed = true;
         QString sql = m_macrosEnabled ? ExpandedStatement(statement) : statement;
@@ -516,6 +517,11 @@ void TMySQLDatasetBase::ExecuteQuery()
         if (!m_result && (binary || client.errNo(m_handle) != 0))
             RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
         m_rowsAffected = QString::number(static_cast<qint64>(client.affectedRows(m_handle)));
+        // A statement without rows (an INSERT typed in the SQL window) may leave
+        // warnings, a value cut out of strict mode among them: read before the next
+        // statement clears them.
+        if (!m_result)
+            m_statementWarnings.add(m_server->WarningsLeft(m_handle));
     }
     clearResult();
     m_recordsExist = true;

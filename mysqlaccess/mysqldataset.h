@@ -4,6 +4,7 @@
 #include "mysqlaccess/dataset/dataset.h"
 #include "mysqlaccess/dataset/datasource.h"
 #include "mysqlaccess/rowstore.h"
+#include "mysqlaccess/writeoutcome.h"
 
 #include <QHash>
 #include <QString>
@@ -151,11 +152,16 @@ public:
     TMasterDataLink& MasterLink() { return m_masterLink; }
 
     TMySQLEvent OnExecSQL;
+    // Who hears of the values the server changed as it stored a script's writes
+    // (ExecScript, a record step): a box to the user unless set.
+    std::function<void(const ServerChanges& changes)> OnServerChanges;
 
     const QString& LastSQL() const { return m_lastSQL; }
     // What a record step says when its row is no longer there.
     static QString RowNotFoundText();
     const QString& RowsAffected() const { return m_rowsAffected; }
+    // The warnings the statements of the last open that gave no rows left.
+    const ServerChanges& StatementWarnings() const { return m_statementWarnings; }
     const QString& LastInsertID() const { return m_lastInsertID; }
     const QString& PrimaryFields() const { return m_primaryFields; }
     const QString& UniqueFields() const { return m_uniqueFields; }
@@ -385,6 +391,7 @@ private:
     qint64 countRows(const QString& table, const QString& condition, const std::vector<QByteArray>& bound);
     // The statement, its markers bound to `bound` when there are any; raises on failure.
     void sendStatement(const QByteArray& statement, const std::vector<QByteArray>& bound);
+    void tellServerChanges();
     bool isKeyColumn(const TFieldInfo& info) const;
     void initTemplates();
     [[nodiscard]] bool execRecordStep(const QStringList& templateLines);
@@ -438,8 +445,11 @@ private:
     // While a statement is expanded to be sent at once: where large bytes go, each
     // a '?' marker in its text, to be sent bound (null: all values in the text).
     std::vector<QByteArray>* m_boundValues = nullptr;
-    // The info of the last statement sent bound (mysql_info of the connection else).
+    // The info of the last statement sent (mysql_info of the connection else).
     std::optional<QByteArray> m_boundInfo;
+    // What the server changed in the values of the script being run.
+    ServerChanges m_serverChanges;
+    ServerChanges m_statementWarnings;
     bool m_verifyRowMatched = false;
     bool m_local = false;
     std::vector<TFieldInfo> m_localColumns;

@@ -147,28 +147,19 @@ void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
 
 void TMySQLDatasetBase::sendStatement(const QByteArray& statement, const std::vector<QByteArray>& bound)
 {
-    MySqlClient& client = m_server->client();
-    m_boundInfo.reset();
-    if (bound.empty()) {
-        if (client.realQuery(m_handle, statement) != 0)
-            RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
-        m_rowsAffected = QString::number(static_cast<qint64>(client.affectedRows(m_handle)));
-    } else {
+    if (!bound.empty()) {
         const auto largest = std::max_element(bound.begin(), bound.end(),
                                               [](const QByteArray& a, const QByteArray& b) { return a.size() < b.size(); });
         checkPacketLimit(largest->size(), kValueBytes);
-        const std::vector<QByteArrayView> values(bound.begin(), bound.end());
-        const BoundOutcome outcome = client.executeBound(m_handle, statement, values);
-        if (outcome.errorNumber != 0)
-            throw EDatabaseError(QStringLiteral("%1 - %2").arg(outcome.errorNumber).arg(QString::fromUtf8(outcome.errorText)));
-        m_rowsAffected = QString::number(static_cast<qint64>(outcome.affectedRows));
-        m_boundInfo = outcome.info;
     }
-    m_lastInsertID = m_server->IntVer() < kFirstWithInsertId ? QStringLiteral("0")
-                                                             : QString::number(static_cast<qint64>(client.insertId(m_handle)));
-    if (bound.empty())
-        if (MySqlResult* result = client.useResult(m_handle))
-            client.freeResult(result);
+    const WriteOutcome outcome
+        = m_server->RunUserWrite(m_handle, statement, std::vector<QByteArrayView>(bound.begin(), bound.end()));
+    m_rowsAffected = QString::number(static_cast<qint64>(outcome.affectedRows));
+    // Taken from the outcome: reading the warnings ran a statement since.
+    m_boundInfo = outcome.info;
+    m_lastInsertID
+        = m_server->IntVer() < kFirstWithInsertId ? QStringLiteral("0") : QString::number(static_cast<qint64>(outcome.insertId));
+    m_serverChanges.add(outcome.changes);
 }
 
 // A statement or a bound value past the server's packet limit is not read by it:
@@ -221,8 +212,10 @@ bool TMySQLDatasetBase::ExecScript(const QStringList& lines, bool expand, bool q
     SplitSQLStatements(statements);
     if (statements.isEmpty())
         return false;
+    m_serverChanges = {};
     for (const QString& statement : std::as_const(statements))
         ExecStatement(statement, expand, queueOnly);
+    tellServerChanges();
     return true;
 }
 
@@ -232,8 +225,23 @@ void TMySQLDatasetBase::FlushSQLQueue()
         return;
     const QStringList queue = m_sqlQueue;
     m_sqlQueue.clear();
+    m_serverChanges = {};
     for (const QString& statement : queue)
         ExecStatement(statement, false, false);
+    tellServerChanges();
+}
+
+// A value stored other than it was sent is told, once per script: the grid still
+// shows what was typed.
+void TMySQLDatasetBase::tellServerChanges()
+{
+    const ServerChanges changes = std::exchange(m_serverChanges, {});
+    if (!changes.any())
+        return;
+    if (OnServerChanges)
+        OnServerChanges(changes);
+    else if (m_server)
+        m_server->services().ui.messageBox(QStringLiteral("Information"), changes.text(), platform::MsgIcon::Warning);
 }
 
 QString TMySQLDatasetBase::RowNotFoundText()

@@ -344,26 +344,92 @@ void TMySQLServer::ExecSQL(const QString& sql)
 
 void TMySQLServer::ExecSQL(const QByteArray& sql)
 {
+    (void)ExecWrite(sql);
+}
+
+WriteOutcome TMySQLServer::ExecWrite(const QString& sql)
+{
+    return ExecWrite(encode(sql));
+}
+
+WriteOutcome TMySQLServer::ExecWrite(const QByteArray& sql)
+{
     CheckConnected();
     if (!m_handle)
         throw Exception(QStringLiteral("0 - Not connected"));
     QByteArray statement = sql;
     if (m_intVer < kFirstKeepingSemicolon && statement.endsWith(';'))
         statement.chop(1);
-    if (client().realQuery(m_handle, statement) != 0)
-        RaiseMySQLError(client(), m_handle, {}, m_intVer);
-    // A result left unread would put the connection out of step for the next statement.
-    if (MySqlResult* result = client().useResult(m_handle)) {
-        const char* const* values = nullptr;
-        const unsigned long* lengths = nullptr;
-        while (client().fetchRow(result, &values, &lengths)) {}
-        client().freeResult(result);
-        // A connection lost while the rows came ends them early: a failure, not their end.
-        if (client().errNo(m_handle) != 0)
-            RaiseMySQLError(client(), m_handle, {}, m_intVer);
-    } else if (client().errNo(m_handle) != 0) {
-        RaiseMySQLError(client(), m_handle, {}, m_intVer);
+    return RunUserWrite(m_handle, statement);
+}
+
+WriteOutcome TMySQLServer::RunUserWrite(MySqlHandle* handle, QByteArrayView statement,
+                                        const std::vector<QByteArrayView>& bound) const
+{
+    MySqlClient& client = this->client();
+    WriteOutcome outcome;
+    if (bound.empty()) {
+        if (client.realQuery(handle, statement) != 0)
+            RaiseMySQLError(client, handle, {}, m_intVer);
+        outcome.affectedRows = client.affectedRows(handle);
+        outcome.insertId = client.insertId(handle);
+        outcome.info = client.info(handle);
+        // A result left unread would put the connection out of step for the next statement.
+        if (MySqlResult* result = client.useResult(handle)) {
+            const char* const* values = nullptr;
+            const unsigned long* lengths = nullptr;
+            while (client.fetchRow(result, &values, &lengths)) {}
+            client.freeResult(result);
+            // A connection lost while the rows came ends them early: a failure, not their end.
+            if (client.errNo(handle) != 0)
+                RaiseMySQLError(client, handle, {}, m_intVer);
+        } else if (client.errNo(handle) != 0) {
+            RaiseMySQLError(client, handle, {}, m_intVer);
+        }
+        // Counted once any rows are read: their end carries the count.
+        outcome.changes.count = client.warningCount(handle);
+    } else {
+        const BoundOutcome run = client.executeBound(handle, statement, bound);
+        if (run.errorNumber != 0)
+            throw EDatabaseError(QStringLiteral("%1 - %2").arg(run.errorNumber).arg(QString::fromUtf8(run.errorText)));
+        outcome.affectedRows = run.affectedRows;
+        outcome.insertId = client.insertId(handle);
+        outcome.info = run.info;
+        outcome.changes.count = run.warnings;
     }
+    if (outcome.changes.any())
+        outcome.changes.first = firstWarning(handle);
+    return outcome;
+}
+
+ServerChanges TMySQLServer::WarningsLeft(MySqlHandle* handle) const
+{
+    ServerChanges left;
+    left.count = client().warningCount(handle);
+    if (left.any())
+        left.first = firstWarning(handle);
+    return left;
+}
+
+// The first of the warnings the last statement on `handle` left; empty when it
+// cannot be read (the write itself is done, and its count is still told).
+QString TMySQLServer::firstWarning(MySqlHandle* handle) const
+{
+    MySqlClient& client = this->client();
+    if (client.realQuery(handle, QByteArrayLiteral("show warnings limit 1")) != 0)
+        return {};
+    MySqlResult* result = client.useResult(handle);
+    if (!result)
+        return {};
+    QString text;
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    // Level, Code, Message.
+    if (client.numFields(result) >= 3 && client.fetchRow(result, &values, &lengths) && values[1] && values[2])
+        text = QStringLiteral("%1 - %2").arg(decode(QByteArrayView(values[1], qsizetype(lengths[1]))),
+                                             decode(QByteArrayView(values[2], qsizetype(lengths[2]))));
+    client.freeResult(result);
+    return text;
 }
 
 void TMySQLServer::Reload()

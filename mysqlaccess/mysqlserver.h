@@ -3,12 +3,14 @@
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/client/mysqlclient.h"
 #include "mysqlaccess/customconnection.h"
+#include "mysqlaccess/writeoutcome.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace mysqlaccess {
 
@@ -66,6 +68,19 @@ public:
     // A failure is thrown.
     void ExecSQL(const QString& sql);
     void ExecSQL(const QByteArray& sql);
+    // The same for a statement that writes what the user asked for: what it did,
+    // the values the server changed on the way included (RunUserWrite).
+    [[nodiscard]] WriteOutcome ExecWrite(const QString& sql);
+    [[nodiscard]] WriteOutcome ExecWrite(const QByteArray& sql);
+    // The one way a statement Quarim sends for the user reaches the server, on this
+    // connection's handle or a dataset's: runs it (its '?' markers bound to `bound`
+    // when there are any, see MySqlClient::executeBound), reads any result it gave,
+    // and reads the warnings it left, which the next statement would clear. A
+    // failure is thrown.
+    [[nodiscard]] WriteOutcome RunUserWrite(MySqlHandle* handle, QByteArrayView statement,
+                                            const std::vector<QByteArrayView>& bound = {}) const;
+    // The warnings the last statement on `handle` left, before a next one clears them.
+    ServerChanges WarningsLeft(MySqlHandle* handle) const;
     void Reload();
     void GetDatabaseNames(QStringList& list);
     void GetTableNames(const QString& databaseName, QStringList& list);
@@ -152,6 +167,7 @@ private:
     void parseVersion();
     void applyParams();
     void listFirstColumn(const QByteArray& statement, QStringList& list);
+    QString firstWarning(MySqlHandle* handle) const;
     QString paramValue(const QString& name, bool* present = nullptr) const;
 
     // Declared in the order the plug-in relies on.

@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include "platform/files.h"
+#include "platform/linebreaks.h"
 #include "platform/replacingfile.h"
 
 #include <QFile>
@@ -45,12 +46,10 @@ QByteArray trimmed(const QByteArray& bytes)
     return bytes.trimmed();
 }
 
-// "\r\n", "\n" or nothing: what ends a line as read.
+// What ends a line as read: "\r\n", "\n", "\r" or nothing.
 QByteArray lineEndOf(const QByteArray& line)
 {
-    if (line.endsWith("\r\n"))
-        return kLineEnd;
-    return line.endsWith('\n') ? QByteArray("\n") : QByteArray();
+    return lineEnd(line).toByteArray();
 }
 
 // A mark at the start of the file stands as a line of its own, which no read
@@ -314,12 +313,8 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
     // Each line with its own end, so that the lines no write touches are stored
     // back byte for byte.
     const QByteArray& all = read.content;
-    for (qsizetype at = 0; at < all.size();) {
-        const qsizetype lf = all.indexOf('\n', at);
-        const qsizetype end = lf < 0 ? all.size() : lf + 1;
-        lines.push_back(all.mid(at, end - at));
-        at = end;
-    }
+    for (const QByteArrayView line : linesWithEnds(all))
+        lines.push_back(line.toByteArray());
     splitOffByteOrderMark(lines);
     if (stamp && settled(stamp->modifiedNs, nowNs)) {
         m_snapshot = Snapshot{*stamp, std::make_shared<const std::vector<QByteArray>>(lines), nullptr};
@@ -401,7 +396,7 @@ Outcome IniFile::storeLines(const std::vector<QByteArray>& lines)
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         content += lines[i];
         // A last line that had no end gets one when a line follows it now.
-        if (!lines[i].endsWith('\n') && !isByteOrderMark(lines[i]) && i + 1 < qsizetype(lines.size()))
+        if (lineEnd(lines[i]).isEmpty() && !isByteOrderMark(lines[i]) && i + 1 < qsizetype(lines.size()))
             content += kLineEnd;
     }
     // The rewrite keeps the permissions the file has, so it never opens up a file

@@ -1,6 +1,7 @@
 #include "platform/textencoding.h"
 
 #include "platform/codepage.h"
+#include "platform/linebreaks.h"
 #include "platform/uiservice.h"
 
 #include <QStringDecoder>
@@ -38,15 +39,6 @@ std::optional<CodePage> codePageOf(TextEncoding encoding)
 bool isUtf16(TextEncoding encoding)
 {
     return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
-}
-
-int lineBreaks(QStringView text)
-{
-    int breaks = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
-            ++breaks;
-    return breaks;
 }
 
 // Where the first byte that is no UTF-8 text starts; -1 when all are.
@@ -190,7 +182,7 @@ DecodedText decode(QByteArrayView bytes, TextEncoding chosen, bool nulIsText)
     }
     decoded.badOffset = start + r.bad;
     decoded.badByte = static_cast<unsigned char>(bytes[decoded.badOffset]);
-    decoded.badLine = 1 + lineBreaks(r.text);
+    decoded.badLine = 1 + lineBreakCount(r.text);
     return decoded;
 }
 
@@ -267,7 +259,7 @@ EncodedText encodeText(QStringView text, TextEncoding encoding, bool bom)
             if (byte < 0) {
                 encoded.bytes.clear();
                 encoded.unfitAt = i;
-                encoded.unfitLine = 1 + lineBreaks(text.first(i));
+                encoded.unfitLine = 1 + lineBreakCount(text.first(i));
                 return encoded;
             }
             encoded.bytes += static_cast<char>(byte);

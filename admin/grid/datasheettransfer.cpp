@@ -6,6 +6,7 @@
 #include "platform/uiservice.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quarim {
 
@@ -159,34 +160,106 @@ struct PasteCounts {
     int skipped = 0;
 };
 
-QString pasteSummary(const PasteCounts& counts, const ParsedText& parsed, size_t offset, const std::vector<TField*>& targets,
-                     const QString& origin)
+// The rows whose values the server changed as it stored them (out of strict mode),
+// counted for the summary in place of a box for each.
+class ChangedRows {
+public:
+    explicit ChangedRows(TMySQLDatasetBase& dataSet)
+        : m_dataSet(dataSet)
+        , m_before(std::exchange(dataSet.OnServerChanges, {}))
+    {
+        m_dataSet.OnServerChanges = [this](const ServerChanges& changes) {
+            ++m_rows;
+            if (m_first.isEmpty())
+                m_first = changes.first;
+        };
+    }
+    ~ChangedRows() { m_dataSet.OnServerChanges = std::move(m_before); }
+    ChangedRows(const ChangedRows&) = delete;
+    ChangedRows& operator=(const ChangedRows&) = delete;
+
+    // Empty when the server changed nothing.
+    QString text() const
+    {
+        if (m_rows == 0)
+            return {};
+        QString text = QStringLiteral("\nRows whose values the server changed as they were stored: %1.").arg(m_rows);
+        if (!m_first.isEmpty())
+            text += QStringLiteral(" The first warning: %1").arg(m_first);
+        return text;
+    }
+
+private:
+    TMySQLDatasetBase& m_dataSet;
+    std::function<void(const ServerChanges&)> m_before;
+    int m_rows = 0;
+    QString m_first;
+};
+
+// The records of a text that are written: each with the line it begins on.
+struct PastedRecord {
+    const QStringList* values;
+    int line;
+};
+
+// A record with more values than there are columns for them (those the header
+// names, else the target columns) is a record read wrongly: a value of it in a
+// column would be its neighbour's. One with fewer leaves the rest alone.
+std::vector<PastedRecord> fittingRecords(const ParsedText& parsed, size_t offset, size_t targetCount,
+                                         std::vector<RefusedRecord>& refused)
 {
-    const std::vector<QStringList>& records = parsed.records;
-    QString summary
-        = QStringLiteral("Rows added: %1, replaced: %2, skipped: %3.").arg(counts.added).arg(counts.replaced).arg(counts.skipped);
+    std::vector<PastedRecord> fitting;
+    const qsizetype columns = offset ? parsed.records.front().size() : qsizetype(targetCount);
+    for (size_t i = offset; i < parsed.records.size(); ++i) {
+        const QStringList& values = parsed.records[i];
+        if (values.size() > columns)
+            refused.push_back({parsed.lines[i],
+                               QStringLiteral("it has %1 values for %2 columns%3")
+                                   .arg(values.size())
+                                   .arg(columns)
+                                   .arg(offset ? QStringLiteral(" named by the first line") : QString())});
+        else
+            fitting.push_back({&values, parsed.lines[i]});
+    }
+    std::sort(refused.begin(), refused.end(), [](const RefusedRecord& a, const RefusedRecord& b) { return a.line < b.line; });
+    return fitting;
+}
+
+// Each refused record's line and reason, the first few of a long list.
+QString refusalText(const std::vector<RefusedRecord>& refused)
+{
+    constexpr size_t kShown = 10;
+    QString text;
+    for (size_t i = 0; i < refused.size() && i < kShown; ++i)
+        text += QStringLiteral("\nLine %1 refused: %2.").arg(refused[i].line).arg(refused[i].reason);
+    if (refused.size() > kShown)
+        text += QStringLiteral("\n... and %1 more lines refused.").arg(refused.size() - kShown);
+    return text;
+}
+
+QString pasteSummary(const PasteCounts& counts, const ParsedText& parsed, size_t offset, const std::vector<TField*>& targets,
+                     const std::vector<RefusedRecord>& refused, const QString& origin)
+{
+    QString summary = QStringLiteral("Rows added: %1, replaced: %2, skipped: %3, refused: %4.")
+                          .arg(counts.added)
+                          .arg(counts.replaced)
+                          .arg(counts.skipped)
+                          .arg(refused.size());
     if (!origin.isEmpty())
         summary += QLatin1Char('\n') + origin;
+    summary += refusalText(refused);
     if (parsed.blankLinesLeftOut > 0)
         summary += QStringLiteral("\nBlank lines of the text left out: %1.").arg(parsed.blankLinesLeftOut);
-    // Values that had no column to go to are named too: nothing is left out unsaid.
+    // Columns the header names that are none of the grid's are named too: nothing is left out unsaid.
     if (offset == 1) {
         QStringList leftOut;
-        const QStringList& header = records.front();
+        const QStringList& header = parsed.records.front();
         for (qsizetype k = 0; k < header.size(); ++k)
             if (size_t(k) >= targets.size() || !targets[size_t(k)])
                 leftOut << header[k];
         if (!leftOut.isEmpty())
             summary += QStringLiteral("\nColumns of the text left out: %1.").arg(leftOut.join(QStringLiteral(", ")));
-        return summary;
     }
-    qsizetype widest = 0;
-    for (const QStringList& values : records)
-        widest = std::max(widest, values.size());
-    if (size_t(widest) > targets.size())
-        summary += QStringLiteral("\nValues beyond the %1 target columns left out: up to %2 a row.")
-                       .arg(targets.size())
-                       .arg(size_t(widest) - targets.size());
     return summary;
 }
 
@@ -250,13 +323,16 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
         return;
     const ParsedText parsed = ParseRecords(text, d);
     const std::vector<QStringList>& records = parsed.records;
-    if (records.empty())
+    if (records.empty() && parsed.refused.empty())
         return;
     bool anySelected = false;
     for (const TransferColumn& c : columns)
         anySelected = anySelected || c.selected;
-    // A first line that names a field is the header.
-    const size_t offset = dataSet.FindField(records.front().value(0)) ? 1 : 0;
+    // A first line that names a field is the header; a record refused before it
+    // leaves the text without one.
+    const bool firstIsFirstLine
+        = !records.empty() && (parsed.refused.empty() || parsed.lines.front() < parsed.refused.front().line);
+    const size_t offset = firstIsFirstLine && dataSet.FindField(records.front().value(0)) ? 1 : 0;
     const bool replace = !selectedRows.empty();
     const std::vector<TField*> targets = pasteTargets(dataSet, included(columns), offset ? &records.front() : nullptr);
     // An empty table has no rows to select; its columns are those the header names.
@@ -267,8 +343,10 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
                       platform::MsgIcon::Information);
         return;
     }
+    std::vector<RefusedRecord> refused = parsed.refused;
+    const std::vector<PastedRecord> pasted = fittingRecords(parsed, offset, targets.size(), refused);
     const std::vector<int> rows(selectedRows.begin(), selectedRows.end());
-    const size_t lineCount = records.size() - offset;
+    const size_t lineCount = pasted.size();
     // Lines beyond the selected rows are appended, never dropped.
     const size_t surplus = replace && lineCount > rows.size() ? lineCount - rows.size() : 0;
     QString question;
@@ -287,19 +365,23 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
     } else {
         question = QStringLiteral("Append data into selected columns.");
     }
+    // What cannot be read is said before anything is written.
+    if (!refused.empty())
+        question += QStringLiteral("\n\nRecords of the text that cannot be read are left out:") + refusalText(refused);
     if (ui.messageBox(QStringLiteral("Confirm"), question, platform::MsgIcon::Information, platform::MsgYes | platform::MsgNo,
                       platform::MsgYes)
         != platform::MsgYes)
         return;
 
     PasteCounts counts;
+    const ChangedRows changed(dataSet);
     {
         KeptPosition kept(dataSet);
         const ShownProgress progress(*this, int(lineCount));
         const WritableKeys keys(targets);
         for (size_t i = 0; i < lineCount; ++i) {
             step(int(i));
-            const QStringList& values = records[i + offset];
+            const QStringList& values = *pasted[i].values;
             const bool replacing = replace && i < rows.size();
             try {
                 if (replacing) {
@@ -329,7 +411,7 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
             }
         }
     }
-    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, parsed, offset, targets, origin),
+    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, parsed, offset, targets, refused, origin) + changed.text(),
                   platform::MsgIcon::Information);
 }
 

@@ -1,6 +1,7 @@
 #include "admin/grid/delimitedtext.h"
 
 #include "mysqlaccess/utils/backslashtext.h"
+#include "platform/linebreaks.h"
 
 #include <algorithm>
 
@@ -10,11 +11,6 @@ namespace {
 
 constexpr QChar kQuote = u'"';
 const QString kTabNull = QStringLiteral("\\N");
-
-bool isLineBreak(QChar c)
-{
-    return c == u'\r' || c == u'\n';
-}
 
 // An empty value that is not NULL.
 QString emptyValue()
@@ -31,119 +27,157 @@ QString unescapedTabValue(const QString& field)
 }
 
 // A line of the text as read: its values, or a blank line, which is a record of
-// one value only in a one-column text.
+// one value only in a one-column text; or a record refused, and why.
 struct Line {
     QStringList values;
+    int number = 0;
     bool blank = false;
+    QString refusal;
 };
-
-// The length of the line break at i (CR LF, CR or LF), 0 when none is there.
-qsizetype lineBreakAt(const QString& text, qsizetype i)
-{
-    if (text[i] == u'\r')
-        return i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
-    return text[i] == u'\n' ? 1 : 0;
-}
 
 std::vector<Line> tabLines(const QString& text)
 {
     std::vector<Line> lines;
-    const auto take = [&](qsizetype from, qsizetype to) {
-        if (from == to) {
-            lines.push_back({{}, true});
-            return;
-        }
-        Line line;
-        for (const QStringView field : QStringView(text).sliced(from, to - from).split(u'\t'))
-            line.values << unescapedTabValue(field.toString());
+    int number = 0;
+    for (const platform::TextLine& read : platform::splitLines(text)) {
+        Line line{{}, ++number, read.text.isEmpty(), {}};
+        if (!line.blank)
+            for (const QStringView field : read.text.split(u'\t'))
+                line.values << unescapedTabValue(field.toString());
         lines.push_back(std::move(line));
-    };
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        if (const qsizetype breakLength = lineBreakAt(text, i)) {
-            take(start, i);
-            i += breakLength;
-            start = i;
-            continue;
-        }
-        ++i;
     }
-    // The last line break ends the last line; it starts none.
-    if (start < text.size())
-        take(start, text.size());
     return lines;
 }
 
-std::vector<Line> csvLines(const QString& text, QChar delimiter)
-{
-    std::vector<Line> lines;
-    QStringList record;
-    QString value;
-    bool lineHasContent = false;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    const auto endLine = [&] {
-        if (lineHasContent) {
-            record << value;
-            lines.push_back({record, false});
-        } else {
-            lines.push_back({{}, true});
-        }
-        record.clear();
-        value.clear();
-        lineHasContent = false;
-    };
-    while (i < n) {
-        const QChar c = text[i];
-        if (c == kQuote && value.isNull()) {
-            // A quoted value: up to the closing quote, "" being one quote.
-            lineHasContent = true;
-            value = emptyValue();
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == kQuote) {
-                    if (i + 1 < n && text[i + 1] == kQuote) {
-                        value += kQuote;
-                        i += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
-            if (!closed)
-                break;
-            // Anything up to the next delimiter or line end belongs to the value.
-            while (i < n && text[i] != delimiter && !isLineBreak(text[i]))
-                value += text[i++];
-            continue;
-        }
-        if (c == delimiter) {
-            lineHasContent = true;
-            record << value;
-            value.clear();
-            ++i;
-            continue;
-        }
-        if (const qsizetype breakLength = lineBreakAt(text, i)) {
-            endLine();
-            i += breakLength;
-            continue;
-        }
-        lineHasContent = true;
-        if (value.isNull())
-            value = emptyValue();
-        value += c;
-        ++i;
+// CSV as the grid writes it, read strictly: a record that is none of its shapes is
+// refused rather than guessed at, since a guess merges a value into its neighbour.
+class CsvReader {
+public:
+    CsvReader(const QString& text, QChar delimiter)
+        : m_text(text)
+        , m_delimiter(delimiter)
+    {
     }
-    // The last line break ends the last line; it starts none.
-    if (lineHasContent)
-        endLine();
-    return lines;
-}
+
+    std::vector<Line> lines()
+    {
+        std::vector<Line> lines;
+        while (m_at < m_text.size()) {
+            const qsizetype start = m_at;
+            const int number = m_line;
+            Line line = record();
+            line.number = number;
+            if (!line.refusal.isEmpty())
+                skipLineFrom(start, number);
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    }
+
+private:
+    qsizetype breakHere() const { return platform::lineBreakAt(m_text, m_at); }
+    bool isBlank(QChar c) const { return (c == u' ' || c == u'\t') && c != m_delimiter; }
+    // The first position from `at` that holds no blank, the text's end at most.
+    qsizetype blanksFrom(qsizetype at) const
+    {
+        while (at < m_text.size() && isBlank(m_text[at]))
+            ++at;
+        return at;
+    }
+    bool quoteAfterBlanks() const
+    {
+        const qsizetype at = blanksFrom(m_at);
+        return at < m_text.size() && m_text[at] == kQuote;
+    }
+
+    // One record from m_at, through the line break that ends it.
+    Line record()
+    {
+        Line line;
+        QString value;
+        bool content = false;
+        while (m_at < m_text.size()) {
+            const QChar c = m_text[m_at];
+            if (c == kQuote && value.isNull()) {
+                content = true;
+                if (const QString refusal = quotedValue(value); !refusal.isEmpty())
+                    return refused(refusal);
+            } else if (c == m_delimiter) {
+                content = true;
+                line.values << value;
+                value = QString();
+                ++m_at;
+            } else if (const qsizetype length = breakHere()) {
+                m_at += length;
+                ++m_line;
+                break;
+            } else if (value.isNull() && isBlank(c) && quoteAfterBlanks()) {
+                // Blanks before a quoted value are no part of it: "a", "b".
+                m_at = blanksFrom(m_at);
+            } else if (c == kQuote) {
+                return refused(QStringLiteral("a double quote inside a value that does not begin with one"));
+            } else {
+                content = true;
+                if (value.isNull())
+                    value = emptyValue();
+                value += c;
+                ++m_at;
+            }
+        }
+        if (content)
+            line.values << value;
+        line.blank = !content;
+        return line;
+    }
+
+    // The value from its opening quote to the closing one, "" being one quote; the
+    // reason it is no value, empty when it is one.
+    QString quotedValue(QString& value)
+    {
+        value = emptyValue();
+        for (++m_at; m_at < m_text.size();) {
+            if (m_text[m_at] != kQuote) {
+                const qsizetype breakLength = breakHere();
+                const qsizetype length = breakLength > 0 ? breakLength : 1;
+                m_line += breakLength > 0 ? 1 : 0;
+                value += QStringView(m_text).sliced(m_at, length);
+                m_at += length;
+            } else if (m_at + 1 < m_text.size() && m_text[m_at + 1] == kQuote) {
+                value += kQuote;
+                m_at += 2;
+            } else {
+                m_at = blanksFrom(m_at + 1);
+                if (m_at < m_text.size() && m_text[m_at] != m_delimiter && !breakHere())
+                    return QStringLiteral("a quoted value goes on after its closing quote");
+                return {};
+            }
+        }
+        return QStringLiteral("a quoted value is not closed");
+    }
+
+    static Line refused(const QString& reason)
+    {
+        Line line;
+        line.refusal = reason;
+        return line;
+    }
+
+    // Reading goes on at the line after the one the refused record began on.
+    void skipLineFrom(qsizetype start, int number)
+    {
+        m_at = start;
+        while (m_at < m_text.size() && !breakHere())
+            ++m_at;
+        if (m_at < m_text.size())
+            m_at += breakHere();
+        m_line = number + 1;
+    }
+
+    const QString& m_text;
+    const QChar m_delimiter;
+    qsizetype m_at = 0;
+    int m_line = 1;
+};
 
 // A one-column text writes a row of its one blank value (NULL in CSV, '' in tab
 // text) as a blank line: there every line is a record. Where records have more
@@ -155,12 +189,16 @@ ParsedText records(std::vector<Line> lines, const QString& blankValue)
         widest = std::max(widest, line.values.size());
     ParsedText parsed;
     for (Line& line : lines) {
-        if (!line.blank)
-            parsed.records.push_back(std::move(line.values));
-        else if (widest <= 1)
-            parsed.records.push_back({blankValue});
-        else
+        if (!line.refusal.isEmpty()) {
+            parsed.refused.push_back({line.number, line.refusal});
+            continue;
+        }
+        if (line.blank && widest > 1) {
             ++parsed.blankLinesLeftOut;
+            continue;
+        }
+        parsed.records.push_back(line.blank ? QStringList{blankValue} : std::move(line.values));
+        parsed.lines.push_back(line.number);
     }
     return parsed;
 }
@@ -199,7 +237,7 @@ QString BuildLine(const QStringList& values, const Delimiters& d)
 
 ParsedText ParseRecords(const QString& text, const Delimiters& d)
 {
-    return d.quoteAll ? records(csvLines(text, d.delimiter), QString()) : records(tabLines(text), emptyValue());
+    return d.quoteAll ? records(CsvReader(text, d.delimiter).lines(), QString()) : records(tabLines(text), emptyValue());
 }
 
 } // namespace quarim

@@ -32,13 +32,22 @@ QString QuoteValue(const QString& value, const Delimiters& d);
 // The values joined, without a line break.
 QString BuildLine(const QStringList& values, const Delimiters& d);
 // The records of a text, NULLs as null QStrings. CSV: a quoted value may hold
-// delimiters and line breaks, "" inside it is one quote, and a value missing its
-// closing quote keeps every character to the end. Lines end at CR LF, CR or LF,
-// the last one's break included or not. A blank line is a record of one value (a
-// NULL in CSV, '' in tab text, as one-column rows are written) in a text whose
-// records hold one value; in any other it is left out, and counted.
+// delimiters and line breaks and "" inside it is one quote; its closing quote is
+// followed by a delimiter, a line break or the end. A record that breaks this (a
+// quote never closed, text after a closing quote, a quote inside a value that does
+// not begin with one) is refused whole with the line it begins on, and reading goes
+// on at the next line, so that no value takes in a neighbour's. Lines end at CR LF,
+// CR or LF, the last one's break included or not. A blank line is a record of one
+// value (a NULL in CSV, '' in tab text, as one-column rows are written) in a text
+// whose records hold one value; in any other it is left out, and counted.
+struct RefusedRecord {
+    int line = 0; // counted from 1
+    QString reason;
+};
 struct ParsedText {
     std::vector<QStringList> records;
+    std::vector<int> lines; // the line each record begins on, counted from 1
+    std::vector<RefusedRecord> refused;
     int blankLinesLeftOut = 0;
 };
 ParsedText ParseRecords(const QString& text, const Delimiters& d);

@@ -6,6 +6,7 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/backslashtext.h"
 #include "platform/files.h"
+#include "platform/linebreaks.h"
 #include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace quarim::sqlview {
@@ -91,10 +93,50 @@ namespace {
 
 QString fileText(const QStringList& lines, const TextFileForm& form)
 {
-    return lines.join(form.lineBreak) + (form.finalBreak && !lines.isEmpty() ? form.lineBreak : QString());
+    const QStringList breaks = form.breaksFor(lines);
+    QString text;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        text += lines[i] + breaks[i];
+    return text;
 }
 
 } // namespace
+
+// The lines the user left alone are the ones the text begins and ends with as it
+// was; between them, as many lines as there were are the same lines edited.
+QStringList TextFileForm::breaksFor(const QStringList& newLines) const
+{
+    const qsizetype was = std::min(lines.size(), breaks.size());
+    const qsizetype now = newLines.size();
+    qsizetype head = 0;
+    while (head < was && head < now && lines[head] == newLines[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < was - head && tail < now - head && lines[was - 1 - tail] == newLines[now - 1 - tail])
+        ++tail;
+    const bool editedInPlace = was - tail - head == now - tail - head;
+    QStringList out;
+    for (qsizetype i = 0; i < now; ++i) {
+        QString own;
+        if (i < head || (editedInPlace && i < now - tail))
+            own = breaks[i];
+        else if (i >= now - tail)
+            own = breaks[i - now + was];
+        if (i + 1 == now)
+            out << (!finalBreak ? QString() : own.isEmpty() ? lineBreak : own);
+        else
+            out << (own.isEmpty() ? lineBreak : own);
+    }
+    return out;
+}
+
+TextFileForm TextFileForm::writtenAs(const QStringList& newLines) const
+{
+    TextFileForm form = *this;
+    form.breaks = breaksFor(newLines);
+    form.lines = newLines;
+    return form;
+}
 
 int UnfitLine(const QStringList& lines, const TextFileForm& form)
 {
@@ -129,17 +171,14 @@ SqlFileRead ReadLines(platform::UiService& ui, const QString& fileName)
     }
     result.form.encoding = decoded->encoding;
     result.form.bom = decoded->bom;
-    QString text = decoded->text;
-    const QRegularExpressionMatch firstBreak = QRegularExpression(QStringLiteral("\r\n|\n|\r")).match(text);
-    if (firstBreak.hasMatch())
-        result.form.lineBreak = firstBreak.captured();
-    result.form.finalBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    if (!text.isEmpty() || result.form.finalBreak)
-        result.lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (const platform::TextLine& line : platform::splitLines(decoded->text)) {
+        result.lines << line.text.toString();
+        result.form.breaks << line.lineBreak.toString();
+    }
+    if (!result.form.breaks.isEmpty() && !result.form.breaks.front().isEmpty())
+        result.form.lineBreak = result.form.breaks.front();
+    result.form.finalBreak = !result.form.breaks.isEmpty() && !result.form.breaks.back().isEmpty();
+    result.form.lines = result.lines;
     return result;
 }
 

@@ -73,13 +73,24 @@ void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& select
 void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& result);
 
 // How a script's file holds its text, so that it goes back to disk as it came: its
-// encoding and byte order mark, its line break and whether the last line has one.
-// A new file is UTF-8 with CR LF lines.
+// encoding and byte order mark, its line breaks and whether the last line has one.
+// A file may end its lines in more than one way: a line the user did not edit goes
+// back with its own break, a new one with the file's first. A new file is UTF-8
+// with CR LF lines.
 struct TextFileForm {
     platform::TextEncoding encoding = platform::TextEncoding::Utf8;
     bool bom = false;
     QString lineBreak = QStringLiteral("\r\n");
     bool finalBreak = true;
+    // The lines as last read or written, and the break that ended each (the last
+    // one's empty when the file ends without one).
+    QStringList lines;
+    QStringList breaks;
+
+    // The break each of `lines` is written with.
+    QStringList breaksFor(const QStringList& newLines) const;
+    // This form once `newLines` are written in it.
+    TextFileForm writtenAs(const QStringList& newLines) const;
 };
 // The text as lines in the file's form, readable by the owner alone (typed SQL may
 // hold a password), replacing the file only when written whole. A character the

@@ -569,6 +569,7 @@ public:
         const char* text = mysql_info(my(handle));
         return text ? QByteArray(text) : QByteArray();
     }
+    unsigned warningCount(MySqlHandle* handle) override { return mysql_warning_count(my(handle)); }
     unsigned errNo(MySqlHandle* handle) override { return mysql_errno(my(handle)); }
     QByteArray error(MySqlHandle* handle) override { return QByteArray(mysql_error(my(handle))); }
     QByteArray escape(MySqlHandle* handle, QByteArrayView text) override

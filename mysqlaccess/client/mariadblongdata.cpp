@@ -19,7 +19,7 @@ struct StatementCloser {
 
 BoundOutcome failureOf(MYSQL_STMT* statement)
 {
-    return {mysql_stmt_errno(statement), QByteArray(mysql_stmt_error(statement)), 0, {}, {}};
+    return {mysql_stmt_errno(statement), QByteArray(mysql_stmt_error(statement)), 0, {}, 0, {}};
 }
 
 // The first column of the first row, as text; a NULL or no row is an empty
@@ -51,7 +51,7 @@ BoundOutcome executeWithLongData(MYSQL* connection, QByteArrayView statement, co
 {
     const std::unique_ptr<MYSQL_STMT, StatementCloser> prepared(mysql_stmt_init(connection));
     if (!prepared)
-        return {mysql_errno(connection), QByteArray(mysql_error(connection)), 0, {}, {}};
+        return {mysql_errno(connection), QByteArray(mysql_error(connection)), 0, {}, 0, {}};
     MYSQL_STMT* s = prepared.get();
     if (mysql_stmt_prepare(s, statement.data(), static_cast<unsigned long>(statement.size())) != 0)
         return failureOf(s);
@@ -61,6 +61,7 @@ BoundOutcome executeWithLongData(MYSQL* connection, QByteArrayView statement, co
                     + QByteArray::number(qulonglong(values.size())) + " values",
                 0,
                 {},
+                0,
                 {}};
     std::vector<MYSQL_BIND> binds(values.size());
     char nothing = 0;
@@ -84,7 +85,12 @@ BoundOutcome executeWithLongData(MYSQL* connection, QByteArrayView statement, co
     if (mysql_stmt_execute(s) != 0)
         return failureOf(s);
     const char* info = mysql_info(connection);
-    BoundOutcome outcome{0, {}, static_cast<quint64>(mysql_stmt_affected_rows(s)), info ? QByteArray(info) : QByteArray(), {}};
+    BoundOutcome outcome{0,
+                         {},
+                         static_cast<quint64>(mysql_stmt_affected_rows(s)),
+                         info ? QByteArray(info) : QByteArray(),
+                         mysql_warning_count(connection),
+                         {}};
     if (MYSQL_RES* columns = mysql_stmt_result_metadata(s)) {
         mysql_free_result(columns);
         if (auto first = firstValue(s); !first)

@@ -47,6 +47,7 @@ struct BoundOutcome {
     QByteArray errorText;
     quint64 affectedRows = 0;
     QByteArray info;                      // as info() gives it
+    unsigned warnings = 0;                // as warningCount() gives it
     std::optional<QByteArray> firstValue; // of a statement with rows: its first row's first column (NULL: none)
 };
 // The client library's "unknown error", for a failure the library did not name.
@@ -126,6 +127,9 @@ public:
     virtual quint64 insertId(MySqlHandle* handle) = 0;
     // The text of mysql_info ("Rows matched: 1  Changed: 1  Warnings: 0"); empty when none.
     virtual QByteArray info(MySqlHandle* /*handle*/) { return {}; }
+    // How many warnings the last statement left (SHOW WARNINGS gives them); 0 where
+    // the server keeps none.
+    virtual unsigned warningCount(MySqlHandle* /*handle*/) { return 0; }
     virtual unsigned errNo(MySqlHandle* handle) = 0;
     virtual QByteArray error(MySqlHandle* handle) = 0;
     // With a handle the connection's character-set-aware escape, without one the plain one.
@@ -183,7 +187,7 @@ public:
     virtual BoundOutcome executeBound(MySqlHandle* /*handle*/, QByteArrayView /*statement*/,
                                       const std::vector<QByteArrayView>& /*values*/)
     {
-        return {kNoBoundValues, "The client library takes no bound values", 0, {}, {}};
+        return {kNoBoundValues, "The client library takes no bound values", 0, {}, 0, {}};
     }
 };
 

@@ -179,6 +179,7 @@ public:
     quint64 affectedRows(MySqlHandle* handle) override { return m_inner.affectedRows(handle); }
     quint64 insertId(MySqlHandle* handle) override { return m_inner.insertId(handle); }
     QByteArray info(MySqlHandle* handle) override { return m_inner.info(handle); }
+    unsigned warningCount(MySqlHandle* handle) override { return m_inner.warningCount(handle); }
     unsigned errNo(MySqlHandle* handle) override { return m_inner.errNo(handle); }
     QByteArray error(MySqlHandle* handle) override { return m_inner.error(handle); }
     QByteArray escape(MySqlHandle* handle, QByteArrayView text) override { return m_inner.escape(handle, text); }

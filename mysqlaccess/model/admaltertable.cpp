@@ -382,7 +382,11 @@ bool TAdmAlterTable::run()
             if (!proceed)
                 return false;
         }
-        s->ExecSQL(SQL.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        // A column made shorter or of another type keeps what the server made of its
+        // values out of strict mode: said, as the rows it cut are not shown here.
+        const WriteOutcome outcome = s->ExecWrite(SQL.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        if (outcome.changes.any())
+            s->services().ui.messageBox(QStringLiteral("Information"), outcome.changes.text(), platform::MsgIcon::Warning);
         return true;
     } catch (const Exception& e) {
         platform::errorBox(server()->services().ui, QString(), e.message());

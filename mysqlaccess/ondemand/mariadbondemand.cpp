@@ -166,6 +166,10 @@ const char* STDCALL mysql_info(MYSQL* mysql)
 {
     WINZELK_CLIENT_CALL(mysql_info, (mysql));
 }
+unsigned int STDCALL mysql_warning_count(MYSQL* mysql)
+{
+    WINZELK_CLIENT_CALL(mysql_warning_count, (mysql));
+}
 unsigned int STDCALL mysql_errno(MYSQL* mysql)
 {
     WINZELK_CLIENT_CALL(mysql_errno, (mysql));

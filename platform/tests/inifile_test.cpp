@@ -185,6 +185,18 @@ TEST_F(IniFileTest, WritesKeepUntouchedBytesAndLineEnds)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"test.ini"}); // no temporary left
 }
 
+// A lone CR ends a line as CR LF and LF do; a rewritten line keeps its own end.
+TEST_F(IniFileTest, EveryKindOfLineEndEndsALine)
+{
+    writeRaw("[A]\rx=1\ry=2\r\n[B]\nz=3");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString(QStringLiteral("A"), QStringLiteral("y")), QStringLiteral("2"));
+    EXPECT_EQ(ini.readString(QStringLiteral("B"), QStringLiteral("z")), QStringLiteral("3"));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("9")));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("B"), QStringLiteral("w"), QStringLiteral("4")));
+    EXPECT_EQ(readRaw(), QByteArray("[A]\rx=9\ry=2\r\n[B]\nz=3\r\nw=4\r\n"));
+}
+
 // A value written that reads as the stored text already does keeps that text and
 // its line end; a changed one keeps its line end. Every other byte stays.
 TEST_F(IniFileTest, AValueThatReadsTheSameKeepsItsText)

@@ -77,16 +77,17 @@ TEST_F(TransferTest, PasteReplacesSelectedRowsSkippingTheHeaderAndReadOnlyColumn
     m_ds.FieldByName(QStringLiteral("id"))->SetReadOnly(true);
     m_transfer.PasteDataText(ui, m_ds, columns(), {0, 1, 2, 3, 4},
                              QStringLiteral("NAME\tnote\r\nuno\tn1\r\n\r\ndos\tn2\r\ntres\tn3\r\n"), m_tab);
-    EXPECT_EQ(ui.lines,
-              QStringList({"information\tConfirm\tReplace data in selected rows/columns.",
-                           "information\tInformation\tRows added: 0, replaced: 3, skipped: 0.\\nBlank lines of the text "
-                           "left out: 1."}));
+    EXPECT_EQ(
+        ui.lines,
+        QStringList({"information\tConfirm\tReplace data in selected rows/columns.",
+                     "information\tInformation\tRows added: 0, replaced: 3, skipped: 0, refused: 0.\\nBlank lines of the text "
+                     "left out: 1."}));
     EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
 
     ui.lines.clear();
     m_transfer.PasteDataText(ui, m_ds, columns(), {0, 1}, QStringLiteral("name\tnote\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
-    EXPECT_EQ(ui.lines.last(), QStringLiteral("information\tInformation\tRows added: 0, replaced: 0, skipped: 0."));
+    EXPECT_EQ(ui.lines.last(), QStringLiteral("information\tInformation\tRows added: 0, replaced: 0, skipped: 0, refused: 0."));
 
     m_transfer.PasteDataText(ui, m_ds, columns(), {}, QStringLiteral("x\ty\r\n"), m_tab);
     EXPECT_EQ(ui.lines.last(), QStringLiteral("information\tInformation\tNo columns selected.  Select columns and try again."));
@@ -105,7 +106,7 @@ TEST_F(TransferTest, AppendIntoSelectedColumnsAndStopOnNo)
         << ui.lines[1].toStdString();
     EXPECT_TRUE(ui.lines[1].endsWith(QLatin1String("\\n\\nDo you want to continue?")));
     // The failed row and the one never tried are both told as skipped.
-    EXPECT_EQ(ui.lines[2], QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 2."));
+    EXPECT_EQ(ui.lines[2], QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 2, refused: 0."));
 }
 
 TEST_F(TransferTest, TextThatIsNoNumberAsksToContinueAndTheNextRowsStillGoIn)
@@ -120,7 +121,7 @@ TEST_F(TransferTest, TextThatIsNoNumberAsksToContinueAndTheNextRowsStillGoIn)
         QStringLiteral("error\tError\tThe following error occured:\\n\\n'six' is not a valid integer value\\n\\nDo you want "
                        "to continue?"));
     EXPECT_EQ(m_ds.State(), dsBrowse);
-    EXPECT_EQ(ui.lines[2], QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 1."));
+    EXPECT_EQ(ui.lines[2], QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 1, refused: 0."));
 }
 
 // No line of a text is dropped: those beyond the selected rows are appended, and the
@@ -132,7 +133,7 @@ TEST_F(TransferTest, LinesBeyondTheSelectedRowsAreAppended)
     EXPECT_EQ(ui.lines,
               QStringList({"information\tConfirm\tReplace data in selected rows/columns.\\n\\nThe text holds 2 more rows "
                            "than the 1 selected; they are appended as new rows.",
-                           "information\tInformation\tRows added: 2, replaced: 1, skipped: 0."}));
+                           "information\tInformation\tRows added: 2, replaced: 1, skipped: 0, refused: 0."}));
     EXPECT_EQ(names(), QStringList({"uno", "two", "three", "four", "five", "eight", "nine"}));
 
     // Answered No, nothing changes.
@@ -159,7 +160,7 @@ TEST_F(TransferTest, AnEmptyTableTakesTheColumnsTheHeaderNames)
     m_transfer.PasteDataText(ui, m_ds, columns(), {}, QStringLiteral("NAME\tid\tother\r\nsix\t6\r\nseven\t7\tx\r\n"), m_tab);
     EXPECT_EQ(ui.lines,
               QStringList({"information\tConfirm\tAppend data into the columns the first line names: name, id.",
-                           "information\tInformation\tRows added: 2, replaced: 0, skipped: 0.\\nColumns of the "
+                           "information\tInformation\tRows added: 2, replaced: 0, skipped: 0, refused: 0.\\nColumns of the "
                            "text left out: other."}));
     EXPECT_EQ(names(), QStringList({"six", "seven"}));
 }
@@ -226,4 +227,81 @@ TEST_F(TransferTest, EveryKindRoundTripsIntoAnEmptyCopy)
         EXPECT_EQ(checksum(table), checksum(QStringLiteral("kinds"))) << int(format) << "\n" << text.toStdString();
     }
     EXPECT_EQ(ui.lines.filter(QStringLiteral("error")).size(), 0) << ui.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// A record that cannot be read goes in nowhere, neither as a row nor into its
+// neighbour's value: it is named with its line before anything is written and in
+// the summary, whose counts add up to the records of the text.
+TEST_F(TransferTest, RecordsThatCannotBeReadAreRefusedWithTheirLine)
+{
+    const struct {
+        const char* text;
+        Delimiters d;
+        QStringList selected;
+        QStringList namesAfter;
+        const char* refusals;
+        const char* summary;
+    } cases[] = {
+        {"\"6\",\"a\r\n\"7\",\"b\"\r\n\"8\",\"c\"",
+         Delimiters::of(TextFormat::Csv),
+         {"id", "name"},
+         {"b", "c"},
+         "\\nLine 1 refused: a quoted value goes on after its closing quote.",
+         "Rows added: 2, replaced: 0, skipped: 0, refused: 1."},
+        {"6\tsix\tx\r\n7\tseven\r\n",
+         m_tab,
+         {"id", "name"},
+         {"seven"},
+         "\\nLine 1 refused: it has 3 values for 2 columns.",
+         "Rows added: 1, replaced: 0, skipped: 0, refused: 1."},
+        {"id\tname\r\n6\tsix\tx\r\n7\r\n8\teight\r\n",
+         m_tab,
+         {"id", "name"},
+         {"", "eight"},
+         "\\nLine 2 refused: it has 3 values for 2 columns named by the first line.",
+         "Rows added: 2, replaced: 0, skipped: 0, refused: 1."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        exec(QStringLiteral("delete from t where id > 5"));
+        m_ds.Close();
+        m_ds.Open();
+        testsupport::ScriptedUi ui;
+        m_transfer.PasteDataText(ui, m_ds, columns(c.selected), {}, QString::fromUtf8(c.text), c.d);
+        ASSERT_EQ(ui.lines.size(), 2);
+        EXPECT_TRUE(ui.lines[0].endsWith(QStringLiteral("cannot be read are left out:") + QString::fromUtf8(c.refusals)))
+            << ui.lines[0].toStdString();
+        EXPECT_EQ(ui.lines[1],
+                  QStringLiteral("information\tInformation\t") + QString::fromUtf8(c.summary) + QString::fromUtf8(c.refusals));
+        EXPECT_EQ(names().mid(5), c.namesAfter);
+    }
+    // A text of nothing but refused records still says so.
+    testsupport::ScriptedUi ui;
+    m_transfer.PasteDataText(ui, m_ds, columns({"name"}), {}, QStringLiteral("\"open"), Delimiters::of(TextFormat::Csv));
+    EXPECT_EQ(ui.lines.last(),
+              QStringLiteral("information\tInformation\tRows added: 0, replaced: 0, skipped: 0, refused: 1."
+                             "\\nLine 1 refused: a quoted value is not closed."));
+}
+
+// Out of strict mode the server cuts and clamps what does not fit: the summary counts
+// the rows it changed, with the first warning, in place of a box for each.
+TEST_F(TransferTest, TheSummaryCountsTheRowsTheServerChanged)
+{
+    exec(QStringLiteral("set session sql_mode = ''"));
+    exec(QStringLiteral("create table narrow (id int not null primary key, v varchar(3), n tinyint)"));
+    TMySQLDataset target;
+    target.SetServer(&m_server);
+    target.SetTableName(QStringLiteral("narrow"));
+    target.SetSQL(QStringLiteral("select * from narrow"));
+    target.Open();
+    std::vector<TransferColumn> all;
+    for (const char* name : {"id", "v", "n"})
+        all.push_back({QString::fromLatin1(name), QString::fromLatin1(name), true, true});
+    testsupport::ScriptedUi ui;
+    m_transfer.PasteDataText(ui, target, all, {}, QStringLiteral("1\tABCDEFG\t1\r\n2\tok\t300\r\n3\tok\t3\r\n"), m_tab);
+    EXPECT_EQ(ui.lines,
+              QStringList({"information\tConfirm\tAppend data into selected columns.",
+                           "information\tInformation\tRows added: 3, replaced: 0, skipped: 0, refused: 0.\\nRows "
+                           "whose values the server changed as they were stored: 2. The first warning: 1265 - "
+                           "Data truncated for column 'v' at row 1"}));
 }

@@ -58,9 +58,6 @@ TEST(DelimitedText, ReadingRules)
     EXPECT_EQ(blanks.records, std::vector<QStringList>({{"a", "b"}, {"c", "d"}}));
     EXPECT_EQ(blanks.blankLinesLeftOut, 2);
     EXPECT_EQ(ParseRecords(QStringLiteral("\"\"\n"), csv).records, std::vector<QStringList>({{""}}));
-    // A missing closing quote keeps every character to the end.
-    EXPECT_EQ(ParseRecords(QStringLiteral("\"x\",\"open,value\nnext"), csv).records,
-              std::vector<QStringList>({{"x", "open,value\nnext"}}));
     // Empty values between, before and after delimiters.
     EXPECT_EQ(ParseRecords(QStringLiteral("\ta\t\t"), tab).records, std::vector<QStringList>({{"", "a", "", ""}}));
     // Tab text has no quote character: a leading double quote is part of the value.
@@ -110,5 +107,49 @@ TEST(DelimitedText, OneColumnRowsOfBlankValuesComeBack)
                 }
             }
         }
+    }
+}
+
+// A CSV record that is none of the shapes the grid writes is refused with the line
+// it begins on, and the records after it are read from the next line on: no value
+// takes in its neighbour's.
+TEST(DelimitedText, MalformedCsvRecordsAreRefusedWithTheirLine)
+{
+    const struct {
+        const char* text;
+        std::vector<QStringList> records;
+        std::vector<int> lines;
+        std::vector<int> refused;
+        const char* firstReason;
+    } cases[] = {
+        // A quote left open at the end of a line: the next line's opening quote closed it.
+        {"\"1\",\"a\r\n\"2\",\"b\"\r\n\"3\",\"c\"",
+         {{"2", "b"}, {"3", "c"}},
+         {2, 3},
+         {1},
+         "a quoted value goes on after its closing quote"},
+        {"\"x\",\"open,value\nnext", {{"next"}}, {2}, {1}, "a quoted value is not closed"},
+        {"\"a\"b,\"c\"\n\"d\",\"e\"\n", {{"d", "e"}}, {2}, {1}, "a quoted value goes on after its closing quote"},
+        {"a\"b,c\rd,e\r", {{"d", "e"}}, {2}, {1}, "a double quote inside a value that does not begin with one"},
+        // Lines are counted through a value's own line breaks, CR LF, CR and LF alike.
+        {"\"1\",\"two\r\nli\rnes\"\n\"2\",x\"\n\"3\",\"z\"\n",
+         {{"1", "two\r\nli\rnes"}, {"3", "z"}},
+         {1, 5},
+         {4},
+         "a double quote inside a value that does not begin with one"},
+        {"\"1\",\"ok\"\r\n\r\n\"2\",\"\"\"\"\r\n", {{"1", "ok"}, {"2", "\""}}, {1, 3}, {}, ""},
+        // Blanks around a quoted value are no part of it; an unquoted value keeps its own.
+        {"\"a\" , \t\"b\" \n c,\"d\"\t\n", {{"a", "b"}, {" c", "d"}}, {1, 2}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ParsedText read = ParseRecords(QString::fromUtf8(c.text), Delimiters::of(TextFormat::Csv));
+        EXPECT_EQ(read.records, c.records);
+        EXPECT_EQ(read.lines, c.lines);
+        std::vector<int> refused;
+        for (const RefusedRecord& r : read.refused)
+            refused.push_back(r.line);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(read.refused.empty() ? QString() : read.refused.front().reason, QString::fromUtf8(c.firstReason));
     }
 }

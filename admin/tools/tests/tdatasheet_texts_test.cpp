@@ -103,7 +103,7 @@ TEST_F(DataSheetTextsTest, BlankValuesInEveryPositionComeBackByEveryWay)
             EXPECT_EQ(bytesOf(QStringLiteral("dst"), columns), bytesOf(QStringLiteral("src"), columns));
             EXPECT_EQ(value(QStringLiteral("checksum table dst")), value(QStringLiteral("checksum table src")));
             EXPECT_EQ(lastLine(ui),
-                      QStringLiteral("information\tInformation\tRows added: %1, replaced: 0, skipped: 0.").arg(count)
+                      QStringLiteral("information\tInformation\tRows added: %1, replaced: 0, skipped: 0, refused: 0.").arg(count)
                           + (way == Way::Clipboard ? QString() : QStringLiteral("\\nThe file was read as UTF-8.")))
                 << qPrintable(ui.lines.join(u'\n'));
         }
@@ -171,7 +171,7 @@ TEST_F(DataSheetTextsTest, AnImportFileIsReadOnlyAsTheEncodingChosen)
                       QString::fromLatin1(greeting.toUtf8().toHex().toUpper()),
                       QString::fromLatin1(bytes(greeting, TextEncoding::Cp1251, false).toHex().toUpper()))});
         EXPECT_EQ(lastLine(ui),
-                  QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 0.\\nThe file "
+                  QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 0, refused: 0.\\nThe file "
                                  "was read as %1.")
                       .arg(QLatin1String(c.readAs)));
     }

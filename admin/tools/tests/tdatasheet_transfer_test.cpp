@@ -115,8 +115,8 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
                 << qPrintable(ui.lines.join(u'\n'));
             const QString origin = c.way == Way::Clipboard ? QString() : QStringLiteral("\\nThe file was read as UTF-8.");
             EXPECT_EQ(ui.lines.value(ui.lines.size() - 1),
-                      (filled ? QStringLiteral("information\tInformation\tRows added: 2, replaced: 1, skipped: 0.")
-                              : QStringLiteral("information\tInformation\tRows added: 3, replaced: 0, skipped: 0."))
+                      (filled ? QStringLiteral("information\tInformation\tRows added: 2, replaced: 1, skipped: 0, refused: 0.")
+                              : QStringLiteral("information\tInformation\tRows added: 3, replaced: 0, skipped: 0, refused: 0."))
                           + origin)
                 << qPrintable(name) << "\n"
                 << qPrintable(ui.lines.join(u'\n'));

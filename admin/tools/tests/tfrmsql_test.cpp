@@ -322,6 +322,60 @@ TEST_F(TfrmSQLTest, AScriptGoesBackToDiskInTheFormItCameIn)
     window->close();
 }
 
+// A statement typed in the window that the server carries out with warnings (a value
+// cut out of strict mode) says so; a clean one says nothing.
+TEST_F(TfrmSQLTest, AStatementsWarningsAreTold)
+{
+    QPointer<TfrmSQL> window = open();
+    m_ui.lines.clear();
+    run(window, QStringLiteral("set session sql_mode = '';\ninsert into t values (9, 'abcdefghijklmnopqrstuvwxyz')"));
+    EXPECT_EQ(m_ui.lines,
+              QStringList{QStringLiteral("warning\tQuarim\tThe statement left a warning. The first: 1265 - "
+                                         "Data truncated for column 'name' at row 1")});
+    m_ui.lines.clear();
+    run(window, QStringLiteral("insert into t values (10, 'ok')"));
+    run(window, QStringLiteral("select * from t"));
+    EXPECT_EQ(m_ui.lines, QStringList());
+    window->close();
+}
+
+// A script whose lines end in different ways keeps each line's own break: an edit
+// undone leaves the file byte for byte as it was, and an edited line is the only
+// one that changes; a line typed anew takes the file's first break.
+TEST_F(TfrmSQLTest, EachLineKeepsItsOwnLineBreak)
+{
+    const QByteArray mixed("select 1,\r\n  2,\n  3\n from dual\r\n");
+    ASSERT_TRUE(m_folder.write(QStringLiteral("m.sql"), mixed));
+    QPointer<TfrmSQL> window = open();
+    m_ui.files.push_back(m_folder.filePath(QStringLiteral("m.sql")));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpen")));
+    TSQLMemo* editor = window->mmoSQL();
+    editor->setFocus();
+    const auto save = [&] {
+        ASSERT_TRUE(editor->Modified());
+        ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
+        EXPECT_FALSE(editor->Modified());
+    };
+
+    QTest::keyClick(editor, Qt::Key_Space);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    save();
+    EXPECT_EQ(m_folder.read(QStringLiteral("m.sql")), mixed);
+
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_0);
+    save();
+    EXPECT_EQ(m_folder.read(QStringLiteral("m.sql")), QByteArray("select 1,\r\n  2,0\n  3\n from dual\r\n"));
+
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_4);
+    save();
+    EXPECT_EQ(m_folder.read(QStringLiteral("m.sql")), QByteArray("select 1,\r\n  2,0\n  3\n4\r\n from dual\r\n"));
+    window->close();
+}
+
 // A character the file's encoding cannot hold: the file is saved as UTF-8 only when
 // the user says so; otherwise it stays as it was and the text stays unsaved.
 TEST_F(TfrmSQLTest, AScriptGoesToAnotherEncodingOnlyWhenTheUserSaysSo)

@@ -194,6 +194,8 @@ void SqlEditorWindow::openResult()
     m_result.Open();
     m_sheet->SetupFields();
     setEditable(sqlview::ResultEditability(m_result.PrimaryFields(), m_result.TableNames(), m_result.Server()));
+    if (const mysqlaccess::ServerChanges& warnings = m_result.StatementWarnings(); warnings.any())
+        m_ui.messageBox(kProgramCaption, warnings.warningsText(), platform::MsgIcon::Warning);
 }
 
 void SqlEditorWindow::setEditable(const sqlview::Editability& result)

@@ -221,7 +221,7 @@ bool TfrmSQL::SaveSQL(bool saveAs)
         throw Exception(written.text(QStringLiteral("Cannot create file"), target));
     // The window names a file only once its text is there.
     m_fileName = target;
-    m_fileForm = form;
+    m_fileForm = form.writtenAs(lines);
     return true;
 }
 

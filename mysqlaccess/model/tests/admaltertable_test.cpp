@@ -30,7 +30,8 @@ struct LiveTable {
     }
 
     testsupport::TempDatabase temp;
-    testsupport::TestAccess access;
+    testsupport::ScriptedUi ui;
+    testsupport::TestAccess access{ui};
     TAdmServer server;
     TAdmDatabase* database = nullptr;
     TAdmTable* table = nullptr;
@@ -510,4 +511,25 @@ TEST(AdmAlterTable, DefaultsKeepTheirKindThroughAChangeInEverySqlMode)
         EXPECT_FALSE(table->Fields.GetItem(6)->DefaultIsExpression);
         EXPECT_EQ(table->Fields.GetItem(6)->Default, QStringLiteral(R"(it's a\b)"));
     }
+}
+
+// A column made shorter out of strict mode cuts the values that do not fit: the save
+// says how many, and the first warning.
+TEST(AdmAlterTable, ASaveTellsTheValuesTheServerCut)
+{
+    REQUIRE_PRIVATE_DB(db);
+    LiveTable live(db, QStringLiteral("t"));
+    TAdmTable* table = live.table;
+    table->Server->ExecSQL(QStringLiteral("create table t (v varchar(10))"));
+    table->Server->ExecSQL(QStringLiteral("insert into t values ('ABCDEFG'), ('ab'), ('WXYZ')"));
+    table->Server->ExecSQL(QStringLiteral("set session sql_mode = ''"));
+    ASSERT_TRUE(table->LoadFields());
+    TAdmAlterTable alter(table);
+    TAdmField* shorter = alter.ChangeFields.AddItem(table);
+    *shorter = *table->Fields.GetItem(0);
+    shorter->Length = 3;
+    ASSERT_TRUE(alter.AlterTable()) << qPrintable(alter.SQL.join('\n'));
+    EXPECT_EQ(live.ui.lines,
+              QStringList{QStringLiteral("warning\tInformation\tThe server changed 2 values as it stored them. "
+                                         "The first warning: 1265 - Data truncated for column 'v' at row 1")});
 }

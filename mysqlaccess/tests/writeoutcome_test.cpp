@@ -1,0 +1,123 @@
+// Out of strict mode the server stores a value other than the one sent (a text cut
+// to its column, a number clamped, bytes cut) and says so only in the statement's
+// warnings: every write sent for the user reads them and tells them.
+#include "datasetfixture.h"
+#include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace mysqlaccess;
+using namespace mysqlaccess::test;
+
+namespace {
+
+class UserWriteTest : public testsupport::TempDatabaseTest {
+protected:
+    void SetUpDatabase() override
+    {
+        configure(m_server, db());
+        m_server.SetDatabaseName(databaseName());
+        m_server.Open();
+        m_server.ExecSQL(QStringLiteral("set session sql_mode = ''"));
+        m_server.ExecSQL(QStringLiteral("create table w (id int not null primary key, v varchar(3), n tinyint, b blob) "
+                                        "engine=InnoDB"));
+        m_server.ExecSQL(QStringLiteral("insert into w values (1, 'abc', 1, null)"));
+        m_ds.SetServer(&m_server);
+        m_ds.SetTableName(QStringLiteral("w"));
+        m_ds.SetSQL(QStringLiteral("select * from w order by id"));
+        m_ds.Open();
+    }
+    QString stored(const QString& expression)
+    {
+        TMySQLDataset check;
+        check.SetServer(&m_server);
+        check.SetSQL(QStringLiteral("select %1 from w order by id").arg(expression));
+        check.Open();
+        QStringList values;
+        for (; !check.Eof(); check.Next())
+            values << check.Fields(0)->AsString();
+        return values.join(u'|');
+    }
+    QStringList takeLines() { return std::exchange(m_ui.lines, {}); }
+
+    testsupport::ScriptedUi m_ui;
+    testsupport::TestAccess m_access{m_ui};
+    TMySQLServer m_server{m_access};
+    TMySQLDataset m_ds;
+};
+
+const QString kTold = QStringLiteral("warning\tInformation\t");
+
+} // namespace
+
+TEST_F(UserWriteTest, AnEditAnInsertAndBoundBytesTellWhatTheServerChanged)
+{
+    m_ds.Edit();
+    m_ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("ABCDEFG"));
+    m_ds.Post();
+    EXPECT_EQ(takeLines(),
+              QStringList{kTold
+                          + QStringLiteral("The server changed a value as it stored it. The first warning: "
+                                           "1265 - Data truncated for column 'v' at row 1")});
+
+    m_ds.Append();
+    m_ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("2"));
+    m_ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("WXYZ"));
+    m_ds.FieldByName(QStringLiteral("n"))->SetAsString(QStringLiteral("300"));
+    m_ds.Post();
+    EXPECT_EQ(takeLines(),
+              QStringList{kTold
+                          + QStringLiteral("The server changed 2 values as it stored them. The first "
+                                           "warning: 1265 - Data truncated for column 'v' at row 1")});
+    EXPECT_EQ(stored(QStringLiteral("concat(v, ':', n)")), QStringLiteral("ABC:1|WXY:127"));
+
+    // Bytes past the packet's size for a text go bound, and are read the same way.
+    m_ds.Edit();
+    m_ds.FieldByName(QStringLiteral("b"))->SetValue(QByteArray(70000, 'x'));
+    m_ds.Post();
+    EXPECT_EQ(takeLines(),
+              QStringList{kTold
+                          + QStringLiteral("The server changed a value as it stored it. The first warning: "
+                                           "1265 - Data truncated for column 'b' at row 1")});
+    EXPECT_EQ(stored(QStringLiteral("coalesce(length(b), 0)")), QStringLiteral("0|65535"));
+
+    // What the server takes as it is is told nothing.
+    m_ds.Edit();
+    m_ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("ok"));
+    m_ds.Post();
+    m_ds.Delete();
+    EXPECT_EQ(takeLines(), QStringList());
+}
+
+TEST_F(UserWriteTest, AStatementOfTheConnectionCountsEveryChangedValue)
+{
+    m_server.ExecSQL(QStringLiteral("insert into w (id, n) values (2, 2), (3, 3)"));
+    const WriteOutcome outcome = m_server.ExecWrite(QStringLiteral("update w set n = n * 1000 where id > 1"));
+    EXPECT_EQ(outcome.affectedRows, 2u);
+    EXPECT_EQ(outcome.changes.count, 2u);
+    EXPECT_TRUE(outcome.changes.first.startsWith(QStringLiteral("1264 - Out of range value for column 'n'")))
+        << qPrintable(outcome.changes.first);
+    // The info is the write's, not that of the reading of its warnings.
+    EXPECT_TRUE(outcome.info.startsWith("Rows matched: 2")) << outcome.info.constData();
+    EXPECT_FALSE(m_server.ExecWrite(QStringLiteral("update w set n = 5")).changes.any());
+}
+
+// A statement run as a dataset's SQL that gives no rows keeps the warnings it left,
+// which its window then tells; one with rows, or none, leaves nothing.
+TEST_F(UserWriteTest, AStatementWithoutRowsKeepsItsWarnings)
+{
+    TMySQLDataset typed;
+    typed.SetServer(&m_server);
+    typed.SetSQL(QStringLiteral("insert into w (id, v) values (2, 'WXYZ'), (3, 'PQRST')"));
+    typed.Open();
+    EXPECT_EQ(typed.StatementWarnings().count, 2u);
+    EXPECT_EQ(typed.StatementWarnings().warningsText(),
+              QStringLiteral("The statement left 2 warnings. The first: 1265 - Data truncated for column 'v' at row 1"));
+    typed.Close();
+    typed.SetSQL(QStringLiteral("select * from w"));
+    typed.Open();
+    EXPECT_FALSE(typed.StatementWarnings().any());
+}
