@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -43,8 +42,9 @@ OwnedFd openPrivateFolder(const QString& path, Refusal& refusal)
 }
 
 // Whether any process holds a lock on the file, as the system lists its locks
-// ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234567 0 EOF", the device in hex);
-// true when the list cannot be read.
+// ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234567 0 EOF"); true when the list
+// cannot be read. The inode alone decides: some file systems list another device
+// than stat gives, and a lock on a namesake inode elsewhere only holds this copy off.
 bool lockedBySomeone(const struct stat& file)
 {
     const SmallFileRead list = readSmallFile(QStringLiteral("/proc/locks"), kMaxLockList);
@@ -57,10 +57,8 @@ bool lockedBySomeone(const struct stat& file)
         if (fields.size() <= kPlaceField || fields[1] == "->")
             continue;
         const QList<QByteArray> place = fields[kPlaceField].split(':');
-        bool ok[3] = {};
-        if (place.size() == 3 && place[0].toUInt(&ok[0], 16) == ::major(file.st_dev)
-            && place[1].toUInt(&ok[1], 16) == ::minor(file.st_dev) && place[2].toULongLong(&ok[2]) == file.st_ino && ok[0]
-            && ok[1] && ok[2])
+        bool ok = false;
+        if (place.size() == 3 && place[2].toULongLong(&ok) == file.st_ino && ok)
             return true;
     }
     return false;
