@@ -9,7 +9,8 @@ namespace platform {
 
 void crashPoint(const char* name)
 {
-    static const char* const chosen = std::getenv(kCrashAtVariable);
+    // Read at each point, so that a forked test child can choose its own.
+    const char* const chosen = std::getenv(kCrashAtVariable);
     if (chosen && std::strcmp(chosen, name) == 0)
         ::kill(::getpid(), SIGKILL);
 }

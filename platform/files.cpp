@@ -1,9 +1,12 @@
 #include "platform/files.h"
 
+#include "platform/crashpoint.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -144,17 +147,17 @@ Refusal renameOverRegularFile(const QString& from, const QString& to)
             return {FileRefusal::SystemError, errno};
         return {};
     }
-    struct stat out {};
-    if (::lstat(src.constData(), &out) != 0)
+    crashPoint("file-swapped");
+    const EntryAtName out = lookAtName(AT_FDCWD, src);
+    if (out.missing || out.refusal.kind == FileRefusal::SystemError)
         return {};
-    if (S_ISREG(out.st_mode)) {
+    if (!out.refusal) {
         ::unlink(src.constData());
         return {};
     }
     // Not a file: back in its place, and the new file back under from.
-    const Refusal refusal = refusalOfKind(out.st_mode);
     ::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_EXCHANGE);
-    return refusal;
+    return out.refusal;
 }
 
 QString Refusal::text() const
@@ -223,12 +226,21 @@ Refusal refusalOfKind(mode_t mode)
     return {kind};
 }
 
+EntryAtName lookAtName(int dirFd, const QByteArray& name)
+{
+    EntryAtName entry;
+    if (::fstatat(dirFd, name.constData(), &entry.info, AT_SYMLINK_NOFOLLOW) == 0)
+        entry.refusal = refusalOfKind(entry.info.st_mode);
+    else if (errno == ENOENT)
+        entry.missing = true;
+    else
+        entry.refusal = {FileRefusal::SystemError, errno};
+    return entry;
+}
+
 Refusal refusalAtName(const QString& path)
 {
-    struct stat named {};
-    if (::lstat(QFile::encodeName(path).constData(), &named) != 0)
-        return {};
-    return refusalOfKind(named.st_mode);
+    return lookAtName(AT_FDCWD, QFile::encodeName(path)).refusal;
 }
 
 RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes, Oversize oversize)
@@ -248,13 +260,11 @@ RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes
     };
     // A look first, so that a device or a FIFO is not even opened (opening some
     // devices does something); the check that counts is on the open descriptor.
-    struct stat info = {};
-    if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        failed(errno);
+    const EntryAtName there = lookAtName(dirFd, name);
+    result.missing = there.missing;
+    if (there.missing || (result.refusal = there.refusal))
         return result;
-    }
-    if ((result.refusal = refusalOfKind(info.st_mode)))
-        return result;
+    struct stat info = there.info;
     if (betweenLookAndOpen)
         betweenLookAndOpen();
     // Never waits; a link put in its place since the look is refused (ELOOP), not followed.
@@ -287,15 +297,11 @@ RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mod
 {
     RegularFile result;
     const QByteArray name = QFile::encodeName(path);
-    struct stat info = {};
-    const bool missing = ::lstat(name.constData(), &info) != 0;
-    if (!missing) {
-        if ((result.refusal = refusalOfKind(info.st_mode)))
-            return result;
-    } else if (errno != ENOENT) {
-        result.refusal = {FileRefusal::SystemError, errno};
+    const EntryAtName there = lookAtName(AT_FDCWD, name);
+    if ((result.refusal = there.refusal))
         return result;
-    }
+    const bool missing = there.missing;
+    struct stat info = there.info;
     if (betweenLookAndOpen)
         betweenLookAndOpen();
     const int openFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (flags & ~O_TRUNC);
@@ -421,21 +427,91 @@ QList<PassedOver> PassedOverNotices::fresh(const QList<PassedOver>& scanned)
 
 namespace {
 
-// The mark a held file carries from its making: its own name, so that a sweep
-// removes only what a run of these programs made under that very name. A user's
-// ".vorlink.ini.backup" has no such mark, whatever its name.
+// The mark a held file carries from its making until it has its final name: the
+// partial's own name, so that a sweep removes only what a run of these programs
+// made under that very name. A user's ".vorlink.ini.backup" has no such mark,
+// whatever its name, and a placed file whose mark outlived a killed run carries a
+// name it no longer has.
 constexpr char kHeldFileMark[] = "user.winzelk.partial";
+constexpr qsizetype kRandomSuffixLength = 6;
 
 QByteArray baseName(const QByteArray& path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-bool carriesHeldMark(int fd, const QByteArray& name)
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+bool setHeldMark(int fd, const QByteArray& name)
+{
+    return ::fsetxattr(fd, kHeldFileMark, name.constData(), size_t(name.size()), 0) == 0;
+}
+
+enum class MarkRead { Matches, Other, Unsupported };
+
+MarkRead readHeldMark(int fd, const QByteArray& name)
 {
     char value[NAME_MAX + 1];
     const ssize_t size = ::fgetxattr(fd, kHeldFileMark, value, sizeof value);
-    return size == name.size() && QByteArrayView(value, size) == name;
+    if (size < 0 && errno == ENOTSUP)
+        return MarkRead::Unsupported;
+    return size == name.size() && QByteArrayView(value, size) == name ? MarkRead::Matches : MarkRead::Other;
+}
+
+void fillRandomSuffix(QByteArray& pattern)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (qsizetype i = pattern.size() - kRandomSuffixLength; i < pattern.size(); ++i)
+        pattern[i] = kLetters[random->bounded(int(sizeof kLetters - 1))];
+}
+
+// Made unnamed, held and marked, then linked under a free name: there is no
+// moment at which the name shows a file without its mark. -1 where the file
+// system or the missing /proc cannot do it, with nothing left behind.
+int createUnnamedHeldFile(QByteArray& pattern, bool& unsupported)
+{
+    const QByteArray original = pattern;
+    OwnedFd fd(::open(folderOf(original).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, kOwnerOnlyFile));
+    if (fd.get() < 0) {
+        unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return -1;
+    }
+    // Nobody else can reach it yet, so the lock is there at once.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        unsupported = true;
+        return -1;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd.get());
+    for (;;) {
+        pattern = original;
+        fillRandomSuffix(pattern);
+        setHeldMark(fd.get(), baseName(pattern));
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, pattern.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            crashPoint("held-file-named");
+            return fd.release();
+        }
+        if (errno != EEXIST) {
+            unsupported = errno == ENOENT || errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP;
+            return -1;
+        }
+    }
+}
+
+// The file under to gets the mark of the name the swap brings it out under; the
+// descriptor, so that the mark goes again where no swap took it.
+OwnedFd markForSwap(const QByteArray& to, const QByteArray& partialName)
+{
+    OwnedFd old(::open(to.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (old.get() < 0 || ::fstat(old.get(), &st) != 0 || !S_ISREG(st.st_mode) || !setHeldMark(old.get(), partialName))
+        return OwnedFd(-1);
+    crashPoint("held-file-old-marked");
+    return old;
 }
 
 } // namespace
@@ -443,6 +519,10 @@ bool carriesHeldMark(int fd, const QByteArray& name)
 int createHeldFile(QByteArray& pattern)
 {
     const QByteArray original = pattern;
+    bool unsupported = false;
+    if (const int fd = createUnnamedHeldFile(pattern, unsupported); fd >= 0 || !unsupported)
+        return fd;
+    // File systems without unnamed files: made under its name, then held and marked.
     for (;;) {
         pattern = original;
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -457,56 +537,137 @@ int createHeldFile(QByteArray& pattern)
         if (!held && errno != EWOULDBLOCK)
             return fd;
         if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-            const QByteArray name = baseName(pattern);
-            ::fsetxattr(fd, kHeldFileMark, name.constData(), size_t(name.size()), XATTR_CREATE);
+            setHeldMark(fd, baseName(pattern));
             return fd;
         }
         ::close(fd);
     }
 }
 
-void releaseHeldFile(int fd)
+Refusal placeHeldFile(int fd, const QString& from, const QString& to)
 {
+    const QByteArray partial = QFile::encodeName(from);
+    const OwnedFd old = markForSwap(QFile::encodeName(to), baseName(partial));
+    const Refusal refusal = renameOverRegularFile(from, to);
+    if (refusal) {
+        if (old.get() >= 0)
+            ::fremovexattr(old.get(), kHeldFileMark);
+        return refusal;
+    }
+    crashPoint("held-file-placed");
     ::fremovexattr(fd, kHeldFileMark);
+    return {};
 }
 
-int sweepUnheldFiles(const QString& folder, const QString& prefix)
+RenameOutcome placeHeldFileNew(int fd, const QString& from, const QString& to)
 {
-    constexpr qsizetype kSuffixLength = 6;
-    int removed = 0;
-    // Every replacing write sweeps its folder: the names are compared as the
-    // folder holds them, so a day folder of thousands of files costs little.
-    const QByteArray wanted = QFile::encodeName(prefix);
+    const RenameOutcome outcome = renameNoReplace(from, to);
+    if (outcome) {
+        crashPoint("held-file-placed");
+        ::fremovexattr(fd, kHeldFileMark);
+    }
+    return outcome;
+}
+
+namespace {
+
+SweepOutcome sweepMatching(const QString& folder, const std::function<bool(QByteArrayView)>& candidate)
+{
+    SweepOutcome outcome;
     const OwnedFd dirFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() < 0)
-        return 0;
+        return outcome;
     QList<QByteArray> candidates;
     if (DIR* dir = ::fdopendir(::fcntl(dirFd.get(), F_DUPFD_CLOEXEC, 0))) {
         while (const dirent* entry = ::readdir(dir)) {
             const QByteArrayView name(entry->d_name);
-            if (name.size() == wanted.size() + kSuffixLength && name.startsWith(wanted))
+            // Compared as the folder holds the names, so a day folder of thousands
+            // of files costs little.
+            if (name.size() > kRandomSuffixLength && name != ".." && candidate(name)
+                && (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN))
                 candidates << name.toByteArray();
         }
         ::closedir(dir);
     }
     for (const QByteArray& name : std::as_const(candidates)) {
         // Only a regular file is opened at all: a FIFO or a device is not touched.
-        struct stat named {};
-        if (::fstatat(dirFd.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        if (const EntryAtName there = lookAtName(dirFd.get(), name); there.missing || there.refusal)
             continue;
         const OwnedFd fd(::openat(dirFd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         struct stat st {};
-        // Only this user's files that carry the mark of their own name, that no
-        // live run holds, and that are still the file under the name.
+        // Only this user's files that no live run holds, and that are still the file under the name.
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()
-            || !carriesHeldMark(fd.get(), name) || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0
-            || ::fstatat(dirFd.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != st.st_ino
-            || named.st_dev != st.st_dev)
+            || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        const MarkRead mark = readHeldMark(fd.get(), name);
+        if (mark == MarkRead::Unsupported) {
+            outcome.unproven << QFile::decodeName(name);
+            continue;
+        }
+        const EntryAtName still = lookAtName(dirFd.get(), name);
+        if (mark != MarkRead::Matches || still.missing || still.refusal || still.info.st_ino != st.st_ino
+            || still.info.st_dev != st.st_dev)
             continue;
         if (::unlinkat(dirFd.get(), name.constData(), 0) == 0)
-            ++removed;
+            ++outcome.removed;
     }
-    return removed;
+    return outcome;
+}
+
+} // namespace
+
+SweepOutcome sweepUnheldFiles(const QString& folder, const QString& prefix)
+{
+    const QByteArray wanted = QFile::encodeName(prefix);
+    return sweepMatching(folder, [&wanted](QByteArrayView name) {
+        return name.size() == wanted.size() + kRandomSuffixLength && name.startsWith(wanted);
+    });
+}
+
+SweepOutcome sweepUnheldFiles(const QString& folder)
+{
+    // A hidden partial's name: "." + the file's name + "." + its random part (a
+    // queued telegram's ends in ".new" + its random part).
+    return sweepMatching(folder, [](QByteArrayView name) {
+        const QByteArrayView stem = name.first(name.size() - kRandomSuffixLength);
+        return name.startsWith('.') && (stem.endsWith('.') || stem.endsWith(".new"));
+    });
+}
+
+namespace {
+
+// Apart from the partial mark, so that no sweep ever takes a marker for a partial.
+constexpr char kMarkerMark[] = "user.winzelk.marker";
+
+} // namespace
+
+RenameOutcome renameToMarker(const QString& from, const QString& to)
+{
+    const QByteArray marker = baseName(QFile::encodeName(to));
+    const OwnedFd fd(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    const bool marked = fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::fsetxattr(fd.get(), kMarkerMark, marker.constData(), size_t(marker.size()), 0) == 0;
+    const RenameOutcome outcome = renameNoReplace(from, to);
+    if (!outcome && marked)
+        ::fremovexattr(fd.get(), kMarkerMark);
+    return outcome;
+}
+
+MarkerMark markerMarkAt(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const OwnedFd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return MarkerMark::Absent;
+    char value[NAME_MAX + 1];
+    const ssize_t size = ::fgetxattr(fd.get(), kMarkerMark, value, sizeof value);
+    if (size < 0 && errno == ENOTSUP)
+        return MarkerMark::Unknown;
+    if (size >= 0)
+        return QByteArrayView(value, size) == baseName(name) ? MarkerMark::Carried : MarkerMark::Absent;
+    // A file this user may not write cannot have been marked by this user either.
+    return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0 ? MarkerMark::Absent : MarkerMark::Unknown;
 }
 
 EnteredFolder::EnteredFolder(const QString& path, Missing missing)
@@ -523,10 +684,9 @@ EnteredFolder::EnteredFolder(const QString& path, Missing missing)
     if (m_fd.get() >= 0)
         return;
     const int error = errno;
-    struct stat named {};
-    if ((error == ELOOP || error == ENOTDIR) && ::lstat(name.constData(), &named) == 0)
-        m_refusal = refusalOfKind(named.st_mode);
-    if (!m_refusal)
+    if (error == ELOOP || error == ENOTDIR)
+        m_refusal = lookAtName(AT_FDCWD, name).refusal;
+    if (!m_refusal || m_refusal.kind == FileRefusal::Folder || m_refusal.kind == FileRefusal::SystemError)
         m_refusal = {FileRefusal::SystemError, error};
 }
 
@@ -538,11 +698,9 @@ QString EnteredFolder::pathOf(const QString& name) const
 Refusal removeRegularFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat named {};
-    if (::lstat(name.constData(), &named) != 0)
-        return errno == ENOENT ? Refusal{} : Refusal{FileRefusal::SystemError, errno};
-    if (const Refusal refusal = refusalOfKind(named.st_mode))
-        return refusal;
+    const EntryAtName there = lookAtName(AT_FDCWD, name);
+    if (there.missing || there.refusal)
+        return there.refusal;
     if (::unlink(name.constData()) != 0 && errno != ENOENT)
         return {FileRefusal::SystemError, errno};
     return {};
@@ -550,8 +708,8 @@ Refusal removeRegularFile(const QString& path)
 
 bool entryExists(const QString& path)
 {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    const EntryAtName there = lookAtName(AT_FDCWD, QFile::encodeName(path));
+    return !there.missing && there.refusal.kind != FileRefusal::SystemError;
 }
 
 QString systemErrorText(int error)

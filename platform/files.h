@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <functional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class QFile;
@@ -47,21 +48,6 @@ RenameOutcome renameNoReplace(const QString& from, const QString& to);
 // Files only their owner may read: journals, settings with secrets, work files.
 inline constexpr mode_t kOwnerOnlyFile = 0600;
 
-// A work or partial file that its run holds locked while it is alive, so that a
-// later run can tell it from what a killed run left. pattern is a path ending in
-// "XXXXXX", replaced as mkostemp does; the file is owner-only and closed on exec,
-// and it carries a mark of its own name (an extended attribute) that no file a
-// user makes has. The descriptor, or -1 with errno.
-int createHeldFile(QByteArray& pattern);
-// Takes the mark away before the file takes its final name, so that the file the
-// user keeps carries none.
-void releaseHeldFile(int fd);
-// Removes the files of folder named prefix + six characters that carry the mark of
-// that very name, are this user's and that no live run holds: only what a killed
-// run of these programs left, never a user's file a pattern would match (a file
-// system that keeps no marks keeps such files too). The number removed.
-int sweepUnheldFiles(const QString& folder, const QString& prefix);
-
 // Why a file that is there was not taken (NotADevice: where a device was named).
 enum class FileRefusal { None, Link, Folder, Pipe, Device, OtherKind, TooLarge, UnusableName, NotADevice, SystemError };
 
@@ -82,8 +68,66 @@ struct Refusal {
 // there meanwhile is lost either.
 Refusal renameOverRegularFile(const QString& from, const QString& to);
 
+// A work or partial file that its run holds locked while it is alive, so that a
+// later run can tell it from what a killed run left. pattern is a path ending in
+// "XXXXXX", replaced as mkostemp does; the file is owner-only and closed on exec,
+// and it carries a mark of its own name (an extended attribute) that no file a
+// user makes has. It is made unnamed where the file system can, held and marked
+// before it takes its name, so no moment leaves it named without its mark. The
+// descriptor, or -1 with errno.
+int createHeldFile(QByteArray& pattern);
+// Gives the held file open as fd, named from, the name to, over a regular file or
+// nothing (as renameOverRegularFile does). The file keeps its mark until it has
+// the name: the mark names the partial, so it never matches the final name, and a
+// run killed before the rename leaves what a sweep takes. The file that was under
+// to is given the partial's mark before the swap, so a run killed before its
+// removal leaves it for the sweep too.
+Refusal placeHeldFile(int fd, const QString& from, const QString& to);
+// The same without ever replacing a file (as renameNoReplace does).
+RenameOutcome placeHeldFileNew(int fd, const QString& from, const QString& to);
+// What a sweep did: the files it removed, and the names it had to leave that look
+// like what a killed run leaves but carry no mark to tell (a file system without
+// user extended attributes), for the caller to tell.
+struct SweepOutcome {
+    int removed = 0;
+    QStringList unproven;
+};
+// Removes the files of folder named prefix + six characters that carry the mark of
+// that very name, are this user's and that no live run holds: only what a killed
+// run of these programs left, never a user's file a pattern would match (a file
+// system that keeps no marks keeps such files too, and names them).
+SweepOutcome sweepUnheldFiles(const QString& folder, const QString& prefix);
+// The same for every name of folder, for a start that finds what a killed run of
+// any of its writes left.
+SweepOutcome sweepUnheldFiles(const QString& folder);
+
+// A name the program gives a file of a queue for a while (a telegram on the line,
+// one the centre counted): the file is marked with that name, then renamed to it
+// without ever replacing a file, so that a later scan tells the program's marker
+// from a user's file of the same shape.
+RenameOutcome renameToMarker(const QString& from, const QString& to);
+// Whether the file under path carries the marker mark of its own name; Unknown
+// where no mark could have been set (a file system without user extended
+// attributes, a file this user may not mark), so the name alone must tell.
+enum class MarkerMark { Carried, Absent, Unknown };
+MarkerMark markerMarkAt(const QString& path);
+
 // The refusal of what lstat (or fstat) found, by its kind: none for a regular file.
 Refusal refusalOfKind(mode_t mode);
+
+// What stands under name in the folder open as dirFd (AT_FDCWD: name is a path),
+// looked at without following a link: nothing (missing, which is no refusal), a
+// regular file (no refusal), the refusal of any other kind (a folder is
+// FileRefusal::Folder, so isFolder() tells one that is wanted), or the system's
+// error. Every look at a name before it is opened, locked, replaced or removed
+// is this one.
+struct EntryAtName {
+    struct stat info {};
+    bool missing = false;
+    Refusal refusal;
+    bool isFolder() const { return refusal.kind == FileRefusal::Folder; }
+};
+EntryAtName lookAtName(int dirFd, const QByteArray& name);
 // The refusal of what is under a name now, without following a link: none for a
 // regular file or for nothing there, so a file dialog refuses what a writer would.
 Refusal refusalAtName(const QString& path);

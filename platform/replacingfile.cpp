@@ -76,16 +76,19 @@ bool ReplacingFile::open()
     m_written = 0;
     m_flushedUpTo = 0;
     m_uncachedUpTo = 0;
-    struct stat named {};
-    const bool exists = ::lstat(QFile::encodeName(m_path).constData(), &named) == 0;
+    const EntryAtName there = lookAtName(AT_FDCWD, QFile::encodeName(m_path));
     // The rename would take the name from a pipe, a device or a folder (as root,
     // /dev/zero itself once became a plain file), and a write through a link would
     // replace a file the program never chose; what was not a file stays.
-    if (exists && !S_ISREG(named.st_mode)) {
-        m_errorNumber = S_ISDIR(named.st_mode) ? EISDIR : S_ISLNK(named.st_mode) ? ELOOP : EINVAL;
-        m_errorText = refusalOfKind(named.st_mode).text();
+    if (there.refusal) {
+        m_errorNumber = there.refusal.kind == FileRefusal::SystemError ? there.refusal.errorNumber
+            : there.isFolder()                                         ? EISDIR
+            : there.refusal.kind == FileRefusal::Link                  ? ELOOP
+                                                                       : EINVAL;
+        m_errorText = there.refusal.text();
         return false;
     }
+    const bool exists = !there.missing;
     const QFileInfo info(m_path);
     if (info.fileName().isEmpty()) {
         errno = EISDIR;
@@ -100,7 +103,7 @@ bool ReplacingFile::open()
     if (m_fd < 0)
         return fail();
     m_temporaryPath = QFile::decodeName(name);
-    const mode_t mode = (exists && S_ISREG(named.st_mode) ? named.st_mode & 07777 : 0666 & ~currentUmask()) & m_mode;
+    const mode_t mode = (exists ? there.info.st_mode & 07777 : 0666 & ~currentUmask()) & m_mode;
     if (::fchmod(m_fd, mode) != 0) {
         fail();
         discard();
@@ -181,15 +184,14 @@ bool ReplacingFile::commit(FileReplace replace, SyncBatch* later)
         ok = fail();
     // Renamed while still open and held, so no sweep takes it for a dead run's.
     if (ok) {
-        releaseHeldFile(m_fd);
         // What was put under the name since the open and is no file stays.
         Refusal refused;
         bool renamed = false;
         if (replace == FileReplace::Replace) {
-            refused = renameOverRegularFile(m_temporaryPath, m_path);
+            refused = placeHeldFile(m_fd, m_temporaryPath, m_path);
             renamed = !refused;
         } else {
-            const RenameOutcome outcome = renameNoReplace(m_temporaryPath, m_path);
+            const RenameOutcome outcome = placeHeldFileNew(m_fd, m_temporaryPath, m_path);
             renamed = outcome.ok();
             errno = outcome.error;
         }

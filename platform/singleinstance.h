@@ -7,10 +7,11 @@
 namespace platform {
 
 // One running copy, held by an flock on a lock file for as long as this object
-// lives. The lock file lies only where no other user can write: a lock that cannot
-// be taken for any reason (another copy holds it, a link or a FIFO in its place,
-// a folder another user could write into) makes this "not the first copy", with
-// the reason, so that no one else can switch the guard off.
+// lives: the lock, never the file being there, says that a copy runs. The per-user
+// lock file lies only where no other user can write: a lock that cannot be taken
+// for any reason (another copy holds it, a link or a FIFO in its place, a folder
+// another user could enter) makes this "not the first copy", with the reason, so
+// that no one else can switch the guard off.
 class SingleInstance {
 public:
     // One copy per name, user and computer: "<name>.<host>.lock" ('/' and '\' in the
@@ -21,6 +22,9 @@ public:
     // One copy per folder, whoever started it from whatever session: the lock file
     // fileName in folder itself (beside the file it guards, or in the queue folder),
     // which must be a folder; a link to a folder is followed as any path to it is.
+    // The file is readable by all, so that every account sharing the folder can try
+    // its lock; one of another account's that this user may not open is taken
+    // away when no process holds a lock on it.
     SingleInstance(const QString& folder, const QString& fileName);
     ~SingleInstance() = default;
     SingleInstance(const SingleInstance&) = delete;
@@ -30,11 +34,13 @@ public:
     // Another copy holds the lock (otherwise refusal() says why it was not taken).
     bool heldByAnother() const { return m_heldByAnother; }
     const Refusal& refusal() const { return m_refusal; }
-    // The lock file's path, for the message that names it.
+    // The lock file's path, for the message that names it; or the folder that could
+    // not be made for it.
     const QString& path() const { return m_path; }
 
 private:
-    void take(const QString& folder, const QString& fileName);
+    enum class LockFile { OwnerOnly, Shared };
+    void take(int dirFd, const QString& fileName, LockFile kind);
 
     OwnedFd m_fd{-1};
     bool m_heldByAnother = false;

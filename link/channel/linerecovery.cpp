@@ -20,14 +20,6 @@ bool isNameDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// A whole-file write a crash interrupted: "." + a received file's name + "." and
-// six random characters.
-bool isStaleTemporary(const QString& name)
-{
-    constexpr qsizetype kRandomTail = 7;
-    return name.size() > kRandomTail + 2 && name[0] == u'.' && isNameDigit(name[1]) && name[name.size() - kRandomTail] == u'.';
-}
-
 } // namespace
 
 void LineProtocol::RecoverInterruptedWork(bool sameWorkingDay)
@@ -61,10 +53,9 @@ void LineProtocol::finishReceivedFiles()
         if (!isNameDigit(day.front()))
             continue;
         const QString folder = root + day + u'/';
-        for (const QString& name : platform::listFolder(folder, QStringLiteral(".*"))) {
-            if (isStaleTemporary(name))
-                (void)platform::removeRegularFile(folder + name);
-        }
+        // Only the partial files a killed run left; a user's dot-name stays.
+        for (const QString& name : platform::sweepUnheldFiles(folder).unproven)
+            error(QStringLiteral("ОСТАТОК ПРЕРВАННОЙ ЗАПИСИ НЕ УДАЛЕН: ") + folder + name);
         for (const QString& name : platform::listFolder(folder, u'*' + kReceivingExtension)) {
             const QString base = folder + name.chopped(kReceivingExtension.size());
             QString failure;
@@ -127,7 +118,7 @@ void LineProtocol::settleCounters()
             sent << number;
     }
     for (const QString& name : platform::listFolder(outgoingFolder(), QStringLiteral(".*"))) {
-        if (const int number = IsSentMarkerName(name) ? sentNumber(name) : -1;
+        if (const int number = IsSentMarkerName(name) && IsOwnMarker(outgoingFolder(), name) ? sentNumber(name) : -1;
             number >= 0 && changedSince(outgoingFolder() + name))
             sent << number;
     }
@@ -158,7 +149,7 @@ void LineProtocol::takeUpMarkedTelegrams(bool sameWorkingDay)
     for (const QString& marker : platform::listFolder(folder, QStringLiteral(".*"))) {
         QString name;
         int number = -1;
-        if (!ParseLineMarker(marker, name, number))
+        if (!ParseLineMarker(marker, name, number) || !IsOwnMarker(folder, marker))
             continue;
         if (m_status.SendingFile.isEmpty() && sameWorkingDay) {
             // Never sent again as it is: the centre's counters decide.

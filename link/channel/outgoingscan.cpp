@@ -69,7 +69,7 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
             // never taken for a telegram still queued.
             const int number = IsServiceToServiceText(m_status.QueuedText) ? -1 : counterAfter(m_status.NumberOutput);
             const QString marker = folder + LineMarkerName(name, number);
-            if (const platform::RenameOutcome marked = platform::renameNoReplace(path, marker); !marked) {
+            if (const platform::RenameOutcome marked = platform::renameToMarker(path, marker); !marked) {
                 error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path + QStringLiteral(" -> ") + marker + QStringLiteral(" (")
                       + marked.reason() + u')');
                 m_status.QueuedText.clear();
@@ -138,7 +138,8 @@ void LineProtocol::moveSentMarkers(const QStringList& names)
     for (const QString& name : names) {
         QString target;
         // Quietly again at every scan until the day folder takes it.
-        if (IsSentMarkerName(name) && MoveSentMarker(folder, m_status.workingDay, name, target).ok()) {
+        if (IsSentMarkerName(name) && IsOwnMarker(folder, name)
+            && MoveSentMarker(folder, m_status.workingDay, name, target).ok()) {
             info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + folder + name + QStringLiteral(" -> ") + target);
             moved = true;
         }

@@ -288,7 +288,7 @@ void LineProtocol::fileCountedTelegram(const QString& extension)
     // The centre has counted it: whatever happens to the move, it must leave the
     // queue first, so that no scan sends it a second time.
     QString moved;
-    if (const platform::RenameOutcome out = platform::renameNoReplace(from, folder + marker); !out) {
+    if (const platform::RenameOutcome out = platform::renameToMarker(from, folder + marker); !out) {
         m_countedInPlace.insert(name);
         error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + from + QStringLiteral(" -> ") + to + QStringLiteral(" (") + out.reason()
               + u')');

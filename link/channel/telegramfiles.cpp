@@ -256,14 +256,24 @@ QString SentMarkerName(const QString& name, const QString& extension)
     return u'.' + name + extension;
 }
 
+bool IsQueuedTelegramName(const QString& name)
+{
+    constexpr qsizetype kNameLength = 8;
+    constexpr qsizetype kKindAt = 4;
+    if (name.size() != kNameLength || name.contains(u'.'))
+        return false;
+    const QChar kind = name[kKindAt].toLower();
+    return kind == u'q' || kind == u'u';
+}
+
 bool IsSentMarkerName(const QString& name)
 {
     constexpr qsizetype kCounterDigits = 3;
-    if (name.size() < 2 || name[0] != u'.' || name[1] < u'0' || name[1] > u'9')
+    if (name.size() < 2 || name[0] != u'.')
         return false;
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString extension = name.mid(dot + 1);
-    if (dot < 2 || extension.size() != kCounterDigits)
+    if (dot < 2 || extension.size() != kCounterDigits || !IsQueuedTelegramName(name.mid(1, dot - 1)))
         return false;
     if (extension == QStringLiteral("SSS"))
         return true;
@@ -286,9 +296,16 @@ bool ParseLineMarker(const QString& marker, QString& name, int& number)
     const bool isNumber = std::all_of(counter.begin(), counter.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!isNumber && counter != QStringLiteral("SSS"))
         return false;
+    if (!IsQueuedTelegramName(marker.mid(1, at - 1)))
+        return false;
     name = marker.mid(1, at - 1);
     number = isNumber ? counter.toInt() : -1;
     return true;
+}
+
+bool IsOwnMarker(const QString& folder, const QString& marker)
+{
+    return platform::markerMarkAt(folder + marker) != platform::MarkerMark::Absent;
 }
 
 platform::RenameOutcome MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target)

@@ -113,8 +113,14 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
 // dot-name, "." + name + extension (".NNN" or ".SSS"), which no scan takes, and
 // then moved into its day folder. A marker left in the outgoing folder is a move
 // that failed: the telegram is sent and must never be queued again.
+// The markers are made only from a queued telegram's name ("<day>q<nnn>" or
+// "<day>u<nnn>") and carry the program's mark (platform::renameToMarker): a user's
+// own dot-name of that shape is no marker where the mark could have been set.
 QString SentMarkerName(const QString& name, const QString& extension);
+bool IsQueuedTelegramName(const QString& name);
 bool IsSentMarkerName(const QString& name);
+// Whether marker in folder (a name of a marker's shape) is the program's own.
+bool IsOwnMarker(const QString& folder, const QString& marker);
 // Moves the marker to outgoingFolder + day + "/" + the name without its dot,
 // making the day folder when missing and never replacing a file; target
 // receives the new path.

@@ -43,9 +43,7 @@ bool OutputBeside::place()
     if (m_workPath.isEmpty())
         return false;
     // Only a file under the name is replaced: a link, a FIFO or a folder stays.
-    if (m_fd >= 0)
-        releaseHeldFile(m_fd);
-    if (const Refusal refused = renameOverRegularFile(m_workPath, m_path)) {
+    if (const Refusal refused = placeHeldFile(m_fd, m_workPath, m_path)) {
         m_error = refused.text();
         return false;
     }

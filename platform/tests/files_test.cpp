@@ -1,4 +1,6 @@
+#include "platform/crashpoint.h"
 #include "platform/files.h"
+#include "platform/printing/outputbeside.h"
 #include "platform/replacingfile.h"
 
 #include "testsupport/files.h"
@@ -15,7 +17,10 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -491,4 +496,219 @@ TEST(Files, ADeviceIsOpenedOnlyWhenItIsOneAndNeverWaitedOn)
     });
     EXPECT_FALSE(swapped.ok());
     EXPECT_EQ(readFile(file), QByteArray("keep"));
+}
+
+namespace {
+
+// Runs write in a child that kills itself (as kill -9 would) at the crash point;
+// whether it got there.
+bool killedAt(const char* point, const std::function<void()>& write)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(kCrashAtVariable, point, 1);
+        write();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// A write killed at any step leaves at most what the start or the next write of the
+// name takes away: the partial file, or the old file the swap brought out under the
+// partial's name. The name itself holds the old or the new content.
+TEST(Files, AKilledReplacingWriteLeavesNothingAfterTheNextStart)
+{
+    const struct {
+        const char* writer;
+        const char* name; // the old file is there, except for the writer that never replaces
+        std::function<void(const QString&)> write;
+        QStringList points; // where it must pass
+    } writers[] = {
+        {"whole file",
+         "data",
+         [](const QString& path) { (void)replaceFile(path, "new"); },
+         {"held-file-named", "held-file-old-marked", "file-swapped", "held-file-placed"}},
+        {"new file only",
+         "fresh",
+         [](const QString& path) {
+             ReplacingFile file(path);
+             (void)(file.open() && file.write("new") && file.commit(FileReplace::Never));
+         },
+         {"held-file-named", "held-file-placed"}},
+        {"printer output",
+         "data",
+         [](const QString& path) {
+             OutputBeside output(path);
+             (void)(writeFile(output.workPath(), "new") && output.place());
+         },
+         {"held-file-named", "held-file-old-marked", "file-swapped", "held-file-placed"}},
+    };
+    for (const auto& writer : writers) {
+        for (const QString& point : writer.points) {
+            for (const bool byStart : {true, false}) {
+                SCOPED_TRACE(std::string(writer.writer) + " killed at " + point.toStdString()
+                             + (byStart ? ", swept at the start" : ", swept by the next write"));
+                QTemporaryDir dir;
+                const QString path = dir.filePath(QString::fromLatin1(writer.name));
+                ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("data")), "old"));
+                ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral(".data.backup")), "the user's"));
+                ASSERT_TRUE(killedAt(point.toLatin1().constData(), [&] { writer.write(path); }));
+                if (byStart) {
+                    (void)sweepUnheldFiles(dir.path());
+                } else {
+                    ASSERT_TRUE(replaceFile(path, "next"));
+                }
+                QStringList expected{QStringLiteral(".data.backup"), QStringLiteral("data")};
+                if (QFile::exists(dir.filePath(QStringLiteral("fresh"))))
+                    expected << QStringLiteral("fresh");
+                EXPECT_EQ(folderEntries(dir.path()), expected);
+                if (QFile::exists(path)) {
+                    const QByteArray content = readFile(path);
+                    EXPECT_TRUE(content == "old" || content == "new" || content == "next") << content.constData();
+                }
+                EXPECT_EQ(readFile(dir.filePath(QStringLiteral(".data.backup"))), "the user's");
+            }
+        }
+    }
+}
+
+// Every removal and every replacement by rename touches only a regular file: a
+// link (which would lose the user's link, or reach what it names), a FIFO, a
+// device or a folder under the name stays as it was, with its refusal, and the new
+// file waits under its own name.
+TEST(Files, OnlyARegularFileIsRemovedOrReplaced)
+{
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral(".new"));
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        const QString refused = testsupport::hostileFileRefusal(kind);
+        ASSERT_TRUE(writeFile(from, "new"));
+        {
+            const testsupport::HostileEntry entry(dir.filePath(QStringLiteral("removed")), kind);
+            if (!entry.made() && kind == testsupport::HostileFile::Device)
+                continue; // mknod needs root
+            ASSERT_TRUE(entry.made());
+            EXPECT_EQ(removeRegularFile(entry.path()).text(), refused);
+            EXPECT_EQ(entryExists(entry.path()), !refused.isEmpty());
+            if (!refused.isEmpty()) {
+                EXPECT_EQ(entry.changes(), QString());
+            }
+        }
+        const testsupport::HostileEntry entry(dir.filePath(QStringLiteral("replaced")), kind);
+        ASSERT_TRUE(entry.made());
+        EXPECT_EQ(renameOverRegularFile(from, entry.path()).text(), refused);
+        if (refused.isEmpty()) {
+            EXPECT_EQ(readFile(entry.path()), "new");
+            EXPECT_FALSE(entryExists(from));
+        } else {
+            EXPECT_EQ(entry.changes(), QString());
+            EXPECT_EQ(readFile(from), "new");
+        }
+    }
+    EXPECT_EQ(removeRegularFile(dir.filePath(QStringLiteral("none"))).kind, FileRefusal::None);
+}
+
+// A folder is entered only as the folder itself: a link in its place is refused
+// (made or not), and once entered, the paths given lead into it even after its
+// name was turned into a link elsewhere.
+TEST(Files, AFolderIsEnteredNeverThroughALink)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    const QString day = dir.filePath(QStringLiteral("1216"));
+    ASSERT_TRUE(QDir().mkdir(real) && QDir().mkdir(elsewhere));
+    ASSERT_TRUE(QFile::link(real, day));
+    for (const auto missing : {EnteredFolder::Missing::Refuse, EnteredFolder::Missing::Make}) {
+        const EnteredFolder linked(day, missing);
+        EXPECT_FALSE(linked.ok());
+        EXPECT_EQ(linked.refusal().kind, FileRefusal::Link);
+    }
+    ASSERT_TRUE(QFile::remove(day));
+    ASSERT_TRUE(writeFile(day, "a file"));
+    EXPECT_EQ(EnteredFolder(day, EnteredFolder::Missing::Make).refusal().kind, FileRefusal::SystemError);
+    ASSERT_TRUE(QFile::remove(day));
+
+    const EnteredFolder entered(day, EnteredFolder::Missing::Make);
+    ASSERT_TRUE(entered.ok()) << qPrintable(entered.refusal().text());
+    ASSERT_TRUE(QDir().rename(day, dir.filePath(QStringLiteral("moved"))));
+    ASSERT_TRUE(QFile::link(elsewhere, day));
+    ASSERT_TRUE(writeFile(entered.pathOf(QStringLiteral("t.001")), "telegram"));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("moved/t.001"))), "telegram");
+    EXPECT_TRUE(folderEntries(elsewhere).isEmpty());
+}
+
+namespace {
+
+// A mount namespace of the process's own (in a user namespace of its own where it
+// is not root), whose mounts nobody else sees.
+bool enterOwnMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const QByteArray uid = QByteArray::number(::getuid());
+        const QByteArray gid = QByteArray::number(::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeFile(QStringLiteral("/proc/self/setgroups"), "deny")
+            || !writeFile(QStringLiteral("/proc/self/uid_map"), "0 " + uid + " 1")
+            || !writeFile(QStringLiteral("/proc/self/gid_map"), "0 " + gid + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+} // namespace
+
+// A file system that keeps no user extended attributes (ramfs) takes replacing
+// writes all the same; what a killed one left carries no mark to tell it from a
+// user's file, so it stays, and the sweep names it instead.
+TEST(Files, WithoutMarksWritesWorkAndWhatAKilledOneLeftIsNamed)
+{
+    QTemporaryDir dir;
+    const QString mounted = dir.filePath(QStringLiteral("ramfs"));
+    ASSERT_TRUE(QDir().mkdir(mounted));
+    const QString report = dir.filePath(QStringLiteral("report"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!enterOwnMountNamespace() || ::mount("ramfs", QFile::encodeName(mounted).constData(), "ramfs", 0, nullptr) != 0)
+            ::_exit(2);
+        const QString path = mounted + QStringLiteral("/data");
+        QStringList lines;
+        lines << (replaceFile(path, "old").ok() ? QStringLiteral("written") : QStringLiteral("refused"));
+        lines << folderEntries(mounted).join(u' ');
+        lines << (killedAt("file-swapped", [&] { (void)replaceFile(path, "new"); }) ? QStringLiteral("killed")
+                                                                                    : QStringLiteral("not killed"));
+        lines << folderEntries(mounted).join(u' ');
+        lines << sweepUnheldFiles(mounted).unproven.join(u' ');
+        lines << (replaceFile(path, "next").ok() ? QStringLiteral("written") : QStringLiteral("refused"));
+        lines << folderEntries(mounted).join(u' ');
+        lines << QString::fromLatin1(readFile(path));
+        ::_exit(writeFile(report, lines.join(u'\n').toUtf8()) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a ramfs in a mount namespace of its own: " << status;
+    const QStringList lines = QString::fromUtf8(readFile(report)).split(u'\n');
+    ASSERT_EQ(lines.size(), 8) << readFile(report).constData();
+    EXPECT_EQ(lines[0], QStringLiteral("written"));
+    EXPECT_EQ(lines[1], QStringLiteral("data"));
+    EXPECT_EQ(lines[2], QStringLiteral("killed"));
+    const QStringList left = lines[3].split(u' ');
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".data."))) << left[0].toStdString();
+    EXPECT_EQ(lines[4], left[0]);
+    EXPECT_EQ(lines[5], QStringLiteral("written"));
+    EXPECT_EQ(lines[6], lines[3]);
+    EXPECT_EQ(lines[7], QStringLiteral("next"));
 }

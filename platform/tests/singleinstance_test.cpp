@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +49,9 @@ protected:
     QByteArray m_savedRuntime;
     QByteArray m_savedHome;
 };
+
+// An account other than the test's, for a second user's copy (root only).
+constexpr uid_t kOtherAccount = 65534;
 
 // Another process's view of the name; it ends with 0 when it got the lock.
 int otherProcessIsFirst(const QString& name)
@@ -96,8 +103,14 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderLocksInTheHome)
     ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 01777), 0);
     const QString linked = m_dir.filePath(QStringLiteral("linked"));
     ASSERT_TRUE(QFile::link(m_dir.path(), linked));
+    // Others may only read or enter these, which is too much for a lock's folder.
+    const QString groupReadable = m_dir.filePath(QStringLiteral("group"));
+    const QString othersEnter = m_dir.filePath(QStringLiteral("others"));
+    ASSERT_TRUE(QDir().mkdir(groupReadable) && QDir().mkdir(othersEnter));
+    ASSERT_EQ(::chmod(QFile::encodeName(groupReadable).constData(), 0740), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(othersEnter).constData(), 0701), 0);
     const QString expected = m_home.filePath(QStringLiteral(".cache/winzelk-locks/") + lockName(QStringLiteral("Dovrant")));
-    for (const QString& runtime : {QString(), m_dir.filePath(QStringLiteral("gone")), open, linked}) {
+    for (const QString& runtime : {QString(), m_dir.filePath(QStringLiteral("gone")), open, linked, groupReadable, othersEnter}) {
         SCOPED_TRACE(runtime.toStdString());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         const SingleInstance held(QStringLiteral("Dovrant"));
@@ -110,13 +123,46 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderLocksInTheHome)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(QDir(open).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 
-    // A lock folder in the home that others may write into is refused, not used.
-    ASSERT_EQ(::chmod(QFile::encodeName(m_home.filePath(QStringLiteral(".cache/winzelk-locks"))).constData(), 0777), 0);
+    // A lock folder in the home that others may write into, read or enter is
+    // refused, not used.
     qputenv("XDG_RUNTIME_DIR", QByteArray());
-    const SingleInstance refused(QStringLiteral("Dovrant"));
-    EXPECT_FALSE(refused.isFirst());
-    EXPECT_FALSE(refused.heldByAnother());
-    EXPECT_FALSE(refused.refusal().text().isEmpty());
+    for (const mode_t mode : {0777, 0750, 0701}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_home.filePath(QStringLiteral(".cache/winzelk-locks"))).constData(), mode), 0);
+        const SingleInstance refused(QStringLiteral("Dovrant"));
+        EXPECT_FALSE(refused.isFirst());
+        EXPECT_FALSE(refused.heldByAnother());
+        EXPECT_EQ(refused.refusal().errorNumber, EPERM);
+    }
+}
+
+// A home the user may not write and no runtime folder: the refusal names the
+// folder that could not be made and why, not the lock file that is then missing.
+TEST_F(SingleInstanceTest, ARefusalNamesTheFolderThatCouldNotBeMade)
+{
+    qputenv("XDG_RUNTIME_DIR", QByteArray());
+    ASSERT_EQ(::chmod(QFile::encodeName(m_home.path()).constData(), 0555), 0);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Root may write anywhere: the home is refused to another account then.
+        if (::getuid() == 0 && (::setgid(kOtherAccount) != 0 || ::setuid(kOtherAccount) != 0))
+            ::_exit(2);
+        const SingleInstance refused(QStringLiteral("Dovrant"));
+        const QByteArray said = (refused.path() + u'\n' + refused.refusal().text()).toUtf8();
+        ::_exit(!refused.isFirst() && ::write(report[1], said.constData(), size_t(said.size())) == said.size() ? 0 : 1);
+    }
+    ::close(report[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(QString::fromUtf8(said), m_home.filePath(QStringLiteral(".cache")) + QStringLiteral("\nPermission denied"));
 }
 
 // Whatever stands in the lock's place, the lock is not taken and the copy is not
@@ -154,4 +200,112 @@ TEST_F(SingleInstanceTest, AFolderLockHoldsAcrossSessions)
     const SingleInstance noFolder(queue.filePath(QStringLiteral("gone")), QStringLiteral(".vorlink.lock"));
     EXPECT_FALSE(noFolder.isFirst());
     EXPECT_EQ(noFolder.refusal().text(), QStringLiteral("No such file or directory"));
+}
+
+namespace {
+
+// Two accounts that are not root (which could open any file), for two users'
+// copies on one queue.
+constexpr uid_t kFirstAccount = 65533;
+
+// A copy run under account that takes the folder lock; answer: '0' got it, '1'
+// another copy holds it, '2' refused otherwise. With hold set, the copy keeps its
+// lock until end().
+struct AccountCopy {
+    pid_t pid = -1;
+    int release = -1;
+    char answer = 0;
+    int end() const
+    {
+        ::close(release);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+AccountCopy startCopy(uid_t account, const QString& folder, bool hold)
+{
+    int ready[2];
+    int release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        ::umask(077);
+        if (::setgid(account) != 0 || ::setuid(account) != 0)
+            ::_exit(3);
+        const SingleInstance lock(folder, QStringLiteral(".vorlink.lock"));
+        const char answer = lock.isFirst() ? '0' : lock.heldByAnother() ? '1' : '2';
+        (void)!::write(ready[1], &answer, 1);
+        char none = 0;
+        if (hold)
+            (void)!::read(release[0], &none, 1);
+        ::_exit(answer - '0');
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    AccountCopy copy{pid, release[1]};
+    (void)!::read(ready[0], &copy.answer, 1);
+    ::close(ready[0]);
+    return copy;
+}
+
+} // namespace
+
+// On a queue shared by two accounts the lock holds each off only while the other's
+// copy runs: a lock file left by an ended copy, even one the other account may not
+// open (made owner-only), is no running copy.
+TEST_F(SingleInstanceTest, AnotherAccountsLockHoldsOnlyWhileItsCopyRuns)
+{
+    if (::getuid() != 0)
+        return; // two accounts need root
+    QTemporaryDir queue;
+    ASSERT_EQ(::chmod(QFile::encodeName(queue.path()).constData(), 0777), 0);
+    const QString lockFile = queue.filePath(QStringLiteral(".vorlink.lock"));
+
+    // The other account's copy runs: the first is held off; then it ended, leaving its file.
+    AccountCopy other = startCopy(kOtherAccount, queue.path(), true);
+    EXPECT_EQ(other.answer, '0');
+    EXPECT_EQ(startCopy(kFirstAccount, queue.path(), false).end(), 1);
+    EXPECT_EQ(other.end(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherAccount);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "readable by every account, whatever the umask";
+    EXPECT_EQ(startCopy(kFirstAccount, queue.path(), false).end(), 0);
+
+    // One the first account may not even open: held off while a copy holds it ...
+    ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), 0600), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        if (::setgid(kOtherAccount) != 0 || ::setuid(kOtherAccount) != 0)
+            ::_exit(3);
+        const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            ::_exit(1);
+        (void)!::write(ready[1], "h", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(startCopy(kFirstAccount, queue.path(), false).end(), 1);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherAccount);
+
+    // ... and taken once none does; the other account is then held off in turn.
+    AccountCopy first = startCopy(kFirstAccount, queue.path(), true);
+    EXPECT_EQ(first.answer, '0');
+    EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 1);
+    EXPECT_EQ(first.end(), 0);
+    EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 0);
 }

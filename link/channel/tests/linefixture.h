@@ -7,6 +7,7 @@
 #include "link/core/settings/settingsfile.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "testsupport/codepage.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/qtprinters.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace linetest {
 
@@ -161,6 +164,21 @@ protected:
         QFile file(path(relative));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+    }
+    // A marker as the program leaves it: made from a file, and marked as its own.
+    void writeMarker(const QString& relative, const QByteArray& bytes) const
+    {
+        writeFile(relative + QStringLiteral("~"), bytes);
+        ASSERT_TRUE(platform::renameToMarker(path(relative + QStringLiteral("~")), path(relative)).ok());
+    }
+    // A partial file as a killed run of a replacing write leaves it: marked, no
+    // longer held; relative ends in "XXXXXX".
+    void leavePartial(const QString& relative, const QByteArray& bytes) const
+    {
+        QByteArray pattern = QFile::encodeName(path(relative));
+        const platform::OwnedFd fd(platform::createHeldFile(pattern));
+        ASSERT_GE(fd.get(), 0);
+        ASSERT_EQ(::write(fd.get(), bytes.constData(), size_t(bytes.size())), bytes.size());
     }
     QByteArray journalText() const { return m_journal.CurrentLines().join('\n'); }
     bool journalHas(const QString& text) const { return journalText().contains(cp866(text)); }

@@ -50,14 +50,18 @@ TEST_F(RecoveryTest, ReceivedTelegramsLeftByACrashAreFinishedAndCountedOnce)
          kLeftTelegram + kLeftTelegram + kLeftReceipt,
          2},
         {"out of sequence", 5, {{kLeftBase + ".rcv", kLeftTelegram}}, kLeftTelegram, 5},
-        {"a write cut short", 1, {{"inp/1213/.1213u205.002.rcv.Xy12Zq", "ЗЦЗЦ 0"}}, {}, 1},
+        {"a write cut short", 1, {{"inp/1213/.1213u205.002.rcv.XXXXXX", "ЗЦЗЦ 0"}}, {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(path(QStringLiteral("inp"))).removeRecursively();
         QDir().mkpath(path(QStringLiteral("inp/1213")));
-        for (const auto& [name, bytes] : c.left)
-            writeFile(name, bytes);
+        for (const auto& [name, bytes] : c.left) {
+            if (name.endsWith(QStringLiteral("XXXXXX")))
+                leavePartial(name, bytes);
+            else
+                writeFile(name, bytes);
+        }
         m_status.NumberInput = c.numberInput;
 
         m_line->RecoverInterruptedWork(true);
@@ -141,8 +145,12 @@ TEST_F(RecoveryTest, CountersAreSettledFromWhatWasFiledSinceTheyWereStored)
         m_line->SaveCounters();
         ASSERT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=0\r\nNumberOutput=0\r\n"))
             << fileBytes(QStringLiteral("vorlink.ini")).constData();
-        for (const QString& name : c.after)
-            writeFile(name, "T");
+        for (const QString& name : c.after) {
+            if (name.contains(QStringLiteral("/.")))
+                writeMarker(name, "T");
+            else
+                writeFile(name, "T");
+        }
         for (const QString& name : c.emptied)
             writeFile(name, "");
 
@@ -180,7 +188,7 @@ TEST_F(RecoveryTest, TelegramOnTheLineIsSettledByTheCentresCount)
         SCOPED_TRACE(c.name);
         QDir(path(QStringLiteral("out"))).removeRecursively();
         QDir().mkpath(path(QStringLiteral("out/1213")));
-        writeFile(QStringLiteral("out/") + LineMarkerName(name, c.marked), "T");
+        writeMarker(QStringLiteral("out/") + LineMarkerName(name, c.marked), "T");
         m_status.SendingFile.clear();
         m_status.NumberOutput = c.numberOutput;
         m_status.NumberInput = 0;
@@ -205,7 +213,7 @@ TEST_F(RecoveryTest, TelegramOnTheLineIsSettledByTheCentresCount)
     // A marker from another working day: today's counters cannot tell.
     QDir(path(QStringLiteral("out"))).removeRecursively();
     QDir().mkpath(path(QStringLiteral("out")));
-    writeFile(QStringLiteral("out/") + LineMarkerName(name, 5), "T");
+    writeMarker(QStringLiteral("out/") + LineMarkerName(name, 5), "T");
     m_status.SendingFile.clear();
     m_status.AutomaticMode = true;
     m_line->RecoverInterruptedWork(false);

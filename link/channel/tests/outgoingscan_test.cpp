@@ -254,3 +254,42 @@ TEST_F(ScanTest, TakesOneFileAndCountsTheRest)
 }
 
 } // namespace
+
+// The program takes only the markers it made: a user's dot-names of every shape in
+// the outgoing and the received folders stay where they are, as they are, and the
+// journal says nothing of them; the program's own markers beside them are taken, a
+// sent one moved and the one of a telegram on the line at a stop taken up again.
+TEST_F(ScanTest, AUsersDotNamesAreNeverTakenForTheProgramsMarkers)
+{
+    const QStringList names = {
+        QStringLiteral(".2.txt.001"),           QStringLiteral(".1.234"),         QStringLiteral(".1213q002.001"),
+        QStringLiteral(".1213q002.SSS"),        QStringLiteral(".1213Q002.001"),  QStringLiteral(".1213q002.line001"),
+        QStringLiteral(".1213q002.lineSSS"),    QStringLiteral(".1213q002..012"), QStringLiteral(".1.abcdef"),
+        QStringLiteral(".1213u205.001.Ab12Cd"), QStringLiteral(".profile"),       QStringLiteral(".1213q002.newAb12Cd"),
+    };
+    for (const QString& folder : {QStringLiteral("out/"), QStringLiteral("inp/1213/")}) {
+        for (const QString& name : names)
+            writeFile(folder + name, "the user's " + name.toUtf8());
+    }
+    writeMarker(QStringLiteral("out/.1213q001.001"), "sent");
+    writeFile(QStringLiteral("out/1213q003"), "TEXT");
+    m_status.SendingFile.clear();
+
+    EXPECT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+    EXPECT_EQ(fileBytes(QStringLiteral("out/1213/1213q001.001")), "sent") << "the program's own marker";
+    EXPECT_EQ(m_status.SendingFile, QStringLiteral("1213q003"));
+    // Stopped while it went out: the next start takes up its marker, and only that.
+    m_status.SendingFile.clear();
+    m_line->RecoverInterruptedWork(true);
+    EXPECT_EQ(m_status.SendingFile, QStringLiteral("1213q003"));
+    EXPECT_TRUE(m_status.SendingUnsure);
+    for (const QString& folder : {QStringLiteral("out/"), QStringLiteral("inp/1213/")}) {
+        for (const QString& name : names) {
+            SCOPED_TRACE((folder + name).toStdString());
+            EXPECT_EQ(fileBytes(folder + name), "the user's " + name.toUtf8());
+            EXPECT_FALSE(journalHas(name)) << journalText().toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(path(QStringLiteral("out/1213"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("1213q001.001")});
+}

@@ -48,16 +48,15 @@ TEST(QueueLocks, OneHolderPerQueueFolder)
                   + QStringLiteral(" (это канал (FIFO), а не файл)"));
     EXPECT_EQ(fifo.changes(), QString());
 
-    // Another user's lock file in a shared queue folder (made so as root only).
+    // Another user's lock file in a shared queue folder (made so as root only), left
+    // by a copy that ended: no copy runs, so the queue is this copy's.
     if (::geteuid() == 0) {
         const QString shared = dir.filePath(QStringLiteral("shared"));
         ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_TRUE(testsupport::writeFile(shared + QStringLiteral("/.vorlink.lock"), ""));
         ASSERT_EQ(::chown(QFile::encodeName(shared + QStringLiteral("/.vorlink.lock")).constData(), 65534, 65534), 0);
         QueueLocks fourth;
-        EXPECT_EQ(fourth.hold({shared}),
-                  QStringLiteral("НЕ УДАЛОСЬ ВЗЯТЬ БЛОКИРОВКУ ") + shared + QStringLiteral("/.vorlink.lock (")
-                      + platform::systemErrorText(EPERM) + u')');
+        EXPECT_EQ(fourth.hold({shared}), QString());
     }
 }
 

@@ -241,10 +241,18 @@ TEST_F(ServiceTest, CountedTelegramIsNeverSentTwice)
         EXPECT_TRUE(m_status.SendingFile.isEmpty());
     }
 
-    // Once the day folder can be used, the next scan finishes the move.
+    // Once the day folder can be used, the next scan finishes the move of the
+    // marker the program left.
     QDir(path(QStringLiteral("out"))).removeRecursively();
     QDir().mkpath(path(QStringLiteral("out")));
-    writeFile(QStringLiteral("out/.1213q001.012"), "T");
+    writeFile(QStringLiteral("out/1213"), "in the way");
+    writeMarker(QStringLiteral("out/.1213q001.line012"), "T");
+    m_status.SendingFile = QStringLiteral("1213q001");
+    m_status.SendingNumber = 12;
+    m_line->OnLineReceive(message(QStringLiteral("ВАШ 012 НАШ 007 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+    ASSERT_TRUE(QFile::exists(path(QStringLiteral("out/.1213q001.012"))));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("out/1213"))));
+    m_channel->sent.clear();
     m_line->ScanOutgoingFolder(QStringLiteral("????q???."));
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("out/1213/1213q001.012"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("out/.1213q001.012"))));

@@ -76,10 +76,9 @@ QueuedFileResult WriteQueuedFile(const QString& outgoingFolder, const QString& d
             QFile::remove(hidden);
         return result;
     }
-    platform::releaseHeldFile(fd.get());
     for (int number = editNumber; number <= kMaxEditNumber; ++number) {
         const QString target = QueuedFileName(outgoingFolder, day, number);
-        const platform::RenameOutcome renamed = platform::renameNoReplace(hidden, target);
+        const platform::RenameOutcome renamed = platform::placeHeldFileNew(fd.get(), hidden, target);
         if (renamed) {
             result.status = QueuedFileStatus::Written;
             result.path = target;

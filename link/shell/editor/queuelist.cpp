@@ -54,7 +54,7 @@ QStringList QueueFileNames(const QString& outgoingFolder)
 {
     QStringList names;
     for (const QString& name : platform::listFolder(outgoingFolder, QStringLiteral("*.?*"), platform::EntryKind::Files)) {
-        if (startsWithAsciiDigit(name) || IsSentMarkerName(name))
+        if (startsWithAsciiDigit(name) || (IsSentMarkerName(name) && IsOwnMarker(outgoingFolder, name)))
             names << name;
     }
     for (const QString& day : platform::listFolder(outgoingFolder, QStringLiteral("*"), platform::EntryKind::Directories)) {

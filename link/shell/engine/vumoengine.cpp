@@ -2,9 +2,14 @@
 
 #include "common/hubframe/modulepacket.h"
 #include "link/channel/exchangejournal.h"
+#include "link/channel/telegramfiles.h"
 #include "link/shell/engine/officetime.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/uiservice.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <iterator>
 #include <tuple>
@@ -143,6 +148,7 @@ void VumoEngine::FormCreate()
 {
     ReadSettings();
     m_journal.SetFolder(m_config.pathPrt, m_services.ui);
+    sweepKilledWrites();
     if (const platform::Refusal refused = m_settings.Refusal()) {
         m_settingsRefused = true;
         const QString text = QStringLiteral("Файл настроек ") + m_settings.path() + QStringLiteral(" не прочитан: ")
@@ -155,6 +161,20 @@ void VumoEngine::FormCreate()
         m_window.setTitle(m_values.instanceTitle() + captionSuffix(), m_values.instanceTitle());
     m_window.showDate(officeNow().date());
     m_window.showJournalPage();
+}
+
+void VumoEngine::sweepKilledWrites()
+{
+    // A journal day or a start-up journal is never written again under a name a
+    // killed run left a partial of, so the start looks for them all.
+    QStringList folders{QDir::currentPath() + u'/', TelegramFiles::FolderPath(m_config.pathPrt),
+                        TelegramFiles::FolderPath(m_config.pathOut), TelegramFiles::FolderPath(m_config.pathInp),
+                        QFileInfo(m_settings.path()).absolutePath() + u'/'};
+    folders.removeDuplicates();
+    for (const QString& folder : std::as_const(folders)) {
+        for (const QString& name : platform::sweepUnheldFiles(folder).unproven)
+            m_journal.AddText(QStringLiteral("ОСТАТОК ПРЕРВАННОЙ ЗАПИСИ НЕ УДАЛЕН: ") + folder + name, kJournalError);
+    }
 }
 
 void VumoEngine::ReadSettings()

@@ -101,6 +101,7 @@ public:
 
 private:
     void info(const QString& text);
+    void sweepKilledWrites();
     void forgetTelegramInTransmission();
     QDateTime officeNow() const;
     // The working day's name for an office time, formatted again only when the date changed.

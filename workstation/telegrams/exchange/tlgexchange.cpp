@@ -154,6 +154,11 @@ void TlgFileExchange::WriteTlgFile(int tlgId)
 void TlgFileExchange::ScanOutTlgFiles()
 {
     const QString root = OutRoot();
+    if (!m_outSwept) {
+        m_outSwept = true;
+        for (const QString& name : platform::sweepUnheldFiles(root).unproven)
+            m_journal.Record(kRecordError, QStringLiteral("Остаток прерванной записи не удален: ") + root + name);
+    }
     if (m_config.scanAllDirs) {
         ScanOutTlgDir(root, true);
         return;

@@ -119,6 +119,8 @@ private:
     // By folder: a scan stops at the first file it takes, so each folder's listing is whole.
     QHash<QString, platform::PassedOverNotices> m_passedOver;
     bool m_scanInAllowed = false;
+    // The first scan takes what a killed run's telegram writes left.
+    bool m_outSwept = false;
 };
 
 } // namespace workstation

@@ -63,8 +63,7 @@ platform::Outcome replaceEntry(const QString& fileName, const QByteArray& bytes)
         ::unlink(pattern.constData());
         return platform::Outcome::failed(platform::systemErrorText(error ? error : ENOSPC));
     }
-    platform::releaseHeldFile(fd.get());
-    if (const platform::Refusal refused = platform::renameOverRegularFile(QFile::decodeName(pattern), fileName)) {
+    if (const platform::Refusal refused = platform::placeHeldFile(fd.get(), QFile::decodeName(pattern), fileName)) {
         ::unlink(pattern.constData());
         return platform::Outcome::failed(refused.russianText());
     }

@@ -1,6 +1,11 @@
 #include "workstation/telegrams/tests/tlgexchangefixture.h"
 
 #include "platform/codepage.h"
+#include "platform/files.h"
+
+#include <QDir>
+
+#include <unistd.h>
 
 using namespace workstation;
 using workstation::test::TlgExchangeTest;
@@ -166,6 +171,25 @@ TEST_F(TlgExchangeTest, WriteTlgFileFailuresLeaveTheRowUnqueued)
     ASSERT_EQ(2, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines[0].endsWith(missing));
     EXPECT_TRUE(m_ui.lines[1].endsWith(noFolder));
+}
+
+} // namespace
+
+namespace {
+
+// A telegram file's write killed before the file had its name leaves its partial
+// file, which the first scan of the outgoing folder takes; a user's file of that
+// shape stays.
+TEST_F(TlgExchangeTest, TheFirstOutgoingScanTakesWhatAKilledWriteLeft)
+{
+    ASSERT_TRUE(QDir().mkpath(out(QString())));
+    QByteArray partial = QFile::encodeName(out(QStringLiteral(".1213U001.XXXXXX")));
+    ::close(platform::createHeldFile(partial));
+    ASSERT_TRUE(platform::entryExists(QFile::decodeName(partial)));
+    ASSERT_TRUE(testsupport::writeFile(out(QStringLiteral(".1213U002.Ab12Cd")), "the user's"));
+    m_exchange->ScanOutTlgFiles();
+    EXPECT_FALSE(platform::entryExists(QFile::decodeName(partial)));
+    EXPECT_EQ(testsupport::readFile(out(QStringLiteral(".1213U002.Ab12Cd"))), QByteArray("the user's"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -177,8 +178,11 @@ TEST(TlgFiles, SaveWritesUnderADotNameOnly)
     ::close(watch);
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(QStringLiteral("moved 1214q001"), seen.takeLast());
+    // "#<inode>" is how the system tells of a file made unnamed: no entry any scan sees.
+    const QRegularExpression unnamed(QStringLiteral("^written #\\d+$"));
     for (const QString& event : seen)
-        EXPECT_TRUE(event.startsWith(QStringLiteral("written .1214q001"))) << event.toStdString();
+        EXPECT_TRUE(event.startsWith(QStringLiteral("written .1214q001")) || unnamed.match(event).hasMatch())
+            << event.toStdString();
 
     // On a full disk: the box, the dot-file gone again, and an older file as it was.
     ASSERT_TRUE(dir.write(QStringLiteral("1214q002"), "older"));

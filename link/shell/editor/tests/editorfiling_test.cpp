@@ -4,6 +4,7 @@
 
 #include "link/channel/tests/lastjournalentry.h"
 #include "link/shell/engine/tests/enginefixture.h"
+#include "platform/files.h"
 
 namespace enginetest {
 namespace {
@@ -163,8 +164,11 @@ TEST_F(EditorFilingTest, QueueListsUncountedAndUnmovedTelegrams)
 {
     VumoEngine& engine = startAnsi(true);
     const QString out = TelegramFiles::FolderPath(QStringLiteral("out\\"));
-    for (const char* name : {"0522/0522q011.b004", "0522/0522q012.004", "0522/ARC0522q013.005", ".0523q014.006", ".0523q015"})
+    // The user's own dot-name in a marker's shape is none of the program's.
+    for (const char* name :
+         {"0522/0522q011.b004", "0522/0522q012.004", "0522/ARC0522q013.005", ".0523q014.006~", ".0523q015", ".0523q016.007"})
         ASSERT_TRUE(testsupport::writeFile(out + QString::fromLatin1(name), "t"));
+    ASSERT_TRUE(platform::renameToMarker(out + QStringLiteral(".0523q014.006~"), out + QStringLiteral(".0523q014.006")).ok());
     EXPECT_EQ(QueueFileNames(out), (QStringList{QStringLiteral(".0523q014.006"), QStringLiteral("0522/0522q011.b004")}));
     EXPECT_TRUE(QueueEntryIsSent(QStringLiteral(".0523q014.006")));
     EXPECT_FALSE(QueueEntryIsSent(QStringLiteral("0522/0522q011.b004")));
@@ -176,6 +180,7 @@ TEST_F(EditorFilingTest, QueueListsUncountedAndUnmovedTelegrams)
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("0523/0523q014.006")));
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("0523q014"))) << "never queued again";
     EXPECT_TRUE(QueueFileNames(out).isEmpty());
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral(".0523q016.007")));
 }
 
 } // namespace

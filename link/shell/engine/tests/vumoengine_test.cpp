@@ -1,4 +1,8 @@
 #include "link/shell/engine/tests/enginefixture.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace vorlink;
 using enginetest::VumoEngineTest;
@@ -269,3 +273,40 @@ TEST_F(VumoEngineTest, TypedKeysReachTheLineOnlyInManualMode)
 }
 
 } // namespace
+
+namespace {
+
+// What a run killed during a replacing write leaves: its partial file, marked and
+// no longer held.
+QString leavePartial(const QString& pattern)
+{
+    QByteArray name = QFile::encodeName(pattern);
+    const platform::OwnedFd fd(platform::createHeldFile(name));
+    EXPECT_GE(fd.get(), 0) << pattern.toStdString();
+    return QFile::decodeName(name);
+}
+
+} // namespace
+
+// A journal day or a start-up journal is never written again under the name a
+// killed run left a partial of: the start takes those of every folder the program
+// writes, and none of the user's files that only look like them.
+TEST_F(VumoEngineTest, AStartTakesWhatKilledWritesLeftAndNothingElse)
+{
+    for (const char* folder : {"prt", "out", "inp"})
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QString::fromLatin1(folder))));
+    QStringList left;
+    for (const char* pattern :
+         {".startup.prt.XXXXXX", ".vorlink.ini.XXXXXX", "prt/.0407.prt.XXXXXX", "out/.0407q001.newXXXXXX", "inp/.x.XXXXXX"})
+        left << leavePartial(m_dir.filePath(QString::fromLatin1(pattern)));
+    const QStringList users = {QStringLiteral(".startup.prt.backup"), QStringLiteral("prt/.0407.prt.Ab12Cd"),
+                               QStringLiteral("out/.0407q002.newAb12Cd")};
+    for (const QString& name : users)
+        ASSERT_TRUE(m_dir.write(name, "the user's"));
+
+    start("[STATUS]\nMMDD=0408\n");
+    for (const QString& path : std::as_const(left))
+        EXPECT_FALSE(platform::entryExists(path)) << path.toStdString();
+    for (const QString& name : users)
+        EXPECT_EQ(fileBytes(name), "the user's") << name.toStdString();
+}
