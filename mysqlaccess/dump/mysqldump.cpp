@@ -6,6 +6,7 @@
 #include "mysqlaccess/dump/scriptsplitter.h"
 #include "mysqlaccess/dump/serverwatch.h"
 #include "mysqlaccess/model/admtables.h"
+#include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/fileutils.h"
 #include "platform/files.h"
 #include "platform/journaltext.h"

@@ -53,14 +53,14 @@ TEST(MySQLDatasetWrite, EditsWriteTheChangedColumnsOrAllWhenOnlyTheKeyChanged)
     t.ds.Edit();
     t.field("b")->SetAsString(QStringLiteral("uno"));
     t.ds.Post();
-    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set b='uno' where (id='1')"));
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set b='uno' where (id=1)"));
     EXPECT_EQ(t.field("b")->AsString(), QStringLiteral("uno"));
 
     t.ds.Edit();
     t.field("id")->SetReadOnly(false);
     t.field("id")->SetAsString(QStringLiteral("10"));
     t.ds.Post();
-    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set id='10',a='1',b='uno',bin=NULL where (id='1')"));
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set id=10,a=1,b='uno',bin=NULL where (id=1)"));
     EXPECT_EQ(t.table(), QStringList({"2|2|two", "10|1|uno"}));
 }
 
@@ -72,7 +72,7 @@ TEST(MySQLDatasetWrite, InsertShowsTheNewIdAndWritesDefaults)
     EXPECT_EQ(t.field("a")->AsString(), QStringLiteral("5")); // the column's default
     t.field("b")->SetAsString(QStringLiteral("three"));
     t.ds.Post();
-    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("insert into t set a='5',b='three'"));
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("insert into t set a=5,b='three'"));
     EXPECT_EQ(t.field("id")->AsString(), QStringLiteral("3"));
     EXPECT_EQ(t.ds.LastInsertID(), QStringLiteral("3"));
     EXPECT_EQ(t.ds.RecordCount(), 3);
@@ -219,8 +219,7 @@ TEST(MySQLDatasetWrite, CachedEditsGoOutInOrderAtRefreshAndNewIdsAreReadBack)
     t.ds.Post();
     EXPECT_TRUE(t.field("id")->IsNull()); // never the id of an earlier insert
     EXPECT_EQ(t.ds.SQLQueue(),
-              QStringList({"update t set a='11' where (id='1')", "update t set a='12' where (id='2')",
-                           "insert into t set a='5',b='new'"}));
+              QStringList({"update t set a=11 where (id=1)", "update t set a=12 where (id=2)", "insert into t set a=5,b='new'"}));
     EXPECT_EQ(t.table(), QStringList({"1|1|one", "2|2|two"}));
     t.ds.Refresh();
     EXPECT_TRUE(t.ds.SQLQueue().isEmpty());
@@ -360,7 +359,33 @@ TEST(MySQLDatasetWrite, ABoundValueForARowGoneMeanwhileIsReported)
     ds.Edit();
     ds.FieldByName(QStringLiteral("bin"))->SetValue(QByteArray(1 << 20, 'b'));
     EXPECT_EQ(mysqlaccess::test::errorOf([&] { ds.Post(); }), TMySQLDataset::RowNotFoundText());
-    EXPECT_EQ(ds.LastSQL(), QStringLiteral("update big set bin=? where (id='1')"));
     ds.Cancel();
     EXPECT_EQ(rows(s.server, QStringLiteral("select id, bin is null from big")), QStringList{QStringLiteral("2|1")});
+}
+
+// A key or unique column's NULL is found by the conditions a template names: = NULL
+// finds no row, so the edit would be lost as a row gone.
+TEST(MySQLDatasetWrite, ConditionsOverUniqueColumnsFindTheirNulls)
+{
+    REQUIRE_PRIVATE_DB(db);
+    for (const char* condition : {"[$UNIQUEFIELDS&VALUES]", "[$FIELDNAMES&VALUES]", "[$MULTIFIELDS&VALUES]"}) {
+        SCOPED_TRACE(condition);
+        ServerOnTempDb s(db);
+        s.exec(QStringLiteral("create table u (id int primary key, k int, m int, unique (k), key (m))"));
+        s.exec(QStringLiteral("insert into u values (1, null, null), (2, 5, 5)"));
+        TMySQLDataset ds;
+        ds.SetServer(&s.server);
+        ds.SetSQL(QStringLiteral("select id, k, m from u order by id"));
+        ds.SetSQLUpdate({QStringLiteral("update u set id=[id] where ") + QLatin1String(condition)});
+        ds.SetSQLDelete({QStringLiteral("delete from u where ") + QLatin1String(condition)});
+        ds.SetFieldName(QStringLiteral("k"));
+        ds.Open();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("3"));
+        ds.Post();
+        EXPECT_EQ(rows(s.server, QStringLiteral("select id, k from u order by id")), QStringList({"2|5", "3|NULL"}));
+        ds.First();
+        ds.Delete();
+        EXPECT_EQ(rows(s.server, QStringLiteral("select id, k from u order by id")), QStringList({"2|5"}));
+    }
 }

@@ -193,12 +193,13 @@ void SqlEditorWindow::openResult()
     m_sheet->SetDataSet(&m_result);
     m_result.Open();
     m_sheet->SetupFields();
-    setEditable(sqlview::ResultEditability(m_result.PrimaryFields(), m_result.TableNames(), m_result.Server()));
+    setEditable(sqlview::ResultEditability(m_result));
 }
 
 void SqlEditorWindow::setEditable(const sqlview::Editability& result)
 {
     sqlview::ApplyEditability(m_result, result);
+    m_sheet->SetReadOnlyReason(result.reason);
     m_sheet->Grid()->setEditTriggers(result.editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                              | QAbstractItemView::AnyKeyPressed
                                                      : QAbstractItemView::NoEditTriggers);
