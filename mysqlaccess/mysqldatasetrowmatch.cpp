@@ -106,10 +106,7 @@ QString TMySQLDatasetBase::rowWithoutKey(RowView old)
     if (match.condition.isEmpty())
         return {};
     const QString table = GetMacroValue(QStringLiteral("$TABLENAME"));
-    const std::vector<QByteArray> bound = m_boundValues
-        ? std::vector<QByteArray>(m_boundValues->begin() + qsizetype(boundBefore), m_boundValues->end())
-        : std::vector<QByteArray>();
-    const qint64 rows = countRows(table, match.condition, bound);
+    const qint64 rows = countBoundRows(table, match.condition, boundBefore);
     if (rows == 0)
         throw EDatabaseError(RowNotFoundText());
     if (rows > 1 && !rowTarget().alikeAllowed)

@@ -167,14 +167,15 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
         }
     }
     const QString tableLiteral = QLatin1Char('\'') + m_server->EscapeString(table) + QLatin1Char('\'');
-    const QString databaseLiteral
-        = database.isEmpty() ? QStringLiteral("database()") : QLatin1Char('\'') + m_server->EscapeString(database) + QLatin1Char('\'');
-    const QString where = QStringLiteral(" where TABLE_SCHEMA=") + databaseLiteral + QStringLiteral(" and TABLE_NAME=") + tableLiteral;
+    const QString databaseLiteral = database.isEmpty() ? QStringLiteral("database()")
+                                                       : QLatin1Char('\'') + m_server->EscapeString(database) + QLatin1Char('\'');
+    const QString where
+        = QStringLiteral(" where TABLE_SCHEMA=") + databaseLiteral + QStringLiteral(" and TABLE_NAME=") + tableLiteral;
     // A table of an engine without transactions cannot take a write back.
-    const std::optional<QByteArray> transactions = serverValue(
-        QStringLiteral("select e.TRANSACTIONS from information_schema.TABLES t join information_schema.ENGINES e "
-                       "on e.ENGINE=t.ENGINE where t.TABLE_SCHEMA=")
-        + databaseLiteral + QStringLiteral(" and t.TABLE_NAME=") + tableLiteral);
+    const std::optional<QByteArray> transactions
+        = serverValue(QStringLiteral("select e.TRANSACTIONS from information_schema.TABLES t join information_schema.ENGINES e "
+                                     "on e.ENGINE=t.ENGINE where t.TABLE_SCHEMA=")
+                      + databaseLiteral + QStringLiteral(" and t.TABLE_NAME=") + tableLiteral);
     target.transactional = !transactions || *transactions == "YES";
 
     const auto resultColumn = [&](const QString& column) {
@@ -208,10 +209,9 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
     }
     // Without a key a row is named by all it holds: only a whole table read as
     // it is (every column, the invisible ones too) shows all of a row.
-    const std::optional<QByteArray> shape
-        = serverValue(QStringLiteral("select concat((select count(*) from information_schema.COLUMNS") + where
-                      + QStringLiteral("), ' ', (select TABLE_TYPE from information_schema.TABLES") + where
-                      + QStringLiteral("))"));
+    const std::optional<QByteArray> shape = serverValue(
+        QStringLiteral("select concat((select count(*) from information_schema.COLUMNS") + where
+        + QStringLiteral("), ' ', (select TABLE_TYPE from information_schema.TABLES") + where + QStringLiteral("))"));
     std::set<QString> shown;
     for (const auto& info : m_fieldInfos)
         if (info->OrgTable == table)
@@ -256,7 +256,8 @@ QString TMySQLDatasetBase::keyCondition(RowView old)
         }
         // A FLOAT the server wrote with six digits may stand for several values.
         if (info.FieldType == mysqltype::kFloat && !info.FloatAsDouble && info.Decimals >= kUnfixedDecimals) {
-            parts << QStringLiteral("(CAST(") + name + QStringLiteral(" AS CHAR)=") + literal(old, column, true) + QLatin1Char(')');
+            parts << QStringLiteral("(CAST(") + name + QStringLiteral(" AS CHAR)=") + literal(old, column, true)
+                    + QLatin1Char(')');
             continue;
         }
         const QString value = literal(old, column);

@@ -389,3 +389,80 @@ TEST(MySQLDatasetWrite, ConditionsOverUniqueColumnsFindTheirNulls)
         EXPECT_EQ(rows(s.server, QStringLiteral("select id, k from u order by id")), QStringList({"2|5"}));
     }
 }
+
+// A record step whose statement would match more rows than the one shown is taken
+// back whole, sent at once or held back; an engine without transactions cannot
+// take it back, and the message says so.
+TEST(MySQLDatasetWrite, AWriteMatchingMoreThanTheShownRowIsTakenBack)
+{
+    REQUIRE_PRIVATE_DB(db);
+    struct Case {
+        const char* engine;
+        bool cached;
+        const char* error;
+        QStringList after;
+    } const cases[] = {
+        {"InnoDB",
+         false,
+         "The write matched 2 rows of t, not only the one shown: it was taken back, and nothing was changed.",
+         {"1|1|0", "2|1|0", "3|2|0"}},
+        {"InnoDB",
+         true,
+         "The write matched 2 rows of t, not only the one shown: it was taken back, and nothing was changed.",
+         {"1|1|0", "2|1|0", "3|2|0"}},
+        {"MyISAM",
+         false,
+         "The write matched 2 rows of t, not only the one shown, and the table's engine cannot take it back: check the table.",
+         {"1|1|9", "2|1|9", "3|2|0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + (c.cached ? " held back" : ""));
+        ServerOnTempDb s(db);
+        s.exec(QStringLiteral("create table t (id int primary key, grp int, v int) engine=%1").arg(QLatin1String(c.engine)));
+        s.exec(QStringLiteral("insert into t values (1, 1, 0), (2, 1, 0), (3, 2, 0)"));
+        TMySQLDataset ds;
+        ds.SetServer(&s.server);
+        ds.SetSQL(QStringLiteral("select id, grp, v from t order by id"));
+        ds.SetSQLUpdate({QStringLiteral("update t set v=[v] where grp=[OLD$grp]")});
+        ds.Open();
+        ds.SetCachedUpdates(c.cached);
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("9"));
+        const QString error = mysqlaccess::test::errorOf([&] {
+            ds.Post();
+            ds.SetCachedUpdates(false);
+        });
+        EXPECT_EQ(error, QString::fromLatin1(c.error));
+        EXPECT_EQ(rows(s.server, QStringLiteral("select id, grp, v from t order by id")), c.after);
+        // The session is left as it was: no transaction of the write stays open.
+        EXPECT_EQ(rows(s.server, QStringLiteral("select @@in_transaction")), QStringList{QStringLiteral("0")});
+    }
+}
+
+// Inside the user's own transaction the write is taken back to a savepoint: what
+// the user did before stays, for the user to commit or roll back.
+TEST(MySQLDatasetWrite, AWriteTakenBackInsideTheUsersTransactionKeepsTheirWork)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table t (id int primary key, grp int, v int)"));
+    s.exec(QStringLiteral("insert into t values (1, 1, 0), (2, 1, 0)"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("select id, grp, v from t order by id"));
+    ds.Open();
+    s.exec(QStringLiteral("start transaction"));
+    s.exec(QStringLiteral("insert into t values (3, 2, 0)"));
+    ds.SetSQLUpdate({QStringLiteral("update t set v=[v] where grp=[OLD$grp]")});
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("9"));
+    EXPECT_TRUE(mysqlaccess::test::errorOf([&] { ds.Post(); }).startsWith(QStringLiteral("The write matched 2 rows of t")));
+    ds.Cancel();
+    ds.SetSQLUpdate({QStringLiteral("update t set v=[v] where [$PRIMARYFIELDS&VALUES]")});
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("7"));
+    ds.Post();
+    EXPECT_EQ(rows(s.server, QStringLiteral("select @@in_transaction")), QStringList{QStringLiteral("1")});
+    s.exec(QStringLiteral("rollback"));
+    EXPECT_EQ(rows(s.server, QStringLiteral("select id, v from t order by id")), QStringList({"1|0", "2|0"}));
+}
