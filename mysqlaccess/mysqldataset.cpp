@@ -408,6 +408,7 @@ void TMySQLDatasetBase::clearResult()
     m_primaryFields.clear();
     m_uniqueFields.clear();
     m_multipleFields.clear();
+    m_rowTarget = {};
     m_recordSize = 0;
 }
 
@@ -561,6 +562,11 @@ void TMySQLDatasetBase::readColumns()
                 m_tableNames.sort();
             }
         }
+        // A server before 4.1 names no original column: the result's names are the table's.
+        const bool named = !column.orgTable.isEmpty() || column.table.isEmpty();
+        info->OrgName = m_server->decode(named ? column.orgName : column.name);
+        info->OrgTable = m_server->decode(named ? column.orgTable : column.table);
+        info->Database = m_server->decode(column.database);
         info->DefaultValue = column.defaultValue;
         for (const QString& pair : m_masterFields) {
             if (!masterHasRows || pair.section(QLatin1Char('='), 0, 0) != info->FieldName)
@@ -754,7 +760,7 @@ QString TMySQLDatasetBase::tableFieldList()
     // Only the description: no row is read.
     if (client.realQuery(m_handle, m_server->encode(QStringLiteral("select * from ") + table + QStringLiteral(" limit 0"))) != 0)
         return QStringLiteral("*"); // the statement itself reports what is wrong
-    const ResultGuard guard{client, client.useResult(m_handle)};
+    ResultGuard guard{client, client.useResult(m_handle)};
     if (!guard.result)
         return QStringLiteral("*");
     const std::vector<ColumnInfo> columns = client.fetchFields(guard.result);
@@ -769,9 +775,35 @@ QString TMySQLDatasetBase::tableFieldList()
         names << QLatin1Char('(') + name + QStringLiteral("*1e0) AS ") + name;
         m_floatColumns.insert(column.name, column);
     }
-    if (m_floatColumns.isEmpty())
+    client.freeResult(guard.result);
+    guard.result = nullptr;
+    const QStringList invisible = invisibleColumns();
+    if (m_floatColumns.isEmpty() && invisible.isEmpty())
         return QStringLiteral("*");
+    for (const QString& column : invisible)
+        names << m_server->QuoteName(column);
     return names.join(QLatin1Char(','));
+}
+
+// A table's INVISIBLE columns, which "*" leaves out: a key among them is what names
+// a row, and without them rows alike in what is shown may differ.
+QStringList TMySQLDatasetBase::invisibleColumns()
+{
+    MySqlClient& client = m_server->client();
+    const QString sql = QStringLiteral("select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA=database() "
+                                       "and TABLE_NAME='%1' and EXTRA like '%INVISIBLE%' order by ORDINAL_POSITION")
+                            .arg(m_server->EscapeString(m_tableName));
+    QStringList names;
+    // A server without the catalog has no invisible columns either.
+    if (client.realQuery(m_handle, m_server->encode(sql)) != 0)
+        return names;
+    const ResultGuard guard{client, client.useResult(m_handle)};
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    while (guard.result && client.fetchRow(guard.result, &values, &lengths))
+        if (values[0])
+            names << m_server->decode(QByteArrayView(values[0], qsizetype(lengths[0])));
+    return names;
 }
 
 // ENUM and SET members and the columns' defaults, from the tables' descriptions.

@@ -27,6 +27,12 @@ inline constexpr unsigned kBinaryCharset = 63;
 struct TFieldInfo {
     QString FieldName;
     QString TableName; // empty for computed columns and internal temporary tables
+    // Where the value comes from under the server's own names, whatever alias the
+    // statement gave it: the column, its table and the table's database (empty for
+    // an expression).
+    QString OrgName;
+    QString OrgTable;
+    QString Database;
     QByteArray DefaultValue;
     QString Values;         // ENUM / SET members as comma text
     unsigned FieldType = 0; // 247 for ENUM, 248 for SET columns
@@ -167,6 +173,15 @@ public:
     const QString& UniqueFields() const { return m_uniqueFields; }
     const QString& MultipleFields() const { return m_multipleFields; }
     const QStringList& TableNames() const { return m_tableNames; }
+    // Why the rows of the open result cannot be written back, in one sentence (a
+    // column of another table, a key the result does not hold whole...); empty when
+    // each row is named by its table's whole primary key or a unique key over NOT
+    // NULL columns, or, reading a whole table without such a key, by every value it
+    // holds. Asked of the server once per result, on the first question.
+    const QString& WriteRefusal();
+    // The one table the rows are written to, quoted with its database; empty when
+    // they cannot be.
+    const QString& WriteTable();
     bool EndOfRows() const { return m_endOfRows; }
     MySqlHandle* Handle() const { return m_handle; }
 
@@ -364,6 +379,7 @@ private:
     // "[$FIELDS]" of a dataset over a whole table: "*", or every column by name with
     // each FLOAT one read as its exact double.
     QString tableFieldList();
+    QStringList invisibleColumns();
     void qualifyDuplicateNames();
     void loadValueLists();
     void leaveExpressionDefaultsToTheServer(const QString& database, const QString& table,
@@ -374,11 +390,19 @@ private:
     void onSqlChanged(bool closes);
     void setTemplate(QStringList& target, const QStringList& sql);
     // Macro words over the record buffer.
-    QString literal(RowView row, int column);
+    // asShown: the value as the text it was shown as (what a FLOAT's six digits
+    // are compared with), whatever its kind.
+    QString literal(RowView row, int column, bool asShown = false);
     // Text bytes as a hex literal with the connection's character set as introducer.
     QString textHexLiteral(QByteArrayView bytes) const;
     QString connectionCharset() const;
     QString columnList(bool modified, bool names, bool values);
+    // A column's name in the statements that write it: its own, never an alias.
+    QString writtenName(const TFieldInfo& info) const;
+    // The text of a number as a bare literal of its column's kind (integers,
+    // DECIMAL, doubles the server wrote in full, which keep an exponent so that
+    // they are read as doubles); none when the value is no such number.
+    static std::optional<QString> numberLiteral(const TFieldInfo& info, QByteArrayView value);
     QString conditionOver(const QStringList& names, RowView old);
     // A row of a table without a unique key, matched exactly (mysqldatasetrowmatch.cpp).
     struct ExactRow {
@@ -386,6 +410,28 @@ private:
         QStringList inexact; // why a column may match rows other than this one
     };
     ExactRow exactRowCondition(RowView row);
+    // Which rows of which table the result's rows are (mysqldatasetrowtarget.cpp).
+    struct RowTarget {
+        bool known = false;
+        QString refusal;
+        QString table;             // quoted, with its database
+        QString plainName;         // for messages
+        std::vector<int> key;      // result columns of the whole key; none: matched by every value
+        bool alikeAllowed = false; // rows alike in every value are one value many times
+        bool transactional = true;
+    };
+    const RowTarget& rowTarget();
+    RowTarget identifyRows();
+    // The first row's first value of a statement sent on a free connection of the
+    // server; none for no row or NULL; raises on failure.
+    std::optional<QByteArray> serverValue(const QString& sql);
+    // The condition that names the shown row for its write, after the rows it
+    // matches were counted: exactly one, or nothing is written.
+    QString shownRowCondition(RowView old);
+    QString keyCondition(RowView old);
+    qint64 countBoundRows(const QString& table, const QString& condition, size_t boundBefore);
+    // A write of one shown row: taken back unless it matched exactly one row.
+    void sendOneRowStatement(const QByteArray& statement, const std::vector<QByteArray>& bound, const QString& verb);
     QString columnMatch(RowView row, int column, QString* inexactReason);
     QString rowWithoutKey(RowView old);
     qint64 countRows(const QString& table, const QString& condition, const std::vector<QByteArray>& bound);
@@ -398,8 +444,6 @@ private:
     // Raises, naming the server's packet limit, for a statement or a bound value
     // ("statement", "value") the server would not take.
     void checkPacketLimit(qsizetype bytes, const QString& what);
-    // Raises when the statement just sent changed no row.
-    void checkRowMatched(const QString& statement);
     void clearModified();
 
     // Declared in the order of the original component.
@@ -440,6 +484,9 @@ private:
     QString m_macroClose = QStringLiteral("]");
     TMySQLMacros m_macros;
     QStringList m_sqlQueue;
+    // Which of the queued statements write one shown row.
+    std::vector<bool> m_queuedRowWrites;
+    RowTarget m_rowTarget;
     // Rows alike in every byte with the one the record step just wrote (0: not counted).
     qint64 m_alikeRows = 0;
     // While a statement is expanded to be sent at once: where large bytes go, each
@@ -450,7 +497,8 @@ private:
     // What the server changed in the values of the script being run.
     ServerChanges m_serverChanges;
     ServerChanges m_statementWarnings;
-    bool m_verifyRowMatched = false;
+    // The statement being sent writes one shown row (a record step's).
+    bool m_writesShownRow = false;
     bool m_local = false;
     std::vector<TFieldInfo> m_localColumns;
     // The FLOAT columns tableFieldList read as doubles, as the table describes them.

@@ -273,12 +273,14 @@ QString TMySQLDatasetBase::GetFilterCondition()
 // A stored value as an SQL literal, the one way every value of a dataset reaches the
 // server: bytes as hex, texts (TEXT kinds too) and other values quoted and escaped,
 // NULL as NULL (never confused with the empty text).
-QString TMySQLDatasetBase::literal(RowView row, int column)
+QString TMySQLDatasetBase::literal(RowView row, int column, bool asShown)
 {
     const std::optional<QByteArrayView> value = row.valueOrNull(column);
     if (!value)
         return kNoValue;
     TField* field = FindField(m_fieldInfoNames.at(column));
+    if (asShown)
+        return QLatin1Char('\'') + DecodeValue(*m_fieldInfos[size_t(column)], m_server->EscapeBytes(*value)) + QLatin1Char('\'');
     // Bytes go as hex (a BINARY or VARBINARY value too: as text its high bytes would
     // be re-encoded); an empty value stays '' and never becomes NULL. A text never
     // does: a bare hex literal is stored byte for byte, so the connection's UTF-8
@@ -295,17 +297,55 @@ QString TMySQLDatasetBase::literal(RowView row, int column)
         }
         return BinaryToHex(value->data(), value->size());
     }
+    const TFieldInfo& info = *m_fieldInfos[size_t(column)];
+    if (const std::optional<QString> number = numberLiteral(info, *value))
+        return *number;
     // A FLOAT compares as a double: '0.1' would miss the float nearest 0.1.
-    if (m_fieldInfos[size_t(column)]->FieldType == mysqltype::kFloat)
+    if (info.FieldType == mysqltype::kFloat)
         return QLatin1Char('\'') + QString::fromLatin1(DoubleTextOfFloat(value->trimmed())) + QLatin1Char('\'');
     const QByteArray escaped = m_server->EscapeBytes(*value);
-    const QString text = DecodeValue(*m_fieldInfos[size_t(column)], escaped);
+    const QString text = DecodeValue(info, escaped);
     // Bytes that are no text of the connection's character set (a file loaded into
     // a TEXT column, say) would come out of the statement's encoding as other
     // characters: they go as they are, named as that set, and the server judges them.
     if (m_server->encode(text) != escaped)
         return textHexLiteral(*value);
     return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+std::optional<QString> TMySQLDatasetBase::numberLiteral(const TFieldInfo& info, QByteArrayView value)
+{
+    // The decimals the server gives a FLOAT or DOUBLE declared without them.
+    constexpr quint32 kUnfixedDecimals = 31;
+    // What a server sends is not trusted to be a number: it goes bare only when it is one.
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
+    static const QRegularExpression floating(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    const QString text = QString::fromLatin1(value.trimmed());
+    switch (info.FieldType) {
+    case mysqltype::kTiny:
+    case mysqltype::kShort:
+    case mysqltype::kLong:
+    case mysqltype::kLongLong:
+    case mysqltype::kInt24:
+    case mysqltype::kYear:
+        if (integer.match(text).hasMatch())
+            return text;
+        return std::nullopt;
+    case mysqltype::kDecimal:
+    case mysqltype::kNewDecimal:
+        // Quoted, a DECIMAL would be compared as a double.
+        if (decimal.match(text).hasMatch())
+            return text;
+        return std::nullopt;
+    default:
+        break;
+    }
+    const bool fullDouble = info.FloatAsDouble || (info.FieldType == mysqltype::kDouble && info.Decimals >= kUnfixedDecimals);
+    if (!fullDouble || !floating.match(text).hasMatch())
+        return std::nullopt;
+    // With an exponent the literal is a double, never a decimal rounded to one.
+    return text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? text : text + QStringLiteral("e0");
 }
 
 QString TMySQLDatasetBase::textHexLiteral(QByteArrayView bytes) const
@@ -335,7 +375,7 @@ QString TMySQLDatasetBase::columnList(bool modified, bool names, bool values)
         TField* field = FindField(m_fieldInfoNames[i]);
         if (!field || field->ReadOnly() || info.Modified != modified)
             continue;
-        const QString name = m_server->QuoteName(info.FieldName);
+        const QString name = writtenName(info);
         if (names && values)
             parts << name + QLatin1Char('=') + literal(row, i);
         else
@@ -356,7 +396,7 @@ QString TMySQLDatasetBase::conditionOver(const QStringList& names, RowView old)
         const int column = field->FieldNo() - 1;
         if (column < 0 || column >= FieldInfoCount())
             continue;
-        const QString quoted = m_server->QuoteName(m_fieldInfos[size_t(column)]->FieldName);
+        const QString quoted = writtenName(*m_fieldInfos[size_t(column)]);
         parts << (old.isNull(column) ? QLatin1Char('(') + quoted + QStringLiteral("<=>NULL)")
                                      : QLatin1Char('(') + quoted + QLatin1Char('=') + literal(old, column) + QLatin1Char(')'));
     }
@@ -412,14 +452,12 @@ QString TMySQLDatasetBase::GetMacroValue(const QString& name)
     if (name == QLatin1String("$UNMODIFIED$FIELD$VALUES"))
         return needsRecord(true) ? QString() : columnList(false, false, true);
 
-    if (name == QLatin1String("$PRIMARYFIELDS&VALUES") && m_primaryFields.isEmpty())
-        return hasRecord ? rowWithoutKey(old) : QString();
+    if (name == QLatin1String("$PRIMARYFIELDS&VALUES"))
+        return hasRecord ? shownRowCondition(old) : QString();
     if (name == QLatin1String("$OLD$FIELDS&VALUES"))
         return hasRecord ? exactRowCondition(old).condition : QString();
     if (name == QLatin1String("$FIELDNAMES&VALUES"))
         return hasRecord ? conditionOver(namesOf(m_fieldName), old) : QString();
-    if (name == QLatin1String("$PRIMARYFIELDS&VALUES"))
-        return hasRecord ? conditionOver(namesOf(m_primaryFields), old) : QString();
     if (name == QLatin1String("$UNIQUEFIELDS&VALUES"))
         return hasRecord ? conditionOver(namesOf(m_uniqueFields), old) : QString();
     if (name == QLatin1String("$MULTIFIELDS&VALUES"))
@@ -430,7 +468,7 @@ QString TMySQLDatasetBase::GetMacroValue(const QString& name)
         QStringList parts;
         for (const QString& fieldName : namesOf(m_fieldName))
             if (TField* field = FindField(fieldName))
-                parts << m_server->QuoteName(m_fieldInfos[size_t(field->FieldNo() - 1)]->FieldName) + QLatin1Char('=')
+                parts << writtenName(*m_fieldInfos[size_t(field->FieldNo() - 1)]) + QLatin1Char('=')
                         + literal(current, field->FieldNo() - 1);
         return parts.join(QLatin1Char(','));
     }

@@ -7,30 +7,11 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 
-#include <QRegularExpression>
-
 namespace mysqlaccess {
 namespace {
 
 // MySQL's JSON kind; MariaDB's JSON is a text.
 constexpr unsigned kJsonColumn = 245;
-// The decimals the server gives a FLOAT or DOUBLE declared without them.
-constexpr quint32 kUnfixedDecimals = 31;
-
-bool isIntegerKind(unsigned type)
-{
-    switch (type) {
-    case mysqltype::kTiny:
-    case mysqltype::kShort:
-    case mysqltype::kLong:
-    case mysqltype::kLongLong:
-    case mysqltype::kInt24:
-    case mysqltype::kYear:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isTextKind(unsigned type)
 {
@@ -50,17 +31,6 @@ bool isTextKind(unsigned type)
     }
 }
 
-// A number as the server wrote it, checked before it goes into a statement bare:
-// what a server sends is not trusted to be one.
-bool isNumberText(const QByteArray& text, bool fraction, bool exponent)
-{
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
-    static const QRegularExpression floating(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
-    const QRegularExpression& pattern = exponent ? floating : fraction ? decimal : integer;
-    return pattern.match(QString::fromLatin1(text)).hasMatch();
-}
-
 } // namespace
 
 // The comparison of one column with the value the row holds. Bytes and texts are
@@ -72,7 +42,7 @@ bool isNumberText(const QByteArray& text, bool fraction, bool exponent)
 QString TMySQLDatasetBase::columnMatch(RowView row, int column, QString* inexactReason)
 {
     const TFieldInfo& info = *m_fieldInfos[size_t(column)];
-    const QString name = m_server->QuoteName(info.FieldName);
+    const QString name = writtenName(info);
     const std::optional<QByteArrayView> value = row.valueOrNull(column);
     if (!value)
         return name + QStringLiteral(" IS NULL");
@@ -81,17 +51,8 @@ QString TMySQLDatasetBase::columnMatch(RowView row, int column, QString* inexact
     if (field && IsBinaryField(field))
         return QStringLiteral("CAST(") + name + QStringLiteral(" AS BINARY)=CAST(") + literal(row, column)
             + QStringLiteral(" AS BINARY)");
-    const QByteArray number = value->trimmed().toByteArray();
-    if (isIntegerKind(info.FieldType) && isNumberText(number, false, false))
-        return name + QLatin1Char('=') + QString::fromLatin1(number);
-    if ((info.FieldType == mysqltype::kDecimal || info.FieldType == mysqltype::kNewDecimal) && isNumberText(number, true, false))
-        return name + QLatin1Char('=') + QString::fromLatin1(number);
-    const bool fullDouble = info.FloatAsDouble || (info.FieldType == mysqltype::kDouble && info.Decimals >= kUnfixedDecimals);
-    if (fullDouble && isNumberText(number, true, true)) {
-        // With an exponent the literal is a double, never a decimal rounded to one.
-        const bool hasExponent = number.contains('e') || number.contains('E');
-        return name + QLatin1Char('=') + QString::fromLatin1(number) + (hasExponent ? QString() : QStringLiteral("e0"));
-    }
+    if (numberLiteral(info, *value))
+        return name + QLatin1Char('=') + literal(row, column);
 
     const QString charset = connectionCharset();
     const bool text = isTextKind(info.FieldType);
@@ -110,12 +71,10 @@ QString TMySQLDatasetBase::columnMatch(RowView row, int column, QString* inexact
         *inexactReason = info.FieldType == kJsonColumn
             ? QStringLiteral("%1 is a JSON value shown in its normal form").arg(info.FieldName)
             : QStringLiteral("%1 is compared by its shown text").arg(info.FieldName);
-    // Numbers, dates and times are ASCII as the server writes them; a text goes as
-    // the literal routine gives it.
-    const QString shown = text ? literal(row, column)
-                               : QLatin1Char('\'') + QString::fromLatin1(m_server->EscapeBytes(*value)) + QLatin1Char('\'');
+    // A text goes as its literal (bytes no text of the connection's set as hex);
+    // a number, date or time as the text it was shown as.
     return QStringLiteral("CAST(CONVERT(") + name + QStringLiteral(" USING ") + charset + QStringLiteral(") AS BINARY)=CAST(")
-        + shown + QStringLiteral(" AS BINARY)");
+        + literal(row, column, !text) + QStringLiteral(" AS BINARY)");
 }
 
 // The one condition every write-back to a row without a unique key goes through:
@@ -147,12 +106,14 @@ QString TMySQLDatasetBase::rowWithoutKey(RowView old)
     if (match.condition.isEmpty())
         return {};
     const QString table = GetMacroValue(QStringLiteral("$TABLENAME"));
-    const std::vector<QByteArray> bound = m_boundValues
-        ? std::vector<QByteArray>(m_boundValues->begin() + qsizetype(boundBefore), m_boundValues->end())
-        : std::vector<QByteArray>();
-    const qint64 rows = countRows(table, match.condition, bound);
+    const qint64 rows = countBoundRows(table, match.condition, boundBefore);
     if (rows == 0)
         throw EDatabaseError(RowNotFoundText());
+    if (rows > 1 && !rowTarget().alikeAllowed)
+        throw EDatabaseError(QStringLiteral("%1 rows of %2 match the row shown, and the view shows too little of its "
+                                            "tables' rows to tell them apart: nothing was changed.")
+                                 .arg(rows)
+                                 .arg(table));
     if (rows > 1 && !match.inexact.isEmpty())
         throw EDatabaseError(QStringLiteral("%1 rows of %2 match the row shown, and they cannot be told apart exactly: "
                                             "%3. Nothing was changed; a primary key on the table lets these rows be edited.")

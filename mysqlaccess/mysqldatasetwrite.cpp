@@ -22,14 +22,6 @@ constexpr qsizetype kShortestStatement = 3;
 const QString kStatementBytes = QStringLiteral("statement");
 const QString kValueBytes = QStringLiteral("value");
 
-// "Rows matched: 1  Changed: 0  Warnings: 0" for an UPDATE; -1 when not told.
-qint64 rowsMatched(const QByteArray& info)
-{
-    static const QRegularExpression matched(QStringLiteral("Rows matched:\\s*(\\d+)"));
-    const QRegularExpressionMatch m = matched.match(QString::fromLatin1(info));
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
-}
-
 QString keyText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -125,6 +117,7 @@ void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
         return;
     if (queueOnly) {
         m_sqlQueue.append(text);
+        m_queuedRowWrites.push_back(m_writesShownRow);
         return;
     }
     BusyCursorGuard busy(m_server);
@@ -140,9 +133,11 @@ void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
     DrainResult();
     const QByteArray statement = m_server->encode(text);
     checkPacketLimit(statement.size(), kStatementBytes);
-    sendStatement(statement, bound);
-    if (m_verifyRowMatched)
-        checkRowMatched(text);
+    const QString verb = StatementVerb(text);
+    if (m_writesShownRow && (verb == QLatin1String("UPDATE") || verb == QLatin1String("DELETE")))
+        sendOneRowStatement(statement, bound, verb);
+    else
+        sendStatement(statement, bound);
 }
 
 void TMySQLDatasetBase::sendStatement(const QByteArray& statement, const std::vector<QByteArray>& bound)
@@ -192,20 +187,6 @@ void TMySQLDatasetBase::checkPacketLimit(qsizetype bytes, const QString& what)
                                  .arg(limit));
 }
 
-// A record step that changed no row would report a lost edit as saved.
-void TMySQLDatasetBase::checkRowMatched(const QString& statement)
-{
-    MySqlClient& client = m_server->client();
-    const QString verb = StatementVerb(statement);
-    qint64 matched = -1;
-    if (verb == QLatin1String("UPDATE"))
-        matched = rowsMatched(m_boundInfo ? *m_boundInfo : client.info(m_handle));
-    else if (verb == QLatin1String("DELETE"))
-        matched = m_rowsAffected.toLongLong();
-    if (matched == 0)
-        throw EDatabaseError(RowNotFoundText());
-}
-
 bool TMySQLDatasetBase::ExecScript(const QStringList& lines, bool expand, bool queueOnly)
 {
     QStringList statements = lines;
@@ -224,10 +205,21 @@ void TMySQLDatasetBase::FlushSQLQueue()
     if (m_sqlQueue.isEmpty())
         return;
     const QStringList queue = m_sqlQueue;
+    const std::vector<bool> rowWrites = m_queuedRowWrites;
     m_sqlQueue.clear();
+    m_queuedRowWrites.clear();
     m_serverChanges = {};
-    for (const QString& statement : queue)
-        ExecStatement(statement, false, false);
+    // A held-back write of a shown row is kept to that one row as one sent at once is.
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        m_writesShownRow = size_t(i) < rowWrites.size() && rowWrites[size_t(i)];
+        try {
+            ExecStatement(queue[i], false, false);
+        } catch (...) {
+            m_writesShownRow = false;
+            throw;
+        }
+    }
+    m_writesShownRow = false;
     tellServerChanges();
 }
 
@@ -255,14 +247,16 @@ bool TMySQLDatasetBase::execRecordStep(const QStringList& templateLines)
     // A memory table's rows live only here.
     if (m_local)
         return true;
-    m_verifyRowMatched = !m_cachedUpdates;
+    if (const QString& refusal = WriteRefusal(); !refusal.isEmpty())
+        throw EDatabaseError(refusal);
+    m_writesShownRow = true;
     m_alikeRows = 0;
     bool sent = false;
     try {
         sent = ExecScript(templateLines, m_macrosEnabled, m_cachedUpdates);
-        m_verifyRowMatched = false;
+        m_writesShownRow = false;
     } catch (...) {
-        m_verifyRowMatched = false;
+        m_writesShownRow = false;
         throw;
     }
     // Rows alike in every byte are one value many times: any of them is the one shown.

@@ -57,19 +57,19 @@ int SQLHistory::MeasureItem(int index) const
     return lines * kHistoryLineHeight;
 }
 
-Editability ResultEditability(const QString& primaryFields, const QStringList& tableNames,
-                              const mysqlaccess::TMySQLServer* server)
+Editability ResultEditability(mysqlaccess::TMySQLDataset& result)
 {
-    Editability result;
-    if (primaryFields.isEmpty() || tableNames.size() != 1)
-        return result;
-    result.editable = true;
-    result.table = server ? server->QuoteName(tableNames.front()) : tableNames.front();
-    return result;
+    Editability editability;
+    editability.reason = result.WriteRefusal();
+    editability.editable = editability.reason.isEmpty();
+    if (editability.editable)
+        editability.table = result.WriteTable();
+    return editability;
 }
 
-void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& selectTemplate, const QString& rowKey)
+void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& selectTemplate)
 {
+    const QString rowKey = QStringLiteral("[$PRIMARYFIELDS&VALUES]");
     query.SetMacroDel(QStringLiteral("[,]"));
     query.SetAllFieldValues(true);
     query.SetResultType(mysqlaccess::rtLocal);

@@ -57,18 +57,19 @@ private:
     std::vector<QStringList> m_entries;
 };
 
-// Whether a result may be written back: one table with a primary key. table is
-// that table quoted for the server's statements.
+// Whether a result may be written back, as its dataset found: table is the one
+// table its rows are written to, quoted for the server's statements; reason says
+// why not.
 struct Editability {
     bool editable = false;
     QString table;
+    QString reason;
 };
-Editability ResultEditability(const QString& primaryFields, const QStringList& tableNames,
-                              const mysqlaccess::TMySQLServer* server);
+Editability ResultEditability(mysqlaccess::TMySQLDataset& result);
 
-// A result query's statements: rowKey is the macro that finds a written row again
-// in [TABLENAME], which the result fills in once it proves editable.
-void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& selectTemplate, const QString& rowKey);
+// A result query's statements over [TABLENAME], which the result fills in once it
+// proves editable; a written row is found again by its table's key.
+void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& selectTemplate);
 // Points the query's writes at the result's one keyed table, or makes it read-only.
 void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& result);
 

@@ -79,6 +79,9 @@ ColumnInfo columnInfo(const MYSQL_FIELD& f)
     ColumnInfo c;
     c.name = QByteArray(f.name, f.name_length);
     c.table = QByteArray(f.table, f.table_length);
+    c.orgName = QByteArray(f.org_name, f.org_name_length);
+    c.orgTable = QByteArray(f.org_table, f.org_table_length);
+    c.database = QByteArray(f.db, f.db_length);
     if (f.def)
         c.defaultValue = QByteArray(f.def, f.def_length);
     c.type = f.type;

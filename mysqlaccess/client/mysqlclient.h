@@ -31,7 +31,7 @@ constexpr unsigned kNotNull = 1, kPriKey = 2, kUniqueKey = 4, kMultipleKey = 8, 
 
 struct ColumnInfo {
     QByteArray name;
-    QByteArray table;
+    QByteArray table; // the alias the statement gave, else the table's name
     QByteArray defaultValue;
     unsigned type = 0;
     unsigned long length = 0;
@@ -39,6 +39,11 @@ struct ColumnInfo {
     unsigned flags = 0;
     unsigned decimals = 0;
     unsigned charsetNr = 0; // 63: binary
+    // Where the value comes from under the server's own names: the column and table
+    // behind any alias, and the table's database (empty for an expression).
+    QByteArray orgName{};
+    QByteArray orgTable{};
+    QByteArray database{};
 };
 
 // What a statement with bound values came to: errorNumber 0 when it ran.

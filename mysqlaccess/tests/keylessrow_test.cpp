@@ -150,6 +150,50 @@ TEST(KeylessRow, OneOfRowsAlikeInEveryByteIsWrittenAndTheUserTold)
                            "information\tInformation\t2 rows of nokey are alike in every column; one of them was deleted."}));
 }
 
+// A DOUBLE the server writes in full is its value, with an exponent too: rows
+// alike are alike in every bit, and one of them changes.
+TEST(KeylessRow, DoublesWithAnExponentAreComparedAsDoubles)
+{
+    REQUIRE_PRIVATE_DB(db);
+    const KeylessCase cases[] = {
+        {"double", {"1e300", "1e300", "1.0000000000000002e300"}, 0},
+        {"double", {"-2.5e-10", "-2.5e-10", "-2.5000000000000007e-10"}, 1},
+    };
+    for (const KeylessCase& c : cases) {
+        SCOPED_TRACE(c.rows.join(QLatin1Char(' ')).toStdString());
+        Keyless k(db, c);
+        const QString shown = k.hexOfRow(c.target);
+        const QStringList before = hexRows(k.server);
+        k.ds.Edit();
+        k.ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("7"));
+        k.ds.Post();
+        EXPECT_EQ(hexRows(k.server), k.expected(before, shown, false)) << qPrintable(k.ds.LastSQL());
+        EXPECT_EQ(k.ui.lines,
+                  QStringList({"information\tInformation\t2 rows of nokey are alike in every column; one of "
+                               "them was changed."}));
+    }
+}
+
+// A value of 64 KiB and more goes bound in the count of the rows as in the write.
+TEST(KeylessRow, LargeBytesAreCountedBound)
+{
+    REQUIRE_PRIVATE_DB(db);
+    const KeylessCase c{"longblob", {"repeat('a', 70000)", "concat(repeat('a', 69999), 'b')"}, 1};
+    for (const bool deleting : {false, true}) {
+        Keyless k(db, c);
+        const QString shown = k.hexOfRow(c.target);
+        const QStringList before = hexRows(k.server);
+        if (deleting) {
+            k.ds.Delete();
+        } else {
+            k.ds.Edit();
+            k.ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("7"));
+            k.ds.Post();
+        }
+        EXPECT_EQ(hexRows(k.server), k.expected(before, shown, deleting));
+    }
+}
+
 // A DOUBLE declared with its decimals is shown rounded: rows it shows alike may
 // hold other values, so none of them is written, and the user is told why.
 TEST(KeylessRow, RowsAColumnCannotTellApartAreNotWritten)

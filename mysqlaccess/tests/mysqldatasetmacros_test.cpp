@@ -65,7 +65,7 @@ TEST(MySQLDatasetMacros, ExpandedStatementsAreExact)
              f.ds.FieldByName(QStringLiteral("b"))->SetAsString(QStringLiteral("it's"));
              f.ds.Post();
          },
-         "update t set b='it\\'s' where (id='1')"},
+         "update t set b='it\\'s' where (id=1)"},
         {"insert without the filter",
          [](TableFixture& f) {
              f.ds.SetFilter(QStringLiteral("a>0"));
@@ -75,7 +75,7 @@ TEST(MySQLDatasetMacros, ExpandedStatementsAreExact)
              f.ds.FieldByName(QStringLiteral("a"))->SetAsString(QStringLiteral("7"));
              f.ds.Post();
          },
-         "insert into t set a='7'"},
+         "insert into t set a=7"},
         {"delete without the filter",
          [](TableFixture& f) {
              f.ds.SetFilter(QStringLiteral("a>0"));
@@ -83,7 +83,7 @@ TEST(MySQLDatasetMacros, ExpandedStatementsAreExact)
              f.ds.Open();
              f.ds.Delete();
          },
-         "delete from t where (id='1')"},
+         "delete from t where (id=1)"},
         {"blob bytes as hex",
          [](TableFixture& f) {
              f.ds.Open();
@@ -94,7 +94,7 @@ TEST(MySQLDatasetMacros, ExpandedStatementsAreExact)
              stream.reset();
              f.ds.Post();
          },
-         "update t set bin=0x00FF where (id='1')"},
+         "update t set bin=0x00FF where (id=1)"},
         {"empty blob stays empty, not NULL",
          [](TableFixture& f) {
              f.ds.Open();
@@ -102,7 +102,7 @@ TEST(MySQLDatasetMacros, ExpandedStatementsAreExact)
              f.ds.CreateBlobStream(f.ds.FieldByName(QStringLiteral("bin")), bmWrite).reset();
              f.ds.Post();
          },
-         "update t set bin='' where (id='1')"},
+         "update t set bin='' where (id=1)"},
         {"a NUL in a macro value ends the statement",
          [](TableFixture& f) {
              f.ds.MacroByName(QStringLiteral("ORDER")).Value = QStringLiteral("ORDER BY id") + QChar(0) + QStringLiteral(" x");
@@ -152,11 +152,11 @@ TEST(MySQLDatasetMacros, OldValuesWhileEditingAndNullKeptApartFromEmpty)
     REQUIRE_PRIVATE_DB(db);
     TableFixture f(db);
     f.ds.Open();
-    EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("$OLD$a")), QStringLiteral("'1'"));
+    EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("$OLD$a")), QStringLiteral("1"));
     f.ds.Edit();
     f.ds.FieldByName(QStringLiteral("a"))->SetAsString(QStringLiteral("5"));
-    EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("$OLD$a")), QStringLiteral("'1'"));
-    EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("a")), QStringLiteral("'5'"));
+    EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("$OLD$a")), QStringLiteral("1"));
+    EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("a")), QStringLiteral("5"));
     EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("$MODIFIED$FIELD$NAMES")), QStringLiteral("a"));
     f.ds.Cancel();
     f.ds.Next();
@@ -168,7 +168,7 @@ TEST(MySQLDatasetMacros, OldValuesWhileEditingAndNullKeptApartFromEmpty)
     f.ds.FieldByName(QStringLiteral("b"))->SetAsString(QString());
     EXPECT_EQ(f.ds.GetMacroValue(QStringLiteral("b")), QStringLiteral("''"));
     f.ds.Post();
-    EXPECT_EQ(f.ds.LastSQL(), QStringLiteral("update t set b='' where (id='2')"));
+    EXPECT_EQ(f.ds.LastSQL(), QStringLiteral("update t set b='' where (id=2)"));
 }
 
 TEST(MySQLDatasetMacros, MacroListsAndTheirValues)

@@ -53,14 +53,14 @@ TEST(MySQLDatasetWrite, EditsWriteTheChangedColumnsOrAllWhenOnlyTheKeyChanged)
     t.ds.Edit();
     t.field("b")->SetAsString(QStringLiteral("uno"));
     t.ds.Post();
-    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set b='uno' where (id='1')"));
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set b='uno' where (id=1)"));
     EXPECT_EQ(t.field("b")->AsString(), QStringLiteral("uno"));
 
     t.ds.Edit();
     t.field("id")->SetReadOnly(false);
     t.field("id")->SetAsString(QStringLiteral("10"));
     t.ds.Post();
-    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set id='10',a='1',b='uno',bin=NULL where (id='1')"));
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set id=10,a=1,b='uno',bin=NULL where (id=1)"));
     EXPECT_EQ(t.table(), QStringList({"2|2|two", "10|1|uno"}));
 }
 
@@ -72,7 +72,7 @@ TEST(MySQLDatasetWrite, InsertShowsTheNewIdAndWritesDefaults)
     EXPECT_EQ(t.field("a")->AsString(), QStringLiteral("5")); // the column's default
     t.field("b")->SetAsString(QStringLiteral("three"));
     t.ds.Post();
-    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("insert into t set a='5',b='three'"));
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("insert into t set a=5,b='three'"));
     EXPECT_EQ(t.field("id")->AsString(), QStringLiteral("3"));
     EXPECT_EQ(t.ds.LastInsertID(), QStringLiteral("3"));
     EXPECT_EQ(t.ds.RecordCount(), 3);
@@ -219,8 +219,7 @@ TEST(MySQLDatasetWrite, CachedEditsGoOutInOrderAtRefreshAndNewIdsAreReadBack)
     t.ds.Post();
     EXPECT_TRUE(t.field("id")->IsNull()); // never the id of an earlier insert
     EXPECT_EQ(t.ds.SQLQueue(),
-              QStringList({"update t set a='11' where (id='1')", "update t set a='12' where (id='2')",
-                           "insert into t set a='5',b='new'"}));
+              QStringList({"update t set a=11 where (id=1)", "update t set a=12 where (id=2)", "insert into t set a=5,b='new'"}));
     EXPECT_EQ(t.table(), QStringList({"1|1|one", "2|2|two"}));
     t.ds.Refresh();
     EXPECT_TRUE(t.ds.SQLQueue().isEmpty());
@@ -360,7 +359,110 @@ TEST(MySQLDatasetWrite, ABoundValueForARowGoneMeanwhileIsReported)
     ds.Edit();
     ds.FieldByName(QStringLiteral("bin"))->SetValue(QByteArray(1 << 20, 'b'));
     EXPECT_EQ(mysqlaccess::test::errorOf([&] { ds.Post(); }), TMySQLDataset::RowNotFoundText());
-    EXPECT_EQ(ds.LastSQL(), QStringLiteral("update big set bin=? where (id='1')"));
     ds.Cancel();
     EXPECT_EQ(rows(s.server, QStringLiteral("select id, bin is null from big")), QStringList{QStringLiteral("2|1")});
+}
+
+// A key or unique column's NULL is found by the conditions a template names: = NULL
+// finds no row, so the edit would be lost as a row gone.
+TEST(MySQLDatasetWrite, ConditionsOverUniqueColumnsFindTheirNulls)
+{
+    REQUIRE_PRIVATE_DB(db);
+    for (const char* condition : {"[$UNIQUEFIELDS&VALUES]", "[$FIELDNAMES&VALUES]", "[$MULTIFIELDS&VALUES]"}) {
+        SCOPED_TRACE(condition);
+        ServerOnTempDb s(db);
+        s.exec(QStringLiteral("create table u (id int primary key, k int, m int, unique (k), key (m))"));
+        s.exec(QStringLiteral("insert into u values (1, null, null), (2, 5, 5)"));
+        TMySQLDataset ds;
+        ds.SetServer(&s.server);
+        ds.SetSQL(QStringLiteral("select id, k, m from u order by id"));
+        ds.SetSQLUpdate({QStringLiteral("update u set id=[id] where ") + QLatin1String(condition)});
+        ds.SetSQLDelete({QStringLiteral("delete from u where ") + QLatin1String(condition)});
+        ds.SetFieldName(QStringLiteral("k"));
+        ds.Open();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("3"));
+        ds.Post();
+        EXPECT_EQ(rows(s.server, QStringLiteral("select id, k from u order by id")), QStringList({"2|5", "3|NULL"}));
+        ds.First();
+        ds.Delete();
+        EXPECT_EQ(rows(s.server, QStringLiteral("select id, k from u order by id")), QStringList({"2|5"}));
+    }
+}
+
+// A record step whose statement would match more rows than the one shown is taken
+// back whole, sent at once or held back; an engine without transactions cannot
+// take it back, and the message says so.
+TEST(MySQLDatasetWrite, AWriteMatchingMoreThanTheShownRowIsTakenBack)
+{
+    REQUIRE_PRIVATE_DB(db);
+    struct Case {
+        const char* engine;
+        bool cached;
+        const char* error;
+        QStringList after;
+    } const cases[] = {
+        {"InnoDB",
+         false,
+         "The write matched 2 rows of t, not only the one shown: it was taken back, and nothing was changed.",
+         {"1|1|0", "2|1|0", "3|2|0"}},
+        {"InnoDB",
+         true,
+         "The write matched 2 rows of t, not only the one shown: it was taken back, and nothing was changed.",
+         {"1|1|0", "2|1|0", "3|2|0"}},
+        {"MyISAM",
+         false,
+         "The write matched 2 rows of t, not only the one shown, and the table's engine cannot take it back: check the table.",
+         {"1|1|9", "2|1|9", "3|2|0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + (c.cached ? " held back" : ""));
+        ServerOnTempDb s(db);
+        s.exec(QStringLiteral("create table t (id int primary key, grp int, v int) engine=%1").arg(QLatin1String(c.engine)));
+        s.exec(QStringLiteral("insert into t values (1, 1, 0), (2, 1, 0), (3, 2, 0)"));
+        TMySQLDataset ds;
+        ds.SetServer(&s.server);
+        ds.SetSQL(QStringLiteral("select id, grp, v from t order by id"));
+        ds.SetSQLUpdate({QStringLiteral("update t set v=[v] where grp=[OLD$grp]")});
+        ds.Open();
+        ds.SetCachedUpdates(c.cached);
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("9"));
+        const QString error = mysqlaccess::test::errorOf([&] {
+            ds.Post();
+            ds.SetCachedUpdates(false);
+        });
+        EXPECT_EQ(error, QString::fromLatin1(c.error));
+        EXPECT_EQ(rows(s.server, QStringLiteral("select id, grp, v from t order by id")), c.after);
+        // The session is left as it was: no transaction of the write stays open.
+        EXPECT_EQ(rows(s.server, QStringLiteral("select @@in_transaction")), QStringList{QStringLiteral("0")});
+    }
+}
+
+// Inside the user's own transaction the write is taken back to a savepoint: what
+// the user did before stays, for the user to commit or roll back.
+TEST(MySQLDatasetWrite, AWriteTakenBackInsideTheUsersTransactionKeepsTheirWork)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table t (id int primary key, grp int, v int)"));
+    s.exec(QStringLiteral("insert into t values (1, 1, 0), (2, 1, 0)"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("select id, grp, v from t order by id"));
+    ds.Open();
+    s.exec(QStringLiteral("start transaction"));
+    s.exec(QStringLiteral("insert into t values (3, 2, 0)"));
+    ds.SetSQLUpdate({QStringLiteral("update t set v=[v] where grp=[OLD$grp]")});
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("9"));
+    EXPECT_TRUE(mysqlaccess::test::errorOf([&] { ds.Post(); }).startsWith(QStringLiteral("The write matched 2 rows of t")));
+    ds.Cancel();
+    ds.SetSQLUpdate({QStringLiteral("update t set v=[v] where [$PRIMARYFIELDS&VALUES]")});
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("7"));
+    ds.Post();
+    EXPECT_EQ(rows(s.server, QStringLiteral("select @@in_transaction")), QStringList{QStringLiteral("1")});
+    s.exec(QStringLiteral("rollback"));
+    EXPECT_EQ(rows(s.server, QStringLiteral("select id, v from t order by id")), QStringList({"1|0", "2|0"}));
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -67,10 +68,6 @@ TEST(SqlView, HistoryHeightsEditabilityAndFiles)
     for (const auto& [index, height] : heights)
         EXPECT_EQ(history.MeasureItem(index), height) << index;
 
-    EXPECT_FALSE(sqlview::ResultEditability(QString(), {QStringLiteral("t")}, nullptr).editable);
-    EXPECT_FALSE(sqlview::ResultEditability(QStringLiteral("id"), {QStringLiteral("a"), QStringLiteral("b")}, nullptr).editable);
-    EXPECT_TRUE(sqlview::ResultEditability(QStringLiteral("id"), {QStringLiteral("t")}, nullptr).editable);
-
     testsupport::TempFolder folder;
     const QString file = folder.filePath(QStringLiteral("q.sql"));
     ASSERT_TRUE(sqlview::WriteLines(file, {QStringLiteral("select 1"), QStringLiteral("from dual")}));
@@ -117,7 +114,8 @@ TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
 
     run(window, QStringLiteral("select * from `odd name`"));
     EXPECT_TRUE(editable(window));
-    EXPECT_EQ(window->qryView().MacroByName(QStringLiteral("TABLENAME")).Value, QStringLiteral("`odd name`"));
+    EXPECT_EQ(window->qryView().MacroByName(QStringLiteral("TABLENAME")).Value,
+              m_server.QuoteName(databaseName()) + QStringLiteral(".`odd name`"));
     window->qryView().Edit();
     window->qryView().FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("11"));
     window->qryView().Post();
@@ -141,6 +139,49 @@ TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actShowTables")));
     EXPECT_TRUE(window->qryView().ReadOnly());
     EXPECT_EQ(window->qryView().RecordCount(), 3);
+    window->close();
+}
+
+// A cell typed into is written to the row its table's whole key names, under the
+// columns' own names; a result without that key is read-only and says why.
+TEST_F(TfrmSQLTest, ACellIsWrittenToTheRowItsWholeKeyNames)
+{
+    exec(QStringLiteral("create table cp (a int, b int, c varchar(3), primary key (a, b))"));
+    exec(QStringLiteral("insert into cp values (1, 1, 'x'), (1, 2, 'y')"));
+    exec(QStringLiteral("create table sw (k varchar(3) primary key, v varchar(3))"));
+    exec(QStringLiteral("insert into sw values ('a', 'b'), ('b', 'a')"));
+    const auto hexRows = [this](const QString& sql) {
+        TMySQLDataset check;
+        check.SetServer(&m_server);
+        check.SetSQL(sql);
+        check.Open();
+        QStringList out;
+        for (; !check.Eof(); check.Next())
+            out << check.Fields(0)->AsString();
+        return out;
+    };
+    QPointer<TfrmSQL> window = open();
+    QLabel* readOnly = window->fraData().ReadOnlyLine();
+    run(window, QStringLiteral("select a, c from cp order by b"));
+    EXPECT_FALSE(editable(window));
+    EXPECT_FALSE(readOnly->isHidden());
+    EXPECT_EQ(readOnly->text(),
+              QStringLiteral("Read-only: The result does not hold the whole key of cp (a, b), and a row "
+                             "cannot be named without it, so the rows cannot be written back."));
+
+    run(window, QStringLiteral("select v as k, k as v from sw order by sw.k"));
+    ASSERT_TRUE(editable(window));
+    EXPECT_TRUE(readOnly->isHidden());
+    QTableView* grid = window->fraData().Grid();
+    quarim::test::click(grid->viewport(), grid->visualRect(grid->model()->index(0, 0)).center());
+    quarim::test::type(grid, QStringLiteral("z"));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid) << "typing opened no editor";
+    quarim::test::key(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the delegate commits on a queued call
+    ASSERT_TRUE(window->fraData().PostPendingEdit());
+    EXPECT_EQ(hexRows(QStringLiteral("select concat_ws('|', hex(k), hex(v)) from sw order by k")),
+              QStringList({"61|7A", "62|61"}));
     window->close();
 }
 

@@ -205,7 +205,8 @@ TEST_F(TfrmSQLDesignTest, ResultEditabilityAndTheQuotedTableOfItsStatements)
     // An edited row of a table whose name needs quotes reaches the server.
     window->mmoSQL()->setPlainText(QStringLiteral("select * from `odd name`"));
     EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actRun")));
-    EXPECT_EQ(window->qryResult().MacroByName(QStringLiteral("TABLENAME")).Value, QStringLiteral("`odd name`"));
+    EXPECT_EQ(window->qryResult().MacroByName(QStringLiteral("TABLENAME")).Value,
+              m_server.QuoteName(databaseName()) + QStringLiteral(".`odd name`"));
     window->qryResult().Edit();
     window->qryResult().FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("11"));
     window->qryResult().Post();

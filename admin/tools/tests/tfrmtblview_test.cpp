@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
+#include <QTest>
 
 using namespace quarim;
 using namespace mysqlaccess;
@@ -182,5 +184,40 @@ TEST_F(TfrmTblViewTest, FetchingEveryRowUnaskedKeepsTheBudget)
     EXPECT_TRUE(m_ui.lines.first().startsWith(QLatin1String("question\tLarge result\tThe result is larger than 64 MB (")))
         << qPrintable(m_ui.lines.first());
     EXPECT_LT(window->fraTable().Grid()->model()->rowCount(), 70);
+    window->close();
+}
+
+// An INVISIBLE key is read with the rows: rows alike in what "*" shows are told
+// apart by it, and a cell typed into reaches its own row only.
+TEST_F(TfrmTblViewTest, AnInvisibleKeyNamesTheRowTypedInto)
+{
+    exec(QStringLiteral("create table iv (id int auto_increment invisible primary key, v int)"));
+    exec(QStringLiteral("insert into iv (v) values (1), (1), (1)"));
+    m_database->LoadTables();
+    m_settings->InterfaceOptions.set(ioShowPrimKeyWarning);
+    QPointer<TfrmTblView> window = open(QStringLiteral("iv"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_TRUE(window->fraTable().ReadOnlyLine()->isHidden());
+    QTableView* grid = window->fraTable().Grid();
+    int column = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("v"))
+            column = c;
+    ASSERT_GE(column, 0);
+    quarim::test::click(grid->viewport(), grid->visualRect(grid->model()->index(1, column)).center());
+    quarim::test::type(grid, QStringLiteral("7"));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != grid) << "typing opened no editor";
+    quarim::test::key(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the delegate commits on a queued call
+    ASSERT_TRUE(window->fraTable().PostPendingEdit());
+    TMySQLDataset check;
+    check.SetServer(&m_server);
+    check.SetSQL(QStringLiteral("select group_concat(concat(hex(id), '|', hex(v)) order by id) from iv"));
+    check.Open();
+    EXPECT_EQ(check.Fields(0)->AsString(), QStringLiteral("1|1,2|7,3|1"));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
     window->close();
 }

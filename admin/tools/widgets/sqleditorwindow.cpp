@@ -193,7 +193,7 @@ void SqlEditorWindow::openResult()
     m_sheet->SetDataSet(&m_result);
     m_result.Open();
     m_sheet->SetupFields();
-    setEditable(sqlview::ResultEditability(m_result.PrimaryFields(), m_result.TableNames(), m_result.Server()));
+    setEditable(sqlview::ResultEditability(m_result));
     if (const mysqlaccess::ServerChanges& warnings = m_result.StatementWarnings(); warnings.any())
         m_ui.messageBox(kProgramCaption, warnings.warningsText(), platform::MsgIcon::Warning);
 }
@@ -201,6 +201,7 @@ void SqlEditorWindow::openResult()
 void SqlEditorWindow::setEditable(const sqlview::Editability& result)
 {
     sqlview::ApplyEditability(m_result, result);
+    m_sheet->SetReadOnlyReason(result.reason);
     m_sheet->Grid()->setEditTriggers(result.editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                              | QAbstractItemView::AnyKeyPressed
                                                      : QAbstractItemView::NoEditTriggers);

@@ -138,6 +138,12 @@ TDataSheet::TDataSheet(platform::UiService& ui, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(gridRow, 1);
     layout->addWidget(m_progress);
+    m_readOnlyLine = new QLabel(this);
+    m_readOnlyLine->setObjectName(QStringLiteral("panReadOnly"));
+    // A long reason wraps rather than widening the window.
+    m_readOnlyLine->setWordWrap(true);
+    m_readOnlyLine->hide();
+    layout->addWidget(m_readOnlyLine);
     layout->addWidget(m_status);
     layout->addWidget(m_filterBox);
 
@@ -329,6 +335,12 @@ bool TDataSheet::CellHighlighted(int row, int column) const
 void TDataSheet::repaintGrid()
 {
     gridframe::RepaintGrid(*m_grid, m_view);
+}
+
+void TDataSheet::SetReadOnlyReason(const QString& reason)
+{
+    m_readOnlyLine->setText(reason.isEmpty() ? QString() : QStringLiteral("Read-only: ") + reason);
+    m_readOnlyLine->setVisible(!reason.isEmpty());
 }
 
 void TDataSheet::updateStatus()

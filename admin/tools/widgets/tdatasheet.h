@@ -120,6 +120,10 @@ public:
     TDBNavigator* DbNav() const { return m_dbNav; }
     QMenu* PopupMenu() const { return m_popup; }
     QLabel* RecordsLabel() const { return m_records; }
+    // The line above the status strip that says why the rows shown cannot be
+    // written back; hidden for none.
+    void SetReadOnlyReason(const QString& reason);
+    QLabel* ReadOnlyLine() const { return m_readOnlyLine; }
     QLineEdit* SQLLine() const { return m_sql; }
     QListWidget* ColumnsBox() const { return m_columns; }
     QProgressBar* ProgressBar() const { return m_progress; }
@@ -203,6 +207,7 @@ private:
     QWidget* m_status = nullptr;
     QLineEdit* m_sql = nullptr;
     QLabel* m_records = nullptr;
+    QLabel* m_readOnlyLine = nullptr;
     TDBNavigator* m_dbNav = nullptr;
     QProgressBar* m_progress = nullptr;
     QMenu* m_popup = nullptr;

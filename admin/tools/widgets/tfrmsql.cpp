@@ -37,8 +37,7 @@ TfrmSQL::TfrmSQL(SettingsStore& store, const TAdminSettings& settings, platform:
     setObjectName(QStringLiteral("frmSQL"));
     setWindowTitle(QStringLiteral("[SQL View]"));
     sqlview::PrepareResultQuery(m_result,
-                                QStringLiteral("select [$FIELDS] from [TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"),
-                                QStringLiteral("[$PRIMARYFIELDS&VALUES]"));
+                                QStringLiteral("select [$FIELDS] from [TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"));
 
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("pnlTop"));

@@ -44,10 +44,8 @@ TfrmSQLDesign::TfrmSQLDesign(SettingsStore& store, const TAdminSettings& setting
 {
     setObjectName(QStringLiteral("frmSQLDesign"));
     setWindowTitle(querydesign::kInitialCaption);
-    // Rows of a result are found again by the named key columns and their values.
     sqlview::PrepareResultQuery(m_result,
-                                QStringLiteral("select [$FIELDS] from [$TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"),
-                                QStringLiteral("[$FIELDNAMES&VALUES]"));
+                                QStringLiteral("select [$FIELDS] from [$TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"));
     m_qryExplain.SetReadOnly(true);
     m_qryExplain.SetAllFieldValues(false);
     m_qryExplain.SetResultType(rtLocal);

@@ -141,6 +141,7 @@ void TfrmTblView::SetupWindow()
         throw;
     }
     m_sheet->DataSource().SetEnabled(true);
+    showWritability();
     RestoreColumnLayout();
     m_sheet->SaveColumnProps();
     // The keys go to the rows when the window comes up, not to the page number.
@@ -148,6 +149,13 @@ void TfrmTblView::SetupWindow()
 
     if (m_tblView.PrimaryFields().isEmpty() && m_settings.InterfaceOptions.test(ioShowPrimKeyWarning))
         m_ui.messageBox(QStringLiteral("Warning"), tableview::PrimaryKeyWarning(m_table->Name), platform::MsgIcon::Warning);
+}
+
+void TfrmTblView::showWritability()
+{
+    const QString refusal = m_tblView.WriteRefusal();
+    m_tblView.SetReadOnly(!refusal.isEmpty());
+    m_sheet->SetReadOnlyReason(refusal);
 }
 
 void TfrmTblView::SaveColumnLayout()
@@ -185,6 +193,7 @@ void TfrmTblView::reload()
     SaveColumnLayout();
     m_tblView.Close();
     m_tblView.Open();
+    showWritability();
     RestoreColumnLayout();
 }
 

@@ -66,6 +66,8 @@ protected:
 private:
     bool handleKey(QKeyEvent* event);
     void reload();
+    // Read-only, saying why, when the rows cannot be named for their writes.
+    void showWritability();
     void buildMenus();
 
     SettingsStore& m_store;

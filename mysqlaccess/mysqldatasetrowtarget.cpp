@@ -1,0 +1,355 @@
+// Which row of which table a result row is, for its edit or delete, and the guard
+// that such a write changes exactly that row. A row is named by its table's whole
+// primary key or a unique key over NOT NULL columns, under the server's own column
+// names: a key flag on one column of a composite key, an alias over another column
+// or a view's key repeated by a join would each aim the write at other rows too.
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlfields.h"
+#include "mysqlaccess/mysqlserver.h"
+
+#include <QRegularExpression>
+
+#include <set>
+
+namespace mysqlaccess {
+namespace {
+
+// The server's own work tables are named "#sql…".
+bool isWorkTable(const QString& table)
+{
+    return table.startsWith(QLatin1String("#sql"));
+}
+
+// One index of a table, as SHOW KEYS lists it.
+struct TableKey {
+    QString name;
+    bool unique = false;
+    bool nullable = false;
+    QStringList columns;
+};
+
+// "Rows matched: 1  Changed: 0  Warnings: 0" for an UPDATE; -1 when not told.
+qint64 rowsMatched(const QByteArray& info)
+{
+    static const QRegularExpression matched(QStringLiteral("Rows matched:\\s*(\\d+)"));
+    const QRegularExpressionMatch m = matched.match(QString::fromLatin1(info));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// The decimals the server gives a FLOAT or DOUBLE declared without them.
+constexpr quint32 kUnfixedDecimals = 31;
+
+// A result freed when it goes out of scope.
+struct ShownRowResult {
+    MySqlClient& client;
+    MySqlResult* result;
+    ~ShownRowResult()
+    {
+        if (result)
+            client.freeResult(result);
+    }
+};
+
+const QString kUpdate = QStringLiteral("UPDATE");
+const QString kDelete = QStringLiteral("DELETE");
+
+} // namespace
+
+QString TMySQLDatasetBase::writtenName(const TFieldInfo& info) const
+{
+    return m_server->QuoteName(info.OrgName.isEmpty() ? info.FieldName : info.OrgName);
+}
+
+const QString& TMySQLDatasetBase::WriteRefusal()
+{
+    return rowTarget().refusal;
+}
+
+const QString& TMySQLDatasetBase::WriteTable()
+{
+    return rowTarget().table;
+}
+
+const TMySQLDatasetBase::RowTarget& TMySQLDatasetBase::rowTarget()
+{
+    if (!m_rowTarget.known) {
+        try {
+            m_rowTarget = identifyRows();
+        } catch (const EDatabaseError& e) {
+            m_rowTarget = {};
+            m_rowTarget.refusal = QStringLiteral("The keys of the result's table cannot be read (%1), so its rows "
+                                                 "cannot be written back.")
+                                      .arg(e.message());
+        }
+        m_rowTarget.known = true;
+    }
+    return m_rowTarget;
+}
+
+std::optional<QByteArray> TMySQLDatasetBase::serverValue(const QString& sql)
+{
+    // Rows still coming on the dataset's own connection keep it busy.
+    MySqlHandle* handle = m_result ? m_server->GetHandle() : m_handle;
+    MySqlClient& client = m_server->client();
+    if (client.realQuery(handle, m_server->encode(sql)) != 0)
+        RaiseMySQLError(client, handle, {}, m_server->IntVer());
+    const ShownRowResult guard{client, client.useResult(handle)};
+    if (!guard.result)
+        return std::nullopt;
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    if (!client.fetchRow(guard.result, &values, &lengths) || !values[0])
+        return std::nullopt;
+    return QByteArray(values[0], qsizetype(lengths[0]));
+}
+
+TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
+{
+    RowTarget target;
+    if (m_local)
+        return target;
+    if (!m_server || !m_handle) {
+        target.refusal = QStringLiteral("The result has no connection to write its rows back through.");
+        return target;
+    }
+    // Columns of the result by the table they come from.
+    std::set<std::pair<QString, QString>> sources;
+    for (const auto& info : m_fieldInfos)
+        if (!info->OrgTable.isEmpty() && !isWorkTable(info->OrgTable))
+            sources.insert({info->Database, info->OrgTable});
+    if (sources.empty()) {
+        target.refusal = QStringLiteral("No column of the result comes from a table as it is (each is an expression, "
+                                        "a group's value or a union's), so its rows cannot be written back.");
+        return target;
+    }
+    if (sources.size() > 1) {
+        QStringList names;
+        for (const auto& source : sources)
+            names << source.second;
+        target.refusal = QStringLiteral("The result's columns come from %1 tables (%2): one of its rows is no row of "
+                                        "one table, so it cannot be written back.")
+                             .arg(sources.size())
+                             .arg(names.join(QStringLiteral(", ")));
+        return target;
+    }
+    const QString database = sources.begin()->first.isEmpty() ? m_databaseName : sources.begin()->first;
+    const QString table = sources.begin()->second;
+    target.plainName = table;
+    target.table = database.isEmpty() ? m_server->QuoteName(table)
+                                      : m_server->QuoteName(database) + QLatin1Char('.') + m_server->QuoteName(table);
+
+    // The keys as the table holds them; a derived table's name is no table's.
+    MySqlClient& client = m_server->client();
+    MySqlHandle* handle = m_result ? m_server->GetHandle() : m_handle;
+    std::vector<TableKey> keys;
+    if (client.realQuery(handle, m_server->encode(QStringLiteral("show keys from ") + target.table)) != 0) {
+        target.refusal = QStringLiteral("%1 is no table of the database (a derived table or a table gone): the "
+                                        "result's rows cannot be written back.")
+                             .arg(table);
+        target.table.clear();
+        return target;
+    }
+    {
+        const ShownRowResult guard{client, client.useResult(handle)};
+        constexpr int kNonUnique = 1, kKeyName = 2, kColumnName = 4, kNull = 9;
+        const char* const* values = nullptr;
+        const unsigned long* lengths = nullptr;
+        while (guard.result && client.fetchRow(guard.result, &values, &lengths)) {
+            const auto text = [&](int i) {
+                return values[i] ? m_server->decode(QByteArrayView(values[i], qsizetype(lengths[i]))) : QString();
+            };
+            const QString name = text(kKeyName);
+            if (keys.empty() || keys.back().name != name)
+                keys.push_back({name, text(kNonUnique) == QLatin1String("0"), false, {}});
+            keys.back().columns << text(kColumnName);
+            keys.back().nullable = keys.back().nullable || text(kNull) == QLatin1String("YES");
+        }
+    }
+    const QString tableLiteral = QLatin1Char('\'') + m_server->EscapeString(table) + QLatin1Char('\'');
+    const QString databaseLiteral = database.isEmpty() ? QStringLiteral("database()")
+                                                       : QLatin1Char('\'') + m_server->EscapeString(database) + QLatin1Char('\'');
+    const QString where
+        = QStringLiteral(" where TABLE_SCHEMA=") + databaseLiteral + QStringLiteral(" and TABLE_NAME=") + tableLiteral;
+    // A table of an engine without transactions cannot take a write back.
+    const std::optional<QByteArray> transactions
+        = serverValue(QStringLiteral("select e.TRANSACTIONS from information_schema.TABLES t join information_schema.ENGINES e "
+                                     "on e.ENGINE=t.ENGINE where t.TABLE_SCHEMA=")
+                      + databaseLiteral + QStringLiteral(" and t.TABLE_NAME=") + tableLiteral);
+    target.transactional = !transactions || *transactions == "YES";
+
+    const auto resultColumn = [&](const QString& column) {
+        for (int i = 0; i < FieldInfoCount(); ++i) {
+            const TFieldInfo& info = *m_fieldInfos[size_t(i)];
+            if (info.OrgTable == table && info.OrgName.compare(column, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    const TableKey* wanted = nullptr;
+    for (const TableKey& key : keys) {
+        if (!key.unique || key.nullable)
+            continue;
+        std::vector<int> columns;
+        for (const QString& column : key.columns)
+            if (const int at = resultColumn(column); at >= 0)
+                columns.push_back(at);
+        if (columns.size() == size_t(key.columns.size())) {
+            target.key = std::move(columns);
+            return target;
+        }
+        if (!wanted)
+            wanted = &key;
+    }
+    if (wanted) {
+        target.refusal = QStringLiteral("The result does not hold the whole key of %1 (%2), and a row cannot be named "
+                                        "without it, so the rows cannot be written back.")
+                             .arg(table, wanted->columns.join(QStringLiteral(", ")));
+        return target;
+    }
+    // Without a key a row is named by all it holds: only a whole table read as
+    // it is (every column, the invisible ones too) shows all of a row.
+    const std::optional<QByteArray> shape = serverValue(
+        QStringLiteral("select concat((select count(*) from information_schema.COLUMNS") + where
+        + QStringLiteral("), ' ', (select TABLE_TYPE from information_schema.TABLES") + where + QStringLiteral("))"));
+    std::set<QString> shown;
+    for (const auto& info : m_fieldInfos)
+        if (info->OrgTable == table)
+            shown.insert(info->OrgName.toLower());
+    const QStringList parts = shape ? QString::fromLatin1(*shape).split(QLatin1Char(' ')) : QStringList();
+    const bool whole = parts.size() >= 2 && parts[0].toLongLong() == qint64(shown.size())
+        && m_tableName.compare(table, Qt::CaseInsensitive) == 0;
+    if (!whole) {
+        target.refusal = QStringLiteral("%1 has no primary key and no unique key over NOT NULL columns, so a row of "
+                                        "the result cannot be named and the rows cannot be written back.")
+                             .arg(table);
+        return target;
+    }
+    // A view's rows alike may be other rows of its tables.
+    target.alikeAllowed = parts.mid(1).join(QLatin1Char(' ')) == QLatin1String("BASE TABLE");
+    return target;
+}
+
+qint64 TMySQLDatasetBase::countBoundRows(const QString& table, const QString& condition, size_t boundBefore)
+{
+    const std::vector<QByteArray> bound = m_boundValues
+        ? std::vector<QByteArray>(m_boundValues->begin() + qsizetype(boundBefore), m_boundValues->end())
+        : std::vector<QByteArray>();
+    return countRows(table, condition, bound);
+}
+
+// Each key column by the value the row holds. The key is unique under its columns'
+// own collations, so that comparison finds one row at most; a number as a number,
+// so that no text of it stands for a value near it. A TIMESTAMP is shown in the
+// session's time zone, where the hour the clocks go back shows two moments alike,
+// and a FLOAT read as text has six digits: each is matched by the text shown, so
+// that every row it may stand for is found and the write refused.
+QString TMySQLDatasetBase::keyCondition(RowView old)
+{
+    QStringList parts;
+    for (const int column : m_rowTarget.key) {
+        const TFieldInfo& info = *m_fieldInfos[size_t(column)];
+        const QString name = writtenName(info);
+        if (old.isNull(column)) {
+            parts << QLatin1Char('(') + name + QStringLiteral(" IS NULL)");
+            continue;
+        }
+        // A FLOAT the server wrote with six digits may stand for several values.
+        if (info.FieldType == mysqltype::kFloat && !info.FloatAsDouble && info.Decimals >= kUnfixedDecimals) {
+            parts << QStringLiteral("(CAST(") + name + QStringLiteral(" AS CHAR)=") + literal(old, column, true)
+                    + QLatin1Char(')');
+            continue;
+        }
+        const QString value = literal(old, column);
+        if (info.FieldType == mysqltype::kTimestamp)
+            parts << QLatin1Char('(') + name + QStringLiteral(" BETWEEN ") + value + QStringLiteral(" - INTERVAL 1 DAY AND ")
+                    + value + QStringLiteral(" + INTERVAL 1 DAY AND CAST(") + name + QStringLiteral(" AS CHAR)=") + value
+                    + QLatin1Char(')');
+        else
+            parts << QLatin1Char('(') + name + QLatin1Char('=') + value + QLatin1Char(')');
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QString TMySQLDatasetBase::shownRowCondition(RowView old)
+{
+    const RowTarget& target = rowTarget();
+    if (!target.refusal.isEmpty())
+        throw EDatabaseError(target.refusal);
+    if (target.key.empty())
+        return rowWithoutKey(old);
+    const size_t boundBefore = m_boundValues ? m_boundValues->size() : 0;
+    const QString condition = keyCondition(old);
+    const qint64 rows = countBoundRows(target.table, condition, boundBefore);
+    if (rows == 0)
+        throw EDatabaseError(RowNotFoundText());
+    if (rows > 1)
+        throw EDatabaseError(QStringLiteral("%1 rows of %2 match the row shown, and they cannot be told apart (a FLOAT "
+                                            "shown rounded, a TIMESTAMP in the hour the clocks go back): nothing was "
+                                            "changed.")
+                                 .arg(rows)
+                                 .arg(target.plainName));
+    return condition;
+}
+
+// The one way a shown row is written: in a transaction of its own (or a savepoint
+// of the user's), kept only when exactly one row was matched. On an engine without
+// transactions the rows were counted before, and what cannot be taken back is said.
+void TMySQLDatasetBase::sendOneRowStatement(const QByteArray& statement, const std::vector<QByteArray>& bound,
+                                            const QString& verb)
+{
+    MySqlClient& client = m_server->client();
+    const auto run = [&](const char* sql) {
+        if (client.realQuery(m_handle, QByteArray(sql)) != 0)
+            RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+        if (MySqlResult* result = client.useResult(m_handle))
+            client.freeResult(result);
+    };
+    std::optional<QByteArray> inTransaction;
+    if (client.realQuery(m_handle, QByteArrayLiteral("select @@in_transaction")) != 0)
+        RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+    if (const ShownRowResult guard{client, client.useResult(m_handle)}; guard.result) {
+        const char* const* values = nullptr;
+        const unsigned long* lengths = nullptr;
+        if (client.fetchRow(guard.result, &values, &lengths) && values[0])
+            inTransaction = QByteArray(values[0], qsizetype(lengths[0]));
+    }
+    const bool nested = inTransaction == QByteArray("1");
+    run(nested ? "savepoint winzelk_shown_row" : "start transaction");
+    const char* undo = nested ? "rollback to savepoint winzelk_shown_row" : "rollback";
+    try {
+        sendStatement(statement, bound);
+    } catch (...) {
+        try {
+            run(undo);
+        } catch (const std::exception&) {
+            // The statement's own failure is the one to tell.
+        }
+        throw;
+    }
+    const qint64 affected = m_rowsAffected.toLongLong();
+    qint64 matched = verb == kUpdate ? rowsMatched(m_boundInfo ? *m_boundInfo : client.info(m_handle)) : affected;
+    // Without the server's count of matched rows an UPDATE tells only those changed.
+    const bool unknown = matched < 0;
+    if (unknown)
+        matched = affected;
+    if (matched == 1 || (unknown && matched == 0)) {
+        run(nested ? "release savepoint winzelk_shown_row" : "commit");
+        return;
+    }
+    run(undo);
+    if (matched == 0)
+        throw EDatabaseError(RowNotFoundText());
+    const RowTarget& target = rowTarget();
+    if (!target.transactional)
+        throw EDatabaseError(QStringLiteral("The write matched %1 rows of %2, not only the one shown, and the table's engine "
+                                            "cannot take it back: check the table.")
+                                 .arg(matched)
+                                 .arg(target.plainName));
+    throw EDatabaseError(QStringLiteral("The write matched %1 rows of %2, not only the one shown: it was taken back, and "
+                                        "nothing was changed.")
+                             .arg(matched)
+                             .arg(target.plainName.isEmpty() ? QStringLiteral("the table") : target.plainName));
+}
+
+} // namespace mysqlaccess

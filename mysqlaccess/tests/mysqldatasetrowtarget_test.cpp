@@ -1,0 +1,331 @@
+// A result row's edit or delete reaches exactly the table row it shows, named by
+// that table's whole key under the server's own column names, or changes nothing
+// and says why; every row of the table is read back as hex() before and after.
+#include "datasetfixture.h"
+#include "testsupport/qtprinters.h"
+#include "testsupport/scriptedui.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+using namespace mysqlaccess::test;
+
+namespace {
+
+struct Shape {
+    const char* name;
+    QStringList setup;
+    const char* table;            // whose rows are compared
+    const char* select;           // as the SQL window runs it
+    int row;                      // the row shown, from 0
+    const char* field;            // edited, to "7"
+    const char* shownHex;         // the table row it stands for, hex of each column joined by '|'
+    const char* editedHex;        // that row after the edit; null: nothing may change
+    const char* refusal;          // part of the reason told when nothing may change
+    const char* window = nullptr; // a table window over this table or view instead
+};
+
+// Every column of the table, its invisible ones too, as hex, one text per row.
+QStringList tableHexRows(TMySQLServer& server, const QString& table)
+{
+    TMySQLDataset columns;
+    columns.SetServer(&server);
+    // Numbers as their exact text (hex() of one is of its integer part), a moment as
+    // the instant it stores (its text repeats in the hour the clocks go back).
+    columns.SetSQL(QStringLiteral("select group_concat(concat('ifnull(', case when DATA_TYPE in ('float', 'double') then "
+                                  "concat('`', COLUMN_NAME, '`*1e0') when DATA_TYPE = 'decimal' then concat('`', "
+                                  "COLUMN_NAME, '`') when DATA_TYPE = 'timestamp' then concat('unix_timestamp(`', "
+                                  "COLUMN_NAME, '`)') else concat('hex(`', COLUMN_NAME, '`)') end, ', ''NULL'')') order by "
+                                  "ORDINAL_POSITION) from information_schema.COLUMNS where TABLE_SCHEMA=database() and "
+                                  "TABLE_NAME='%1'")
+                       .arg(table));
+    columns.Open();
+    TMySQLDataset rows;
+    rows.SetServer(&server);
+    rows.SetSQL(QStringLiteral("select concat_ws('|', %1) from `%2`").arg(columns.Fields(0)->AsString(), table));
+    rows.Open();
+    QStringList out;
+    for (; !rows.Eof(); rows.Next())
+        out << rows.Fields(0)->AsString();
+    out.sort();
+    return out;
+}
+
+struct ShapeRun {
+    ShapeRun(const testsupport::PrivateDb& db, const Shape& shape)
+        : access(ui)
+        , temp(db)
+    {
+        configure(server, db);
+        server.SetDatabaseName(temp.name());
+        server.Open();
+        for (const QString& statement : shape.setup)
+            server.ExecSQL(statement);
+        ds.SetServer(&server);
+        if (!shape.window) {
+            // As the SQL window sets its result up.
+            ds.SetMacroDel(QStringLiteral("[,]"));
+            ds.SetSQL(QString::fromLatin1(shape.select));
+            ds.SetSQLUpdate({QStringLiteral("update [TABLENAME] set [$MODIFIED$FIELDS&VALUES] where [$PRIMARYFIELDS&VALUES]")});
+            ds.SetSQLDelete({QStringLiteral("delete from [TABLENAME] where [$PRIMARYFIELDS&VALUES]")});
+            ds.Open();
+            ds.MacroByName(QStringLiteral("TABLENAME")).Value = ds.WriteTable();
+        } else {
+            ds.SetTableName(QString::fromLatin1(shape.window));
+            ds.Open();
+        }
+        ds.First();
+        for (int i = 0; i < shape.row; ++i)
+            ds.Next();
+    }
+
+    testsupport::ScriptedUi ui;
+    testsupport::TestAccess access;
+    testsupport::TempDatabase temp;
+    TMySQLServer server{access};
+    TMySQLDataset ds;
+};
+
+// The server's zone tables lack a named zone until they are loaded.
+void loadZone(const testsupport::PrivateDb& db, ServerOnTempDb& s, const QString& zone)
+{
+    TMySQLDataset known;
+    known.SetServer(&s.server);
+    known.SetSQL(QStringLiteral("select count(*) from mysql.time_zone_name where Name = '%1'").arg(zone));
+    known.Open();
+    if (known.Fields(0)->AsInteger() > 0)
+        return;
+    QProcess tzinfo;
+    tzinfo.start(QStringLiteral("mariadb-tzinfo-to-sql"), {QStringLiteral("/usr/share/zoneinfo/") + zone, zone});
+    ASSERT_TRUE(tzinfo.waitForFinished(-1) && tzinfo.exitCode() == 0) << tzinfo.readAllStandardError().constData();
+    ASSERT_TRUE(db.execScript(tzinfo.readAllStandardOutput(), "mysql"));
+}
+
+// Three moments of the night Europe/London's clocks go back: the first two show
+// alike, 01:30, and an edit of the second once changed the first.
+const QStringList kClockChange
+    = {"set time_zone = '+00:00'", "create table tk (ts timestamp primary key, v int)",
+       "insert into tk values ('2026-10-25 00:30:00', 1), ('2026-10-25 01:30:00', 1), ('2026-10-25 03:00:00', 1)",
+       "set time_zone = 'Europe/London'"};
+
+const Shape kShapes[] = {
+    {"part of a composite key",
+     {"create table cp (a int, b int, c varchar(3), primary key (a, b))", "insert into cp values (1, 1, 'x'), (1, 2, 'y')"},
+     "cp",
+     "select a, c from cp order by a, c",
+     0,
+     "c",
+     "1|1|78",
+     nullptr,
+     "does not hold the whole key of cp (a, b)"},
+    {"the whole composite key",
+     {"create table cp (a int, b int, c varchar(3), primary key (a, b))", "insert into cp values (1, 1, 'x'), (1, 2, 'y')"},
+     "cp",
+     "select c, b, a from cp order by b",
+     1,
+     "c",
+     "1|2|79",
+     "1|2|37",
+     nullptr},
+    {"a group",
+     {"create table g (id int, seq int, primary key (id, seq))", "insert into g values (1, 1), (1, 2), (2, 1)"},
+     "g",
+     "select id, count(*) as n from g group by id",
+     0,
+     "id",
+     "1|1",
+     nullptr,
+     "does not hold the whole key of g (id, seq)"},
+    {"aliases swapped",
+     {"create table sw (k varchar(3) primary key, v varchar(3))", "insert into sw values ('a', 'b'), ('b', 'a')"},
+     "sw",
+     "select v as k, k as v from sw order by sw.k",
+     0,
+     "k",
+     "61|62",
+     "61|37",
+     nullptr},
+    {"two tables",
+     {"create table t (id int primary key, v int)", "create table u (id int primary key, w int)", "insert into t values (1, 1)",
+      "insert into u values (1, 2)"},
+     "t",
+     "select t.id, t.v, u.w from t join u on u.id = t.id",
+     0,
+     "v",
+     "1|1",
+     nullptr,
+     "come from 2 tables"},
+    {"an expression over the key",
+     {"create table t (id int primary key, v int)", "insert into t values (1, 1), (2, 1)"},
+     "t",
+     "select id + 0 as id, v from t order by id",
+     0,
+     "v",
+     "1|1",
+     nullptr,
+     "does not hold the whole key of t (id)"},
+    {"a unique key over a NULL-able column",
+     {"create table nu (u int unique, v int)", "insert into nu values (1, 1), (null, 1)"},
+     "nu",
+     "select u, v from nu order by u",
+     1,
+     "v",
+     "1|1",
+     nullptr,
+     "nu has no primary key"},
+    {"a unique key over NOT NULL columns",
+     {"create table nn (u int not null unique, v int)", "insert into nn values (1, 1), (2, 1)"},
+     "nn",
+     "select v, u from nn order by u",
+     1,
+     "v",
+     "2|1",
+     "2|7",
+     nullptr},
+    {"a join view with its key repeated",
+     {"create table t (id int primary key, v int)", "create table u (tid int, w int)", "insert into t values (1, 1)",
+      "insert into u values (1, 5), (1, 5)", "create view jv as select t.id, u.w from t join u on u.tid = t.id"},
+     "u",
+     nullptr,
+     0,
+     "w",
+     "1|5",
+     nullptr,
+     "2 rows of jv match",
+     "jv"},
+    {"an invisible key",
+     {"create table iv (id int auto_increment invisible primary key, v int)", "insert into iv (v) values (1), (1), (1)"},
+     "iv",
+     nullptr,
+     1,
+     "v",
+     "2|1",
+     "2|7",
+     nullptr,
+     "iv"},
+    {"text of a case-blind key with trailing blanks",
+     {"create table kt (k varchar(5) collate utf8mb4_general_nopad_ci primary key, v int)",
+      "insert into kt values ('a', 1), ('a ', 1)"},
+     "kt",
+     "select k, v from kt order by hex(k)",
+     1,
+     "v",
+     "6120|1",
+     "6120|7",
+     nullptr},
+    {"a FLOAT key shown with six digits",
+     {"create table kf (k float primary key, v int)", "insert into kf values (0.1, 1), (0.1000001, 1)"},
+     "kf",
+     "select k, v from kf order by k",
+     1,
+     "v",
+     "0.10000009834766388|1",
+     nullptr,
+     "2 rows of kf match"},
+    {"a FLOAT key read whole",
+     {"create table kf (k float primary key, v int)", "insert into kf values (0.1, 1), (0.1000001, 1)"},
+     "kf",
+     nullptr,
+     1,
+     "v",
+     "0.10000009834766388|1",
+     "0.10000009834766388|7",
+     nullptr,
+     "kf"},
+    {"a DECIMAL key",
+     {"create table kd (k decimal(30, 10) primary key, v int)",
+      "insert into kd values (12345678901234567890.0000000001, 1), (12345678901234567890.0000000002, 1)"},
+     "kd",
+     "select k, v from kd order by k",
+     0,
+     "v",
+     "12345678901234567890.0000000001|1",
+     "12345678901234567890.0000000001|7",
+     nullptr},
+    {"a BIT key",
+     {"create table kb (k bit(10) primary key, v int)", "insert into kb values (b'101', 1), (b'1010101010', 1)"},
+     "kb",
+     "select k, v from kb order by k",
+     1,
+     "v",
+     "2AA|1",
+     "2AA|7",
+     nullptr},
+    {"a BINARY key",
+     {"create table kn (k binary(4) primary key, v int)", "insert into kn values ('ab', 1), ('ab ', 1)"},
+     "kn",
+     "select k, v from kn order by k",
+     1,
+     "v",
+     "61622000|1",
+     "61622000|7",
+     nullptr},
+    {"a TIMESTAMP key in the hour the clocks go back", kClockChange, "tk", "select ts, v from tk order by ts", 1, "v",
+     "1792891800|1", nullptr, "2 rows of tk match"},
+    {"a TIMESTAMP key after the clocks went back", kClockChange, "tk", "select ts, v from tk order by ts", 2, "v", "1792897200|1",
+     "1792897200|7", nullptr},
+};
+
+TEST(RowTarget, AnEditOrDeleteReachesExactlyTheRowShownOrNothingAndSaysWhy)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb zones(db);
+    loadZone(db, zones, QStringLiteral("Europe/London"));
+    for (const Shape& shape : kShapes) {
+        for (const bool deleting : {false, true}) {
+            SCOPED_TRACE(std::string(shape.name) + (deleting ? ", delete" : ", edit"));
+            ShapeRun run(db, shape);
+            const QString table = QString::fromLatin1(shape.table);
+            const QStringList before = tableHexRows(run.server, table);
+            ASSERT_TRUE(before.contains(QString::fromLatin1(shape.shownHex))) << qPrintable(before.join(QLatin1Char(' ')));
+            const QString error = errorOf([&] {
+                if (deleting) {
+                    run.ds.Delete();
+                } else {
+                    run.ds.Edit();
+                    run.ds.FieldByName(QString::fromLatin1(shape.field))->SetAsString(QStringLiteral("7"));
+                    run.ds.Post();
+                }
+            });
+            QStringList expected = before;
+            if (shape.editedHex) {
+                EXPECT_EQ(error, QStringLiteral("<no error>"));
+                const qsizetype at = expected.indexOf(QString::fromLatin1(shape.shownHex));
+                if (deleting)
+                    expected.removeAt(at);
+                else
+                    expected[at] = QString::fromLatin1(shape.editedHex);
+                expected.sort();
+            } else {
+                EXPECT_TRUE(error.contains(QString::fromLatin1(shape.refusal))) << qPrintable(error);
+            }
+            EXPECT_EQ(tableHexRows(run.server, table), expected) << qPrintable(run.ds.LastSQL());
+        }
+    }
+}
+
+// A result that cannot name its rows says so before any edit, in one sentence.
+TEST(RowTarget, AResultThatCannotNameItsRowsSaysWhyAtOnce)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb zones(db);
+    loadZone(db, zones, QStringLiteral("Europe/London"));
+    for (const Shape& shape : kShapes) {
+        if (shape.window)
+            continue;
+        SCOPED_TRACE(shape.name);
+        ShapeRun run(db, shape);
+        const QString refusal = run.ds.WriteRefusal();
+        const bool dynamic = shape.editedHex || QString::fromLatin1(shape.refusal).contains(QLatin1String(" match"));
+        if (dynamic) {
+            EXPECT_EQ(refusal, QString());
+            continue;
+        }
+        EXPECT_TRUE(refusal.contains(QString::fromLatin1(shape.refusal))) << qPrintable(refusal);
+        EXPECT_TRUE(refusal.endsWith(QLatin1Char('.')) && refusal.count(QLatin1String(". ")) == 0) << qPrintable(refusal);
+    }
+}
+
+} // namespace
