@@ -9,7 +9,7 @@ using namespace platform;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::Input input(data, size);
-    const auto encodings = textEncodings();
+    const auto& encodings = kTextEncodings;
     const TextEncoding chosen = encodings[input.byte() % encodings.size()];
     const QByteArray bytes = input.rest();
     const DecodedText decoded = decodeText(bytes, chosen);

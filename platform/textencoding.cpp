@@ -12,9 +12,6 @@
 namespace platform {
 namespace {
 
-constexpr std::array kEncodings{TextEncoding::Utf8,  TextEncoding::Cp1251,  TextEncoding::Koi8r,
-                                TextEncoding::Cp866, TextEncoding::Utf16LE, TextEncoding::Utf16BE};
-
 struct Bom {
     TextEncoding encoding;
     QByteArrayView bytes;
@@ -188,11 +185,6 @@ DecodedText decode(QByteArrayView bytes, TextEncoding chosen, bool nulIsText)
 
 } // namespace
 
-std::span<const TextEncoding> textEncodings()
-{
-    return kEncodings;
-}
-
 QString encodingName(TextEncoding encoding)
 {
     switch (encoding) {
@@ -214,7 +206,7 @@ QString encodingName(TextEncoding encoding)
 
 std::optional<TextEncoding> encodingNamed(const QString& name)
 {
-    for (const TextEncoding encoding : kEncodings)
+    for (const TextEncoding encoding : kTextEncodings)
         if (encodingName(encoding).compare(name.trimmed(), Qt::CaseInsensitive) == 0)
             return encoding;
     return std::nullopt;
@@ -307,14 +299,14 @@ QString filterNamingEncoding(const QString& filter, TextEncoding encoding)
 
 QString filterInEncodings(const QString& filter)
 {
-    return filterOf(filter, kEncodings);
+    return filterOf(filter, kTextEncodings);
 }
 
 EncodedFileType encodedFileTypeAt(int filterIndex)
 {
     const int at = std::max(filterIndex, 1) - 1;
-    const int count = int(kEncodings.size());
-    return {at / count + 1, kEncodings[size_t(at % count)]};
+    const int count = int(kTextEncodings.size());
+    return {at / count + 1, kTextEncodings[size_t(at % count)]};
 }
 
 std::optional<DecodedText> decodeAsking(UiService& ui, const QString& caption, const QString& fileName, QByteArrayView bytes)
@@ -322,7 +314,7 @@ std::optional<DecodedText> decodeAsking(UiService& ui, const QString& caption, c
     DecodedText decoded = decode(bytes, TextEncoding::Utf8, false);
     if (!decoded.ok() && !decoded.bom) {
         QStringList others;
-        for (const TextEncoding encoding : kEncodings)
+        for (const TextEncoding encoding : kTextEncodings)
             if (encoding != TextEncoding::Utf8)
                 others << encodingName(encoding);
         const std::optional<QString> answer = ui.inputBox(caption,

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 #include <span>
 
@@ -17,7 +18,8 @@ class UiService;
 enum class TextEncoding { Utf8, Cp1251, Koi8r, Cp866, Utf16LE, Utf16BE };
 
 // In the order the user is offered them: UTF-8, the default, first.
-std::span<const TextEncoding> textEncodings();
+inline constexpr std::array kTextEncodings{TextEncoding::Utf8,  TextEncoding::Cp1251,  TextEncoding::Koi8r,
+                                           TextEncoding::Cp866, TextEncoding::Utf16LE, TextEncoding::Utf16BE};
 // "UTF-8", "Windows-1251", "KOI8-R", "CP866", "UTF-16LE", "UTF-16BE".
 QString encodingName(TextEncoding encoding);
 // The encoding of a name as encodingName gives it, any case; nothing for another.

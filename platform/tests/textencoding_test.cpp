@@ -172,7 +172,7 @@ TEST(TextEncoding, FileTypesInEncodings)
     EXPECT_EQ(filterNamingEncoding(filter, TextEncoding::Utf8),
               QStringLiteral("CSV files, UTF-8 (*.csv)|*.CSV|Text, UTF-8|*.txt"));
     const QStringList offered = filterInEncodings(filter).split(u'|');
-    const int count = int(textEncodings().size());
+    const int count = int(kTextEncodings.size());
     ASSERT_EQ(offered.size(), 2 * 2 * count);
     for (int index = 1; index <= 2 * count; ++index) {
         const EncodedFileType type = encodedFileTypeAt(index);

@@ -180,7 +180,7 @@ TEST_F(TDataSheetTest, ExportAndImportFollowTheTypeChosenInTheDialogNotTheExtens
         const char* name;
     } imports[] = {
         // The import offers each type in every encoding: tab text in UTF-8 follows CSV's.
-        {"in.csv", 1 + int(platform::textEncodings().size()), "name\r\nuno, dos\r\n", "uno, dos"},
+        {"in.csv", 1 + int(platform::kTextEncodings.size()), "name\r\nuno, dos\r\n", "uno, dos"},
         {"in.txt", 1, "\"name\"\r\n\"a\tb\"\r\n", "a\tb"},
     };
     m_sheet.SelectColumn(false, QStringLiteral("id"));

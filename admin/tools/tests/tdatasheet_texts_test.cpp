@@ -26,7 +26,7 @@ namespace {
 // The import dialog's choice of a type (1 CSV, 2 tab text) in an encoding.
 int importChoice(int type, TextEncoding encoding)
 {
-    const auto all = platform::textEncodings();
+    const auto& all = platform::kTextEncodings;
     return (type - 1) * int(all.size()) + int(std::find(all.begin(), all.end(), encoding) - all.begin()) + 1;
 }
 
@@ -181,7 +181,7 @@ TEST_F(DataSheetTextsTest, AnImportFileIsReadOnlyAsTheEncodingChosen)
     EXPECT_EQ(asked.filterIndex, 1);
     EXPECT_TRUE(asked.filter.startsWith(QStringLiteral("CSV files, UTF-8 (*.csv)|*.CSV|CSV files, Windows-1251 (*.csv)|*.CSV|")))
         << qPrintable(asked.filter);
-    EXPECT_EQ(asked.filter.count(u'|') + 1, 2 * 2 * int(platform::textEncodings().size()));
+    EXPECT_EQ(asked.filter.count(u'|') + 1, 2 * 2 * int(platform::kTextEncodings.size()));
 }
 
 // The BLOB window's Load From File into a TEXT column takes the file's text: UTF-8

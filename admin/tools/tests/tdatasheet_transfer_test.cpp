@@ -48,7 +48,7 @@ const char* const kRows[] = {
 
 // The import dialog offers each type in every encoding, UTF-8 first.
 const int kCsvUtf8 = 1;
-const int kTabUtf8 = 1 + int(platform::textEncodings().size());
+const int kTabUtf8 = 1 + int(platform::kTextEncodings.size());
 
 class DataSheetTransferTest : public mysqlaccess::test::ServerTest {
 protected:
