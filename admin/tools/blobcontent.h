@@ -56,14 +56,12 @@ public:
     // Other columns keep the bytes as they are.
     bool TakeFileText(platform::UiService& ui, mysqlaccess::TDataSet* dataSet, const QString& fieldName, const QString& fileName);
 
-    // The content as text and text as the content: a TEXT column's in the
-    // connection's character set, as the row holds it; a BLOB's as UTF-8 (its
-    // "Normal:" view: as Latin-1 when the bytes are no UTF-8).
-    // The Text page's text of the content. The page gives back what it shows, so it
-    // only shows (refusal says why) bytes that its text would not give back as they
-    // are: bytes that are no text of the column's set (no UTF-8 for a BLOB). The
-    // editor holds a line break as LF: a text whose every line break is CR LF is
-    // given to it with LF and gets its CR LF back.
+    // The Text page's text of the content: a TEXT column's in the connection's
+    // character set, as the row holds it; a BLOB's as UTF-8. The page gives back what
+    // it shows, so bytes its text would not give back as they are (no text of the
+    // column's set, no UTF-8 in a BLOB) are only shown, refusal saying why. The editor
+    // holds a line break as LF: a text whose every line break is CR LF is given to it
+    // with LF and gets its CR LF back.
     struct PageText {
         QString text;
         bool crlf = false;
@@ -81,6 +79,7 @@ public:
     // view of megabytes froze the window for seconds as it was laid out.
     static constexpr qsizetype kViewedBytes = 64 * 1024;
     QString GeneralViewText(mysqlaccess::TDataSet* dataSet, const QString& fieldName, bool hex) const;
+    // Text as the content, in the column's form as the Text page's.
     void SetContentText(mysqlaccess::TDataSet* dataSet, const QString& fieldName, const QString& text);
 
     // "2.38 MB", "1.46 KB", "1024 bytes".

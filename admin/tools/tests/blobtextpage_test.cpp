@@ -77,7 +77,8 @@ TEST_F(BlobTextPageTest, ValuesTheTextCannotHoldAreShownOnlyAndKeptByteForByte)
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->Memo()->isReadOnly(), c.note != nullptr);
         if (c.note) {
-            EXPECT_TRUE(window->Memo()->toPlainText().contains(QLatin1String(c.note))) << qPrintable(window->Memo()->toPlainText());
+            EXPECT_TRUE(window->Memo()->toPlainText().contains(QLatin1String(c.note)))
+                << qPrintable(window->Memo()->toPlainText());
         }
         typeAtEndAndSave(table, *window);
         EXPECT_EQ(stored(), QLatin1String(c.after));
