@@ -150,13 +150,98 @@ bool BlobContent::TakeFileText(platform::UiService& ui, TDataSet* dataSet, const
     return true;
 }
 
-QString BlobContent::ContentText(TDataSet* dataSet, const QString& fieldName) const
+namespace {
+
+QString textOf(TDataSet* dataSet, const QString& fieldName, const QByteArray& bytes)
 {
     TField* field = nullptr;
     if (const TMySQLDatasetBase* columns = textColumnOf(dataSet, fieldName, field))
         if (const TFieldInfo* info = columns->FieldInfoOf(field))
-            return columns->DecodeValue(*info, Content);
-    return QString::fromUtf8(Content);
+            return columns->DecodeValue(*info, bytes);
+    return QString::fromUtf8(bytes);
+}
+
+QByteArray bytesOf(TDataSet* dataSet, const QString& fieldName, const QString& text)
+{
+    TField* field = nullptr;
+    if (const TMySQLDatasetBase* columns = textColumnOf(dataSet, fieldName, field))
+        return columns->EncodeText(field, text);
+    return text.toUtf8();
+}
+
+QString setName(TDataSet* dataSet, const QString& fieldName)
+{
+    TField* field = nullptr;
+    return textColumnOf(dataSet, fieldName, field) ? QStringLiteral("the column's character set") : QStringLiteral("UTF-8");
+}
+
+template<typename Sequence>
+qsizetype firstDifference(const Sequence& a, const Sequence& b)
+{
+    return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+}
+
+// A character as a person finds it: its code and line.
+QString characterAt(const QString& text, qsizetype at)
+{
+    char32_t code = at < text.size() ? text[at].unicode() : 0;
+    if (at + 1 < text.size() && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate())
+        code = QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return QStringLiteral("U+%1 at line %2")
+        .arg(QString::number(code, 16).toUpper().rightJustified(4, u'0'))
+        .arg(QStringView(text).left(at).count(u'\n') + 1);
+}
+
+QString withLineBreaks(QString text, bool crlf)
+{
+    if (crlf)
+        text.replace(u'\n', QLatin1String("\r\n"));
+    return text;
+}
+
+} // namespace
+
+BlobContent::PageText BlobContent::TextPage(TDataSet* dataSet, const QString& fieldName) const
+{
+    PageText page;
+    page.text = textOf(dataSet, fieldName, Content);
+    const QByteArray back = bytesOf(dataSet, fieldName, page.text);
+    if (back != Content) {
+        const qsizetype at = firstDifference(Content, back);
+        page.refusal = at < Content.size()
+            ? QStringLiteral("Byte 0x%1 at offset %2 is no text of %3")
+                  .arg(QString::asprintf("%02X", static_cast<unsigned char>(Content.at(at))))
+                  .arg(at)
+                  .arg(setName(dataSet, fieldName))
+            : QStringLiteral("The value ends inside a character of %1").arg(setName(dataSet, fieldName));
+        page.text.clear();
+        return page;
+    }
+    const qsizetype breaks = page.text.count(QLatin1String("\r\n"));
+    page.crlf = breaks > 0 && page.text.count(u'\r') == breaks && page.text.count(u'\n') == breaks;
+    if (page.crlf)
+        page.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return page;
+}
+
+QString BlobContent::EditorRefusal(TDataSet* dataSet, const QString& fieldName, const PageText& page,
+                                   const QString& editorText) const
+{
+    if (bytesOf(dataSet, fieldName, withLineBreaks(editorText, page.crlf)) == Content)
+        return {};
+    return QStringLiteral("The text's character %1 would not come back from the editor as it is")
+        .arg(characterAt(page.text, firstDifference(page.text, editorText)));
+}
+
+void BlobContent::TakePageText(TDataSet* dataSet, const QString& fieldName, const QString& edited, bool crlf)
+{
+    const QString text = withLineBreaks(edited, crlf);
+    QByteArray bytes = bytesOf(dataSet, fieldName, text);
+    const QString back = textOf(dataSet, fieldName, bytes);
+    if (back != text)
+        throw Exception(QStringLiteral("The character %1 cannot be stored in %2; the field is left as it was.")
+                            .arg(characterAt(text, firstDifference(text, back)), setName(dataSet, fieldName)));
+    Content = std::move(bytes);
 }
 
 QString BlobContent::GeneralViewText(TDataSet* dataSet, const QString& fieldName, bool hex) const
@@ -186,11 +271,7 @@ QString BlobContent::GeneralViewText(TDataSet* dataSet, const QString& fieldName
 
 void BlobContent::SetContentText(TDataSet* dataSet, const QString& fieldName, const QString& text)
 {
-    TField* field = nullptr;
-    if (const TMySQLDatasetBase* columns = textColumnOf(dataSet, fieldName, field))
-        Content = columns->EncodeText(field, text);
-    else
-        Content = text.toUtf8();
+    Content = bytesOf(dataSet, fieldName, text);
 }
 
 QString BlobContent::SizeText(qint64 size)

@@ -56,14 +56,30 @@ public:
     // Other columns keep the bytes as they are.
     bool TakeFileText(platform::UiService& ui, mysqlaccess::TDataSet* dataSet, const QString& fieldName, const QString& fileName);
 
-    // The content as text (the Text tab's and the "Normal:" view's), and text as the
-    // content: a TEXT column's in the connection's character set, as the row holds
-    // it; a BLOB's as UTF-8 (its view: as Latin-1 when the bytes are no UTF-8).
-    QString ContentText(mysqlaccess::TDataSet* dataSet, const QString& fieldName) const;
+    // The Text page's text of the content: a TEXT column's in the connection's
+    // character set, as the row holds it; a BLOB's as UTF-8. The page gives back what
+    // it shows, so bytes its text would not give back as they are (no text of the
+    // column's set, no UTF-8 in a BLOB) are only shown, refusal saying why. The editor
+    // holds a line break as LF: a text whose every line break is CR LF is given to it
+    // with LF and gets its CR LF back.
+    struct PageText {
+        QString text;
+        bool crlf = false;
+        QString refusal;
+    };
+    PageText TextPage(mysqlaccess::TDataSet* dataSet, const QString& fieldName) const;
+    // Why an editor's copy of page.text would not come back as the content (a
+    // character it keeps its own way); empty when it would.
+    QString EditorRefusal(mysqlaccess::TDataSet* dataSet, const QString& fieldName, const PageText& page,
+                          const QString& editorText) const;
+    // The page's edited text as the content. Throws, leaving the content, when the
+    // column cannot hold one of its characters.
+    void TakePageText(mysqlaccess::TDataSet* dataSet, const QString& fieldName, const QString& edited, bool crlf);
     // The "General" page's view ("Hex:" or "Normal:") of the first kViewedBytes: a
     // view of megabytes froze the window for seconds as it was laid out.
     static constexpr qsizetype kViewedBytes = 64 * 1024;
     QString GeneralViewText(mysqlaccess::TDataSet* dataSet, const QString& fieldName, bool hex) const;
+    // Text as the content, in the column's form as the Text page's.
     void SetContentText(mysqlaccess::TDataSet* dataSet, const QString& fieldName, const QString& text);
 
     // "2.38 MB", "1.46 KB", "1024 bytes".

@@ -30,15 +30,6 @@ void writeAll(QFileDevice& file, const QByteArray& bytes)
 
 } // namespace
 
-TVXDumpStream::TVXDumpStream(const QString& fileName, QIODevice::OpenMode mode, int headerWidth)
-    : m_ownFile(std::make_unique<QFile>(fileName))
-    , m_file(m_ownFile.get())
-    , m_headerWidth(headerWidth)
-{
-    if (!m_ownFile->open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        raiseFileError(QStringLiteral("Cannot open file"), *m_ownFile);
-}
-
 TVXDumpStream::TVXDumpStream(QFileDevice& file, int headerWidth)
     : m_file(&file)
     , m_headerWidth(headerWidth)

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QString>
 
-#include <memory>
-
 #include <sys/types.h>
 
 namespace mysqlaccess {
@@ -19,8 +17,6 @@ class TVXDumpStream {
 public:
     static constexpr int kDumpHeaderWidth = 10;
 
-    // Opens the named file with the mode (WriteOnly | Truncate makes a new one).
-    TVXDumpStream(const QString& fileName, QIODevice::OpenMode mode, int headerWidth);
     // Works on a file the caller has opened and keeps (a secure temporary file).
     TVXDumpStream(QFileDevice& file, int headerWidth);
     ~TVXDumpStream();
@@ -49,7 +45,6 @@ private:
     QByteArray readExactly(qint64 count);
     void copyRange(int in, off_t& position, QFile& out, qint64 length);
 
-    std::unique_ptr<QFile> m_ownFile;
     QFileDevice* m_file = nullptr;
     int m_headerWidth = kDumpHeaderWidth;
 };

@@ -316,15 +316,21 @@ void TfrmBlob::ShowContent()
     case pgText: {
         // An editor lays a line out whole and holds every line as a block: a line of
         // megabytes, or 16 MiB of lines, held the window for a minute.
-        const QString text = m_blob.ContentText(DataSet, FieldName);
-        const qsizetype longest = BlobContent::LongestLine(text);
-        QString refusal;
-        if (text.size() > kLargestEditedText)
-            refusal = QStringLiteral("The text has %1 characters, too many to edit here").arg(text.size());
-        else if (longest > kLongestEditedLine)
+        const BlobContent::PageText page = m_blob.TextPage(DataSet, FieldName);
+        const qsizetype longest = BlobContent::LongestLine(page.text);
+        QString refusal = page.refusal;
+        if (refusal.isEmpty() && page.text.size() > kLargestEditedText)
+            refusal = QStringLiteral("The text has %1 characters, too many to edit here").arg(page.text.size());
+        else if (refusal.isEmpty() && longest > kLongestEditedLine)
             refusal = QStringLiteral("The text has a line of %1 characters, too long to edit here").arg(longest);
+        if (refusal.isEmpty()) {
+            m_memo->setPlainText(page.text);
+            refusal = m_blob.EditorRefusal(DataSet, FieldName, page, m_memo->toPlainText());
+        }
+        m_textCrlf = page.crlf;
         m_memo->setReadOnly(!refusal.isEmpty());
-        m_memo->setPlainText(refusal.isEmpty() ? text : refusal + QStringLiteral(": use Save To File or Open With."));
+        if (!refusal.isEmpty())
+            m_memo->setPlainText(refusal + QStringLiteral(": use Save To File or Open With."));
         m_memo->document()->setModified(false);
         break;
     }
@@ -463,12 +469,13 @@ void TfrmBlob::updateEditActions()
 
 void TfrmBlob::TakeEdits()
 {
-    const bool textEdited = m_pages->currentIndex() == pgText && m_memo->document()->isModified();
+    // A page that only shows holds no text of the value, whatever reached it.
+    const bool textEdited = m_pages->currentIndex() == pgText && !m_memo->isReadOnly() && m_memo->document()->isModified();
     const bool pictureEdited = m_pages->currentIndex() == pgImage && m_imageModified;
     if (!m_memo->document()->isModified() && !m_imageModified)
         return;
     if (textEdited) {
-        m_blob.SetContentText(DataSet, FieldName, m_memo->toPlainText());
+        m_blob.TakePageText(DataSet, FieldName, m_memo->toPlainText(), m_textCrlf);
     } else if (pictureEdited) {
         m_blob.Content.clear();
         if (!m_image.isNull()) {

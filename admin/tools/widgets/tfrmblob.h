@@ -124,6 +124,7 @@ private:
     QByteArray m_imageFormat;
     QString m_imageDescription;
     bool m_imageModified = false;
+    bool m_textCrlf = false;
     double m_scale = 1.0;
     QPoint m_dragFrom;
     bool m_dragging = false;

@@ -23,7 +23,9 @@ TEST(VXDumpStream, BlocksWrittenReadAndExported)
     testsupport::TempFolder dir;
     const QString work = dir.filePath(QStringLiteral("work.dmp"));
     {
-        TVXDumpStream stream(work, QIODevice::ReadWrite | QIODevice::Truncate, TVXDumpStream::kDumpHeaderWidth);
+        QFile file(work);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        TVXDumpStream stream(file, TVXDumpStream::kDumpHeaderWidth);
         QByteArrayList first = lines({"a", "bc"});
         stream.WriteBlock(first, false);
         EXPECT_EQ(first.size(), 2);
@@ -78,7 +80,9 @@ TEST(VXDumpStream, ReadBlockEndsOnBadContent)
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("f.dmp"));
         ASSERT_TRUE(testsupport::writeFile(path, c.bytes));
-        TVXDumpStream stream(path, QIODevice::ReadOnly, TVXDumpStream::kDumpHeaderWidth);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        TVXDumpStream stream(file, TVXDumpStream::kDumpHeaderWidth);
         QByteArrayList read = lines({"before"});
         EXPECT_EQ(stream.ReadBlock(read), c.length) << c.name;
         if (c.length == 0) {
@@ -92,7 +96,9 @@ TEST(VXDumpStream, ExportRaisesOnBadHeaderAndKeepsPosition)
     testsupport::TempFolder dir;
     const QString path = dir.filePath(QStringLiteral("f.dmp"));
     ASSERT_TRUE(testsupport::writeFile(path, QByteArray("1         x\r\nabc       ")));
-    TVXDumpStream stream(path, QIODevice::ReadOnly, TVXDumpStream::kDumpHeaderWidth);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TVXDumpStream stream(file, TVXDumpStream::kDumpHeaderWidth);
     stream.Seek(5);
     EXPECT_THROW(stream.ExportToFile(dir.filePath(QStringLiteral("out.sql"))), std::exception);
     EXPECT_EQ(stream.Position(), 5);
@@ -104,7 +110,9 @@ TEST(VXDumpStream, LongLengthIsCutToHeaderWidth)
 {
     testsupport::TempFolder dir;
     const QString path = dir.filePath(QStringLiteral("f.dmp"));
-    TVXDumpStream stream(path, QIODevice::ReadWrite | QIODevice::Truncate, 2);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    TVXDumpStream stream(file, 2);
     QByteArrayList block = lines({"0123456789ABCDEF"}); // 18 bytes: header "18"
     stream.WriteBlock(block, true);
     QByteArrayList big;
