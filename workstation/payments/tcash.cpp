@@ -417,12 +417,10 @@ bool TCash::takePrinted(const std::optional<QMap<int, int>>& numbers)
     return true;
 }
 
-bool TCash::settleDones()
+void TCash::settleDones()
 {
-    if (!m_turn.TakeUnsettled())
-        return false;
-    readUnsettledDones();
-    return true;
+    if (m_turn.TakeUnsettled())
+        readUnsettledDones();
 }
 
 void TCash::readUnsettledDones()
@@ -446,7 +444,8 @@ void TCash::donePrinted(DoneAnswered what)
     RefreshModules();
     refreshLists();
     m_services.telegrams.RefreshTlgList(0);
-    m_xReportPrinted = m_xReportPrinted || xReport;
+    if (xReport)
+        m_xReportPrinted = true;
 }
 
 void TCash::answerLine(Ended ended, AnswerLine kind, const QString& text, PeerLines& lines)

@@ -170,8 +170,8 @@ private:
     void donePrinted(DoneAnswered what);
     // Reads the check numbers again when dones went by on the turn's read (one of
     // them may have answered a receipt printed since) and ends what they printed,
-    // so what comes next sees every answer before it acted on; true when any went by.
-    bool settleDones();
+    // so what comes next sees every answer before it acted on.
+    void settleDones();
     void readUnsettledDones();
     void turnEnded();
     // An error (302) or an offer (303): neither names its request.

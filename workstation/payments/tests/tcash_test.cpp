@@ -288,7 +288,9 @@ TEST_F(TCashTest, ReceiptsAndReportsTakeTheRegisterInTurn)
     EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral(
         "warning\tПечать Х - отчета\tХ-отчет не запрошен: касса еще не ответила на запрос чека: платеж № 1 ждет кассу.")))
         << m_ui.lines[0].toStdString();
-    // Answered, the receipt leaves the register to the report.
+    // Answered, the receipt leaves the register to the report, also when its done
+    // waits for the turn's settling: the report's request settles it first.
+    m_cash.OnAnswer(301, QString(), m_lines); // the turn's read: not printed yet
     m_marks.numbers[1] = 1001;
     m_cash.OnAnswer(301, QString(), m_lines);
     m_progress.timeOut = true; // still at the register once its window gave up
@@ -315,6 +317,20 @@ TEST_F(TCashTest, ReceiptsAndReportsTakeTheRegisterInTurn)
             EXPECT_TRUE(line.contains(QStringLiteral("касса выполняет другой запрос"))) << line.toStdString();
     }
     EXPECT_TRUE(send(2));
+}
+
+// The turn's dones settled once are not read again for what follows in the turn:
+// a request after them finds nothing left to settle.
+TEST_F(TCashTest, SettledDonesAreNotReadAgainInTheirTurn)
+{
+    ASSERT_TRUE(send(1));
+    const int reads = m_marks.answeredReads;
+    m_cash.OnAnswer(301, QString(), m_lines); // the turn's read: not printed yet
+    m_cash.OnAnswer(301, QString(), m_lines); // left to the settling
+    m_cash.OnAnswer(250, QString(), m_lines); // settled before it
+    EXPECT_EQ(reads + 2, m_marks.answeredReads);
+    ASSERT_TRUE(send(2));
+    EXPECT_EQ(reads + 2, m_marks.answeredReads);
 }
 
 TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)
