@@ -79,10 +79,8 @@ bool UiHandOff::runUntil(Until until)
             Piece piece = std::move(m_work.front());
             m_work.pop_front();
             work = std::move(piece.work);
-            const auto pending = m_pendingOf.find(piece.sender);
-            const std::size_t left = --pending->second;
-            if (left == 0)
-                m_pendingOf.erase(pending);
+            // Kept at 0: the senders are the handful of module ids.
+            const std::size_t left = --m_pendingOf[piece.sender];
             const bool senderResumes = left <= senderShare() / kResumePart && m_heldSenders.erase(piece.sender) > 0;
             const bool allResume = m_heldAll && m_work.size() <= m_limit / kResumePart;
             if (allResume)
