@@ -31,8 +31,9 @@ CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
     , m_otherShift(core.otherShift ? core.otherShift : std::make_shared<OtherShiftChoice>())
     , m_clock(core.clock)
     , m_logger(core.journal)
-    , m_context{core.modules,  m_exchange.Registry(),   *m_hooks.ticks, core.window,  core.launcher,
-                core.settings, core.connections.Main(), &m_logger,      core.journal, core.forms.ui}
+    , m_context{core.modules,  m_exchange.Registry(), *m_hooks.ticks,          core.window,
+                core.launcher, core.settings,         core.connections.Main(), &m_logger,
+                core.journal,  core.forms.ui,         *core.registerTurn}
     , m_status(core.window)
     , m_record(core.connections.Main(), core.settings, core.admin, core.window, core.forms, m_status, &m_logger)
     , m_access(m_context)

@@ -40,6 +40,12 @@ TCash::TCash(const Services& services)
     m_turnEnd.setSingleShot(true);
     m_turnEnd.setInterval(0);
     QObject::connect(&m_turnEnd, &QTimer::timeout, [this] { turnEnded(); });
+    turn().SetReceipts(this);
+}
+
+TCash::~TCash()
+{
+    turn().ForgetReceipts(this);
 }
 
 void TCash::log(const QString& text) const
@@ -75,6 +81,22 @@ QList<int> TCash::AwaitedPayments() const
     for (const Outstanding& request : m_outstanding)
         ids << request.paymentIds;
     return ids;
+}
+
+bool TCash::XReportAwaited() const
+{
+    return std::any_of(m_outstanding.begin(), m_outstanding.end(), [](const Outstanding& r) { return r.xReport; });
+}
+
+QString TCash::registerBusy(bool xReport)
+{
+    if (turn().RequestAtRegister())
+        return QStringLiteral("касса выполняет другой запрос (отчет, показания счетчика или смену)");
+    if (xReport && PendingReceipts() > 0)
+        return QStringLiteral("касса еще не ответила на запрос чека: платеж № %1 ждет кассу").arg(idsText(AwaitedPayments()));
+    if (!xReport && XReportAwaited())
+        return QStringLiteral("касса еще не ответила на запрос Х-отчета");
+    return {};
 }
 
 int TCash::PendingReceipts() const
@@ -123,6 +145,16 @@ bool TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_RE
     (void)size;
     log(QStringLiteral("TCash::SendCheck"));
     settleDones();
+    if (const QString busy = registerBusy(false); !busy.isEmpty()) {
+        // Its done or refusal would be taken for the other request's.
+        m_services.journal.Record(kRecordError, QStringLiteral("Чек не запрошен: ") + busy);
+        m_services.ui.messageBox(kReceiptCaption,
+                                 QStringLiteral("Чек не запрошен: %1.\n\nНапечатайте чек из списка платежей, когда касса "
+                                                "ответит.")
+                                     .arg(busy),
+                                 platform::MsgIcon::Warning, platform::MsgOk);
+        return false;
+    }
     Outstanding pending;
     for (int i = 0; i < request.count && i < CHECK_REQUEST::kMaxIds; ++i)
         pending.paymentIds << request.ids[size_t(i)];
@@ -261,6 +293,13 @@ bool TCash::SendXReport(int sourceId, const QString& text, int wait)
     (void)text; // the cash administrator password: the module does not ask for it
     settleDones();
     m_xReportPrinted = false;
+    if (const QString busy = registerBusy(true); !busy.isEmpty()) {
+        m_services.journal.Record(kRecordError, QStringLiteral("Х-отчет не запрошен: ") + busy);
+        m_services.ui.messageBox(kXReportCaption,
+                                 QStringLiteral("Х-отчет не запрошен: %1.\n\nЗапросите Х-отчет, когда касса ответит.").arg(busy),
+                                 platform::MsgIcon::Warning, platform::MsgOk);
+        return false;
+    }
     if (!SendToCash(XReportRequest(sourceId)))
         return false;
     Outstanding report;
@@ -303,41 +342,62 @@ void TCash::unmark(const QList<int>& ids)
                                       + unmarked.reason());
 }
 
-bool TCash::takeRefused()
+TCash::Ended TCash::takeRefused()
 {
     // An error or an offer names no request. Only when one request is at the
     // register can it answer nothing else; else a refusal taken by order could
     // free a payment the register still holds and will print later.
     if (m_outstanding.size() != 1)
-        return false;
+        return Ended::Nothing;
     const Outstanding only = m_outstanding.front();
     m_outstanding.pop_front();
     armReceiptWait();
     unmark(only.paymentIds);
+    return Ended::Request;
+}
+
+TCash::TurnReads::Done TCash::TurnReads::DoneCame()
+{
+    if (m_stage == Stage::Fresh) {
+        m_stage = Stage::Read;
+        return Done::ReadsNow;
+    }
+    m_stage = Stage::Unsettled;
+    return Done::Waits;
+}
+
+bool TCash::TurnReads::TakeUnsettled()
+{
+    if (m_stage != Stage::Unsettled)
+        return false;
+    m_stage = Stage::Read;
     return true;
 }
 
-std::optional<bool> TCash::takeDone()
+bool TCash::TurnReads::SettleBeforeAnswer()
 {
-    if (const QList<int> ids = AwaitedPayments(); !ids.isEmpty()) {
-        // The register writes the check numbers before it answers: the receipts
-        // that have them are printed, whatever order the answers come in. Not read,
-        // nothing tells which receipt is done, so none is. The later dones of the
-        // turn wait for its settling.
-        if (m_readThisTurn) {
-            m_donesUnsettled = true;
-        } else {
-            m_readThisTurn = true;
-            m_turnEnd.start();
-            if (takePrinted(marks().AnsweredNumbers(ids)))
-                return false;
-        }
+    if (m_answerSettle == AnswerSettle::Spent || !TakeUnsettled())
+        return false;
+    m_answerSettle = AnswerSettle::Spent;
+    return true;
+}
+
+TCash::DoneAnswered TCash::takeDone()
+{
+    // The register writes the check numbers before it answers: the receipts that
+    // have them are printed, whatever order the answers come in. Not read, nothing
+    // tells which receipt is done, so none is. The later dones of the turn wait
+    // for its settling.
+    if (const QList<int> ids = AwaitedPayments(); !ids.isEmpty() && m_turn.DoneCame() == TurnReads::Done::ReadsNow) {
+        m_turnEnd.start();
+        if (takePrinted(marks().AnsweredNumbers(ids)))
+            return DoneAnswered::Receipts;
     }
     const auto report = std::find_if(m_outstanding.begin(), m_outstanding.end(), [](const Outstanding& r) { return r.xReport; });
     if (report == m_outstanding.end())
-        return std::nullopt;
+        return DoneAnswered::Nothing;
     m_outstanding.erase(report);
-    return true;
+    return DoneAnswered::XReport;
 }
 
 bool TCash::takePrinted(const std::optional<QMap<int, int>>& numbers)
@@ -357,39 +417,43 @@ bool TCash::takePrinted(const std::optional<QMap<int, int>>& numbers)
     return true;
 }
 
-bool TCash::settleDones()
+void TCash::settleDones()
 {
-    if (!std::exchange(m_donesUnsettled, false))
-        return false;
+    if (m_turn.TakeUnsettled())
+        readUnsettledDones();
+}
+
+void TCash::readUnsettledDones()
+{
     if (const QList<int> ids = AwaitedPayments(); !ids.isEmpty() && takePrinted(marks().AnsweredNumbers(ids)))
-        donePrinted(false);
-    return true;
+        donePrinted(DoneAnswered::Receipts);
 }
 
 void TCash::turnEnded()
 {
     settleDones();
-    m_readThisTurn = false;
-    m_answerSettledThisTurn = false;
+    m_turn.End();
 }
 
-void TCash::donePrinted(bool xReport)
+void TCash::donePrinted(DoneAnswered what)
 {
+    const bool xReport = what == DoneAnswered::XReport;
     SetIdle();
     CloseProgress();
     m_services.journal.Record(kRecordMessage, xReport ? kXReportDoneText : QStringLiteral("Чек успешно распечатан"));
     RefreshModules();
     refreshLists();
     m_services.telegrams.RefreshTlgList(0);
-    m_xReportPrinted = m_xReportPrinted || xReport;
+    if (xReport)
+        m_xReportPrinted = true;
 }
 
-void TCash::answerLine(bool endedRequest, AnswerLine kind, int recordType, const QString& text, PeerLines& lines)
+void TCash::answerLine(Ended ended, AnswerLine kind, const QString& text, PeerLines& lines)
 {
-    if (endedRequest)
-        m_services.journal.Record(recordType, text);
+    if (ended == Ended::Request)
+        m_services.journal.Record(kRecordError, text);
     else
-        lines.Record(int(kind), recordType, text);
+        lines.Record(int(kind), kRecordError, text);
 }
 
 std::optional<QString> TCash::keptAwaited(const QString& answer, PeerLines& lines)
@@ -407,62 +471,62 @@ std::optional<QString> TCash::keptAwaited(const QString& answer, PeerLines& line
         .arg(which);
 }
 
+void TCash::refusalAnswered(int code, const QString& text, PeerLines& lines)
+{
+    const bool offer = code == receiptcmd::kOffer;
+    const bool forRequest = !m_outstanding.empty();
+    const Ended ended = takeRefused();
+    answerLine(ended, offer ? AnswerLine::Offer : AnswerLine::Refusal, text, lines);
+    const std::optional<QString> kept = ended == Ended::Request ? QString() : keptAwaited(text, lines);
+    // Every refused receipt is told; only an answer for no request while the last
+    // error is still shown stays in the journal alone.
+    if (!kept || (IsError() && !forRequest))
+        return;
+    if (offer)
+        SetIdle();
+    else
+        SetError();
+    CloseProgress();
+    refreshLists();
+    if (offer)
+        offerNoReceipts(text + *kept);
+    else
+        m_services.ui.messageBox(kCashModuleCaption, text + *kept, platform::MsgIcon::None, platform::MsgOk);
+}
+
+void TCash::offerNoReceipts(const QString& text)
+{
+    const auto answer = m_services.ui.messageBox(kCashModuleCaption,
+                                                 QStringLiteral("%1\n\nПеревести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?").arg(text),
+                                                 platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel, platform::MsgOk);
+    if (answer != platform::MsgOk)
+        return;
+    // For this run only: the settings file keeps cash use on.
+    m_services.settings.SetUseCash(false);
+    m_services.window.EnableCashMenus();
+    m_services.ui.messageBox(QStringLiteral("Модуль приема платежей"),
+                             QStringLiteral("Вы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.\n\nДля восстановления работы "
+                                            "подключите необходимую кассу и перезапустите программу"),
+                             platform::MsgIcon::None, platform::MsgOk);
+}
+
 void TCash::OnAnswer(int code, const QString& text, PeerLines& lines)
 {
     // An error or an offer is taken by how many requests are at the register.
-    if (code != receiptcmd::kDone && !m_answerSettledThisTurn)
-        m_answerSettledThisTurn = settleDones();
+    if (code != receiptcmd::kDone && m_turn.SettleBeforeAnswer())
+        readUnsettledDones();
     switch (code) {
-    case receiptcmd::kDone: {
-        const std::optional<bool> xReport = takeDone();
-        if (!xReport) {
+    case receiptcmd::kDone:
+        if (const DoneAnswered what = takeDone(); what != DoneAnswered::Nothing)
+            donePrinted(what);
+        else
             lines.Record(int(AnswerLine::UnawaitedDone), kRecordTrace,
                          QStringLiteral("TCash::OnAnswer: ответ 301 без ожидающего чека или X-отчета"));
-            return;
-        }
-        donePrinted(*xReport);
         return;
-    }
-    case receiptcmd::kError: {
-        const bool forRequest = !m_outstanding.empty();
-        const bool taken = takeRefused();
-        // Every failed receipt is told; only an error that answers no request while
-        // the last one is still shown stays in the journal alone.
-        answerLine(taken, AnswerLine::Refusal, kRecordError, text, lines);
-        const std::optional<QString> kept = taken ? QString() : keptAwaited(text, lines);
-        if (!kept || (IsError() && !forRequest))
-            return;
-        SetError();
-        CloseProgress();
-        refreshLists();
-        m_services.ui.messageBox(kCashModuleCaption, text + *kept, platform::MsgIcon::None, platform::MsgOk);
+    case receiptcmd::kError:
+    case receiptcmd::kOffer:
+        refusalAnswered(code, text, lines);
         return;
-    }
-    case receiptcmd::kOffer: {
-        const bool forRequest = !m_outstanding.empty();
-        const bool taken = takeRefused();
-        answerLine(taken, AnswerLine::Offer, kRecordError, text, lines);
-        const std::optional<QString> kept = taken ? QString() : keptAwaited(text, lines);
-        // As with 302: an offer that answers a receipt is always told.
-        if (!kept || (IsError() && !forRequest))
-            return;
-        SetIdle();
-        CloseProgress();
-        refreshLists();
-        const auto answer = m_services.ui.messageBox(
-            kCashModuleCaption, QStringLiteral("%1%2\n\nПеревести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?").arg(text, *kept),
-            platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel, platform::MsgOk);
-        if (answer != platform::MsgOk)
-            return;
-        // For this run only: the settings file keeps cash use on.
-        m_services.settings.SetUseCash(false);
-        m_services.window.EnableCashMenus();
-        m_services.ui.messageBox(QStringLiteral("Модуль приема платежей"),
-                                 QStringLiteral("Вы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.\n\nДля восстановления работы "
-                                                "подключите необходимую кассу и перезапустите программу"),
-                                 platform::MsgIcon::None, platform::MsgOk);
-        return;
-    }
     default: {
         const QString message = QStringLiteral("От кассы принята неизвестная команда: ") + QString::number(code);
         // Told with its line: a register sending unknown commands by the thousand

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/core/forms/progressticker.h"
+#include "workstation/core/services/registerturn.h"
 #include "workstation/payments/checkrequest.h"
 #include "workstation/payments/receiptmarks.h"
 
@@ -53,7 +54,7 @@ public:
 // back, so it is not asked for again until the register answers or goes. A done
 // ends the receipt whose payments got their check numbers; an error or an offer,
 // which name no request, end one only when it is the one request at the register.
-class TCash : public IProgressExchange {
+class TCash : public IProgressExchange, private RegisterTurn::Receipts {
 public:
     enum State : unsigned char { Idle = 0, Waiting = 1, Error = 2 };
 
@@ -68,9 +69,13 @@ public:
         MainWindowService& window;     // greys the cash menus when cash use goes off
         platform::UiService& ui;       // what the operator is asked and told through
         ReceiptMarks* marks = nullptr; // none: the null object
+        RegisterTurn* turn = nullptr;  // none: the register is the receipts' alone
     };
 
     explicit TCash(const Services& services);
+    ~TCash() override;
+    TCash(const TCash&) = delete;
+    TCash& operator=(const TCash&) = delete;
 
     // False when not sent: the register still holds a request for one of its
     // payments, the operator did not confirm a payment asked for before a restart,
@@ -100,12 +105,18 @@ public:
     int PendingReceipts() const;
     // Receipts still within their wait: the operator has not been told of them.
     int ReceiptsInWait() const;
-    // A timer of its own will call back: the receipts' wait, or the end of a turn
-    // with dones to settle. Neither runs while nothing waits for it.
-    bool ReceiptWaitArmed() const { return m_receiptWait.isActive(); }
-    bool TurnEndPending() const { return m_turnEnd.isActive(); }
+    // The timers that will call the exchange back: the receipts' wait, and the end
+    // of a turn with dones to settle. Neither runs while nothing waits for it, so an
+    // idle workstation wakes for nothing.
+    struct Timers {
+        bool receiptWait = false;
+        bool turnEnd = false;
+    };
+    Timers ArmedTimers() const { return {m_receiptWait.isActive(), m_turnEnd.isActive()}; }
     // The payments whose requests the register holds.
-    QList<int> AwaitedPayments() const;
+    QList<int> AwaitedPayments() const override;
+    // An X report sent and not yet answered, also one told as not printed.
+    bool XReportAwaited() const override;
     // The module table changed: a cash module that went ends every wait at once.
     void CashModuleChanged();
 
@@ -117,29 +128,64 @@ private:
         bool givenUp = false; // told as not printed; the register may still answer
     };
 
+    // The reads of the check numbers over one turn of the window's event loop: the
+    // turn's first done reads them; its later dones wait, unsettled, for one more
+    // read before the turn's first other answer, a new request, a wait running out,
+    // the register going, or the turn's end. A register flooding the workstation
+    // with answers costs at most three reads a turn, not one each.
+    class TurnReads {
+    public:
+        enum class Done { ReadsNow, Waits };
+        // A done came while receipts were awaited.
+        Done DoneCame();
+        // True when dones went by unread: the caller reads once for all of them.
+        bool TakeUnsettled();
+        // The same before an answer that is no done, once a turn.
+        bool SettleBeforeAnswer();
+        void End() { *this = TurnReads(); }
+
+    private:
+        enum class Stage { Fresh, Read, Unsettled };
+        enum class AnswerSettle { Due, Spent };
+        Stage m_stage = Stage::Fresh;
+        AnswerSettle m_answerSettle = AnswerSettle::Due;
+    };
+    // What a done answered.
+    enum class DoneAnswered { Nothing, Receipts, XReport };
+    // Whether an answer ended a request the workstation sent.
+    enum class Ended { Nothing, Request };
+
     void log(const QString& text) const;
     ReceiptMarks& marks() const { return m_services.marks ? *m_services.marks : m_noMarks; }
-    // Takes what a done answers: the receipts whose payments got their check
-    // numbers (false), else an X report (true); nullopt when it answers neither.
-    std::optional<bool> takeDone();
+    RegisterTurn& turn() { return m_services.turn ? *m_services.turn : m_ownTurn; }
+    // Why a receipt or the X report may not go now (the other kind of request is at
+    // the register, and their answers could not be told apart); empty when it may.
+    QString registerBusy(bool xReport);
+    // The receipts whose payments got their check numbers, else the X report.
+    DoneAnswered takeDone();
     // Ends the receipts whose payments all have their check numbers; true when any.
     // Numbers not read end none.
     bool takePrinted(const std::optional<QMap<int, int>>& numbers);
-    // What the workstation does once a done has ended a receipt or the X report.
-    void donePrinted(bool xReport);
+    // What the workstation does once a done has ended receipts or the X report.
+    void donePrinted(DoneAnswered what);
     // Reads the check numbers again when dones went by on the turn's read (one of
     // them may have answered a receipt printed since) and ends what they printed,
-    // so what comes next sees every answer before it acted on; true when any went by.
-    bool settleDones();
+    // so what comes next sees every answer before it acted on.
+    void settleDones();
+    void readUnsettledDones();
     void turnEnded();
+    // An error (302) or an offer (303): neither names its request.
+    void refusalAnswered(int code, const QString& text, PeerLines& lines);
+    // The offer's question: work on without printing receipts, for this run.
+    void offerNoReceipts(const QString& text);
     // Takes the request an error or an offer answers: only the one request at the
-    // register; false when none or more than one are, as the answer names none.
-    bool takeRefused();
+    // register; none when none or more than one are, as the answer names none.
+    Ended takeRefused();
     // The kinds of line an answer writes, as the limit of the register's lines keys them.
     enum class AnswerLine : int { UnawaitedDone = 1, Refusal, Offer, KeptAwaited, UnknownCommand };
     // The line of an answer that ended a request is written (one per request the
     // workstation sent); any other goes under the limit.
-    void answerLine(bool endedRequest, AnswerLine kind, int recordType, const QString& text, PeerLines& lines);
+    void answerLine(Ended ended, AnswerLine kind, const QString& text, PeerLines& lines);
     // Journals the payments an answer that named no request left awaited; the
     // paragraph the operator's box adds (empty: none). Nothing while the limit holds
     // its line back: its box, told with the line, is not shown either.
@@ -159,16 +205,11 @@ private:
     // as a receipt.
     std::deque<Outstanding> m_outstanding;
     mutable ReceiptMarks m_noMarks;
+    RegisterTurn m_ownTurn;
     bool m_xReportPrinted = false;
     QElapsedTimer m_clock;
     QTimer m_receiptWait;
-    // The check numbers are read for the first done of a turn of the event loop,
-    // and for the rest of its dones once, before the turn's first other answer or
-    // at its end: a module flooding the workstation with answers costs at most
-    // three reads a turn, not one each.
-    bool m_readThisTurn = false;
-    bool m_donesUnsettled = false;
-    bool m_answerSettledThisTurn = false;
+    TurnReads m_turn;
     QTimer m_turnEnd;
 };
 

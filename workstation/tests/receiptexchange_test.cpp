@@ -135,6 +135,28 @@ TEST_F(ReceiptExchangeTest, XReportWithoutAnswerTimesOut)
     EXPECT_EQ(QStringList({QStringLiteral("message\tВремя тайм-аута истекло\tНет ответа от модуля кассы")}), m_ui.lines);
 }
 
+// While a receipt waits at the register no report goes there, its done or refusal
+// could not be told from the receipt's: the X report and the Z report's counter
+// reading are refused with the payment's number, and the receipt still waits.
+TEST_F(ReceiptExchangeTest, NoReportGoesWhileAReceiptWaitsAtTheRegister)
+{
+    script("204 silent\n");
+    start();
+    const int id = pay();
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(QList<int>{id}, m_receipts->Cash().AwaitedPayments());
+    m_ui.lines.clear();
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
+    m_cash->Shift().SmenaClose();
+    const QString waiting = QStringLiteral("касса еще не ответила на запрос чека: платеж № %1 ждет кассу").arg(id);
+    ASSERT_EQ(2, m_ui.lines.size()) << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("warning\tПечать Х - отчета\tХ-отчет не запрошен: ") + waiting))
+        << m_ui.lines[0].toStdString();
+    EXPECT_TRUE(m_ui.lines[1].startsWith(QStringLiteral("message\tОшибка!\tК") + waiting.mid(1))) << m_ui.lines[1].toStdString();
+    EXPECT_EQ(QList<int>{id}, m_receipts->Cash().AwaitedPayments());
+    EXPECT_FALSE(journal().join(u'\n').contains(QStringLiteral("Х-отчет напечатан кассой")));
+}
+
 // The register runs out of paper, then goes away, while the program runs: each
 // failed receipt shows its own box.
 TEST_F(ReceiptExchangeTest, EveryFailedReceiptShowsItsBoxNotOnlyTheFirst)

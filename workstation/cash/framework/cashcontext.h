@@ -12,6 +12,7 @@ class ILogger;
 class MainWindowService;
 class ModuleLauncher;
 class ModuleSender;
+class RegisterTurn;
 class StartupSettings;
 class WaitTicks;
 class WorkJournal;
@@ -28,6 +29,7 @@ struct CashContext {
     ILogger* logger;
     WorkJournal& journal;
     platform::UiService& ui; // the program's, what the cash objects ask the user through
+    RegisterTurn& turn;      // shared with the receipt exchange
 };
 
 } // namespace workstation

@@ -13,6 +13,8 @@ class CashExchange : public CashHubPort {
 public:
     bool OfferToRequestBuffer(const unsigned char* packet, int length, int registeredId) override;
     bool PushToCashQueue(const unsigned char* packet, int length, int registeredId) override;
+    // A cash request whose register went ends its wait at once.
+    void ModulesChanged() override { m_registry.ModulesChanged(); }
 
     CashRequestRegistry& Registry() { return m_registry; }
 

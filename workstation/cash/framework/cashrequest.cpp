@@ -75,6 +75,18 @@ int CBufferDovrant::OnPacket(const unsigned char* packet, int length)
     return 0;
 }
 
+void CBufferDovrant::ModulesChanged()
+{
+    if (IRequest3* request = Request())
+        request->ModulesChanged();
+}
+
+void CashRequestRegistry::ModulesChanged()
+{
+    for (IBuffer* buffer : std::vector<IBuffer*>(m_buffers))
+        buffer->ModulesChanged();
+}
+
 void EventLoopTicks::WaitTick(const std::function<bool()>& done)
 {
     if (done())

@@ -20,6 +20,8 @@ public:
     virtual bool IsHandled() const = 0;
     virtual void SetHandled(bool handled) = 0;
     virtual void SetRequest(IRequest3* request) = 0;
+    // A module came or went: the request it holds is told.
+    virtual void ModulesChanged() {}
 };
 
 // A request to the cash-register module: sends itself and recognises its answer.
@@ -32,6 +34,8 @@ public:
     virtual void SetDone(bool done) = 0;
     virtual void SetResult(unsigned char code, const QString& text) = 0;
     virtual void GetResult(unsigned char& code, QString& text) const = 0;
+    // A module came or went; a request whose module went ends its wait.
+    virtual void ModulesChanged() {}
 };
 
 // Result code 0 with this text: the request succeeded.
@@ -90,6 +94,8 @@ public:
     void Unregister(IBuffer* buffer) { std::erase(m_buffers, buffer); }
     IBuffer* Current() const { return m_buffers.empty() ? nullptr : m_buffers.back(); }
     int Depth() const { return int(m_buffers.size()); }
+    // Every buffer's request is told, not only the top one: each waits on the same register.
+    void ModulesChanged();
 
     void SetQueue(CIOWinZelk* queue) { m_queue = queue; }
     CIOWinZelk* Queue() const { return m_queue; }
@@ -108,6 +114,7 @@ public:
     CBufferDovrant& operator=(const CBufferDovrant&) = delete;
 
     int OnPacket(const unsigned char* packet, int length) override;
+    void ModulesChanged() override;
 
 private:
     CashRequestRegistry& m_registry;

@@ -8,6 +8,8 @@
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/workjournal.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -33,12 +35,65 @@ CCashRequest::CCashRequest(IBuffer* buffer, const CashChannel& channel, int comm
 {
 }
 
+namespace {
+
+QString paymentsText(const QList<int>& ids)
+{
+    QStringList numbers;
+    for (const int id : ids)
+        numbers << QString::number(id);
+    return numbers.join(QStringLiteral(", "));
+}
+
+// Why the register is not this request's now; empty when it is.
+QString receiptsAtRegister(const RegisterTurn& turn)
+{
+    if (const QList<int> awaited = turn.AwaitedPayments(); !awaited.isEmpty())
+        return QStringLiteral("Касса еще не ответила на запрос чека: платеж № %1 ждет кассу. Запрос к кассе не выполнен: "
+                              "ее ответ нельзя было бы отличить от ответа на чек. Дождитесь ответа кассы на чек.")
+            .arg(paymentsText(awaited));
+    if (turn.XReportAwaited())
+        return QStringLiteral("Касса еще не ответила на запрос Х-отчета. Запрос к кассе не выполнен: дождитесь ответа "
+                              "кассы на Х-отчет.");
+    return {};
+}
+
+} // namespace
+
 int CCashRequest::Send()
 {
-    return m_channel.sender.SendPacket(
-               common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kCash, m_command, m_length))
-        ? 1
-        : 0;
+    if (const QString busy = receiptsAtRegister(m_channel.turn); !busy.isEmpty()) {
+        refuse(busy);
+        return 0;
+    }
+    if (!m_channel.sender.SendPacket(
+            common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kCash, m_command, m_length))) {
+        refuse(cashrefusal::kNotSent);
+        return 0;
+    }
+    m_atRegister.emplace(m_channel.turn);
+    return 1;
+}
+
+void CCashRequest::refuse(const QString& reason)
+{
+    if (m_channel.logger)
+        m_channel.logger->Log(QStringLiteral("Запрос ") + QString::number(m_command) + QStringLiteral(" к кассе: ") + reason);
+    SetResult(1, reason);
+    SetDone(true);
+}
+
+void CCashRequest::SetDone(bool done)
+{
+    CRequest3Entity::SetDone(done);
+    if (done)
+        m_atRegister.reset();
+}
+
+void CCashRequest::ModulesChanged()
+{
+    if (m_atRegister && !IsDone() && !m_channel.sender.IsModuleConnected(common::hubmodule::kCash))
+        refuse(cashrefusal::kRegisterGone);
 }
 
 int CCashRequest::OnAnswer(const unsigned char* packet, int length)

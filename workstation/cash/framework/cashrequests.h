@@ -1,11 +1,13 @@
 #pragma once
 
 #include "workstation/cash/framework/cashrequest.h"
+#include "workstation/core/services/registerturn.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace workstation {
 
@@ -42,20 +44,25 @@ inline constexpr int kCounterSumOffset = 2199;
 inline constexpr int kCounterSumMinLength = 2207;
 } // namespace cashanswer
 
-// What every cash request needs: the hub to send through and the journal for the
-// answers it refuses.
+// What every cash request needs: the hub to send through, the register's turn it
+// waits for, and the journal for the answers it refuses.
 struct CashChannel {
     ModuleSender& sender;
+    RegisterTurn& turn;
     ILogger* logger = nullptr;
 };
 
 // A request to module 2 with its answer rules: answers from another module, or
-// shorter than their fields, leave it as it is.
+// shorter than their fields, leave it as it is. It is not sent while receipts or
+// the X report wait at the register (their done or refusal would end it), and it
+// ends at once, refused with the reason, when it cannot be sent or the register goes.
 class CCashRequest : public CRequest3Entity {
 public:
     CCashRequest(IBuffer* buffer, const CashChannel& channel, int command, int length);
     int Send() override;
     int OnAnswer(const unsigned char* packet, int length) override;
+    void SetDone(bool done) override;
+    void ModulesChanged() override;
 
 protected:
     // The answer code's effect; false for a code this request does not know.
@@ -72,11 +79,20 @@ protected:
     int command() const { return m_command; }
 
 private:
+    // Ends the request unanswered: the reason stands as the register's refusal would.
+    void refuse(const QString& reason);
+
     CashChannel m_channel;
     int m_command;
     int m_length;
     bool m_shortAnswerTold = false;
+    std::optional<RegisterTurn::Hold> m_atRegister; // sent and not yet ended
 };
+
+namespace cashrefusal {
+inline const QString kNotSent = QStringLiteral("Запрос не передан кассе: модуль кассы не подключен");
+inline const QString kRegisterGone = QStringLiteral("Модуль кассы отключился, не ответив на запрос");
+} // namespace cashrefusal
 
 // 201: opens the shift on the register.
 class CRequest3CashSmenaOpen : public CCashRequest {

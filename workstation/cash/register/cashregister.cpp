@@ -26,7 +26,7 @@ void registerErrorBox(platform::UiService& ui, const QString& text)
 
 CashChannel channelOf(const CashContext& context)
 {
-    return CashChannel{context.sender, context.logger};
+    return CashChannel{context.sender, context.turn, context.logger};
 }
 
 } // namespace
@@ -46,6 +46,8 @@ void ShiftStatusText::Set(const QString& text)
 {
     m_text = text;
     Show();
+    // "Произвести гашение" follows the shift's state.
+    m_window.EnableCashMenus();
 }
 
 void ShiftStatusText::Show()

@@ -13,10 +13,14 @@ namespace workstation {
 
 namespace {
 
-// The shift's own row, found by its key; the newest when several match.
-const QString kRowIdSql = QStringLiteral("SELECT mc12_id FROM winzelk.report_mc12 WHERE        smena_number='%1' and        "
-                                         "cash_id='%2' and       depart ='%3' and       number ='%4' ORDER BY mc12_id DESC "
-                                         "LIMIT 1");
+// The shift's own row, found by its key; the newest when several match. Locked
+// until the commit, with whether its results are stored already, so that two
+// closings of one shift, however they come, store its documents once.
+const QString kRowIdSql = QStringLiteral(
+    "SELECT mc12_id, restend_mrv IS NULL AND restend_agents IS NULL AND NOT EXISTS (SELECT 1 FROM "
+    "winzelk.report_mc12pay p WHERE p.reg_id = report_mc12.mc12_id) AS unsaved FROM winzelk.report_mc12 WHERE        "
+    "smena_number='%1' and        cash_id='%2' and       depart ='%3' and       number ='%4' ORDER BY mc12_id DESC "
+    "LIMIT 1 FOR UPDATE");
 const QString kUpdateSql = QStringLiteral(
     "UPDATE        winzelk.report_mc12 SET           mc12_number='%1',        oper_name='%2',          restend_mrv = '%3',  "
     "      restend_agents ='%4',        refund_mrv ='%5',        refund_agents='%6',        revenue_mrv='%7',        "
@@ -97,6 +101,10 @@ void CReportSaverToDatabase_MC12::Save(CElement* tree)
         return;
     }
     query.first();
+    if (DbGetInt(&query, QStringLiteral("unsaved")) != 1) {
+        fail(QStringLiteral("Смена уже закрыта: ее итоги записаны раньше"), QString());
+        return;
+    }
     m_mc12Id = DbGetInt(&query, QStringLiteral("mc12_id"));
 
     const QString update = kUpdateSql.arg(mc12Number, text(head, "oper"), text(head, "restend_mrv"), text(head, "restend_agents"),

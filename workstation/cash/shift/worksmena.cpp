@@ -59,7 +59,7 @@ QString identity(const void* object)
 ElReport runElReport(const CashContext& context)
 {
     CBufferDovrant buffer(context.registry);
-    CRequest3ElReport request(&buffer, CashChannel{context.sender, context.logger});
+    CRequest3ElReport request(&buffer, CashChannel{context.sender, context.turn, context.logger});
     CRun2Sync run(cashtries::kShort, context.ticks, &context.window);
     ElReport report;
     report.run = run.Run(request);
@@ -347,12 +347,14 @@ int CWorksmenaClose2::Close()
 {
     Log(QStringLiteral("CWorksmenaClose2::Close"));
     const int result = CWorksmenaClose::Close();
-    if (m_shift)
-        m_results.Run(*m_shift);
     if (result != 0) {
+        // The register's shift is still open (refused, gone or silent): closed in the
+        // database it would leave whatever the register prints next in no shift document.
         Log(QStringLiteral("CWorksmenaClose2::Close: Ошибка при закрытии рабочей смены"));
         return result;
     }
+    if (m_shift)
+        m_results.Run(*m_shift);
     return 0;
 }
 

@@ -1,10 +1,12 @@
 #include "workstation/cash/framework/cashexchange.h"
 #include "workstation/cash/framework/cashrequests.h"
 #include "workstation/cash/framework/oldgeneration.h"
+#include "workstation/cash/register/cashregister.h"
 #include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
+#include "workstation/core/services/registerturn.h"
 #include "workstation/core/services/workjournal.h"
 
 #include "common/hubframe/modulepacket.h"
@@ -28,14 +30,25 @@ constexpr int kHub = 1;
 struct RecordingSender : ModuleSender {
     std::vector<common::ModulePacket> sent;
     std::function<void(const common::ModulePacket&)> onSend;
+    bool connected = true;
     bool SendPacket(const common::ModulePacket& packet) override
     {
+        if (!connected)
+            return false;
         sent.push_back(packet);
         if (onSend)
             onSend(packet);
         return true;
     }
-    bool IsModuleConnected(int) const override { return true; }
+    bool IsModuleConnected(int) const override { return connected; }
+};
+
+// What the receipt exchange has at the register, as the test sets it.
+struct ReceiptsAtRegister : RegisterTurn::Receipts {
+    QList<int> payments;
+    bool xReport = false;
+    QList<int> AwaitedPayments() const override { return payments; }
+    bool XReportAwaited() const override { return xReport; }
 };
 
 struct Window : MainWindowService {
@@ -88,9 +101,10 @@ protected:
     {
         return exchange.OfferToRequestBuffer(packet.data(), packet.length(), registeredId);
     }
-    CashChannel channel() { return CashChannel{sender, nullptr}; }
+    CashChannel channel() { return CashChannel{sender, turn, nullptr}; }
 
     RecordingSender sender;
+    RegisterTurn turn;
     CashExchange exchange;
 };
 
@@ -224,7 +238,7 @@ TEST_F(CashRequestsTest, ShortOrForeignAnswersChangeNothing)
         SCOPED_TRACE(c.request);
         CBufferDovrant buffer(exchange.Registry());
         Lines lines;
-        auto request = makeRequest(c.request, &buffer, CashChannel{sender, &lines});
+        auto request = makeRequest(c.request, &buffer, CashChannel{sender, turn, &lines});
         // A register sending them by the thousand while the request waits writes one line.
         for (int i = 0; i < 1000; ++i)
             EXPECT_FALSE(offer(answer(c.request, c.length)));
@@ -313,6 +327,82 @@ TEST_F(CashRequestsTest, TheSynchronousRunWaitsTicksWithInputBlocked)
         EXPECT_EQ(1, CRun2Sync(30, ticks, &window).Run(serial));
         EXPECT_EQ(QStringLiteral("123"), serial.serialNumber);
     }
+}
+
+// The register's done and refusal name no request: none goes while a receipt or the
+// X report waits there, and none waits on for a register that is gone or was never
+// reached. Each ends at once with the reason as its answer.
+TEST_F(CashRequestsTest, ARequestGoesOnlyWhenTheRegisterIsItsAndEndsWhenTheRegisterGoes)
+{
+    enum class Then { Answered, RegisterGoes, OtherModuleGoes };
+    const struct {
+        const char* name;
+        QList<int> receipts;
+        bool xReport;
+        bool connected;
+        Then then;
+        int ticks;
+        unsigned char code;
+        QString text; // the start of the result's text
+    } cases[] = {
+        {"answered", {}, false, true, Then::Answered, 1, 0, kRequestSucceeded},
+        {"a receipt waits",
+         {5, 7},
+         false,
+         true,
+         Then::Answered,
+         0,
+         1,
+         QStringLiteral("Касса еще не ответила на запрос чека: платеж № 5, 7 ждет кассу")},
+        {"the X report waits", {}, true, true, Then::Answered, 0, 1, QStringLiteral("Касса еще не ответила на запрос Х-отчета")},
+        {"no register", {}, false, false, Then::Answered, 0, 1, cashrefusal::kNotSent},
+        {"the register goes", {}, false, true, Then::RegisterGoes, 1, 1, cashrefusal::kRegisterGone},
+        {"another module goes", {}, false, true, Then::OtherModuleGoes, cashtries::kSmenaClose, 1, QString()},
+    };
+    Window window;
+    ReceiptsAtRegister receipts;
+    turn.SetReceipts(&receipts);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        receipts.payments = c.receipts;
+        receipts.xReport = c.xReport;
+        sender.connected = c.connected;
+        sender.sent.clear();
+        FastTicks ticks;
+        CBufferDovrant outer(exchange.Registry());
+        CBufferDovrant buffer(exchange.Registry());
+        CRequest3CashSmenaClose close(&buffer, channel());
+        ticks.step = [&] {
+            EXPECT_TRUE(turn.RequestAtRegister());
+            switch (c.then) {
+            case Then::Answered:
+                offer(answer(301, 20));
+                break;
+            case Then::RegisterGoes:
+                sender.connected = false;
+                exchange.ModulesChanged();
+                break;
+            case Then::OtherModuleGoes:
+                exchange.ModulesChanged();
+                break;
+            }
+        };
+        const int run = CRun2Sync(cashtries::kSmenaClose, ticks, &window).Run(close);
+        EXPECT_EQ(c.ticks, ticks.ticks);
+        EXPECT_EQ(c.then == Then::OtherModuleGoes ? 1 : 0, run);
+        EXPECT_EQ(c.ticks > 0 ? 1u : 0u, sender.sent.size());
+        unsigned char code = 9;
+        QString text;
+        close.GetResult(code, text);
+        EXPECT_EQ(c.code, code);
+        EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+        // Given up or ended, a request no longer holds the register once it is gone.
+        if (c.then != Then::OtherModuleGoes) {
+            EXPECT_FALSE(turn.RequestAtRegister());
+        }
+    }
+    turn.ForgetReceipts(&receipts);
+    EXPECT_FALSE(turn.RequestAtRegister());
 }
 
 TEST_F(CashRequestsTest, TheModuleRunWatchesForTheRegistration)

@@ -38,8 +38,10 @@ class PanelView : public QuietView {
 public:
     void SetStatusText(int panel, const QString& text) override { panels[panel] = text; }
     void SetWindowEnabled(bool enabled) override { windowEnabled = enabled; }
+    void SetItemEnabled(const QString& item, bool enabled) override { items[item] = enabled; }
 
     std::map<int, QString> panels;
+    std::map<QString, bool> items;
     bool windowEnabled = true;
 };
 
@@ -72,8 +74,12 @@ protected:
         if (useCash)
             edits.emplace_back("UseCash=0", "UseCash=1");
         OmbrinHubTest::start(m_view, edits, [this](const CoreServices& core) {
+            m_turn = core.registerTurn;
             CashHooks hooks;
-            hooks.ticks = std::make_unique<workstation::tests::RegisterTicks>(silences());
+            if (m_ticks)
+                hooks.ticks = std::move(m_ticks);
+            else
+                hooks.ticks = std::make_unique<workstation::tests::RegisterTicks>(silences());
             auto remains = std::make_unique<FixedRemains>();
             m_remains = remains.get();
             hooks.beginRemains = std::move(remains);
@@ -86,7 +92,8 @@ protected:
                 hooks.closeResults = std::move(results);
             m_cash = std::make_shared<CashSubsystem>(core, std::move(hooks));
             WorkstationPorts ports;
-            ports.launcher = std::make_shared<OmbrinLauncher>();
+            m_launcher = std::make_shared<OmbrinLauncher>();
+            ports.launcher = m_launcher;
             ports.cashStartup = std::shared_ptr<CashStartupPort>(m_cash, &m_cash->Startup());
             ports.cashHub = std::shared_ptr<CashHubPort>(m_cash, &m_cash->Exchange());
             ports.workplace = std::shared_ptr<WorkplacePort>(m_cash, &m_cash->Record());
@@ -100,6 +107,35 @@ protected:
     CountingResults* m_results = nullptr;
     std::unique_ptr<CashMenuHooks> m_menuHooks;
     bool m_storeResults = false;
+    std::unique_ptr<WaitTicks> m_ticks; // none: the register's own
+    std::shared_ptr<OmbrinLauncher> m_launcher;
+    std::shared_ptr<RegisterTurn> m_turn;
+};
+
+// What the receipt exchange has at the register, as a test sets it.
+struct HeldReceipts : RegisterTurn::Receipts {
+    QList<int> payments;
+    QList<int> AwaitedPayments() const override { return payments; }
+    bool XReportAwaited() const override { return false; }
+};
+
+// Kills the register as the given request of the run goes out, then waits for
+// answers as in use, a second a try.
+struct KillingTicks : WaitTicks {
+    std::function<pid_t()> pid;
+    int killAt = 0;
+    int requests = 0;
+    int ticks = 0;
+    void BeforeRequest() override
+    {
+        if (++requests == killAt)
+            ::kill(pid(), SIGKILL);
+    }
+    void WaitTick(const std::function<bool()>& done) override
+    {
+        ++ticks;
+        EventLoopTicks().WaitTick(done);
+    }
 };
 
 TEST_F(CashShiftTest, IdentifiesTheRegisterBySerialNumber)
@@ -242,6 +278,7 @@ TEST_F(CashShiftTest, ClosesAShift)
     ASSERT_EQ(1, m_cash->Cash().m_ID);
     m_ui.buttons = {platform::MsgNo};
     ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
+    EXPECT_TRUE(m_view.items[QStringLiteral("MZReport")]);
     ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
     m_ui.buttons = {platform::MsgYes};
     m_ui.lines.clear();
@@ -249,6 +286,8 @@ TEST_F(CashShiftTest, ClosesAShift)
     EXPECT_EQ(watched->changes, 1);
     EXPECT_EQ(1, m_results->runs);
     EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
+    // Nothing left to close: the menu item is off.
+    EXPECT_FALSE(m_view.items[QStringLiteral("MZReport")]);
     EXPECT_EQ(QStringLiteral("1000"), value("SELECT counter_sum_end FROM report_km6"));
     EXPECT_EQ((QStringList{"question\tПодтвердите\tПроизвести гашение?"}), m_ui.lines);
 }
@@ -332,6 +371,30 @@ TEST_F(StoredResultsTest, AFailingRowLeavesEverythingAsItWasAndTellsTheOperator)
     EXPECT_TRUE(journal().contains(QStringLiteral("5 Ошибка вставки отчета МС-12pay")));
 }
 
+// A Z report on a closed shift is refused before it reaches the register, and the
+// shift's documents, stored again however that is tried, stay stored once.
+TEST_F(StoredResultsTest, AClosedShiftIsNotClosedAgainNorItsDocumentsStoredTwice)
+{
+    openShift(3);
+    closeShift();
+    const QString row = shiftRow();
+    const QString pays = QStringLiteral("SELECT concat_ws('|', count(*), sum(summa)) FROM report_mc12pay");
+    const QString stored = value(pays);
+    ASSERT_TRUE(stored.startsWith(QStringLiteral("3|"))) << stored.toStdString();
+
+    closeShift();
+    EXPECT_EQ((QStringList{"message\tВнимание!\tСмена закрыта: гашение не выполняется."}), m_ui.lines);
+
+    m_ui.lines.clear();
+    Mc12ShiftResults(m_ui, m_core->Services().journal).Run(m_cash->Shift());
+    EXPECT_EQ(stored, value(pays));
+    EXPECT_EQ(row, shiftRow());
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].startsWith(
+        QStringLiteral("error\tОшибка!\tИтоги смены МС-12 не записаны: Смена уже закрыта: ее итоги записаны раньше")))
+        << m_ui.lines[0].toStdString();
+}
+
 TEST_F(StoredResultsTest, AShiftWithoutPaymentsUpdatesItsRowOnly)
 {
     openShift(0);
@@ -340,7 +403,9 @@ TEST_F(StoredResultsTest, AShiftWithoutPaymentsUpdatesItsRowOnly)
     EXPECT_EQ(QStringLiteral("0"), value("SELECT count(*) FROM report_mc12pay"));
 }
 
-TEST_F(CashShiftTest, AFailedCounterReadingClosesNothingAndAFailedZReportStillGetsItsResults)
+// A Z report refused by the register leaves the register's shift open: closed in
+// the database, whatever the register printed next would belong to no shift document.
+TEST_F(CashShiftTest, AFailedCounterReadingOrZReportClosesNothing)
 {
     script("217 error Нет связи с ЭКЛЗ\n203 error Ошибка печати\n");
     start();
@@ -355,9 +420,76 @@ TEST_F(CashShiftTest, AFailedCounterReadingClosesNothingAndAFailedZReportStillGe
     start();
     m_ui.lines.clear();
     m_cash->Shift().SmenaClose();
-    EXPECT_EQ(1, m_results->runs);
+    EXPECT_EQ(0, m_results->runs);
     EXPECT_EQ((QStringList{"message\tОшибка!\tОшибка печати"}), m_ui.lines);
     EXPECT_EQ(QStringLiteral("Смена НЕ ЗАКРЫТА: Ошибка печати"), m_view.panels[3]);
+}
+
+// While a receipt waits at the register the Z report is refused with the reason,
+// before anything goes to the register: the receipt's done or refusal would be
+// taken for the report's. Once the register has answered the receipt it goes.
+TEST_F(CashShiftTest, AZReportWaitsForNoReceiptAtTheRegister)
+{
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    m_ui.buttons = {platform::MsgNo};
+    ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
+    HeldReceipts receipts;
+    receipts.payments = {15};
+    m_turn->SetReceipts(&receipts);
+    m_ui.buttons = {platform::MsgYes};
+    m_ui.lines.clear();
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+    EXPECT_EQ(0, m_results->runs);
+    ASSERT_EQ(2, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[1].startsWith(
+        QStringLiteral("message\tОшибка!\tКасса еще не ответила на запрос чека: платеж № 15 ждет кассу.")))
+        << m_ui.lines[1].toStdString();
+    EXPECT_NE(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
+    EXPECT_EQ(1, m_cash->CheckOpenSmena());
+
+    receipts.payments.clear();
+    m_ui.buttons = {platform::MsgYes};
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+    EXPECT_EQ(1, m_results->runs);
+    EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
+    m_turn->ForgetReceipts(&receipts);
+}
+
+// The register going ends the wait of each request at once, the Z report's too:
+// the shift stays open and the operator is told, with no 210 tries waited out.
+TEST_F(CashShiftTest, TheRegisterGoingEndsTheZReportsWaitAtOnce)
+{
+    const struct {
+        const char* name;
+        int killAt; // 1: as the counter reading goes out, 2: as the Z report does
+    } cases[] = {{"during the counter reading", 1}, {"during the Z report", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ticks = std::make_unique<KillingTicks>();
+        KillingTicks* killing = ticks.get();
+        m_ticks = std::move(ticks);
+        m_core.reset();
+        m_cash.reset();
+        ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12", "winzelk"));
+        start();
+        ASSERT_EQ(1, m_cash->Cash().m_ID);
+        m_ui.buttons = {platform::MsgNo};
+        ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
+        killing->pid = [this] { return m_launcher->lastPid(); };
+        killing->killAt = killing->requests + c.killAt;
+        killing->ticks = 0;
+        m_ui.buttons = {platform::MsgYes};
+        m_ui.lines.clear();
+        EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+        EXPECT_LT(killing->ticks, cashtries::kShort);
+        EXPECT_EQ(0, m_results->runs);
+        EXPECT_EQ(1, m_cash->CheckOpenSmena());
+        ASSERT_EQ(2, m_ui.lines.size());
+        EXPECT_TRUE(m_ui.lines[1] == QStringLiteral("message\tОшибка!\t") + cashrefusal::kRegisterGone
+                    || m_ui.lines[1] == QStringLiteral("message\tОшибка!\t") + cashrefusal::kNotSent)
+            << m_ui.lines[1].toStdString();
+    }
 }
 
 TEST_F(CashShiftTest, AnswersFromAConnectionNotRegisteredAsTheRegisterAreIgnored)
@@ -375,7 +507,7 @@ TEST_F(CashShiftTest, AnswersFromAConnectionNotRegisteredAsTheRegisterAreIgnored
     testsupport::HubTestClient impostor;
     ASSERT_TRUE(impostor.connectTo(qEnvironmentVariableIntValue("OMBRIN_HUB_PORT")));
     CBufferDovrant buffer(m_cash->Exchange().Registry());
-    CRequest3CashSmenaOpen open(&buffer, CashChannel{m_core->Services().modules, nullptr});
+    CRequest3CashSmenaOpen open(&buffer, CashChannel{m_core->Services().modules, *m_core->Services().registerTurn, nullptr});
     ASSERT_TRUE(impostor.send(common::ModulePacket(2, 1, cashcmd::kAnswerDone)));
     // The hub drops it: nothing of it reaches the request.
     ASSERT_TRUE(testsupport::waitUntil([&] {

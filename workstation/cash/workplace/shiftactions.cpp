@@ -125,6 +125,12 @@ ShiftActions::Outcome ShiftActions::MZReportClick()
 {
     if (!cashModuleConnected())
         return Outcome::CashModuleNotRunning;
+    if (m_record.CheckOpenSmena(m_shift.CashId(), m_shift.Depart(), m_shift.Number()) != 1) {
+        // A second Z would print a second report and store the shift's money twice.
+        m_context.ui.messageBox(QStringLiteral("Внимание!"), QStringLiteral("Смена закрыта: гашение не выполняется."),
+                                platform::MsgIcon::None, platform::MsgOk);
+        return Outcome::Done;
+    }
     if (m_context.ui.messageBox(QStringLiteral("Подтвердите"), QStringLiteral("Произвести гашение?"), platform::MsgIcon::Question,
                                 platform::MsgYes | platform::MsgNo, platform::MsgNo)
         != platform::MsgYes)

@@ -141,6 +141,11 @@ int WorkplaceRecord::CheckOpenSmena(int cashId, int depart, int number)
     return 1;
 }
 
+bool WorkplaceRecord::ShiftShownClosed() const
+{
+    return m_status.Text() == shiftstatus::kClosed;
+}
+
 void WorkplaceRecord::ShowShiftState()
 {
     if (!m_settings.Settings().useCash)

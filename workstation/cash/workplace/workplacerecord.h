@@ -44,6 +44,7 @@ public:
     bool ReadOperInfo() override;
     void SetOperInfoFallbacks(bool withAdminPassword) override;
     void ShowShiftState() override;
+    bool ShiftShownClosed() const override;
     QString ShiftDay() const override { return m_info.operD; }
     QString ShiftDateForDisplay() const override { return m_info.operDFormat; }
     OperatorOnDuty Operator() const override;

@@ -93,7 +93,7 @@ bool CPacketServer::reportSlot(int index)
     int share = slot.IsRegistered() ? kPacketsPerPass : kUnregisteredPacketsPerPass;
     bool held = false;
     while (handled < share && !m_stop.load()) {
-        if (slot.IsRegistered() && m_mayTake && !m_mayTake()) {
+        if (slot.IsRegistered() && m_mayTake && !m_mayTake(slot)) {
             held = true;
             break;
         }

@@ -41,10 +41,11 @@ public:
     void setOnConnect(Event event) { m_onConnect = std::move(event); }
     void setOnDisconnect(Event event) { m_onDisconnect = std::move(event); }
     // Asked before each packet of a registered connection: while it says no (the
-    // window's hand-off is full), the rest stays unread in the socket, so TCP slows
-    // the peer instead of the hub dropping its packets; Wake() when it may say yes.
-    // Connections that have not registered are read as before: they may only register.
-    void setMayTake(std::function<bool()> mayTake) { m_mayTake = std::move(mayTake); }
+    // window's hand-off holds that connection's share), the rest stays unread in the
+    // socket, so TCP slows the peer instead of the hub dropping its packets, and the
+    // other connections are read on; Wake() when it may say yes. Connections that
+    // have not registered are read as before: they may only register.
+    void setMayTake(std::function<bool(CTcpIpPacketClient&)> mayTake) { m_mayTake = std::move(mayTake); }
     // `due` runs on the hub thread once the moment `next` names has come; `next`
     // is asked after every pass (Clock::time_point::max(): nothing to wait for).
     void setTimer(std::function<Clock::time_point()> next, std::function<void(Clock::time_point)> due)
@@ -76,7 +77,7 @@ private:
     Event m_onReceive;
     Event m_onConnect;
     Event m_onDisconnect;
-    std::function<bool()> m_mayTake;
+    std::function<bool(CTcpIpPacketClient&)> m_mayTake;
     std::function<Clock::time_point()> m_nextTimer;
     std::function<void(Clock::time_point)> m_onTimer;
     std::unique_ptr<CTcpIpPacketServer> m_server;

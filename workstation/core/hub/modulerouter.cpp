@@ -50,8 +50,9 @@ void ModuleRouter::attach(CPacketServer& server)
     server.setOnReceive([this](CTcpIpPacketClient& slot) { OnClientReceive(slot); });
     server.setTimer([this] { return NextRegisterDeadline(); }, [this](Clock::time_point now) { DropUnregistered(now); });
     m_wakeHub = [&server] { server.Wake(); };
-    // A module's packets wait in its socket while the window is behind, never dropped.
-    server.setMayTake([this] { return m_toUi.hasRoom(); });
+    // A module's packets wait in its socket while the window is behind with its
+    // share, never dropped; the other modules' are read on.
+    server.setMayTake([this](CTcpIpPacketClient& connection) { return m_toUi.hasRoom(senderOf(connection).id); });
     m_toUi.setOnRoom([&server] { server.Wake(); });
 }
 
@@ -87,24 +88,26 @@ void ModuleRouter::SetRegisterTimeLimit(std::chrono::milliseconds limit)
     m_registerLimit = limit;
 }
 
-bool ModuleRouter::toUi(std::function<void()> work)
+bool ModuleRouter::toUi(std::function<void()> work, int sender)
 {
-    return m_toUi.hand([this, work = std::move(work)] {
-        // Told once a minute at most, the count of all dropped since the last line.
-        const RefusalThrottle::Key key{QString(), int(Said::HandOffFull), 0};
-        bool due = false;
-        {
-            std::lock_guard lock(m_throttleLock);
-            due = m_throttle.writesNow(key, Clock::now());
-        }
-        if (due) {
-            if (const std::size_t dropped = m_toUi.takeDropped())
-                journalFromPeer(key.address, Said::HandOffFull, key.id, kRecordError,
-                                "Модули прислали пакетов больше, чем окно успевало разобрать; не разобрано: "
-                                    + QString::number(dropped));
-        }
-        work();
-    });
+    return m_toUi.hand(
+        [this, work = std::move(work)] {
+            // Told once a minute at most, the count of all dropped since the last line.
+            const RefusalThrottle::Key key{QString(), int(Said::HandOffFull), 0};
+            bool due = false;
+            {
+                std::lock_guard lock(m_throttleLock);
+                due = m_throttle.writesNow(key, Clock::now());
+            }
+            if (due) {
+                if (const std::size_t dropped = m_toUi.takeDropped())
+                    journalFromPeer(key.address, Said::HandOffFull, key.id, kRecordError,
+                                    "Модули прислали пакетов больше, чем окно успевало разобрать; не разобрано: "
+                                        + QString::number(dropped));
+            }
+            work();
+        },
+        sender);
 }
 
 bool ModuleRouter::journalFromPeer(const QString& peer, Said kind, int id, int type, const QString& text)
@@ -549,7 +552,7 @@ void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::
         journalFromPeer(peer, Said::RegistrationAnswerFailed, id, kRecordError,
                         "Ошибка передачи команды " + commandName(command) + " для ID=" + idAndName(id));
     // A cash request may be waiting for this module to come up.
-    toUi([this, packet, id] { m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length(), id); });
+    toUi([this, packet, id] { m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length(), id); }, id);
 }
 
 void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const Sender& sender)
@@ -581,11 +584,13 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
     case common::hubcommand::kRefresh:
         if (m_refreshPending.exchange(true))
             return; // the refresh still waiting re-reads the lists for this one too
-        if (!toUi([this, packet, sender] {
-                // Cleared first: a refresh asked while this one reads is not lost.
-                m_refreshPending = false;
-                handleOnUi(packet, sender);
-            }))
+        if (!toUi(
+                [this, packet, sender] {
+                    // Cleared first: a refresh asked while this one reads is not lost.
+                    m_refreshPending = false;
+                    handleOnUi(packet, sender);
+                },
+                registeredId))
             m_refreshPending = false;
         return;
     case common::hubcommand::kSyncState0:
@@ -596,7 +601,7 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
         }
         [[fallthrough]];
     default:
-        toUi([this, packet, sender] { handleOnUi(packet, sender); });
+        toUi([this, packet, sender] { handleOnUi(packet, sender); }, registeredId);
         return;
     }
 }

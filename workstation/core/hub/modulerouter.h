@@ -155,8 +155,9 @@ private:
     void handleOnUi(const common::ModulePacket& packet, const Sender& sender);
     void handleCashFrame(const common::ModulePacket& packet, const QString& commandText, const QString& peer);
     void forward(const common::ModulePacket& packet, const Sender& sender);
-    // False when the hand-off was full and the work dropped.
-    bool toUi(std::function<void()> work);
+    // False when the hand-off was full and the work dropped. `sender`: the registered
+    // module whose packet it is, whose share of the hand-off it takes.
+    bool toUi(std::function<void()> work, int sender = UiHandOff::kNoSender);
     // What the limit keys a line on, with its address (and module id where the
     // kinds differ by it): each kind from each address once a minute.
     enum class Said : int {

@@ -13,7 +13,7 @@ UiHandOff::UiHandOff(Post post, std::size_t limit)
 
 UiHandOff::~UiHandOff() = default;
 
-bool UiHandOff::hand(std::function<void()> work)
+bool UiHandOff::hand(std::function<void()> work, int sender)
 {
     {
         std::lock_guard lock(m_lock);
@@ -21,7 +21,8 @@ bool UiHandOff::hand(std::function<void()> work)
             ++m_dropped;
             return false;
         }
-        m_work.push_back(std::move(work));
+        m_work.push_back({std::move(work), sender});
+        ++m_pendingOf[sender];
         if (m_posted)
             return true;
         m_posted = true;
@@ -75,12 +76,17 @@ bool UiHandOff::runUntil(Until until)
             }
             if (until == Until::SliceEnds && std::chrono::steady_clock::now() >= sliceEnd)
                 return true; // still posted: the rest follows after the window's events
-            work = std::move(m_work.front());
+            Piece piece = std::move(m_work.front());
             m_work.pop_front();
-            if (m_roomWanted && m_work.size() <= m_limit / 2) {
-                m_roomWanted = false;
+            work = std::move(piece.work);
+            // Kept at 0: the senders are the handful of module ids.
+            const std::size_t left = --m_pendingOf[piece.sender];
+            const bool senderResumes = left <= senderShare() / kResumePart && m_heldSenders.erase(piece.sender) > 0;
+            const bool allResume = m_heldAll && m_work.size() <= m_limit / kResumePart;
+            if (allResume)
+                m_heldAll = false;
+            if (senderResumes || allResume)
                 onRoom = m_onRoom;
-            }
         }
         if (onRoom)
             onRoom();
@@ -88,13 +94,19 @@ bool UiHandOff::runUntil(Until until)
     }
 }
 
-bool UiHandOff::hasRoom()
+bool UiHandOff::hasRoom(int sender)
 {
     std::lock_guard lock(m_lock);
-    if (m_work.size() + m_limit / 16 < m_limit)
-        return true;
-    m_roomWanted = true;
-    return false;
+    const auto pending = m_pendingOf.find(sender);
+    if (m_work.size() + m_limit / kReservedPart >= m_limit) {
+        m_heldAll = true;
+        return false;
+    }
+    if (sender != kNoSender && pending != m_pendingOf.end() && pending->second >= senderShare()) {
+        m_heldSenders.insert(sender);
+        return false;
+    }
+    return true;
 }
 
 void UiHandOff::setOnRoom(std::function<void()> onRoom)

@@ -78,7 +78,8 @@ const QString kDefaultDatabase = QStringLiteral("winzelk");
 const QString kDefaultTlgDatabase = QStringLiteral("tlgdb");
 const QString kDefaultDbUser = QStringLiteral("master");
 
-const QString kCashMenus[] = {QStringLiteral("MOpen"), QStringLiteral("MXReport"), QStringLiteral("MZReport")};
+const QString kZReportMenu = QStringLiteral("MZReport");
+const QString kCashMenus[] = {QStringLiteral("MOpen"), QStringLiteral("MXReport"), kZReportMenu};
 
 void errorBox(platform::UiService& ui, const QString& text)
 {
@@ -283,6 +284,9 @@ void MainFormCore::EnableCashMenus()
 {
     for (const QString& item : kCashMenus)
         m_view.SetItemEnabled(item, m_settings.useCash);
+    // A closed shift has no Z report to take.
+    if (m_ports.workplace && m_ports.workplace->ShiftShownClosed())
+        m_view.SetItemEnabled(kZReportMenu, false);
 }
 
 void MainFormCore::FormActivate()

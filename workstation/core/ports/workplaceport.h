@@ -53,6 +53,8 @@ public:
     // the first activation asks.
     virtual void SetOperInfoFallbacks(bool withAdminPassword) { (void)withAdminPassword; }
     virtual void ShowShiftState() {}
+    // Whether the status bar shows the shift closed: a Z report has nothing to close.
+    virtual bool ShiftShownClosed() const { return false; }
     // "YYYYMMDD" of the operator's shift; empty while no record was read, and
     // then nothing is asked about a new shift.
     virtual QString ShiftDay() const { return {}; }

@@ -6,6 +6,7 @@
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/namedconnections.h"
 #include "workstation/core/services/programcontrol.h"
+#include "workstation/core/services/registerturn.h"
 #include "workstation/core/services/reporttext.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
@@ -43,6 +44,8 @@ struct CoreServices {
     std::shared_ptr<PaymentHandoff> handoff = std::make_shared<PaymentHandoff>();
     // The last choice of the other-shift dialog, which every list that opens it starts from.
     std::shared_ptr<OtherShiftChoice> otherShift = std::make_shared<OtherShiftChoice>();
+    // Which side has its requests at the cash register: the receipts or the cash requests.
+    std::shared_ptr<RegisterTurn> registerTurn = std::make_shared<RegisterTurn>();
 };
 
 } // namespace workstation

@@ -126,7 +126,8 @@ protected:
     FakeWindow m_window;
     FakeMarks m_marks;
     FakePeerLines m_lines{m_journal};
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks}};
+    RegisterTurn m_turn;
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks, &m_turn}};
 };
 
 QByteArray hex(const common::ModulePacket& packet)
@@ -269,20 +270,67 @@ TEST_F(TCashTest, AnErrorAfterTheTurnsDonesSeesThem)
     EXPECT_EQ(reads + 3, m_marks.answeredReads);
 }
 
-// The register prints the X report, then a receipt whose done waits for the turn's
-// settling: the report stays printed.
-TEST_F(TCashTest, AReceiptSettledAfterTheXReportLeavesItPrinted)
+// The register's done and refusal name no request, so one side is at the register
+// at a time: no X report while a receipt waits there, no receipt while the X report
+// or a cash request (a report, the counter reading, the shift) does. Each refusal
+// is told with its reason, and nothing goes to the register.
+TEST_F(TCashTest, ReceiptsAndReportsTakeTheRegisterInTurn)
+{
+    const auto sent = [&] { return int(m_sender.sent.size()); };
+    ASSERT_TRUE(send(1));
+    EXPECT_EQ(QList<int>{1}, m_turn.AwaitedPayments());
+    const int before = sent();
+    m_ui.lines.clear();
+    EXPECT_FALSE(m_cash.SendXReport(1, QString(), 500));
+    EXPECT_EQ(before, sent());
+    EXPECT_TRUE(m_progress.shown.isEmpty());
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral(
+        "warning\tПечать Х - отчета\tХ-отчет не запрошен: касса еще не ответила на запрос чека: платеж № 1 ждет кассу.")))
+        << m_ui.lines[0].toStdString();
+    // Answered, the receipt leaves the register to the report, also when its done
+    // waits for the turn's settling: the report's request settles it first.
+    m_cash.OnAnswer(301, QString(), m_lines); // the turn's read: not printed yet
+    m_marks.numbers[1] = 1001;
+    m_cash.OnAnswer(301, QString(), m_lines);
+    m_progress.timeOut = true; // still at the register once its window gave up
+    ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
+    EXPECT_TRUE(m_turn.XReportAwaited());
+    m_ui.lines.clear();
+    EXPECT_FALSE(send(2));
+    EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers.value(2, receiptmark::kToPrint));
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Чек не запрошен: касса еще не ответила на запрос Х-отчета")))
+        << m_ui.lines[0].toStdString();
+    // Its done is the report's, whatever the turn read before.
+    m_cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_TRUE(m_cash.XReportPrinted());
+    EXPECT_FALSE(m_turn.XReportAwaited());
+    // A cash request at the register holds both back.
+    {
+        RegisterTurn::Hold report(m_turn);
+        m_ui.lines.clear();
+        EXPECT_FALSE(send(2));
+        EXPECT_FALSE(m_cash.SendXReport(1, QString(), 500));
+        ASSERT_EQ(2, m_ui.lines.size());
+        for (const QString& line : m_ui.lines)
+            EXPECT_TRUE(line.contains(QStringLiteral("касса выполняет другой запрос"))) << line.toStdString();
+    }
+    EXPECT_TRUE(send(2));
+}
+
+// The turn's dones settled once are not read again for what follows in the turn:
+// a request after them finds nothing left to settle.
+TEST_F(TCashTest, SettledDonesAreNotReadAgainInTheirTurn)
 {
     ASSERT_TRUE(send(1));
-    m_progress.whileShown = [&] {
-        m_cash.OnAnswer(301, QString(), m_lines); // the X report's
-        m_marks.numbers[1] = 1001;
-        m_cash.OnAnswer(301, QString(), m_lines); // the receipt's
-    };
-    ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return m_cash.PendingReceipts() == 0; }));
-    EXPECT_TRUE(m_cash.XReportPrinted());
-    EXPECT_EQ(1, printedRecords());
+    const int reads = m_marks.answeredReads;
+    m_cash.OnAnswer(301, QString(), m_lines); // the turn's read: not printed yet
+    m_cash.OnAnswer(301, QString(), m_lines); // left to the settling
+    m_cash.OnAnswer(250, QString(), m_lines); // settled before it
+    EXPECT_EQ(reads + 2, m_marks.answeredReads);
+    ASSERT_TRUE(send(2));
+    EXPECT_EQ(reads + 2, m_marks.answeredReads);
 }
 
 TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)
@@ -641,7 +689,7 @@ TEST_F(TCashMarksTest, ADoneEndsTheReceiptWhosePaymentsGotTheirNumbers)
     EXPECT_EQ((QList<int>{1}), m_cash.AwaitedPayments());
     // Not known from the database (the turn's own read): nothing tells which, so
     // none ends.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.TurnEndPending(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.ArmedTimers().turnEnd; }));
     m_marks.readable = false;
     ASSERT_TRUE(send(3));
     m_cash.OnAnswer(301, QString(), m_lines);
@@ -662,10 +710,10 @@ TEST_F(TCashMarksTest, EachReceiptWaitsItsOwnTimeAndNoTimerOutlivesWhatItWaitsFo
 {
     m_settings.settings.xReportWait = 0;
     ASSERT_TRUE(send(1));
-    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
+    EXPECT_FALSE(m_cash.ArmedTimers().receiptWait);
     m_settings.settings.xReportWait = 3; // of 100 ms
     ASSERT_TRUE(send(2));
-    EXPECT_TRUE(m_cash.ReceiptWaitArmed());
+    EXPECT_TRUE(m_cash.ArmedTimers().receiptWait);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
     ASSERT_EQ(1, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Чек не напечатан: платеж № 2 ждет кассу.")))
@@ -673,12 +721,8 @@ TEST_F(TCashMarksTest, EachReceiptWaitsItsOwnTimeAndNoTimerOutlivesWhatItWaitsFo
     EXPECT_EQ(std::make_pair(int(kRecordError), kProgressTimeoutText + QStringLiteral(": чек не напечатан, платежи 2")),
               lastRecord());
     EXPECT_EQ(1, m_cash.ReceiptsInWait());
-    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
-    // An X report at the register is no receipt in wait and arms no receipt's wait.
-    ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
-    EXPECT_EQ(1, m_cash.ReceiptsInWait());
-    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
-    // A later time-out tells its own receipt only, and leaves the X report waiting.
+    EXPECT_FALSE(m_cash.ArmedTimers().receiptWait);
+    // A later time-out tells its own receipt only.
     m_ui.lines.clear();
     ASSERT_TRUE(send(4));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
@@ -688,18 +732,13 @@ TEST_F(TCashMarksTest, EachReceiptWaitsItsOwnTimeAndNoTimerOutlivesWhatItWaitsFo
     // A receipt printed in time stops its wait; the turn's end comes once.
     m_settings.settings.xReportWait = 600;
     ASSERT_TRUE(send(3));
-    EXPECT_TRUE(m_cash.ReceiptWaitArmed());
+    EXPECT_TRUE(m_cash.ArmedTimers().receiptWait);
     m_marks.numbers[3] = 1003;
     m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_EQ((QList<int>{1, 2, 4}), m_cash.AwaitedPayments());
-    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
-    EXPECT_TRUE(m_cash.TurnEndPending());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_cash.TurnEndPending(); }));
-    // The X report still waited for its answer: the register going closes its window.
-    const int closed = m_progress.closed;
-    m_sender.accept = false;
-    m_cash.CashModuleChanged();
-    EXPECT_EQ(closed + 1, m_progress.closed);
+    EXPECT_FALSE(m_cash.ArmedTimers().receiptWait);
+    EXPECT_TRUE(m_cash.ArmedTimers().turnEnd);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_cash.ArmedTimers().turnEnd; }));
 }
 
 // A new request and a wait running out see the dones of their turn first: a
@@ -713,10 +752,10 @@ TEST_F(TCashMarksTest, ARequestAndAWaitsEndSeeTheDonesOfTheirTurn)
     m_cash.OnAnswer(301, QString(), m_lines); // left to the settling
     EXPECT_TRUE(send(1));                     // a second receipt, the operator's call: the first is printed
     EXPECT_EQ(1, printedRecords());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.TurnEndPending(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.ArmedTimers().turnEnd; }));
     m_cash.OnAnswer(301, QString(), m_lines); // the second's done
     EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.TurnEndPending(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.ArmedTimers().turnEnd; }));
 
     m_settings.settings.xReportWait = 1; // of 100 ms
     ASSERT_TRUE(send(2));
@@ -745,7 +784,7 @@ TEST_F(TCashMarksTest, TheRegisterGoingEndsEveryWaitAndSaysWhatItHeld)
     m_sender.accept = false;
     m_cash.CashModuleChanged();
     EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
-    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
+    EXPECT_FALSE(m_cash.ArmedTimers().receiptWait);
     EXPECT_TRUE(m_cash.IsError());
     EXPECT_EQ(0, m_progress.closed);
     EXPECT_EQ(1, m_list.refreshed);
@@ -753,36 +792,19 @@ TEST_F(TCashMarksTest, TheRegisterGoingEndsEveryWaitAndSaysWhatItHeld)
         std::make_pair(int(kRecordError), QStringLiteral("Модуль кассы отключился, не ответив: чек не подтвержден, платежи 1")),
         lastRecord());
 
-    struct Case {
-        bool timedOut; // the X report's window gave up on it
-        bool receipt;  // a receipt asked for after the X report
-        int closed;
-        const char* line;
-    };
-    const Case cases[] = {
-        {false, true, 1, "Модуль кассы отключился, не ответив: чек не подтвержден, платежи 2"},
-        {true, false, 0, "Модуль кассы отключился, не ответив"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+    // An X report at the register closes its window unless that gave up on it already.
+    for (const bool timedOut : {false, true}) {
+        SCOPED_TRACE(timedOut);
         m_sender.accept = true;
-        m_progress.timeOut = c.timedOut;
+        m_progress.timeOut = timedOut;
         const int closed = m_progress.closed;
         ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
-        if (c.receipt) {
-            ASSERT_TRUE(send(2));
-        }
         m_sender.accept = false;
         m_cash.CashModuleChanged();
-        EXPECT_EQ(closed + c.closed, m_progress.closed);
-        EXPECT_EQ(std::make_pair(int(kRecordError), QString::fromUtf8(c.line)), lastRecord());
+        EXPECT_EQ(closed + (timedOut ? 0 : 1), m_progress.closed);
+        EXPECT_EQ(std::make_pair(int(kRecordError), QStringLiteral("Модуль кассы отключился, не ответив")), lastRecord());
+        EXPECT_FALSE(m_cash.XReportAwaited());
     }
-    // An X report that timed out gives up on itself only.
-    m_sender.accept = true;
-    ASSERT_TRUE(send(3));
-    m_progress.timeOut = true;
-    ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
-    EXPECT_EQ(1, m_cash.ReceiptsInWait());
 }
 
 // A refusal that takes the one request unmarks it and stops its wait; a mark that
@@ -798,7 +820,7 @@ TEST_F(TCashMarksTest, ARefusalUnmarksItsRequestAndJournalsAMarkLeft)
     ASSERT_TRUE(send(1));
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
     EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers[1]);
-    EXPECT_FALSE(m_cash.ReceiptWaitArmed());
+    EXPECT_FALSE(m_cash.ArmedTimers().receiptWait);
     EXPECT_EQ(0, leftLines());
 
     ASSERT_TRUE(send(2));

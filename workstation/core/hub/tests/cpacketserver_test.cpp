@@ -43,7 +43,7 @@ protected:
             std::lock_guard lock(m_lock);
             ++m_connects;
         });
-        m_server.setMayTake([this] {
+        m_server.setMayTake([this](CTcpIpPacketClient&) {
             std::lock_guard lock(m_lock);
             return m_room != 0;
         });
@@ -215,7 +215,8 @@ TEST_F(PacketPasses, AConnectionThatHasNotRegisteredHasTwoPacketsHandledInAPass)
     int before = 0;
     int flooded = 0;
     floodBeside(false, 40, before, flooded);
-    EXPECT_EQ(CPacketServer::kUnregisteredPacketsPerPass, before);
+    // Not the constant itself: a share grown to a module's would pass that.
+    EXPECT_EQ(2, before);
     EXPECT_EQ(40, flooded); // the rest in the next passes, none lost
 }
 
@@ -224,7 +225,7 @@ TEST_F(PacketPasses, ARegisteredConnectionHasSixteenPacketsHandledInAPass)
     int before = 0;
     int flooded = 0;
     floodBeside(true, 100, before, flooded);
-    EXPECT_EQ(CPacketServer::kPacketsPerPass, before);
+    EXPECT_EQ(16, before);
     EXPECT_EQ(100, flooded);
 }
 
@@ -234,7 +235,7 @@ TEST_F(PacketPasses, ARegistrationTakenInAPassGivesItsConnectionAModulesShare)
     int before = 0;
     int flooded = 0;
     floodBeside(false, 40, before, flooded, /*registersFirst*/ true);
-    EXPECT_EQ(CPacketServer::kPacketsPerPass - 1, before); // the registration was the first of the share
+    EXPECT_EQ(15, before); // the registration was the first of the share
     EXPECT_EQ(40, flooded);
 }
 

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -1391,6 +1393,71 @@ TEST_F(HeldUiHub, AModulesPacketsBeyondWhatTheWindowHoldsWaitAndNoneIsDropped)
     EXPECT_GE(window.modulesChanges, before + 1); // the register's coming (and the sync state)
     for (const Line& line : journal.lines())
         EXPECT_FALSE(line.text.contains(QStringLiteral("не разобрано"))) << line.text.toStdString();
+}
+
+// A box the window keeps open holds all the hub's work for the window. A module's
+// burst meanwhile holds back that module alone: another module's question is
+// answered, a module that went comes back under its id at once, and the register's
+// answer is read and reaches its request once the box is closed, as does the whole
+// burst, in order.
+TEST_F(HeldUiHub, AModulesBurstBehindAnOpenBoxHoldsBackThatModuleAlone)
+{
+    runPosted();
+    const auto registered = [&](HubTestClient& client, int id) {
+        return client.connectTo(server.port()) && client.registerAs(id)
+            && client.receiveCommand(common::hubcommand::kMinimise).has_value();
+    };
+    HubTestClient flooding;
+    HubTestClient link;
+    HubTestClient registerModule;
+    ASSERT_TRUE(registered(flooding, 3));
+    ASSERT_TRUE(registered(link, 7));
+    ASSERT_TRUE(registered(registerModule, 2));
+    constexpr int kFirst = 20000;
+    int burst = 0;
+    for (; burst < 5000; ++burst)
+        ASSERT_TRUE(flooding.send(common::ModulePacket(3, 1, kFirst + burst)));
+    // On until the hub reads no more of it: its socket takes nothing more. The rest of
+    // a packet cut there goes once the window takes work again.
+    std::vector<unsigned char> rest;
+    for (;;) {
+        const auto frame = HubTestClient::frame(common::ModulePacket(3, 1, kFirst + burst));
+        const ssize_t written = ::send(flooding.socketHandle(), frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written < 0) {
+            ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
+            break;
+        }
+        ++burst;
+        if (std::size_t(written) < frame.size()) {
+            rest.assign(frame.begin() + written, frame.end());
+            break;
+        }
+    }
+    ASSERT_TRUE(registerModule.send(common::ModulePacket(2, 1, 301)));
+    ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kAskAdminMode)));
+    EXPECT_TRUE(dbs.receiveCommand(common::hubcommand::kAdminMode));
+    link.close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !router.IsModuleConnected(7); }, kWaitMs));
+    HubTestClient relaunched;
+    EXPECT_TRUE(registered(relaunched, 7));
+
+    auto restSent = std::async(std::launch::async, [&] { return rest.empty() || flooding.sendRaw(rest); });
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            runPosted();
+            return std::count(cash.offers.begin(), cash.offers.end(), std::make_pair(kFirst + burst - 1, 3)) == 1;
+        },
+        kWaitMs));
+    EXPECT_TRUE(restSent.get());
+    EXPECT_EQ(std::count(cash.offers.begin(), cash.offers.end(), std::make_pair(301, 2)), 1);
+    std::vector<int> taken;
+    for (const auto& [command, id] : cash.offers) {
+        if (id == 3 && command >= kFirst)
+            taken.push_back(command);
+    }
+    ASSERT_EQ(taken.size(), std::size_t(burst));
+    for (int i = 0; i < burst; ++i)
+        ASSERT_EQ(taken[std::size_t(i)], kFirst + i);
 }
 
 // With the platform's post the UI's part runs on the application's thread, and

@@ -74,7 +74,7 @@ TEST(UiHandOff, SaysNoRoomBeforeItIsFullAndTellsWhenHalfIsTaken)
     std::vector<int> roomAt; // pieces pending when told
     std::size_t pending = 0;
     handOff.setOnRoom([&] { roomAt.push_back(int(pending)); });
-    while (handOff.hasRoom()) {
+    while (handOff.hasRoom(UiHandOff::kNoSender)) {
         ASSERT_TRUE(handOff.hand([&] { --pending; }));
         ++pending;
     }
@@ -83,10 +83,40 @@ TEST(UiHandOff, SaysNoRoomBeforeItIsFullAndTellsWhenHalfIsTaken)
     ++pending;
     handOff.runPending();
     EXPECT_EQ(roomAt, (std::vector<int>{17})); // once: 16 left behind the piece it took
-    EXPECT_TRUE(handOff.hasRoom());
+    EXPECT_TRUE(handOff.hasRoom(UiHandOff::kNoSender));
     ASSERT_TRUE(handOff.hand([&] { --pending; }));
     handOff.runPending();
     EXPECT_EQ(roomAt.size(), 1U); // not asked, not told
+}
+
+// One module's burst takes a sixteenth of the hand-off and no more: that module is
+// held back and told once the window has taken half of its work, while the other
+// modules and the work of nobody's packets still fit.
+TEST(UiHandOff, ASendersShareIsASixteenthAndOnlyThatSenderIsHeldBack)
+{
+    UiHandOff handOff([](std::function<void()>) {}, 64);
+    constexpr int kFlooding = 3;
+    constexpr int kOther = 4;
+    std::vector<int> roomAt; // the flooding module's pieces pending when told
+    int pending = 0;
+    handOff.setOnRoom([&] { roomAt.push_back(pending); });
+    while (handOff.hasRoom(kFlooding)) {
+        ASSERT_TRUE(handOff.hand([&] { --pending; }, kFlooding));
+        ++pending;
+    }
+    EXPECT_EQ(pending, 4);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(handOff.hasRoom(kOther)) << i;
+        ASSERT_TRUE(handOff.hand([] {}, kOther));
+    }
+    EXPECT_FALSE(handOff.hasRoom(kOther)); // its own share taken now
+    EXPECT_TRUE(handOff.hasRoom(UiHandOff::kNoSender));
+    EXPECT_FALSE(handOff.hasRoom(kFlooding));
+    handOff.runPending();
+    // Told once for the flooding one, at half its share (counted before the piece
+    // ran), and once for the other.
+    EXPECT_EQ(roomAt, (std::vector<int>{3, 0}));
+    EXPECT_TRUE(handOff.hasRoom(kFlooding));
 }
 
 // Past its limit the hand-off takes nothing more and counts what it refused; the
