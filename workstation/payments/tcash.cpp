@@ -90,6 +90,8 @@ bool TCash::XReportAwaited() const
 
 QString TCash::registerBusy(bool xReport)
 {
+    if (const std::optional<int> late = turn().LateRequest())
+        return QStringLiteral("касса еще не ответила на запрос %1, время ожидания которого истекло").arg(*late);
     if (turn().RequestAtRegister())
         return QStringLiteral("касса выполняет другой запрос (отчет, показания счетчика или смену)");
     if (xReport && PendingReceipts() > 0)
@@ -254,6 +256,11 @@ void TCash::receiptWaitOver()
 
 void TCash::CashModuleChanged()
 {
+    if (!m_services.modules.IsModuleConnected(common::hubmodule::kCash))
+        for (const int command : turn().RegisterGone())
+            m_services.journal.Record(kRecordError,
+                                      QStringLiteral("Модуль кассы отключился, не ответив на запрос ") + QString::number(command)
+                                          + QStringLiteral(", время ожидания которого истекло"));
     if (m_outstanding.empty() || m_services.modules.IsModuleConnected(common::hubmodule::kCash))
         return;
     // What it printed before it went is no unanswered request.
@@ -512,6 +519,15 @@ void TCash::offerNoReceipts(const QString& text)
 
 void TCash::OnAnswer(int code, const QString& text, PeerLines& lines)
 {
+    // The register answers a request given up unanswered: no receipt was sent
+    // meanwhile, so the answer is that request's alone.
+    if (const std::optional<int> late = turn().TakeLateAnswer(code)) {
+        const QString outcome = code == receiptcmd::kError ? text : QStringLiteral("запрос выполнен");
+        m_services.journal.Record(code == receiptcmd::kError ? kRecordError : kRecordMessage,
+                                  QStringLiteral("Поздний ответ кассы на запрос %1, время ожидания которого истекло: %2")
+                                      .arg(QString::number(*late), outcome));
+        return;
+    }
     // An error or an offer is taken by how many requests are at the register.
     if (code != receiptcmd::kDone && m_turn.SettleBeforeAnswer())
         readUnsettledDones();
