@@ -307,10 +307,12 @@ bool TCash::SendXReport(int sourceId, const QString& text, int wait)
                                  platform::MsgIcon::Warning, platform::MsgOk);
         return false;
     }
-    if (!SendToCash(XReportRequest(sourceId)))
-        return false;
     Outstanding report;
     report.xReport = true;
+    if (m_turnEnd.isActive())
+        report.xReportSource = sourceId;
+    else if (!SendToCash(XReportRequest(sourceId)))
+        return false;
     m_outstanding.push_back(report);
     ShowProgress(kXReportCaption, wait);
     // Timed out: a late answer still ends it, in its turn.
@@ -401,7 +403,7 @@ TCash::DoneAnswered TCash::takeDone()
             return DoneAnswered::Receipts;
     }
     const auto report = std::find_if(m_outstanding.begin(), m_outstanding.end(), [](const Outstanding& r) { return r.xReport; });
-    if (report == m_outstanding.end())
+    if (report == m_outstanding.end() || report->xReportSource)
         return DoneAnswered::Nothing;
     m_outstanding.erase(report);
     return DoneAnswered::XReport;
@@ -440,6 +442,20 @@ void TCash::turnEnded()
 {
     settleDones();
     m_turn.End();
+    sendHeldXReport();
+}
+
+void TCash::sendHeldXReport()
+{
+    const auto report = std::find_if(m_outstanding.begin(), m_outstanding.end(),
+                                     [](const Outstanding& r) { return r.xReport && r.xReportSource; });
+    if (report == m_outstanding.end())
+        return;
+    if (SendToCash(XReportRequest(*std::exchange(report->xReportSource, std::nullopt))))
+        return;
+    m_outstanding.erase(report);
+    SetError();
+    CloseProgress();
 }
 
 void TCash::donePrinted(DoneAnswered what)

@@ -302,7 +302,8 @@ TEST_F(TCashTest, ReceiptsAndReportsTakeTheRegisterInTurn)
     ASSERT_EQ(1, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Чек не запрошен: касса еще не ответила на запрос Х-отчета")))
         << m_ui.lines[0].toStdString();
-    // Its done is the report's, whatever the turn read before.
+    // It goes once the receipt's turn is over; its done then is the report's.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.ArmedTimers().turnEnd; }));
     m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_TRUE(m_cash.XReportPrinted());
     EXPECT_FALSE(m_turn.XReportAwaited());
@@ -385,6 +386,33 @@ TEST_F(TCashTest, ARequestGivenUpUnansweredHoldsTheRegisterUntilItsLateAnswer)
         m_marks.numbers.remove(1);
         ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.ArmedTimers().turnEnd; }));
     }
+}
+
+// A receipt's later dones may still come in the turn whose done printed it: an X report
+// asked for then goes at the turn's end, and those dones never read as its answer.
+TEST_F(TCashTest, AReceiptsLaterDonesNeverAnswerTheXReportAskedForInTheirTurn)
+{
+    const auto sent = [&] { return int(m_sender.sent.size()); };
+    ASSERT_TRUE(send(1));
+    m_marks.numbers[1] = 1001;
+    m_cash.OnAnswer(301, QString(), m_lines);
+    ASSERT_TRUE(m_turn.AwaitedPayments().isEmpty());
+    const int before = sent();
+    m_progress.whileShown = [&] {
+        m_cash.OnAnswer(301, QString(), m_lines);
+        m_cash.OnAnswer(301, QString(), m_lines);
+    };
+    ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
+    EXPECT_FALSE(m_cash.XReportPrinted());
+    EXPECT_TRUE(m_turn.XReportAwaited());
+    EXPECT_EQ(before, sent());
+    EXPECT_FALSE(send(2));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sent() == before + 1; }));
+    EXPECT_EQ(hex(XReportRequest(1)), hex(m_sender.sent.back()));
+    m_cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_TRUE(m_cash.XReportPrinted());
+    EXPECT_FALSE(m_turn.XReportAwaited());
+    EXPECT_EQ(1, printedRecords());
 }
 
 // The turn's dones settled once are not read again for what follows in the turn:
