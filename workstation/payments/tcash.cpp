@@ -90,6 +90,8 @@ bool TCash::XReportAwaited() const
 
 QString TCash::registerBusy(bool xReport)
 {
+    if (const std::optional<int> late = turn().LateRequest())
+        return QStringLiteral("касса еще не ответила на запрос %1, время ожидания которого истекло").arg(*late);
     if (turn().RequestAtRegister())
         return QStringLiteral("касса выполняет другой запрос (отчет, показания счетчика или смену)");
     if (xReport && PendingReceipts() > 0)
@@ -254,6 +256,11 @@ void TCash::receiptWaitOver()
 
 void TCash::CashModuleChanged()
 {
+    if (!m_services.modules.IsModuleConnected(common::hubmodule::kCash))
+        for (const int command : turn().RegisterGone())
+            m_services.journal.Record(kRecordError,
+                                      QStringLiteral("Модуль кассы отключился, не ответив на запрос ") + QString::number(command)
+                                          + QStringLiteral(", время ожидания которого истекло"));
     if (m_outstanding.empty() || m_services.modules.IsModuleConnected(common::hubmodule::kCash))
         return;
     // What it printed before it went is no unanswered request.
@@ -300,10 +307,12 @@ bool TCash::SendXReport(int sourceId, const QString& text, int wait)
                                  platform::MsgIcon::Warning, platform::MsgOk);
         return false;
     }
-    if (!SendToCash(XReportRequest(sourceId)))
-        return false;
     Outstanding report;
     report.xReport = true;
+    if (m_turnEnd.isActive())
+        report.xReportSource = sourceId;
+    else if (!SendToCash(XReportRequest(sourceId)))
+        return false;
     m_outstanding.push_back(report);
     ShowProgress(kXReportCaption, wait);
     // Timed out: a late answer still ends it, in its turn.
@@ -394,7 +403,7 @@ TCash::DoneAnswered TCash::takeDone()
             return DoneAnswered::Receipts;
     }
     const auto report = std::find_if(m_outstanding.begin(), m_outstanding.end(), [](const Outstanding& r) { return r.xReport; });
-    if (report == m_outstanding.end())
+    if (report == m_outstanding.end() || report->xReportSource)
         return DoneAnswered::Nothing;
     m_outstanding.erase(report);
     return DoneAnswered::XReport;
@@ -433,6 +442,20 @@ void TCash::turnEnded()
 {
     settleDones();
     m_turn.End();
+    sendHeldXReport();
+}
+
+void TCash::sendHeldXReport()
+{
+    const auto report = std::find_if(m_outstanding.begin(), m_outstanding.end(),
+                                     [](const Outstanding& r) { return r.xReport && r.xReportSource; });
+    if (report == m_outstanding.end())
+        return;
+    if (SendToCash(XReportRequest(*std::exchange(report->xReportSource, std::nullopt))))
+        return;
+    m_outstanding.erase(report);
+    SetError();
+    CloseProgress();
 }
 
 void TCash::donePrinted(DoneAnswered what)
@@ -512,6 +535,15 @@ void TCash::offerNoReceipts(const QString& text)
 
 void TCash::OnAnswer(int code, const QString& text, PeerLines& lines)
 {
+    // The register answers a request given up unanswered: no receipt was sent
+    // meanwhile, so the answer is that request's alone.
+    if (const std::optional<int> late = turn().TakeLateAnswer(code)) {
+        const QString outcome = code == receiptcmd::kError ? text : QStringLiteral("запрос выполнен");
+        m_services.journal.Record(code == receiptcmd::kError ? kRecordError : kRecordMessage,
+                                  QStringLiteral("Поздний ответ кассы на запрос %1, время ожидания которого истекло: %2")
+                                      .arg(QString::number(*late), outcome));
+        return;
+    }
     // An error or an offer is taken by how many requests are at the register.
     if (code != receiptcmd::kDone && m_turn.SettleBeforeAnswer())
         readUnsettledDones();

@@ -126,6 +126,9 @@ private:
         QList<int> paymentIds;
         qint64 deadlineMs = 0;
         bool givenUp = false; // told as not printed; the register may still answer
+        // An X report asked for in a turn whose dones answered receipts goes at the
+        // turn's end: a done of that turn is the receipt's, never the report's.
+        std::optional<int> xReportSource;
     };
 
     // The reads of the check numbers over one turn of the window's event loop: the
@@ -174,6 +177,8 @@ private:
     void settleDones();
     void readUnsettledDones();
     void turnEnded();
+    // Sends the X report held for the turn's end, if one is.
+    void sendHeldXReport();
     // An error (302) or an offer (303): neither names its request.
     void refusalAnswered(int code, const QString& text, PeerLines& lines);
     // The offer's question: work on without printing receipts, for this run.

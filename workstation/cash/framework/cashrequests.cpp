@@ -45,9 +45,21 @@ QString paymentsText(const QList<int>& ids)
     return numbers.join(QStringLiteral(", "));
 }
 
-// Why the register is not this request's now; empty when it is.
-QString receiptsAtRegister(const RegisterTurn& turn)
+// Whether a done may answer the command. The late answer of one that cannot could end
+// a later request only as refused, told as a failure, so the next request (the
+// counter reading after a silent state request) still goes.
+bool answeredAsDone(int command)
 {
+    return command != cashcmd::kElReport && command != cashcmd::kFreeResources;
+}
+
+// Why the register is not this request's now; empty when it is.
+QString registerBusy(const RegisterTurn& turn)
+{
+    if (const std::optional<int> late = turn.LateRequest(); late && answeredAsDone(*late))
+        return QStringLiteral("Касса еще не ответила на запрос %1, время ожидания которого истекло. Запрос к кассе не "
+                              "выполнен: ее ответ нельзя было бы отличить от ответа на тот запрос. Дождитесь ответа кассы.")
+            .arg(*late);
     if (const QList<int> awaited = turn.AwaitedPayments(); !awaited.isEmpty())
         return QStringLiteral("Касса еще не ответила на запрос чека: платеж № %1 ждет кассу. Запрос к кассе не выполнен: "
                               "ее ответ нельзя было бы отличить от ответа на чек. Дождитесь ответа кассы на чек.")
@@ -62,7 +74,10 @@ QString receiptsAtRegister(const RegisterTurn& turn)
 
 int CCashRequest::Send()
 {
-    if (const QString busy = receiptsAtRegister(m_channel.turn); !busy.isEmpty()) {
+    // A register gone owes no answer, whoever was told of its going.
+    if (!m_channel.sender.IsModuleConnected(common::hubmodule::kCash))
+        m_channel.turn.RegisterGone();
+    if (const QString busy = registerBusy(m_channel.turn); !busy.isEmpty()) {
         refuse(busy);
         return 0;
     }
@@ -71,7 +86,7 @@ int CCashRequest::Send()
         refuse(cashrefusal::kNotSent);
         return 0;
     }
-    m_atRegister.emplace(m_channel.turn);
+    m_atRegister.emplace(m_channel.turn, m_command);
     return 1;
 }
 
@@ -86,8 +101,10 @@ void CCashRequest::refuse(const QString& reason)
 void CCashRequest::SetDone(bool done)
 {
     CRequest3Entity::SetDone(done);
-    if (done)
+    if (done && m_atRegister) {
+        m_atRegister->Answered();
         m_atRegister.reset();
+    }
 }
 
 void CCashRequest::ModulesChanged()

@@ -180,6 +180,7 @@ TEST_F(CashRequestsTest, RequestsGoOutAsTheirExactBytes)
     CBufferDovrant buffer(exchange.Registry());
     for (const int command : {201, 203, 217, 222, 223, 224}) {
         makeRequest(command, &buffer, channel())->Send();
+        turn.RegisterGone(); // frees the turn the unanswered request keeps
     }
     ASSERT_EQ(6u, sender.sent.size());
     const auto hex = [](const common::ModulePacket& p) {
@@ -317,6 +318,10 @@ TEST_F(CashRequestsTest, TheSynchronousRunWaitsTicksWithInputBlocked)
         EXPECT_EQ(1, CRun2Sync(30, ticks, &window).Run(state));
         EXPECT_EQ(30, ticks.ticks);
     }
+    // Given up, it keeps the register until its own data answer comes late.
+    EXPECT_EQ(std::optional<int>(cashcmd::kFreeResources), turn.LateRequest());
+    EXPECT_EQ(std::nullopt, turn.TakeLateAnswer(cashcmd::kElReport));
+    EXPECT_EQ(std::optional<int>(cashcmd::kFreeResources), turn.TakeLateAnswer(cashcmd::kFreeResources));
     {
         // The serial number without its 301 times out, the text kept.
         ticks.ticks = 0;
@@ -396,12 +401,51 @@ TEST_F(CashRequestsTest, ARequestGoesOnlyWhenTheRegisterIsItsAndEndsWhenTheRegis
         close.GetResult(code, text);
         EXPECT_EQ(c.code, code);
         EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
-        // Given up or ended, a request no longer holds the register once it is gone.
-        if (c.then != Then::OtherModuleGoes) {
-            EXPECT_FALSE(turn.RequestAtRegister());
-        }
+        // Ended, a request no longer holds the register once it is gone; given up
+        // unanswered, it holds it for its late answer.
+        EXPECT_EQ(c.then == Then::OtherModuleGoes, turn.RequestAtRegister());
     }
+    EXPECT_EQ(std::optional<int>(cashcmd::kReport), turn.LateRequest());
+    turn.RegisterGone();
     turn.ForgetReceipts(&receipts);
+    EXPECT_FALSE(turn.RequestAtRegister());
+}
+
+// A request given up unanswered may still be answered: until the register answers it
+// or goes, the next request is refused with the reason and not sent.
+TEST_F(CashRequestsTest, ARequestGivenUpHoldsTheRegisterForItsLateAnswer)
+{
+    Window window;
+    FastTicks ticks;
+    CBufferDovrant buffer(exchange.Registry());
+    const auto timeOut = [&] {
+        CRequest3CashSmenaClose close(&buffer, channel());
+        EXPECT_EQ(1, CRun2Sync(2, ticks, &window).Run(close));
+    };
+    const auto counterReading = [&] {
+        CRequest3ElReport counters(&buffer, channel());
+        CRun2Sync(1, ticks, &window).Run(counters);
+        unsigned char code = 9;
+        QString text;
+        counters.GetResult(code, text);
+        return text;
+    };
+    timeOut();
+    ASSERT_EQ(1u, sender.sent.size());
+    EXPECT_TRUE(counterReading().startsWith(QStringLiteral("Касса еще не ответила на запрос 203, время ожидания")));
+    EXPECT_EQ(1u, sender.sent.size());
+    EXPECT_EQ(std::optional<int>(cashcmd::kReport), turn.TakeLateAnswer(cashcmd::kAnswerError));
+    counterReading();
+    EXPECT_EQ(2u, sender.sent.size());
+    // A late counter reading can end the next request only as refused: it goes.
+    ASSERT_EQ(std::optional<int>(cashcmd::kElReport), turn.LateRequest());
+    counterReading();
+    EXPECT_EQ(3u, sender.sent.size());
+    // The register gone owes nothing: the next request is refused only for its absence.
+    turn.RegisterGone();
+    timeOut();
+    sender.connected = false;
+    EXPECT_EQ(cashrefusal::kNotSent, counterReading());
     EXPECT_FALSE(turn.RequestAtRegister());
 }
 

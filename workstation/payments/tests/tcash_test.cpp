@@ -302,13 +302,15 @@ TEST_F(TCashTest, ReceiptsAndReportsTakeTheRegisterInTurn)
     ASSERT_EQ(1, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Чек не запрошен: касса еще не ответила на запрос Х-отчета")))
         << m_ui.lines[0].toStdString();
-    // Its done is the report's, whatever the turn read before.
+    // It goes once the receipt's turn is over; its done then is the report's.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.ArmedTimers().turnEnd; }));
     m_cash.OnAnswer(301, QString(), m_lines);
     EXPECT_TRUE(m_cash.XReportPrinted());
     EXPECT_FALSE(m_turn.XReportAwaited());
     // A cash request at the register holds both back.
     {
-        RegisterTurn::Hold report(m_turn);
+        RegisterTurn::Hold report(m_turn, 203);
+        report.Answered();
         m_ui.lines.clear();
         EXPECT_FALSE(send(2));
         EXPECT_FALSE(m_cash.SendXReport(1, QString(), 500));
@@ -317,6 +319,100 @@ TEST_F(TCashTest, ReceiptsAndReportsTakeTheRegisterInTurn)
             EXPECT_TRUE(line.contains(QStringLiteral("касса выполняет другой запрос"))) << line.toStdString();
     }
     EXPECT_TRUE(send(2));
+}
+
+// A cash request given up unanswered holds the register until the register answers
+// it late (the answer ends it alone) or goes; receipts and the X report wait.
+TEST_F(TCashTest, ARequestGivenUpUnansweredHoldsTheRegisterUntilItsLateAnswer)
+{
+    enum class Then { Done, Refused, DataAnswer, RegisterGoes };
+    const struct {
+        const char* name;
+        Then then;
+        QString record; // the start of the journal's last line
+    } cases[] = {
+        {"done", Then::Done,
+         QStringLiteral("Поздний ответ кассы на запрос 203, время ожидания которого истекло: запрос выполнен")},
+        {"refused", Then::Refused,
+         QStringLiteral("Поздний ответ кассы на запрос 203, время ожидания которого истекло: Нет бумаги")},
+        {"data answer", Then::DataAnswer, QStringLiteral("Поздний ответ кассы на запрос 203")},
+        {"register goes", Then::RegisterGoes, QStringLiteral("Модуль кассы отключился, не ответив на запрос 203, время")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sender.accept = true;
+        m_journal.records.clear();
+        {
+            RegisterTurn::Hold givenUp(m_turn, 203);
+        } // its wait ran out
+        m_ui.lines.clear();
+        const int before = int(m_sender.sent.size());
+        EXPECT_FALSE(send(1));
+        EXPECT_FALSE(m_cash.SendXReport(1, QString(), 500));
+        EXPECT_EQ(before, int(m_sender.sent.size()));
+        ASSERT_EQ(2, m_ui.lines.size());
+        for (const QString& line : m_ui.lines)
+            EXPECT_TRUE(line.contains(QStringLiteral("касса еще не ответила на запрос 203, время ожидания которого истекло")))
+                << line.toStdString();
+        // An answer that ends no request of that kind leaves it held.
+        m_cash.OnAnswer(250, QString(), m_lines);
+        EXPECT_TRUE(m_turn.RequestAtRegister());
+        switch (c.then) {
+        case Then::Done:
+            m_cash.OnAnswer(301, QString(), m_lines);
+            break;
+        case Then::Refused:
+            m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
+            break;
+        case Then::DataAnswer:
+            m_cash.OnAnswer(203, QString(), m_lines);
+            break;
+        case Then::RegisterGoes:
+            m_sender.accept = false;
+            m_cash.CashModuleChanged();
+            m_sender.accept = true;
+            break;
+        }
+        EXPECT_FALSE(m_turn.RequestAtRegister());
+        EXPECT_TRUE(lastRecord().second.startsWith(c.record)) << lastRecord().second.toStdString();
+        // The late answer was that request's: it neither showed a box nor left the
+        // exchange in error, and the next receipt goes and takes its own done.
+        m_ui.lines.clear();
+        EXPECT_FALSE(m_cash.IsError());
+        ASSERT_TRUE(send(1));
+        m_marks.numbers[1] = 1001;
+        m_cash.OnAnswer(301, QString(), m_lines);
+        EXPECT_TRUE(m_turn.AwaitedPayments().isEmpty());
+        m_marks.numbers.remove(1);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !m_cash.ArmedTimers().turnEnd; }));
+    }
+}
+
+// A receipt's later dones may still come in the turn whose done printed it: an X report
+// asked for then goes at the turn's end, and those dones never read as its answer.
+TEST_F(TCashTest, AReceiptsLaterDonesNeverAnswerTheXReportAskedForInTheirTurn)
+{
+    const auto sent = [&] { return int(m_sender.sent.size()); };
+    ASSERT_TRUE(send(1));
+    m_marks.numbers[1] = 1001;
+    m_cash.OnAnswer(301, QString(), m_lines);
+    ASSERT_TRUE(m_turn.AwaitedPayments().isEmpty());
+    const int before = sent();
+    m_progress.whileShown = [&] {
+        m_cash.OnAnswer(301, QString(), m_lines);
+        m_cash.OnAnswer(301, QString(), m_lines);
+    };
+    ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
+    EXPECT_FALSE(m_cash.XReportPrinted());
+    EXPECT_TRUE(m_turn.XReportAwaited());
+    EXPECT_EQ(before, sent());
+    EXPECT_FALSE(send(2));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sent() == before + 1; }));
+    EXPECT_EQ(hex(XReportRequest(1)), hex(m_sender.sent.back()));
+    m_cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_TRUE(m_cash.XReportPrinted());
+    EXPECT_FALSE(m_turn.XReportAwaited());
+    EXPECT_EQ(1, printedRecords());
 }
 
 // The turn's dones settled once are not read again for what follows in the turn:
