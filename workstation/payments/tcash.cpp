@@ -63,18 +63,6 @@ bool TCash::SendToCash(const common::ModulePacket& packet)
     return false;
 }
 
-namespace {
-
-QString idsText(const QList<int>& ids)
-{
-    QStringList numbers;
-    for (const int id : ids)
-        numbers << QString::number(id);
-    return numbers.join(QStringLiteral(", "));
-}
-
-} // namespace
-
 QList<int> TCash::AwaitedPayments() const
 {
     QList<int> ids;
@@ -95,7 +83,8 @@ QString TCash::registerBusy(bool xReport)
     if (turn().RequestAtRegister())
         return QStringLiteral("касса выполняет другой запрос (отчет, показания счетчика или смену)");
     if (xReport && PendingReceipts() > 0)
-        return QStringLiteral("касса еще не ответила на запрос чека: платеж № %1 ждет кассу").arg(idsText(AwaitedPayments()));
+        return QStringLiteral("касса еще не ответила на запрос чека: платеж № %1 ждет кассу")
+            .arg(paymentNumbersText(AwaitedPayments()));
     if (!xReport && XReportAwaited())
         return QStringLiteral("касса еще не ответила на запрос Х-отчета");
     return {};
@@ -123,7 +112,7 @@ bool TCash::confirmReprint(const QList<int>& ids)
             asked << id;
     if (asked.isEmpty())
         return true;
-    const QString which = idsText(asked);
+    const QString which = paymentNumbersText(asked);
     const auto answer = m_services.ui.messageBox(
         kReceiptCaption,
         QStringLiteral("Чек платежа № %1 уже был запрошен у кассы, но ответа не было: касса или программа с тех пор "
@@ -168,7 +157,7 @@ bool TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_RE
     if (!atRegister.isEmpty()) {
         // A second request would be printed as a second receipt once the register
         // works through its queue.
-        const QString which = idsText(atRegister);
+        const QString which = paymentNumbersText(atRegister);
         m_services.journal.Record(kRecordError, QStringLiteral("Чек не запрошен повторно: запрос еще у кассы, платежи ") + which);
         m_services.ui.messageBox(kReceiptCaption,
                                  QStringLiteral("Чек платежа № %1 не напечатан повторно: запрос этого чека еще у кассы "
@@ -183,7 +172,7 @@ bool TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_RE
     // Marked before it goes: a restart right after the send still knows the
     // register may print it. Unmarked, it does not go at all.
     if (const platform::Outcome marked = marks().MarkAwaited(pending.paymentIds); !marked) {
-        const QString which = idsText(pending.paymentIds);
+        const QString which = paymentNumbersText(pending.paymentIds);
         m_services.journal.Record(kRecordError,
                                   QStringLiteral("Чек не запрошен: отметка «ждет кассу» не сохранена, платежи ") + which
                                       + QStringLiteral(": ") + marked.reason());
@@ -239,7 +228,7 @@ void TCash::receiptWaitOver()
     armReceiptWait();
     if (unprinted.isEmpty())
         return;
-    const QString which = idsText(unprinted);
+    const QString which = paymentNumbersText(unprinted);
     m_services.journal.Record(kRecordError, kProgressTimeoutText + QStringLiteral(": чек не напечатан, платежи ") + which);
     SetError();
     // The rows show it: waiting for the register.
@@ -284,7 +273,7 @@ void TCash::CashModuleChanged()
         m_services.journal.Record(kRecordError, lead);
         return;
     }
-    const QString which = idsText(unanswered);
+    const QString which = paymentNumbersText(unanswered);
     m_services.journal.Record(kRecordError, lead + QStringLiteral(": чек не подтвержден, платежи ") + which);
     refreshLists();
     m_services.ui.messageBox(kReceiptCaption,
@@ -347,8 +336,8 @@ void TCash::unmark(const QList<int>& ids)
     // first: the safe side, but the operator's journal says why.
     if (const platform::Outcome unmarked = marks().Unmark(ids); !unmarked)
         m_services.journal.Record(kRecordError,
-                                  QStringLiteral("Отметка «ждет кассу» не снята, платежи ") + idsText(ids) + QStringLiteral(": ")
-                                      + unmarked.reason());
+                                  QStringLiteral("Отметка «ждет кассу» не снята, платежи ") + paymentNumbersText(ids)
+                                      + QStringLiteral(": ") + unmarked.reason());
 }
 
 TCash::Ended TCash::takeRefused()
@@ -484,7 +473,7 @@ std::optional<QString> TCash::keptAwaited(const QString& answer, PeerLines& line
     const QList<int> kept = AwaitedPayments();
     if (kept.isEmpty())
         return QString();
-    const QString which = idsText(kept);
+    const QString which = paymentNumbersText(kept);
     if (!lines.Record(int(AnswerLine::KeptAwaited), kRecordError,
                       QStringLiteral("Ответ кассы «") + answer
                           + QStringLiteral("» не назвал свой запрос: чеки остаются у кассы, платежи ") + which))

@@ -37,14 +37,6 @@ CCashRequest::CCashRequest(IBuffer* buffer, const CashChannel& channel, int comm
 
 namespace {
 
-QString paymentsText(const QList<int>& ids)
-{
-    QStringList numbers;
-    for (const int id : ids)
-        numbers << QString::number(id);
-    return numbers.join(QStringLiteral(", "));
-}
-
 // Whether a done may answer the command. The late answer of one that cannot could end
 // a later request only as refused, told as a failure, so the next request (the
 // counter reading after a silent state request) still goes.
@@ -63,7 +55,7 @@ QString registerBusy(const RegisterTurn& turn)
     if (const QList<int> awaited = turn.AwaitedPayments(); !awaited.isEmpty())
         return QStringLiteral("Касса еще не ответила на запрос чека: платеж № %1 ждет кассу. Запрос к кассе не выполнен: "
                               "ее ответ нельзя было бы отличить от ответа на чек. Дождитесь ответа кассы на чек.")
-            .arg(paymentsText(awaited));
+            .arg(paymentNumbersText(awaited));
     if (turn.XReportAwaited())
         return QStringLiteral("Касса еще не ответила на запрос Х-отчета. Запрос к кассе не выполнен: дождитесь ответа "
                               "кассы на Х-отчет.");

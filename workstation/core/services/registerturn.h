@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -82,5 +84,14 @@ private:
     int m_requests = 0;
     QList<int> m_lateCommands;
 };
+
+// Payments as the messages about what the register holds list them: "12, 13".
+inline QString paymentNumbersText(const QList<int>& ids)
+{
+    QStringList numbers;
+    for (const int id : ids)
+        numbers << QString::number(id);
+    return numbers.join(QStringLiteral(", "));
+}
 
 } // namespace workstation
