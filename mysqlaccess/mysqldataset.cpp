@@ -111,16 +111,6 @@ QString typeMembers(const QString& type)
     return common::joinCommaText(members);
 }
 
-struct ResultGuard {
-    MySqlClient& client;
-    MySqlResult* result;
-    ~ResultGuard()
-    {
-        if (result)
-            client.freeResult(result);
-    }
-};
-
 } // namespace
 
 QString StatementVerb(const QString& statement)

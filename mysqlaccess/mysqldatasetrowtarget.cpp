@@ -40,17 +40,6 @@ qint64 rowsMatched(const QByteArray& info)
 // The decimals the server gives a FLOAT or DOUBLE declared without them.
 constexpr quint32 kUnfixedDecimals = 31;
 
-// A result freed when it goes out of scope.
-struct ShownRowResult {
-    MySqlClient& client;
-    MySqlResult* result;
-    ~ShownRowResult()
-    {
-        if (result)
-            client.freeResult(result);
-    }
-};
-
 const QString kUpdate = QStringLiteral("UPDATE");
 const QString kDelete = QStringLiteral("DELETE");
 
@@ -94,7 +83,7 @@ std::optional<QByteArray> TMySQLDatasetBase::serverValue(const QString& sql)
     MySqlClient& client = m_server->client();
     if (client.realQuery(handle, m_server->encode(sql)) != 0)
         RaiseMySQLError(client, handle, {}, m_server->IntVer());
-    const ShownRowResult guard{client, client.useResult(handle)};
+    const ResultGuard guard{client, client.useResult(handle)};
     if (!guard.result)
         return std::nullopt;
     const char* const* values = nullptr;
@@ -151,7 +140,7 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
         return target;
     }
     {
-        const ShownRowResult guard{client, client.useResult(handle)};
+        const ResultGuard guard{client, client.useResult(handle)};
         constexpr int kNonUnique = 1, kKeyName = 2, kColumnName = 4, kNull = 9;
         const char* const* values = nullptr;
         const unsigned long* lengths = nullptr;
@@ -308,7 +297,7 @@ void TMySQLDatasetBase::sendOneRowStatement(const QByteArray& statement, const s
     std::optional<QByteArray> inTransaction;
     if (client.realQuery(m_handle, QByteArrayLiteral("select @@in_transaction")) != 0)
         RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
-    if (const ShownRowResult guard{client, client.useResult(m_handle)}; guard.result) {
+    if (const ResultGuard guard{client, client.useResult(m_handle)}; guard.result) {
         const char* const* values = nullptr;
         const unsigned long* lengths = nullptr;
         if (client.fetchRow(guard.result, &values, &lengths) && values[0])

@@ -196,4 +196,15 @@ public:
     }
 };
 
+// A result freed when it goes out of scope.
+struct ResultGuard {
+    MySqlClient& client;
+    MySqlResult* result;
+    ~ResultGuard()
+    {
+        if (result)
+            client.freeResult(result);
+    }
+};
+
 } // namespace mysqlaccess
