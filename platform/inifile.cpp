@@ -65,9 +65,11 @@ void splitOffByteOrderMark(std::vector<QByteArray>& lines)
         lines.insert(lines.begin() + 1, rest);
 }
 
-bool isByteOrderMark(const QByteArray& line)
+// Only the file's first line can be the mark split off on reading; the same bytes
+// further down are an ordinary line, which a following line must not be joined to.
+bool isLeadingByteOrderMark(const std::vector<QByteArray>& lines, qsizetype at)
 {
-    return line == kByteOrderMark;
+    return at == 0 && !lines.empty() && lines.front() == kByteOrderMark;
 }
 
 bool isComment(const QByteArray& line)
@@ -396,7 +398,7 @@ Outcome IniFile::storeLines(const std::vector<QByteArray>& lines)
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         content += lines[i];
         // A last line that had no end gets one when a line follows it now.
-        if (lineEnd(lines[i]).isEmpty() && !isByteOrderMark(lines[i]) && i + 1 < qsizetype(lines.size()))
+        if (lineEnd(lines[i]).isEmpty() && !isLeadingByteOrderMark(lines, i) && i + 1 < qsizetype(lines.size()))
             content += kLineEnd;
     }
     // The rewrite keeps the permissions the file has, so it never opens up a file
@@ -516,7 +518,7 @@ Outcome IniFile::writeValue(const QString& section, const QString& key, const QB
     const QByteArray line = keyBytes + '=' + value + kLineEnd;
     const auto span = findSection(lines, section, m_codePage);
     if (span.header < 0) {
-        if (!lines.empty() && !lines.back().trimmed().isEmpty() && !isByteOrderMark(lines.back()))
+        if (!lines.empty() && !lines.back().trimmed().isEmpty() && !isLeadingByteOrderMark(lines, qsizetype(lines.size()) - 1))
             lines.emplace_back(kLineEnd);
         lines.push_back('[' + sectionBytes + ']' + kLineEnd);
         lines.push_back(line);

@@ -265,6 +265,13 @@ TEST_F(IniFileTest, AByteOrderMarkIsReadPastAndKept)
     writeRaw(mark);
     ASSERT_TRUE(IniFile(path()).writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")));
     EXPECT_EQ(readRaw(), mark + "[S]\r\nk=v\r\n");
+
+    // The same bytes further down are an ordinary last line: a new section goes on
+    // a line of its own after it, never joined to it where no read would find it.
+    writeRaw("[A]\nk=1\n" + mark);
+    ASSERT_TRUE(IniFile(path()).writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(readRaw(), "[A]\nk=1\n" + mark + "\r\n\r\n[S]\r\nk=v\r\n");
+    EXPECT_EQ(IniFile(path()).readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
 }
 
 TEST_F(IniFileTest, FirstFileIsCreated)
