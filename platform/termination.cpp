@@ -15,6 +15,8 @@ namespace platform {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// The one notifier that hands the signals to the loop, found again by its name.
+constexpr char kNotifierName[] = "winzelk-termination-signals";
 
 void onSignal(int signal)
 {
@@ -25,12 +27,20 @@ void onSignal(int signal)
     errno = savedErrno;
 }
 
-// The handler is given the last of the signals that came meanwhile.
+// The handler is given the last of the signals that came meanwhile. A later call
+// replaces the handler: one made for an owner that is gone is never called.
 void onTerminationSignal(std::function<void(int)> handler)
 {
-    if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QCoreApplication* app = QCoreApplication::instance();
+    auto* notifier = app->findChild<QSocketNotifier*>(QLatin1StringView(kNotifierName), Qt::FindDirectChildrenOnly);
+    if (notifier) {
+        QObject::disconnect(notifier, nullptr, nullptr, nullptr);
+    } else {
+        if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
+        notifier->setObjectName(QLatin1StringView(kNotifierName));
+    }
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {
         char buffer[16];
         int signal = 0;
@@ -38,6 +48,7 @@ void onTerminationSignal(std::function<void(int)> handler)
             signal = static_cast<unsigned char>(buffer[got - 1]);
         handler(signal);
     });
+    // Again each time: an earlier owner's end gave the signals back their default.
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

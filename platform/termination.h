@@ -9,7 +9,7 @@ namespace platform {
 
 // Turns SIGTERM, SIGINT and SIGHUP into a call on the UI thread (through the event
 // loop), so a program ends its session the same way as when its window is closed.
-// Needs a running Q(Core)Application; installed once.
+// Needs a running Q(Core)Application; the handler given last is the one called.
 void onTerminationRequest(std::function<void()> handler);
 
 // True while a termination signal waits for the event loop to take it: code that

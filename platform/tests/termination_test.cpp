@@ -65,3 +65,28 @@ TEST(Termination, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram)
     }
     std::signal(SIGXFSZ, saved);
 }
+
+// Windows and sessions come and go within one process (a test binary does it all
+// the time): a signal reaches the handler given last, never one whose owner is gone,
+// and requests made after earlier ones ended still take the signals.
+TEST(Termination, TheHandlerGivenLastTakesTheSignalAndALaterOwnerStillHearsIt)
+{
+    int first = 0;
+    int second = 0;
+    onTerminationRequest([&] { ++first; });
+    onTerminationRequest([&] { ++second; });
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return second == 1; }));
+    EXPECT_EQ(first, 0);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TerminationRequests requests;
+        int ended = 0;
+        requests.ready([&] { ++ended; });
+        ASSERT_EQ(::raise(SIGHUP), 0);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return ended == 1; }));
+        EXPECT_EQ(requests.signalName(), QStringLiteral("SIGHUP"));
+    }
+    EXPECT_EQ(second, 1);
+}
