@@ -492,6 +492,50 @@ TEST_F(CashShiftTest, TheRegisterGoingEndsTheZReportsWaitAtOnce)
     }
 }
 
+// Counts the requests sent; waits for their answers as the register's ticks do.
+struct CountingTicks : workstation::tests::RegisterTicks {
+    using RegisterTicks::RegisterTicks;
+    void BeforeRequest() override
+    {
+        ++requests;
+        RegisterTicks::BeforeRequest();
+    }
+    int requests = 0;
+};
+
+// The register answers in order, so a printed receipt's later dones all come before
+// its answer to the next request. The counter reading, which a done does not end,
+// is asked and answered before the X report goes: no such done can end the report.
+TEST_F(CashShiftTest, TheXReportGoesOnceTheCounterReadingIsAnswered)
+{
+    struct XReportWatch : CashMenuHooks {
+        std::function<void()> sent;
+        XReport SendXReport(const QString&) override
+        {
+            sent();
+            return XReport::Printed;
+        }
+    };
+    script("sum 1234.5\n");
+    auto ticks = std::make_unique<CountingTicks>(silences());
+    CountingTicks* counting = ticks.get();
+    m_ticks = std::move(ticks);
+    auto watch = std::make_unique<XReportWatch>();
+    XReportWatch* xReport = watch.get();
+    m_menuHooks = std::move(watch);
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    const int before = counting->requests;
+    bool readingAnswered = false;
+    xReport->sent = [&] { readingAnswered = counting->requests == before + 1 && !m_turn->RequestAtRegister(); };
+    m_ui.lines.clear();
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
+    EXPECT_TRUE(readingAnswered);
+    EXPECT_EQ(before + 1, counting->requests);
+    EXPECT_EQ((QStringList{"information\tПечать Х - отчета\tХ-отчет напечатан кассой.\\n\\nСумма по счетчику кассы: 1234.50"}),
+              m_ui.lines);
+}
+
 TEST_F(CashShiftTest, AnswersFromAConnectionNotRegisteredAsTheRegisterAreIgnored)
 {
     start();
