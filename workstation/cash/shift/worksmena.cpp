@@ -380,12 +380,15 @@ int CWorksmenaClose3::Close()
         errorBox(m_context.ui, report.text);
         return 1;
     }
-    update_km6(m_theSmena->cash->m_ID, m_theSmena->SMENA_NUMBER, m_theSmena->DEPART, m_theSmena->NUMBER, report.sum);
     Log(QString::asprintf("CWorksmenaClose3::Close: Результат запроса ЭЛЕКТРОННЫЙ ОТЧЕТ: Сумма %.02f", report.sum));
     if (const int result = CWorksmenaClose2::Close(); result != 0) {
         Log(QStringLiteral("CWorksmenaClose3::Close: Ошибка при закрытии рабочей смены"));
         return result;
     }
+    // Only a shift the register closed gets its end in KM-6: a refused or unanswered
+    // Z leaves it open, and its KM-6 row would otherwise show an end it never had.
+    // The Z report leaves the counter as it was read.
+    update_km6(m_theSmena->cash->m_ID, m_theSmena->SMENA_NUMBER, m_theSmena->DEPART, m_theSmena->NUMBER, report.sum);
     return 0;
 }
 

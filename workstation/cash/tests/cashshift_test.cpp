@@ -418,11 +418,17 @@ TEST_F(CashShiftTest, AFailedCounterReadingOrZReportClosesNothing)
     m_core.reset();
     m_cash.reset();
     start();
+    m_ui.buttons = {platform::MsgNo};
+    ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
+    // What the opening wrote as the end, told apart from the Z report's reading.
+    ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0, time_end = NULL", "winzelk"));
     m_ui.lines.clear();
     m_cash->Shift().SmenaClose();
     EXPECT_EQ(0, m_results->runs);
     EXPECT_EQ((QStringList{"message\tОшибка!\tОшибка печати"}), m_ui.lines);
     EXPECT_EQ(QStringLiteral("Смена НЕ ЗАКРЫТА: Ошибка печати"), m_view.panels[3]);
+    // The shift is still open: its KM-6 row has no end yet.
+    EXPECT_EQ(QStringLiteral("0|1"), value("SELECT concat_ws('|', counter_sum_end, time_end IS NULL) FROM report_km6"));
 }
 
 // While a receipt waits at the register the Z report is refused with the reason,
