@@ -302,6 +302,7 @@ int CWorksmenaOpen3::Open(const QDate& date, int shiftNumber, int depart, int nu
     const ElReport report = runElReport(m_context);
     if (report.run != 0) {
         Log(QStringLiteral("CWorksmenaOpen3::Open: Ошибка выполнения запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
+        errorBox(m_context.ui, cashrefusal::kUnanswered);
         return 1;
     }
     if (report.code != 0) {
@@ -373,6 +374,7 @@ int CWorksmenaClose3::Close()
     const ElReport report = runElReport(m_context);
     if (report.run != 0) {
         Log(QStringLiteral("CWorksmenaClose3::Close: Ошибка отправки запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
+        errorBox(m_context.ui, cashrefusal::kUnanswered);
         return 1;
     }
     if (report.code != 0) {
