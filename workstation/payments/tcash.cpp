@@ -271,6 +271,13 @@ void TCash::CashModuleChanged()
     const QString lead = QStringLiteral("Модуль кассы отключился, не ответив");
     if (unanswered.isEmpty()) {
         m_services.journal.Record(kRecordError, lead);
+        // Its window closed without a word; a report that timed out was told already.
+        if (xReport)
+            m_services.ui.messageBox(kXReportCaption,
+                                     lead
+                                         + QStringLiteral(" на запрос Х-отчета.\n\nКасса могла напечатать Х-отчет до "
+                                                          "отключения: проверьте чековую ленту кассы."),
+                                     platform::MsgIcon::Warning, platform::MsgOk);
         return;
     }
     const QString which = paymentNumbersText(unanswered);

@@ -92,6 +92,8 @@ private:
 namespace cashrefusal {
 inline const QString kNotSent = QStringLiteral("Запрос не передан кассе: модуль кассы не подключен");
 inline const QString kRegisterGone = QStringLiteral("Модуль кассы отключился, не ответив на запрос");
+// Given up after its tries: the register still holds it and may answer it later.
+inline const QString kUnanswered = QStringLiteral("Касса не ответила на запрос: время ожидания истекло");
 } // namespace cashrefusal
 
 // 201: opens the shift on the register.

@@ -177,8 +177,12 @@ int CWorkcash::changeShift(IRequest3& request, int tries, const RequestLog& log,
 {
     QString text;
     const std::optional<unsigned char> code = runLogged(request, tries, log, text);
-    if (!code)
+    if (!code) {
+        // The window was held for the whole wait: the operator learns the shift did not change.
+        m_status.Set(refused + cashrefusal::kUnanswered);
+        registerErrorBox(m_context.ui, cashrefusal::kUnanswered);
         return 1;
+    }
     if (*code != 0) {
         m_status.Set(refused + text);
         registerErrorBox(m_context.ui, text);

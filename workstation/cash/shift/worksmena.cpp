@@ -302,6 +302,7 @@ int CWorksmenaOpen3::Open(const QDate& date, int shiftNumber, int depart, int nu
     const ElReport report = runElReport(m_context);
     if (report.run != 0) {
         Log(QStringLiteral("CWorksmenaOpen3::Open: Ошибка выполнения запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
+        errorBox(m_context.ui, cashrefusal::kUnanswered);
         return 1;
     }
     if (report.code != 0) {
@@ -373,6 +374,7 @@ int CWorksmenaClose3::Close()
     const ElReport report = runElReport(m_context);
     if (report.run != 0) {
         Log(QStringLiteral("CWorksmenaClose3::Close: Ошибка отправки запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
+        errorBox(m_context.ui, cashrefusal::kUnanswered);
         return 1;
     }
     if (report.code != 0) {
@@ -380,12 +382,15 @@ int CWorksmenaClose3::Close()
         errorBox(m_context.ui, report.text);
         return 1;
     }
-    update_km6(m_theSmena->cash->m_ID, m_theSmena->SMENA_NUMBER, m_theSmena->DEPART, m_theSmena->NUMBER, report.sum);
     Log(QString::asprintf("CWorksmenaClose3::Close: Результат запроса ЭЛЕКТРОННЫЙ ОТЧЕТ: Сумма %.02f", report.sum));
     if (const int result = CWorksmenaClose2::Close(); result != 0) {
         Log(QStringLiteral("CWorksmenaClose3::Close: Ошибка при закрытии рабочей смены"));
         return result;
     }
+    // Only a shift the register closed gets its end in KM-6: a refused or unanswered
+    // Z leaves it open, and its KM-6 row would otherwise show an end it never had.
+    // The Z report leaves the counter as it was read.
+    update_km6(m_theSmena->cash->m_ID, m_theSmena->SMENA_NUMBER, m_theSmena->DEPART, m_theSmena->NUMBER, report.sum);
     return 0;
 }
 

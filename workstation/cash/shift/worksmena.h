@@ -166,7 +166,7 @@ private:
     CWorksmena*& m_shift;
 };
 
-// The counter reading into `report_km6` first, then the above.
+// The counter reading, then the above; the reading goes into `report_km6` once the Z report is printed.
 class CWorksmenaClose3 : public CWorksmenaClose2 {
 public:
     CWorksmenaClose3(ILogger* logger, ShiftCloseResults& results, CWorksmena*& shift, const CashContext& context);

@@ -101,6 +101,15 @@ protected:
         });
     }
 
+    // Asks the register's state, which its data alone answers. The register answers
+    // in order, so what it sent before has come by then, such as the last 301 of the
+    // identification (after its 223) that would end the next request a done completes.
+    bool registerSettled()
+    {
+        int shift = 0;
+        return m_cash->Cash().GetSmenaNumberKKM(shift) == 0;
+    }
+
     PanelView m_view;
     std::shared_ptr<CashSubsystem> m_cash;
     FixedRemains* m_remains = nullptr;
@@ -418,11 +427,17 @@ TEST_F(CashShiftTest, AFailedCounterReadingOrZReportClosesNothing)
     m_core.reset();
     m_cash.reset();
     start();
+    m_ui.buttons = {platform::MsgNo};
+    ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
+    // What the opening wrote as the end, told apart from the Z report's reading.
+    ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0, time_end = NULL", "winzelk"));
     m_ui.lines.clear();
     m_cash->Shift().SmenaClose();
     EXPECT_EQ(0, m_results->runs);
     EXPECT_EQ((QStringList{"message\tОшибка!\tОшибка печати"}), m_ui.lines);
     EXPECT_EQ(QStringLiteral("Смена НЕ ЗАКРЫТА: Ошибка печати"), m_view.panels[3]);
+    // The shift is still open: its KM-6 row has no end yet.
+    EXPECT_EQ(QStringLiteral("0|1"), value("SELECT concat_ws('|', counter_sum_end, time_end IS NULL) FROM report_km6"));
 }
 
 // While a receipt waits at the register the Z report is refused with the reason,
@@ -492,18 +507,98 @@ TEST_F(CashShiftTest, TheRegisterGoingEndsTheZReportsWaitAtOnce)
     }
 }
 
+// A register that keeps a step of the shift's opening or closing unanswered: once
+// the wait is over the operator is told, and the shift stays as it was.
+TEST_F(CashShiftTest, AnUnansweredOpeningOrZReportIsTold)
+{
+    const struct {
+        const char* script;
+        bool closing;
+        const char* status; // the status panel's text, when the step sets it
+    } cases[] = {{"201 silent\n", false, "Смена НЕ ОТКРЫТА: "},
+                 {"217 silent\n", false, nullptr},
+                 {"217 silent\n", true, nullptr},
+                 {"203 silent\n", true, "Смена НЕ ЗАКРЫТА: "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + (c.closing ? " closing" : " opening"));
+        m_core.reset();
+        m_cash.reset();
+        ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12", "winzelk"));
+        script("");
+        start();
+        ASSERT_EQ(1, m_cash->Cash().m_ID);
+        ASSERT_TRUE(registerSettled());
+        m_ui.buttons = {platform::MsgNo};
+        if (c.closing) {
+            ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
+            m_ui.buttons = {platform::MsgYes};
+        }
+        script(c.script);
+        m_ui.lines.clear();
+        if (c.closing) {
+            EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+            EXPECT_EQ(0, m_results->runs);
+            EXPECT_EQ(1, m_cash->CheckOpenSmena());
+        } else {
+            EXPECT_NE(0, m_cash->Shift().SmenaOpen());
+        }
+        EXPECT_TRUE(m_ui.lines.contains(QStringLiteral("message\tОшибка!\t") + cashrefusal::kUnanswered))
+            << m_ui.lines.join(u'\n').toStdString();
+        if (c.status) {
+            EXPECT_EQ(QString::fromUtf8(c.status) + cashrefusal::kUnanswered, m_view.panels[3]);
+        }
+    }
+}
+
+// Counts the requests sent; waits for their answers as the register's ticks do.
+struct CountingTicks : workstation::tests::RegisterTicks {
+    using RegisterTicks::RegisterTicks;
+    void BeforeRequest() override
+    {
+        ++requests;
+        RegisterTicks::BeforeRequest();
+    }
+    int requests = 0;
+};
+
+// The register answers in order, so a printed receipt's later dones all come before
+// its answer to the next request. The counter reading, which a done does not end,
+// is asked and answered before the X report goes: no such done can end the report.
+TEST_F(CashShiftTest, TheXReportGoesOnceTheCounterReadingIsAnswered)
+{
+    struct XReportWatch : CashMenuHooks {
+        std::function<void()> sent;
+        XReport SendXReport(const QString&) override
+        {
+            sent();
+            return XReport::Printed;
+        }
+    };
+    script("sum 1234.5\n");
+    auto ticks = std::make_unique<CountingTicks>(silences());
+    CountingTicks* counting = ticks.get();
+    m_ticks = std::move(ticks);
+    auto watch = std::make_unique<XReportWatch>();
+    XReportWatch* xReport = watch.get();
+    m_menuHooks = std::move(watch);
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    const int before = counting->requests;
+    bool readingAnswered = false;
+    xReport->sent = [&] { readingAnswered = counting->requests == before + 1 && !m_turn->RequestAtRegister(); };
+    m_ui.lines.clear();
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
+    EXPECT_TRUE(readingAnswered);
+    EXPECT_EQ(before + 1, counting->requests);
+    EXPECT_EQ((QStringList{"information\tПечать Х - отчета\tХ-отчет напечатан кассой.\\n\\nСумма по счетчику кассы: 1234.50"}),
+              m_ui.lines);
+}
+
 TEST_F(CashShiftTest, AnswersFromAConnectionNotRegisteredAsTheRegisterAreIgnored)
 {
     start();
     ASSERT_EQ(1, m_cash->Cash().m_ID);
-    // The module's last 301 of the identification (after its 223) goes by first.
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        const QStringList lines = journal();
-        const auto answer
-            = std::find_if(lines.rbegin(), lines.rend(), [](const QString& l) { return l.endsWith(u" команда 223"); });
-        return std::any_of(lines.rbegin(), answer,
-                           [](const QString& l) { return l.endsWith(u"Получена команда от кассы: 301"); });
-    })) << journal().join(u'\n').toStdString();
+    ASSERT_TRUE(registerSettled());
     testsupport::HubTestClient impostor;
     ASSERT_TRUE(impostor.connectTo(qEnvironmentVariableIntValue("OMBRIN_HUB_PORT")));
     CBufferDovrant buffer(m_cash->Exchange().Registry());

@@ -99,6 +99,10 @@ ShiftActions::Outcome ShiftActions::MXReportClick()
 {
     if (!cashModuleConnected())
         return Outcome::CashModuleNotRunning;
+    // The counter reading goes first: its answer is its data, never a done, and the
+    // register answers in order, so every done a printed receipt still had to send
+    // has come before it. Sent after, such a done would end the X report as printed.
+    const ElReport reading = runElReport(m_context);
     switch (m_hooks.SendXReport(m_record.Info().cashAdminPassword)) {
     case CashMenuHooks::XReport::NotInstalled:
         return Outcome::NotInstalled;
@@ -108,7 +112,6 @@ ShiftActions::Outcome ShiftActions::MXReportClick()
         break;
     }
     // The tape holds the report; the operator sees the register's counter sum here.
-    const ElReport reading = runElReport(m_context);
     QString figures;
     if (reading.run == 0 && reading.code == 0)
         figures = QStringLiteral("Сумма по счетчику кассы: ") + QString::number(reading.sum, 'f', 2);

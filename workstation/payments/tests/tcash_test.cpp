@@ -895,11 +895,20 @@ TEST_F(TCashMarksTest, TheRegisterGoingEndsEveryWaitAndSaysWhatItHeld)
         m_progress.timeOut = timedOut;
         const int closed = m_progress.closed;
         ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
+        m_ui.lines.clear();
         m_sender.accept = false;
         m_cash.CashModuleChanged();
         EXPECT_EQ(closed + (timedOut ? 0 : 1), m_progress.closed);
         EXPECT_EQ(std::make_pair(int(kRecordError), QStringLiteral("Модуль кассы отключился, не ответив")), lastRecord());
         EXPECT_FALSE(m_cash.XReportAwaited());
+        // The operator whose report's window just closed is told why; one told of the
+        // time-out already is not told again.
+        EXPECT_EQ(timedOut ? 0 : 1, m_ui.lines.size()) << m_ui.lines.join(u'\n').toStdString();
+        if (!timedOut && !m_ui.lines.isEmpty()) {
+            EXPECT_TRUE(m_ui.lines[0].startsWith(
+                QStringLiteral("warning\tПечать Х - отчета\tМодуль кассы отключился, не ответив на запрос Х-отчета.")))
+                << m_ui.lines[0].toStdString();
+        }
     }
 }
 
