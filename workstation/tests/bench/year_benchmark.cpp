@@ -7,6 +7,7 @@
 //   run <year port> <demo port> <runs>  times each action, the two servers alternated,
 //                                  and EXPLAINs every statement it sent on the year's data
 #include "workstation/cash/register/cashregister.h"
+#include "workstation/cash/report/operatorreport.h"
 #include "workstation/cash/report/report.h"
 #include "workstation/cash/report/reportloaders.h"
 #include "workstation/cash/report/textsavers.h"
@@ -17,6 +18,7 @@
 #include "workstation/core/db/schemaupgrade.h"
 #include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/journal/journalline.h"
+#include "workstation/core/services/reporttext.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/core/shiftchoice/othershiftquery.h"
 #include "workstation/payments/paymentslistsql.h"
@@ -289,6 +291,24 @@ const std::vector<Action>& actions()
              CReportEntity(&loader, &saver).Run();
          }},
         {QStringLiteral("telegram list of the current shift"), [](Office& o) { readTelegramList(o); }},
+        {QStringLiteral("operator report of another day's shift «Использовать Архив»"),
+         [](Office& o) {
+             // The window lists every table named payments…, the live one too: a
+             // year's archive without moving the year's rows first.
+             OperatorReportRequest request;
+             request.depart = kDepart;
+             request.number = kNumber;
+             request.operatorId = kOperator;
+             request.shiftNumber = otherShift().number;
+             request.date = QDate::currentDate().addDays(-kOtherDayBack);
+             request.useArchive = true;
+             request.archiveTables = {QStringLiteral("payments")};
+             ReportText text;
+             if (const platform::Outcome made = MakeOperatorReport(o.main, request, text); !made) {
+                 say(QStringLiteral("operator report failed: ") + made.reason());
+                 std::exit(1);
+             }
+         }},
     };
     return list;
 }
