@@ -129,6 +129,8 @@ public:
     platform::Outcome Make();
 
 private:
+    // The rows of the shift, read from the source under `alias`.
+    QString shiftCondition(const QString& alias) const;
     bool prepareSource();
     bool openResults();
     // Runs one statement; the first failure is kept as the report's reason.
@@ -153,8 +155,19 @@ private:
     DbQuery m_refunds{&m_connection};
 };
 
+QString OperatorReportWriter::shiftCondition(const QString& alias) const
+{
+    const QString column = alias + QLatin1Char('.');
+    return QStringLiteral(" where ") + SqlDayRange(column + QStringLiteral("oper_dt"), m_request.date) + QStringLiteral(" and (")
+        + column + QStringLiteral("wp_depart = ") + num(m_request.depart) + QStringLiteral(") and (") + column
+        + QStringLiteral("wp_number = ") + num(m_request.number) + QStringLiteral(") and (") + column
+        + QStringLiteral("pay_code > 0) and (pay_source_number>=0) and (pay_source < 3)") + QStringLiteral(" and (") + column
+        + QStringLiteral("smena_number = ") + num(m_request.shiftNumber) + QStringLiteral(")");
+}
+
 bool OperatorReportWriter::prepareSource()
 {
+    m_where = shiftCondition(kTempPayments);
     if (!m_request.useArchive)
         return true;
     if (m_request.archiveTables.isEmpty()) {
@@ -164,18 +177,16 @@ bool OperatorReportWriter::prepareSource()
     DbQuery backups(&m_connection);
     bool first = true;
     for (const QString& table : m_request.archiveTables) {
+        // Only the shift's rows: every statement of the report reads no others, and
+        // an archive of years copied whole for one shift fills the server's disk.
+        const QString rows = QStringLiteral(" select * from ") + quoteIdentifier(table) + QStringLiteral(" as archived")
+            + shiftCondition(QStringLiteral("archived"));
         if (first) {
             if (!run(backups, QStringLiteral("drop table if exists ") + kTempPayments, 0)
-                || !run(backups,
-                        QStringLiteral("CREATE TEMPORARY TABLE ") + kTempPayments + QStringLiteral(" select * from ")
-                            + quoteIdentifier(table),
-                        0))
+                || !run(backups, QStringLiteral("CREATE TEMPORARY TABLE ") + kTempPayments + rows, 0))
                 return false;
             first = false;
-        } else if (!run(backups,
-                        QStringLiteral("insert into ") + kTempPayments + QStringLiteral(" select * from ")
-                            + quoteIdentifier(table),
-                        0)) {
+        } else if (!run(backups, QStringLiteral("insert into ") + kTempPayments + rows, 0)) {
             return false;
         }
     }
@@ -186,11 +197,6 @@ bool OperatorReportWriter::prepareSource()
 bool OperatorReportWriter::openResults()
 {
     bool ok = true;
-    m_where = QStringLiteral(" where ") + SqlDayRange(QStringLiteral("temp_payments.oper_dt"), m_request.date)
-        + QStringLiteral(" and (temp_payments.wp_depart = ") + num(m_request.depart)
-        + QStringLiteral(") and (temp_payments.wp_number = ") + num(m_request.number)
-        + QStringLiteral(") and (temp_payments.pay_code > 0) and (pay_source_number>=0) and (pay_source < 3)")
-        + QStringLiteral(" and (temp_payments.smena_number = ") + num(m_request.shiftNumber) + QStringLiteral(")");
     const QString join
         = QStringLiteral(" from ") + m_source
         + QStringLiteral(

@@ -166,8 +166,9 @@ TEST_F(OperatorReportTest, AnUnknownClientTypeIsHeadedAndTotalledByName)
 
 TEST_F(OperatorReportTest, ArchiveTablesAreReadTogetherAndNoneChosenMakesNoReport)
 {
+    // The first archive holds other workplaces' payments and an owed receipt beside the shift's one.
     for (const char* sql : {"CREATE TABLE payments_arc1 LIKE payments", "CREATE TABLE payments_arc2 LIKE payments",
-                            "INSERT INTO payments_arc1 SELECT * FROM payments WHERE id = 980004",
+                            "INSERT INTO payments_arc1 SELECT * FROM payments WHERE id IN (980004, 980006) OR wp_depart <> 8",
                             "INSERT INTO payments_arc2 SELECT * FROM payments WHERE id = 980005"})
         ASSERT_TRUE(s_db->exec(sql, "winzelk")) << sql;
     m_request.useArchive = true;
@@ -181,6 +182,8 @@ TEST_F(OperatorReportTest, ArchiveTablesAreReadTogetherAndNoneChosenMakesNoRepor
     EXPECT_TRUE(m_text.Text().contains(QStringLiteral("Сер.№ 822222")));
     EXPECT_TRUE(m_text.Text().contains(QStringLiteral("   Всего ................................       12.90")));
     EXPECT_FALSE(m_text.Text().contains(QStringLiteral("Оплата сотовой связи")));
+    // Only the shift's rows were copied out of the archives, not the archives whole.
+    EXPECT_EQ(QStringLiteral("2"), m_connection.execute(QStringLiteral("select count(*) from temp_payments")).rows.at(0).at(0));
 
     // An archive table that is gone: no report, and the server's reason, not a
     // report of what the other statements found.

@@ -7,13 +7,16 @@
 #include "workstation/core/db/statementwait.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTimeZone>
 
 #include <mysql.h>
 
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace workstation {
@@ -69,6 +72,14 @@ QString waitText(const QByteArray& bytes)
     if (text.size() > kWaitTextLength)
         text = text.left(kWaitTextLength) + QStringLiteral("…");
     return QStringLiteral("ответа сервера MySQL на запрос «%1»").arg(text);
+}
+
+// A fixed offset, as every server knows it: a zone's name needs the server's zone tables.
+QByteArray sessionZoneSql(int secondsEastOfUtc)
+{
+    const int minutes = std::abs(secondsEastOfUtc) / 60;
+    return QString::asprintf("SET SESSION time_zone='%c%02d:%02d'", secondsEastOfUtc < 0 ? '-' : '+', minutes / 60, minutes % 60)
+        .toLatin1();
 }
 
 } // namespace
@@ -130,19 +141,46 @@ void DbConnection::connect()
 void DbConnection::setUpSession()
 {
     const QByteArray seconds = QByteArray::number(qMax(1, m_lockWaitSeconds));
-    const auto set = [this](const QByteArray& sql) {
-        const bool done = sendStatement(sql);
-        if (done)
-            ResultHandle unused(mysql_store_result(m_mysql));
-        return done;
-    };
+    m_sessionOffset.reset();
+    m_sessionZoneName.clear();
+    followLocalZone();
     // Both in one statement; when that fails, each on its own and its failure
     // ignored: a server without the variable (an old one, or without InnoDB) keeps
     // its own waits.
-    if (set("SET SESSION lock_wait_timeout=" + seconds + ", innodb_lock_wait_timeout=" + seconds))
+    if (setSession("SET SESSION lock_wait_timeout=" + seconds + ", innodb_lock_wait_timeout=" + seconds))
         return;
     for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"})
-        set(QByteArray("SET SESSION ") + variable + '=' + seconds);
+        setSession(QByteArray("SET SESSION ") + variable + '=' + seconds);
+}
+
+void DbConnection::followLocalZone()
+{
+    const QDateTime now = m_clock->now();
+    const int offset = now.offsetFromUtc();
+    if (m_sessionOffset == offset)
+        return;
+    // Looked at again only when the offset changes: a refusal is not asked again
+    // before every statement.
+    m_sessionOffset = offset;
+    const QString name = QString::fromUtf8(now.timeZone().id());
+    if (!m_sessionZoneName.isEmpty() && name == m_sessionZoneName)
+        return; // the server follows the zone's clock changes itself
+    m_sessionZoneName.clear();
+    // By name where the server has the zone: it then also reads stored TIMESTAMP
+    // values of the other season (the journal's day tables) as they were written.
+    static const QRegularExpression kZoneName(QStringLiteral("^[A-Za-z][A-Za-z0-9_+/-]*$"));
+    if (kZoneName.match(name).hasMatch() && setSession("SET SESSION time_zone='" + name.toLatin1() + '\''))
+        m_sessionZoneName = name;
+    else
+        setSession(sessionZoneSql(offset));
+}
+
+bool DbConnection::setSession(const QByteArray& sql)
+{
+    const bool done = sendStatement(sql);
+    if (done)
+        ResultHandle unused(mysql_store_result(m_mysql));
+    return done;
 }
 
 void DbConnection::disconnect()
@@ -339,6 +377,7 @@ void DbConnection::sendWithBusyRetry(const QString& sql, const QByteArray& bytes
 DbResult DbConnection::execute(const QString& sql)
 {
     connectForStatement();
+    followLocalZone();
     if (m_monitor && m_traced)
         m_monitor->trace(sql);
     const QByteArray bytes = wire(sql);

@@ -51,11 +51,12 @@ bool upgradeServedBy(const QStringList& wanted, const QList<QStringList>& indexe
 
 } // namespace
 
-std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase)
+std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase, const QString& tlgDatabase)
 {
     // The shift's statements name depart, number and shift number, and a day or the
-    // days from one on; the export count names the rows not sent yet.
-    return {
+    // days from one on; the export count names the rows not sent yet; the telegram
+    // statistics name a period of sending days.
+    std::vector<WantedIndex> wanted{
         {mainDatabase, QStringLiteral("payments"), QStringLiteral("payments_shift_number"),
          QStringLiteral("wp_depart, wp_number, smena_number, oper_dt")},
         {mainDatabase, QStringLiteral("payments"), QStringLiteral("payments_unsent"),
@@ -65,6 +66,10 @@ std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase)
         {mainDatabase, QStringLiteral("report_km6"), QStringLiteral("report_km6_day"),
          QStringLiteral("depart, number, smena_date")},
     };
+    if (!tlgDatabase.isEmpty())
+        wanted.push_back(
+            {tlgDatabase, QStringLiteral("tlg"), QStringLiteral("tlg_datetime_send"), QStringLiteral("datetime_send")});
+    return wanted;
 }
 
 QString AddIndexSql(const WantedIndex& index)

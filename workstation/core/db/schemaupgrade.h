@@ -19,8 +19,8 @@ struct WantedIndex {
 };
 
 // The indexes the schema scripts create since the operator's statements came to
-// need them, in the main database.
-std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase);
+// need them, in the main database and, where one is used, the telegram database.
+std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase, const QString& tlgDatabase = {});
 
 // "ALTER TABLE `db`.`table` ADD INDEX `name` (columns)".
 QString AddIndexSql(const WantedIndex& index);

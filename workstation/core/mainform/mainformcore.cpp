@@ -441,7 +441,8 @@ void MainFormCore::upgradeSchema()
 {
     // An installation older than an index the statements need gets it here, once.
     status(QStringLiteral("Проверка индексов базы данных"));
-    const SchemaUpgradeResult upgrade = AddMissingIndexes(m_main, WantedIndexes(m_settings.databaseName));
+    const SchemaUpgradeResult upgrade = AddMissingIndexes(
+        m_main, WantedIndexes(m_settings.databaseName, m_settings.hasTlgDatabase ? m_settings.tlgDatabaseName : QString()));
     for (const QString& line : upgrade.added)
         journal(kRecordMessage, line);
     for (const QString& line : upgrade.failed)

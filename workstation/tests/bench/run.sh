@@ -50,6 +50,7 @@ for pair in "year $((base + 2))" "demo $((base + 3))"; do
 ALTER TABLE winzelk.payments DROP INDEX IF EXISTS payments_shift_number, DROP INDEX IF EXISTS payments_unsent;
 ALTER TABLE winzelk.report_mc12 DROP INDEX IF EXISTS report_mc12_day;
 ALTER TABLE winzelk.report_km6 DROP INDEX IF EXISTS report_km6_day;
+ALTER TABLE tlgdb.tlg DROP INDEX IF EXISTS tlg_datetime_send;
 SQL
   if [ "$name" = year ]; then
     client "$name" "$port" < "$here/year_data.sql"

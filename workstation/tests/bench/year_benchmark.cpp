@@ -6,7 +6,9 @@
 //                                  and CHECKSUM TABLE before and after
 //   run <year port> <demo port> <runs>  times each action, the two servers alternated,
 //                                  and EXPLAINs every statement it sent on the year's data
+//   viewer <port> <days>           the journal viewer on the newest days: rows, time, peak memory
 #include "workstation/cash/register/cashregister.h"
+#include "workstation/cash/report/operatorreport.h"
 #include "workstation/cash/report/report.h"
 #include "workstation/cash/report/reportloaders.h"
 #include "workstation/cash/report/textsavers.h"
@@ -17,14 +19,20 @@
 #include "workstation/core/db/schemaupgrade.h"
 #include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/journal/journalline.h"
+#include "workstation/core/services/reporttext.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/core/shiftchoice/othershiftquery.h"
+#include "workstation/maintenance/journalviewer.h"
 #include "workstation/payments/paymentslistsql.h"
 #include "workstation/telegrams/list/tlglist.h"
+#include "workstation/telegrams/stat/tlgstat.h"
+
+#include "testsupport/peakmemory.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -136,7 +144,7 @@ int upgrade(int port)
     const QStringList before = countsAndChecksums(connection);
     QElapsedTimer timer;
     timer.start();
-    const SchemaUpgradeResult result = AddMissingIndexes(connection, WantedIndexes(kMain));
+    const SchemaUpgradeResult result = AddMissingIndexes(connection, WantedIndexes(kMain, kTlg));
     const qint64 ms = timer.elapsed();
     const QStringList after = countsAndChecksums(connection);
     for (const QString& line : result.added + result.failed)
@@ -289,6 +297,33 @@ const std::vector<Action>& actions()
              CReportEntity(&loader, &saver).Run();
          }},
         {QStringLiteral("telegram list of the current shift"), [](Office& o) { readTelegramList(o); }},
+        {QStringLiteral("telegram statistics of another day"),
+         [](Office& o) {
+             const QDate day = QDate::currentDate().addDays(-kOtherDayBack);
+             QString error;
+             if (!BuildTlgStatSheet(o.tlg, {day, day, kMain, kDepart, kNumber, QStringLiteral("Иванова А.П.")}, &error)) {
+                 say(QStringLiteral("telegram statistics failed: ") + error);
+                 std::exit(1);
+             }
+         }},
+        {QStringLiteral("operator report of another day's shift «Использовать Архив»"),
+         [](Office& o) {
+             // The window lists every table named payments…, the live one too: a
+             // year's archive without moving the year's rows first.
+             OperatorReportRequest request;
+             request.depart = kDepart;
+             request.number = kNumber;
+             request.operatorId = kOperator;
+             request.shiftNumber = otherShift().number;
+             request.date = QDate::currentDate().addDays(-kOtherDayBack);
+             request.useArchive = true;
+             request.archiveTables = {QStringLiteral("payments")};
+             ReportText text;
+             if (const platform::Outcome made = MakeOperatorReport(o.main, request, text); !made) {
+                 say(QStringLiteral("operator report failed: ") + made.reason());
+                 std::exit(1);
+             }
+         }},
     };
     return list;
 }
@@ -326,10 +361,35 @@ QStringList fullScans(Office& year, const Action& a)
     a.run(year);
     for (DbConnection* c : {&year.main, &year.tlg})
         c->setStatementMonitor(nullptr);
+    // The action's own temporary tables hold only what it copied into them: reading
+    // them is not checked, the statement that filled them is (its SELECT part).
+    static const QRegularExpression kTemporary(QStringLiteral("^\\s*create temporary table (\\w+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kFilling(QStringLiteral("^\\s*(create temporary table|insert into|replace( into)?) "),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList temporary;
+    for (const QString& statement : sent) {
+        if (const QRegularExpressionMatch m = kTemporary.match(statement); m.hasMatch())
+            temporary << m.captured(1);
+    }
+    const auto readsTemporary = [&temporary](const QString& statement) {
+        for (const QString& table : temporary) {
+            if (statement.contains(
+                    QRegularExpression(QStringLiteral("from %1\\b").arg(table), QRegularExpression::CaseInsensitiveOption)))
+                return true;
+        }
+        return false;
+    };
     QStringList scans;
     int explained = 0;
-    for (const QString& statement : sent) {
-        if (!statement.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+    for (QString statement : sent) {
+        if (kFilling.match(statement).hasMatch()) {
+            const qsizetype select = statement.indexOf(QLatin1String(" select "), 0, Qt::CaseInsensitive);
+            if (select < 0)
+                continue;
+            statement = statement.mid(select + 1);
+        }
+        if (!statement.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive) || readsTemporary(statement))
             continue;
         // Sent on the main connection or on the telegram one.
         DbQuery explain(&year.main);
@@ -403,6 +463,30 @@ int run(int yearPort, int demoPort, int runs)
 
 } // namespace
 
+// The journal viewer with the newest `days` day tables chosen, as the window builds its view.
+int viewJournal(int port, int days)
+{
+    DbConnection main;
+    connectTo(main, port, kMain);
+    JournalViewer viewer(main, kMain, kJournal);
+    viewer.Create();
+    const QStringList chosen = viewer.Days().mid(std::max<qsizetype>(0, viewer.Days().size() - days));
+    const double before = testsupport::peakResidentMiB();
+    QElapsedTimer timer;
+    timer.start();
+    if (!viewer.BuildView(chosen, {})) {
+        say(QStringLiteral("journal view failed: ") + DbLastError(&viewer.View()));
+        return 1;
+    }
+    say(QStringLiteral("journal viewer, %1 days: %2 rows in %3 s, peak memory %4 MiB (%5 MiB before)")
+            .arg(chosen.size())
+            .arg(viewer.View().recordCount())
+            .arg(seconds(double(timer.elapsed())))
+            .arg(testsupport::peakResidentMiB(), 0, 'f', 0)
+            .arg(before, 0, 'f', 0));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -414,7 +498,9 @@ int main(int argc, char** argv)
         return upgrade(number(1));
     if (args.value(0) == QLatin1String("run") && args.size() == 4)
         return run(number(1), number(2), number(3));
+    if (args.value(0) == QLatin1String("viewer") && args.size() == 3)
+        return viewJournal(number(1), number(2));
     say(QStringLiteral("usage: year_benchmark journal <port> <days> <rows> | upgrade <port> | run <year port> <demo port> "
-                       "<runs>"));
+                       "<runs> | viewer <port> <days>"));
     return 2;
 }

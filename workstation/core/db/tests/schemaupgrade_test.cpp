@@ -30,6 +30,10 @@ protected:
               QStringLiteral("alter table payments drop index payments_shift_number, drop index payments_unsent"),
               QStringLiteral("create table report_mc12 like winzelk.report_mc12"),
               QStringLiteral("alter table report_mc12 drop index report_mc12_day"),
+              QStringLiteral("create table tlg like tlgdb.tlg"),
+              QStringLiteral("alter table tlg drop index if exists tlg_datetime_send"),
+              QStringLiteral("insert into tlg (datetime_send, OPERNAME) select '2026-01-01' + interval seq hour, "
+                             "concat('Оператор ', seq) from seq_1_to_300"),
               QStringLiteral("insert into payments (wp_depart, wp_number, oper_dt, smena_number, pay_cost, ext1_id, "
                              "client_name) select seq % 3, 1, '2026-01-01' + interval seq hour, seq % 7, seq * 10, "
                              "if(seq % 4 = 0, null, seq), concat('Клиент ', seq) from seq_1_to_500"),
@@ -56,7 +60,7 @@ protected:
     QStringList contents()
     {
         QStringList out;
-        for (const char* table : {"payments", "report_mc12"}) {
+        for (const char* table : {"payments", "report_mc12", "tlg"}) {
             const QString name = QString::fromLatin1(table);
             out << rows(QStringLiteral("select count(*) from ") + name) << rows(QStringLiteral("checksum table ") + name);
         }
@@ -81,9 +85,9 @@ protected:
 TEST_F(SchemaUpgradeTest, AnOldInstallationGetsTheIndexesAndKeepsEveryRow)
 {
     const QStringList before = contents();
-    const SchemaUpgradeResult first = AddMissingIndexes(m_connection, WantedIndexes(m_old->name()));
+    const SchemaUpgradeResult first = AddMissingIndexes(m_connection, WantedIndexes(m_old->name(), m_old->name()));
     // The table that is not there is left alone.
-    ASSERT_EQ(first.added.size(), 3) << first.added.join(u'\n').toStdString();
+    ASSERT_EQ(first.added.size(), 4) << first.added.join(u'\n').toStdString();
     EXPECT_TRUE(first.failed.isEmpty()) << first.failed.join(u'\n').toStdString();
     EXPECT_TRUE(first.added.at(0).startsWith(QStringLiteral("Схема базы: добавлен индекс payments_shift_number "
                                                             "(wp_depart, wp_number, smena_number, oper_dt) таблицы ")
@@ -95,10 +99,11 @@ TEST_F(SchemaUpgradeTest, AnOldInstallationGetsTheIndexesAndKeepsEveryRow)
               QStringLiteral("wp_depart,wp_number,ext1_id"));
     EXPECT_EQ(columnsOf(QStringLiteral("report_mc12"), QStringLiteral("report_mc12_day")),
               QStringLiteral("depart,number,smena_date"));
+    EXPECT_EQ(columnsOf(QStringLiteral("tlg"), QStringLiteral("tlg_datetime_send")), QStringLiteral("datetime_send"));
     EXPECT_EQ(contents(), before);
 
     // The next start finds nothing to do.
-    const SchemaUpgradeResult second = AddMissingIndexes(m_connection, WantedIndexes(m_old->name()));
+    const SchemaUpgradeResult second = AddMissingIndexes(m_connection, WantedIndexes(m_old->name(), m_old->name()));
     EXPECT_TRUE(second.added.isEmpty() && second.failed.isEmpty());
 }
 

@@ -67,6 +67,7 @@ CREATE TABLE IF NOT EXISTS tlg (
   PRIMARY KEY (id),
   KEY tlg_shift (os, tws, OPER_DT),
   KEY tlg_datetime (DATETIME),
+  KEY tlg_datetime_send (datetime_send),
   KEY tlg_out_number (OUT_NUMBER),
   KEY tlg_payment (payment_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
