@@ -167,6 +167,10 @@ public:
     // Who hears of the values the server changed as it stored a script's writes
     // (ExecScript, a record step): a box to the user unless set.
     std::function<void(const ServerChanges& changes)> OnServerChanges;
+    // Who hears of a written row that cannot be read back, which the grid then shows
+    // as typed (the reason, "no row of t holds the key it was written with…"): a box
+    // to the user unless set.
+    std::function<void(const QString& reason)> OnRowNotReadBack;
 
     const QString& LastSQL() const { return m_lastSQL; }
     // What a record step says when its row is no longer there.

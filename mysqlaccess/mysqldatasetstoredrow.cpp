@@ -33,10 +33,12 @@ TMySQLDatasetBase::StoredRow TMySQLDatasetBase::storedRow(RowView written)
     MySqlClient& client = m_server->client();
     DrainResult();
     if (client.realQuery(m_handle, m_server->encode(sql)) != 0)
-        return {std::nullopt, QStringLiteral("%1 - %2").arg(client.errNo(m_handle)).arg(m_server->decode(client.error(m_handle)))};
+        return {std::nullopt,
+                QStringLiteral("%1 - %2").arg(client.errNo(m_handle)).arg(m_server->decode(client.error(m_handle)))};
     const ResultGuard guard{client, client.useResult(m_handle)};
     if (!guard.result)
-        return {std::nullopt, QStringLiteral("%1 - %2").arg(client.errNo(m_handle)).arg(m_server->decode(client.error(m_handle)))};
+        return {std::nullopt,
+                QStringLiteral("%1 - %2").arg(client.errNo(m_handle)).arg(m_server->decode(client.error(m_handle)))};
     const char* const* values = nullptr;
     const unsigned long* lengths = nullptr;
     std::vector<std::optional<QByteArray>> row(m_fieldInfos.size());
@@ -55,9 +57,10 @@ TMySQLDatasetBase::StoredRow TMySQLDatasetBase::storedRow(RowView written)
         }
     }
     if (found == 0)
-        return {std::nullopt, QStringLiteral("no row of %1 holds the key it was written with (a trigger or the server "
-                                             "may have changed it)")
-                                  .arg(target.plainName)};
+        return {std::nullopt,
+                QStringLiteral("no row of %1 holds the key it was written with (a trigger or the server "
+                               "may have changed it)")
+                    .arg(target.plainName)};
     if (found > 1 && !target.key.empty())
         return {std::nullopt, QStringLiteral("more than one row of %1 matches its key").arg(target.plainName)};
     return {RowBlock::fromValues(row), {}};
@@ -71,6 +74,10 @@ RowBlock TMySQLDatasetBase::shownAfterWrite(RowView written)
     StoredRow stored = storedRow(written);
     if (stored.row)
         return std::move(*stored.row);
+    if (OnRowNotReadBack) {
+        OnRowNotReadBack(stored.reason);
+        return RowBlock(written);
+    }
     m_server->services().ui.messageBox(QStringLiteral("Information"),
                                        QStringLiteral("The row was written, but it cannot be read back: %1. The grid "
                                                       "shows it as it was typed, which may not be what is stored; "

@@ -30,7 +30,8 @@ protected:
         m_server.Open();
         m_server.ExecSQL(QStringLiteral("set session sql_mode = ''"));
         m_server.ExecSQL(QStringLiteral(
-            "create table k (id int not null auto_increment primary key, ti tinyint, tu tinyint unsigned, bi bigint, bu bigint unsigned, "
+            "create table k (id int not null auto_increment primary key, ti tinyint, tu tinyint unsigned, bi bigint, bu bigint "
+            "unsigned, "
             "de decimal(6,2), fl float, db double, bt bit(5), en enum('a','b'), st set('x','y'), d date, "
             "dt datetime(3), ts timestamp(6) null, tm time, vc varchar(3) charset utf8mb4, l1 varchar(3) charset latin1, "
             "ch char(4), tx text, bn binary(3), vb varbinary(3), bl tinyblob, js json, df int default 42, "
