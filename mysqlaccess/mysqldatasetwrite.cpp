@@ -371,8 +371,8 @@ void TMySQLDatasetBase::InternalAddRecord(TRecInfo& buffer)
     for (int i = 0; i < FieldInfoCount(); ++i) {
         TFieldInfo& info = *m_fieldInfos[size_t(i)];
         const std::optional<QByteArrayView> value = source.valueOrNull(i);
-        const bool hasValue = value && (!(info.Flags & mysqlflag::kBlob) || !value->isEmpty());
-        if (!hasValue || !info.Modified)
+        // An empty TEXT or BLOB written is '', not NULL.
+        if (!value || !info.Modified)
             continue;
         if (!(info.Flags & mysqlflag::kAutoIncrement))
             values[size_t(i)] = value->toByteArray();
