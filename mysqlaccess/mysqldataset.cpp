@@ -432,6 +432,9 @@ void TMySQLDatasetBase::InternalOpen()
     if (m_local) {
         openLocal();
     } else {
+        // A failure before the first statement leaves no warnings of an earlier open.
+        m_statementWarnings = {};
+        m_warningsByStatement.clear();
         CheckServer();
         if (!m_recordsExist) {
             if (m_sql.join(QString()).trimmed().isEmpty())
@@ -484,7 +487,10 @@ void TMySQLDatasetBase::ExecuteQuery()
     QStringList statements = m_sql;
     SplitSQLStatements(statements);
     m_statementWarnings = {};
-    for (const QString& statement : statements) {
+    m_warningsByStatement.clear();
+    m_statementsRun = statements.size();
+    for (qsizetype number = 1; number <= statements.size(); ++number) {
+        const QString& statement = statements[number - 1];
         bool proceed = true;
         QString sql = m_macrosEnabled ? ExpandedStatement(statement) : statement;
         if (OnExecSQL)
@@ -512,7 +518,10 @@ void TMySQLDatasetBase::ExecuteQuery()
         // warnings, a value cut out of strict mode among them: read before the next
         // statement clears them.
         if (!m_result)
-            m_statementWarnings.add(m_server->WarningsLeft(m_handle));
+            if (const ServerChanges left = m_server->WarningsLeft(m_handle); left.any()) {
+                m_statementWarnings.add(left);
+                m_warningsByStatement.push_back({number, left});
+            }
     }
     clearResult();
     m_recordsExist = true;
@@ -526,6 +535,16 @@ void TMySQLDatasetBase::ExecuteQuery()
     m_endOfRows = false;
     if (m_resultType == rtLocal)
         FetchAll();
+}
+
+QString TMySQLDatasetBase::StatementWarningsText() const
+{
+    QStringList lines;
+    for (const WarningsOfStatement& left : m_warningsByStatement)
+        lines << (m_statementsRun == 1
+                      ? left.warnings.warningsText()
+                      : left.warnings.warningsText(QStringLiteral("Statement %1 of %2").arg(left.number).arg(m_statementsRun)));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TMySQLDatasetBase::readColumns()
@@ -544,8 +563,7 @@ void TMySQLDatasetBase::readColumns()
         }
         info->FieldName = m_server->decode(column.name);
         const QString table = m_server->decode(column.table);
-        // The server's own work tables are named "#sql…"; a user's table may hold a '#'.
-        if (!table.isEmpty() && !table.startsWith(QLatin1String("#sql"))) {
+        if (!table.isEmpty() && !IsWorkTable(table)) {
             info->TableName = table;
             if (!m_tableNames.contains(table)) {
                 m_tableNames.append(table);

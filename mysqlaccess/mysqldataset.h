@@ -23,6 +23,12 @@ class TMySQLDatasetBase;
 // The character set number of binary columns, whose values are bytes.
 inline constexpr unsigned kBinaryCharset = 63;
 
+// The server's own work tables are named "#sql…"; a user's table may hold a '#'.
+inline bool IsWorkTable(const QString& table)
+{
+    return table.startsWith(QLatin1String("#sql"));
+}
+
 // One result column.
 struct TFieldInfo {
     QString FieldName;
@@ -161,13 +167,21 @@ public:
     // Who hears of the values the server changed as it stored a script's writes
     // (ExecScript, a record step): a box to the user unless set.
     std::function<void(const ServerChanges& changes)> OnServerChanges;
+    // Who hears of a written row that cannot be read back, which the grid then shows
+    // as typed (the reason, "no row of t holds the key it was written with…"): a box
+    // to the user unless set.
+    std::function<void(const QString& reason)> OnRowNotReadBack;
 
     const QString& LastSQL() const { return m_lastSQL; }
     // What a record step says when its row is no longer there.
     static QString RowNotFoundText();
     const QString& RowsAffected() const { return m_rowsAffected; }
-    // The warnings the statements of the last open that gave no rows left.
+    // The warnings the statements of the last open that gave no rows left, all
+    // together; kept when a later statement of the script failed.
     const ServerChanges& StatementWarnings() const { return m_statementWarnings; }
+    // The same told statement by statement, one line each ("Statement 2 of 3 left 2
+    // warnings. The first: …"); empty when none left any.
+    QString StatementWarningsText() const;
     const QString& LastInsertID() const { return m_lastInsertID; }
     const QString& PrimaryFields() const { return m_primaryFields; }
     const QString& UniqueFields() const { return m_uniqueFields; }
@@ -430,6 +444,16 @@ private:
     QString shownRowCondition(RowView old);
     QString keyCondition(RowView old);
     qint64 countBoundRows(const QString& table, const QString& condition, size_t boundBefore);
+    // The shown row as the table holds it after its write, found by the key it was
+    // written with; none, with the reason, when it cannot be found so.
+    struct StoredRow {
+        std::optional<RowBlock> row;
+        QString reason;
+    };
+    StoredRow storedRow(RowView written);
+    // What the grid shows of a row just written: the stored row, or the written one
+    // with the user told why it is not read back (mysqldatasetstoredrow.cpp).
+    RowBlock shownAfterWrite(RowView written);
     // A write of one shown row: taken back unless it matched exactly one row.
     void sendOneRowStatement(const QByteArray& statement, const std::vector<QByteArray>& bound, const QString& verb);
     QString columnMatch(RowView row, int column, QString* inexactReason);
@@ -497,6 +521,12 @@ private:
     // What the server changed in the values of the script being run.
     ServerChanges m_serverChanges;
     ServerChanges m_statementWarnings;
+    struct WarningsOfStatement {
+        qsizetype number; // in the script, from 1
+        ServerChanges warnings;
+    };
+    std::vector<WarningsOfStatement> m_warningsByStatement;
+    qsizetype m_statementsRun = 0;
     // The statement being sent writes one shown row (a record step's).
     bool m_writesShownRow = false;
     bool m_local = false;

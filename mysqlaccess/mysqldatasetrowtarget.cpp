@@ -7,6 +7,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/parser/mysqlparser.h"
 
 #include <QRegularExpression>
 
@@ -14,12 +15,6 @@
 
 namespace mysqlaccess {
 namespace {
-
-// The server's own work tables are named "#sql…".
-bool isWorkTable(const QString& table)
-{
-    return table.startsWith(QLatin1String("#sql"));
-}
 
 // One index of a table, as SHOW KEYS lists it.
 struct TableKey {
@@ -105,7 +100,7 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
     // Columns of the result by the table they come from.
     std::set<std::pair<QString, QString>> sources;
     for (const auto& info : m_fieldInfos)
-        if (!info->OrgTable.isEmpty() && !isWorkTable(info->OrgTable))
+        if (!info->OrgTable.isEmpty() && !IsWorkTable(info->OrgTable))
             sources.insert({info->Database, info->OrgTable});
     if (sources.empty()) {
         target.refusal = QStringLiteral("No column of the result comes from a table as it is (each is an expression, "
@@ -122,8 +117,21 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
                              .arg(names.join(QStringLiteral(", ")));
         return target;
     }
-    const QString database = sources.begin()->first.isEmpty() ? m_databaseName : sources.begin()->first;
     const QString table = sources.begin()->second;
+    // The server describes the columns of a derived table or a WITH query under its
+    // alias (a merged one under the database of the table read), or, once it made
+    // the rows up itself, under no database: either may name a real table that the
+    // rows are not of.
+    const bool namesDatabases = m_server->IntVer() >= TMySQLServer::kFirstWithPreparedStatements;
+    const QStringList derived = DerivedTableNames(m_lastSQL);
+    const bool derivedName = derived.contains(QStringLiteral("*")) || derived.contains(table, Qt::CaseInsensitive);
+    if ((namesDatabases && sources.begin()->first.isEmpty()) || derivedName) {
+        target.refusal = QStringLiteral("%1 is a table the statement makes itself (a derived table or a WITH query), "
+                                        "not a table of the database: the result's rows cannot be written back.")
+                             .arg(table);
+        return target;
+    }
+    const QString database = sources.begin()->first.isEmpty() ? m_databaseName : sources.begin()->first;
     target.plainName = table;
     target.table = database.isEmpty() ? m_server->QuoteName(table)
                                       : m_server->QuoteName(database) + QLatin1Char('.') + m_server->QuoteName(table);

@@ -223,8 +223,8 @@ void TMySQLDatasetBase::FlushSQLQueue()
     tellServerChanges();
 }
 
-// A value stored other than it was sent is told, once per script: the grid still
-// shows what was typed.
+// A value stored other than it was sent is told, once per script: the grid shows
+// the stored value, and the user learns why it is not what was typed.
 void TMySQLDatasetBase::tellServerChanges()
 {
     const ServerChanges changes = std::exchange(m_serverChanges, {});
@@ -345,7 +345,7 @@ void TMySQLDatasetBase::InternalPost()
         } else if (auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
                    buffer && m_currentIndex >= 0 && m_currentIndex < StoredRowCount()) {
             // Values a stream still holds back reach the stored row with the post.
-            Records().replace(size_t(m_currentIndex), buffer->row());
+            Records().replace(size_t(m_currentIndex), shownAfterWrite(buffer->row()).view());
         }
     } else if (State() == dsInsert) {
         auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
@@ -371,20 +371,21 @@ void TMySQLDatasetBase::InternalAddRecord(TRecInfo& buffer)
     for (int i = 0; i < FieldInfoCount(); ++i) {
         TFieldInfo& info = *m_fieldInfos[size_t(i)];
         const std::optional<QByteArrayView> value = source.valueOrNull(i);
-        const bool hasValue = value && (!(info.Flags & mysqlflag::kBlob) || !value->isEmpty());
-        if (!hasValue || !info.Modified)
+        // An empty TEXT or BLOB written is '', not NULL.
+        if (!value || !info.Modified)
             continue;
-        if (info.Flags & mysqlflag::kAutoIncrement) {
-            // A queued insert has no id yet: the row shows it once the queue is sent
-            // and the rows are read again, never the id of an earlier insert.
-            if (!m_cachedUpdates)
-                values[size_t(i)] = m_lastInsertID.toLatin1();
-        } else {
+        if (!(info.Flags & mysqlflag::kAutoIncrement))
             values[size_t(i)] = value->toByteArray();
-        }
         info.Modified = false;
     }
-    const RowBlock row = RowBlock::fromValues(values);
+    // The new row is found by the id the server gave it, typed or not. A queued
+    // insert has no id yet: the row shows it once the queue is sent and the rows
+    // are read again, never the id of an earlier insert.
+    for (int i = 0; i < FieldInfoCount(); ++i)
+        if ((m_fieldInfos[size_t(i)]->Flags & mysqlflag::kAutoIncrement) && !m_cachedUpdates
+            && m_lastInsertID != QLatin1String("0"))
+            values[size_t(i)] = m_lastInsertID.toLatin1();
+    const RowBlock row = shownAfterWrite(RowBlock::fromValues(values).view());
     if (m_currentIndex < 0 || m_currentIndex >= StoredRowCount()) {
         Records().append(row.view());
         m_currentIndex = StoredRowCount() - 1;

@@ -18,10 +18,10 @@ QString ServerChanges::text() const
     return text;
 }
 
-QString ServerChanges::warningsText() const
+QString ServerChanges::warningsText(const QString& statement) const
 {
-    QString text = count == 1 ? QStringLiteral("The statement left a warning.")
-                              : QStringLiteral("The statement left %1 warnings.").arg(count);
+    QString text = count == 1 ? QStringLiteral("%1 left a warning.").arg(statement)
+                              : QStringLiteral("%1 left %2 warnings.").arg(statement).arg(count);
     if (!first.isEmpty())
         text += QStringLiteral(" The first: %1").arg(first);
     return text;

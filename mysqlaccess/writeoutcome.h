@@ -18,8 +18,9 @@ struct ServerChanges {
     // "The server changed 2 values as it stored them. The first warning: …"
     QString text() const;
     // Of a statement the user typed, whose warnings may be of another kind: "The
-    // statement left 2 warnings. The first: …"
-    QString warningsText() const;
+    // statement left 2 warnings. The first: …", or of the one named ("Statement 2
+    // of 3 left…").
+    QString warningsText(const QString& statement = QStringLiteral("The statement")) const;
 };
 
 // What one statement sent for the user came to.

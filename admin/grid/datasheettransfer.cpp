@@ -161,39 +161,56 @@ struct PasteCounts {
 };
 
 // The rows whose values the server changed as it stored them (out of strict mode),
-// counted for the summary in place of a box for each.
+// and those that could not be read back after, counted for the summary in place of
+// a box for each.
 class ChangedRows {
 public:
     explicit ChangedRows(TMySQLDatasetBase& dataSet)
         : m_dataSet(dataSet)
         , m_before(std::exchange(dataSet.OnServerChanges, {}))
+        , m_notReadBefore(std::exchange(dataSet.OnRowNotReadBack, {}))
     {
         m_dataSet.OnServerChanges = [this](const ServerChanges& changes) {
             ++m_rows;
             if (m_first.isEmpty())
                 m_first = changes.first;
         };
+        m_dataSet.OnRowNotReadBack = [this](const QString& reason) {
+            if (m_notReadBack++ == 0)
+                m_firstNotRead = reason;
+        };
     }
-    ~ChangedRows() { m_dataSet.OnServerChanges = std::move(m_before); }
+    ~ChangedRows()
+    {
+        m_dataSet.OnServerChanges = std::move(m_before);
+        m_dataSet.OnRowNotReadBack = std::move(m_notReadBefore);
+    }
     ChangedRows(const ChangedRows&) = delete;
     ChangedRows& operator=(const ChangedRows&) = delete;
 
     // Empty when the server changed nothing.
     QString text() const
     {
-        if (m_rows == 0)
-            return {};
-        QString text = QStringLiteral("\nRows whose values the server changed as they were stored: %1.").arg(m_rows);
-        if (!m_first.isEmpty())
+        QString text;
+        if (m_rows > 0)
+            text = QStringLiteral("\nRows whose values the server changed as they were stored: %1.").arg(m_rows);
+        if (m_rows > 0 && !m_first.isEmpty())
             text += QStringLiteral(" The first warning: %1").arg(m_first);
+        if (m_notReadBack > 0)
+            text += QStringLiteral("\nRows shown as typed, as they cannot be read back: %1. The first: %2.")
+                        .arg(m_notReadBack)
+                        .arg(m_firstNotRead);
         return text;
     }
 
 private:
     TMySQLDatasetBase& m_dataSet;
     std::function<void(const ServerChanges&)> m_before;
+    std::function<void(const QString&)> m_notReadBefore;
     int m_rows = 0;
     QString m_first;
+    int m_notReadBack = 0;
+    QString m_firstNotRead;
 };
 
 // The records of a text that are written: each with the line it begins on.

@@ -2,6 +2,12 @@
 
 #include "mysqlaccess/parser/charclasses.h"
 
+#include <QRegularExpression>
+
+#include <limits>
+#include <optional>
+#include <vector>
+
 namespace {
 
 constexpr char16_t kLineFeed = u'\n';
@@ -324,4 +330,116 @@ QString GetSQLType(const QStringList& lines)
         if (token->Kind == tkEnd)
             return result;
     }
+}
+
+namespace {
+
+QString unquotedName(const QString& word)
+{
+    if (word.size() >= 2 && word.startsWith(u'`') && word.endsWith(u'`'))
+        return word.mid(1, word.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+    return word;
+}
+
+// The tokens the server reads: comments dropped, a versioned comment's text read
+// as the statement it is.
+void collectTokens(const QString& text, std::vector<TTokenProps>& tokens)
+{
+    static const QRegularExpression versioned(QStringLiteral("^/\\*M?!\\d*(.*)\\*/$"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    TBasicParser parser = standardParser(text);
+    for (;;) {
+        const TTokenProps& token = parser.NextToken(true);
+        if (token.Kind == tkEnd)
+            return;
+        if (token.Kind == tkBlockComment) {
+            if (const QRegularExpressionMatch inner = versioned.match(token.Text); inner.hasMatch())
+                collectTokens(inner.captured(1), tokens);
+            continue;
+        }
+        if (token.Kind == tkLineComment)
+            continue;
+        // `a``b` comes as `a` and `b`: one name.
+        if (token.Kind == tkWord && token.Text.startsWith(u'`') && !tokens.empty() && tokens.back().Kind == tkWord
+            && tokens.back().Text.startsWith(u'`') && tokens.back().Pos + tokens.back().Text.size() == token.Pos) {
+            tokens.back().Text += token.Text;
+            continue;
+        }
+        tokens.push_back(token);
+    }
+}
+
+bool isWordToken(const TTokenProps& token, const char* word)
+{
+    return token.Kind == tkWord && token.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// Words that may follow a bracketed query and are no name unless quoted.
+bool isReservedAfterQuery(const QString& word)
+{
+    static const QStringList reserved = QStringLiteral("and,as,asc,between,cross,desc,else,end,except,fetch,for,from,group,"
+                                                       "having,in,inner,intersect,into,is,join,left,like,limit,lock,natural,"
+                                                       "not,offset,on,or,order,procedure,returning,right,select,"
+                                                       "straight_join,then,union,using,when,where,window,with,xor")
+                                            .split(u',');
+    return reserved.contains(word.toLower());
+}
+
+} // namespace
+
+QStringList DerivedTableNames(const QString& statement)
+{
+    std::vector<TTokenProps> tokens;
+    collectTokens(statement, tokens);
+    const auto at = [&](size_t i) -> const TTokenProps* { return i < tokens.size() ? &tokens[i] : nullptr; };
+    // The name a token gives, "*" for one the tokenizer cuts apart (a character past
+    // ASCII), none for a token that is no name.
+    const auto nameAt = [&](size_t i) -> std::optional<QString> {
+        const TTokenProps* token = at(i);
+        if (!token)
+            return std::nullopt;
+        if (token->Kind == tkWord)
+            return token->Text.startsWith(u'`') || !isReservedAfterQuery(token->Text)
+                ? std::optional<QString>(unquotedName(token->Text))
+                : std::nullopt;
+        if (token->Kind >= 128)
+            return QStringLiteral("*");
+        return std::nullopt;
+    };
+    QStringList names;
+    std::vector<std::pair<size_t, bool>> open; // an open bracket, and whether a query starts in it
+    constexpr size_t kUnmatched = std::numeric_limits<size_t>::max();
+    std::vector<size_t> openerOf(tokens.size(), kUnmatched);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TTokenProps& token = tokens[i];
+        if (token.Kind == u'(') {
+            const TTokenProps* next = at(i + 1);
+            const bool query = next
+                && (isWordToken(*next, "select") || isWordToken(*next, "with") || isWordToken(*next, "values")
+                    || isWordToken(*next, "table") || next->Kind == u'(');
+            open.emplace_back(i, query);
+        } else if (token.Kind == u')' && !open.empty()) {
+            const auto [opener, query] = open.back();
+            open.pop_back();
+            openerOf[i] = opener;
+            // "(select …) [as] name": a derived table.
+            if (query) {
+                const size_t alias = at(i + 1) && isWordToken(*at(i + 1), "as") ? i + 2 : i + 1;
+                if (const std::optional<QString> name = nameAt(alias))
+                    names << *name;
+            }
+        } else if (isWordToken(token, "as") && at(i + 1) && at(i + 1)->Kind == u'(' && i > 0) {
+            // "with name [(columns)] as (…)": a query named for the statement.
+            size_t named = i - 1;
+            if (tokens[named].Kind == u')') {
+                if (openerOf[named] == kUnmatched || openerOf[named] == 0)
+                    continue;
+                named = openerOf[named] - 1;
+            }
+            if (const std::optional<QString> name = nameAt(named))
+                names << *name;
+        }
+    }
+    names.removeDuplicates();
+    return names;
 }

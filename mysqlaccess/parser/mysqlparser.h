@@ -96,3 +96,9 @@ void SplitSQLStatements(QStringList& list);
 // the first word of each statement: a statement of unknown kind (USE) lets the next
 // decide; two statements of known kinds make a script.
 QString GetSQLType(const QStringList& lines);
+
+// The names a SELECT gives the tables it makes itself: derived tables ("(select …)
+// as t1") and the queries of its WITH clause. The server may describe their
+// columns under such a name as if they came from a table of that name. "*" stands
+// for a name it cannot read.
+QStringList DerivedTableNames(const QString& statement);

@@ -110,6 +110,11 @@ const QStringList kClockChange
        "insert into tk values ('2026-10-25 00:30:00', 1), ('2026-10-25 01:30:00', 1), ('2026-10-25 03:00:00', 1)",
        "set time_zone = 'Europe/London'"};
 
+// A real table beside one the statement derives from another under its name.
+const QStringList kNamesakes
+    = {"create table t1 (id int primary key, v varchar(3))", "create table t2 (id int primary key, v varchar(3))",
+       "insert into t1 values (1, 'a')", "insert into t2 values (1, 'b')"};
+
 const Shape kShapes[] = {
     {"part of a composite key",
      {"create table cp (a int, b int, c varchar(3), primary key (a, b))", "insert into cp values (1, 1, 'x'), (1, 2, 'y')"},
@@ -264,6 +269,12 @@ const Shape kShapes[] = {
      nullptr},
     {"a TIMESTAMP key in the hour the clocks go back", kClockChange, "tk", "select ts, v from tk order by ts", 1, "v",
      "1792891800|1", nullptr, "2 rows of tk match"},
+    {"a derived table named as a table", kNamesakes, "t1", "select * from (select id, v from t2) as t1", 0, "v", "1|61", nullptr,
+     "t1 is a table the statement makes itself"},
+    {"a WITH query named as a table", kNamesakes, "t1", "with t1 as (select id, v from t2) select * from t1", 0, "v", "1|61",
+     nullptr, "t1 is a table the statement makes itself"},
+    {"a derived table the server filled itself", kNamesakes, "t2", "select * from (select id, v from t2 limit 5) as x", 0, "v",
+     "1|62", nullptr, "t2 is a table the statement makes itself"},
     {"a TIMESTAMP key after the clocks went back", kClockChange, "tk", "select ts, v from tk order by ts", 2, "v", "1792897200|1",
      "1792897200|7", nullptr},
 };
@@ -329,3 +340,59 @@ TEST(RowTarget, AResultThatCannotNameItsRowsSaysWhyAtOnce)
 }
 
 } // namespace
+
+// A table of another database with the name of one of the connection's is written
+// in the database its columns name; read through a derived table, in none.
+TEST(RowTarget, ATableOfAnotherDatabaseIsWrittenThereOnly)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb own(db);
+    testsupport::TempDatabase other(db);
+    const QString otherName = own.server.QuoteName(other.name());
+    own.exec(QStringLiteral("create table t1 (id int primary key, v varchar(3))"));
+    own.exec(QStringLiteral("insert into t1 values (1, 'a')"));
+    own.exec(QStringLiteral("create table %1.t1 (id int primary key, v varchar(3))").arg(otherName));
+    own.exec(QStringLiteral("insert into %1.t1 values (1, 'o')").arg(otherName));
+    const auto values = [&] {
+        TMySQLDataset both;
+        both.SetServer(&own.server);
+        both.SetSQL(QStringLiteral("select concat((select v from t1), '|', (select v from %1.t1))").arg(otherName));
+        both.Open();
+        return both.Fields(0)->AsString();
+    };
+    struct Case {
+        QString select;
+        QString refusal; // empty: the other database's row is written
+    };
+    const Case cases[] = {
+        {QStringLiteral("select * from %1.t1").arg(otherName), {}},
+        {QStringLiteral("select * from (select id, v from %1.t1) as t1").arg(otherName),
+         QStringLiteral("t1 is a table the statement makes itself")},
+        {QStringLiteral("select * from (select id, v from %1.t1 limit 1) as t1").arg(otherName),
+         QStringLiteral("t1 is a table the statement makes itself")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.select.toStdString());
+        TMySQLDataset ds;
+        ds.SetServer(&own.server);
+        ds.SetMacroDel(QStringLiteral("[,]"));
+        ds.SetSQL(c.select);
+        ds.SetSQLUpdate({QStringLiteral("update [TABLENAME] set [$MODIFIED$FIELDS&VALUES] where [$PRIMARYFIELDS&VALUES]")});
+        ds.Open();
+        EXPECT_TRUE(ds.WriteRefusal().contains(c.refusal)) << qPrintable(ds.WriteRefusal());
+        ds.MacroByName(QStringLiteral("TABLENAME")).Value = ds.WriteTable();
+        const QString error = errorOf([&] {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("7"));
+            ds.Post();
+        });
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(error, QStringLiteral("<no error>"));
+            EXPECT_EQ(values(), QStringLiteral("a|7"));
+            own.exec(QStringLiteral("update %1.t1 set v = 'o'").arg(otherName));
+        } else {
+            EXPECT_TRUE(error.contains(c.refusal)) << qPrintable(error);
+            EXPECT_EQ(values(), QStringLiteral("a|o"));
+        }
+    }
+}

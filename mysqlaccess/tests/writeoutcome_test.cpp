@@ -120,4 +120,15 @@ TEST_F(UserWriteTest, AStatementWithoutRowsKeepsItsWarnings)
     typed.SetSQL(QStringLiteral("select * from w"));
     typed.Open();
     EXPECT_FALSE(typed.StatementWarnings().any());
+    EXPECT_EQ(typed.StatementWarningsText(), QString());
+    typed.Close();
+
+    // A script keeps what its statements left up to one that fails, each by its place.
+    typed.SetSQL(QStringLiteral("insert into w (id, v) values (4, 'WXYZ'); update w set n = 1000 where id = 4; "
+                                "insert into w (id) values (5); insert into w (id) values (4)"));
+    EXPECT_TRUE(errorOf([&] { typed.Open(); }).contains(QStringLiteral("Duplicate entry '4'")));
+    EXPECT_EQ(typed.StatementWarningsText(),
+              QStringLiteral("Statement 1 of 4 left a warning. The first: 1265 - Data truncated for column 'v' at row 1\n"
+                             "Statement 2 of 4 left a warning. The first: 1264 - Out of range value for column 'n' at "
+                             "row 1"));
 }

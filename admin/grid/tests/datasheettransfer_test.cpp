@@ -305,3 +305,26 @@ TEST_F(TransferTest, TheSummaryCountsTheRowsTheServerChanged)
                            "whose values the server changed as they were stored: 2. The first warning: 1265 - "
                            "Data truncated for column 'v' at row 1"}));
 }
+
+// Rows a trigger moved off the key they were written with cannot be read back: the
+// summary counts them, in place of a box for each.
+TEST_F(TransferTest, TheSummaryCountsTheRowsNotReadBack)
+{
+    exec(QStringLiteral("create table moved (id int not null primary key, v varchar(3))"));
+    exec(QStringLiteral("create trigger moved_key before insert on moved for each row set new.id = new.id + 100"));
+    TMySQLDataset target;
+    target.SetServer(&m_server);
+    target.SetTableName(QStringLiteral("moved"));
+    target.SetSQL(QStringLiteral("select * from moved"));
+    target.Open();
+    std::vector<TransferColumn> all;
+    for (const char* name : {"id", "v"})
+        all.push_back({QString::fromLatin1(name), QString::fromLatin1(name), true, true});
+    testsupport::ScriptedUi ui;
+    m_transfer.PasteDataText(ui, target, all, {}, QStringLiteral("1\ta\r\n2\tb\r\n"), m_tab);
+    EXPECT_EQ(ui.lines,
+              QStringList({"information\tConfirm\tAppend data into selected columns.",
+                           "information\tInformation\tRows added: 2, replaced: 0, skipped: 0, refused: 0.\\nRows shown as "
+                           "typed, as they cannot be read back: 2. The first: no row of moved holds the key it was "
+                           "written with (a trigger or the server may have changed it)."}));
+}

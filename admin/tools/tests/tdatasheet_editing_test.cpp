@@ -181,27 +181,26 @@ TEST_F(DataSheetEditingTest, CopyAndPasteThroughTheClipboardKeepEveryValue)
 
 TEST_F(DataSheetEditingTest, TypedValuesAreStoredAndShownExactly)
 {
+    // The cell shows the value as stored, read back after the write.
     const struct {
         const char* column;
         int row;
         const char* typed;
         const char* stored;
-        const char* shown;
         bool f2;
     } cases[] = {
-        {"amount", 1, "1.5", "1.5000000000", "1.5", false},
-        {"amount", 2, "2,5", "2.5000000000", "2.5", true},
-        {"amount", 3, "12345678901234567890.0123456789", "12345678901234567890.0123456789", "12345678901234567890.0123456789",
-         false},
-        {"amount", 4, "-0,0000000001", "-0.0000000001", "-0.0000000001", false},
-        {"big", 0, "18446744073709551615", "18446744073709551615", "18446744073709551615", false},
-        {"ratio", 1, "1.7976931348623157e308", "1.7976931348623157e308", "1.7976931348623157e308", false},
-        {"born", 2, "0000-00-00", "0000-00-00", "0000-00-00", false},
-        {"seen", 3, "2026-03-07 14:05:09.123456", "2026-03-07 14:05:09.123456", "2026-03-07 14:05:09.123456", true},
-        {"seen", 4, "0000-00-00 00:00:00", "0000-00-00 00:00:00.000000", "0000-00-00 00:00:00", false},
-        {"at", 0, "-838:59:59", "-838:59:59", "-838:59:59", false},
-        {"yr", 1, "0000", "0000", "0000", false},
-        {"name", 2, "Привет", "Привет", "Привет", false},
+        {"amount", 1, "1.5", "1.5000000000", false},
+        {"amount", 2, "2,5", "2.5000000000", true},
+        {"amount", 3, "12345678901234567890.0123456789", "12345678901234567890.0123456789", false},
+        {"amount", 4, "-0,0000000001", "-0.0000000001", false},
+        {"big", 0, "18446744073709551615", "18446744073709551615", false},
+        {"ratio", 1, "1.7976931348623157e308", "1.7976931348623157e308", false},
+        {"born", 2, "0000-00-00", "0000-00-00", false},
+        {"seen", 3, "2026-03-07 14:05:09.123456", "2026-03-07 14:05:09.123456", true},
+        {"seen", 4, "0000-00-00 00:00:00", "0000-00-00 00:00:00.000000", false},
+        {"at", 0, "-838:59:59", "-838:59:59", false},
+        {"yr", 1, "0000", "0000", false},
+        {"name", 2, "Привет", "Привет", false},
     };
     for (const auto& c : cases) {
         const int col = column(c.column);
@@ -210,7 +209,7 @@ TEST_F(DataSheetEditingTest, TypedValuesAreStoredAndShownExactly)
         typeIntoCurrentCell(QString::fromUtf8(c.typed), c.f2);
         const int id = c.row + 1;
         EXPECT_EQ(stored(c.column, id), QString::fromUtf8(c.stored)) << c.column << " " << c.typed;
-        EXPECT_EQ(m_table->sheet.Grid()->model()->index(c.row, col).data().toString(), QString::fromUtf8(c.shown))
+        EXPECT_EQ(m_table->sheet.Grid()->model()->index(c.row, col).data().toString(), QString::fromUtf8(c.stored))
             << c.column << " " << c.typed;
     }
     EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(QLatin1Char('\n')).toStdString();

@@ -364,15 +364,28 @@ TEST_F(TfrmSQLTest, AScriptGoesBackToDiskInTheFormItCameIn)
 }
 
 // A statement typed in the window that the server carries out with warnings (a value
-// cut out of strict mode) says so; a clean one says nothing.
+// cut out of strict mode) says so, named by its place in the script, also when a
+// later statement fails; a clean one says nothing.
 TEST_F(TfrmSQLTest, AStatementsWarningsAreTold)
 {
     QPointer<TfrmSQL> window = open();
     m_ui.lines.clear();
     run(window, QStringLiteral("set session sql_mode = '';\ninsert into t values (9, 'abcdefghijklmnopqrstuvwxyz')"));
-    EXPECT_EQ(m_ui.lines,
-              QStringList{QStringLiteral("warning\tQuarim\tThe statement left a warning. The first: 1265 - "
-                                         "Data truncated for column 'name' at row 1")});
+    const QString cut = QStringLiteral("left a warning. The first: 1265 - Data truncated for column 'name' at row 1");
+    EXPECT_EQ(m_ui.lines, QStringList{QStringLiteral("warning\tQuarim\tStatement 2 of 2 ") + cut});
+    m_ui.lines.clear();
+    run(window,
+        QStringLiteral("insert into t values (11, 'abcdefghijklmnopqrstuvwxyz');\n"
+                       "update t set id = 12 where id = 11;\n"
+                       "update t set name = repeat('x', 30) where id = 12;\n"
+                       "insert into t values (12, 'same key')"));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    const QString told = m_ui.lines[0];
+    EXPECT_TRUE(told.startsWith(QStringLiteral("error\tQuarim\t")) && told.contains(QStringLiteral("Duplicate entry '12'")))
+        << qPrintable(told);
+    // The box's text as the scripted screen writes it, line breaks as "\n".
+    EXPECT_TRUE(told.endsWith(QStringLiteral("\\n\\nStatement 1 of 4 ") + cut + QStringLiteral("\\nStatement 3 of 4 ") + cut))
+        << qPrintable(told);
     m_ui.lines.clear();
     run(window, QStringLiteral("insert into t values (10, 'ok')"));
     run(window, QStringLiteral("select * from t"));

@@ -221,3 +221,38 @@ TEST_F(TfrmTblViewTest, AnInvisibleKeyNamesTheRowTypedInto)
     EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
     window->close();
 }
+
+// A trigger stores other than what was typed: the cell shows what the table holds.
+TEST_F(TfrmTblViewTest, ACellShowsTheValueTheServerStored)
+{
+    exec(QStringLiteral("create table cut (id int not null primary key, v varchar(10))"));
+    exec(QStringLiteral("create trigger cut_upper before update on cut for each row set new.v = upper(new.v)"));
+    exec(QStringLiteral("insert into cut values (1, 'x')"));
+    m_database->LoadTables();
+    QPointer<TfrmTblView> window = open(QStringLiteral("cut"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTableView* grid = window->fraTable().Grid();
+    int column = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("v"))
+            column = c;
+    ASSERT_GE(column, 0);
+    m_ui.lines.clear();
+    quarim::test::click(grid->viewport(), grid->visualRect(grid->model()->index(0, column)).center());
+    quarim::test::type(grid, QStringLiteral("a"));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != grid) << "typing opened no editor";
+    quarim::test::type(editor, QStringLiteral("bc"));
+    quarim::test::key(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the delegate commits on a queued call
+    ASSERT_TRUE(window->fraTable().PostPendingEdit());
+    EXPECT_EQ(grid->model()->index(0, column).data().toString(), QStringLiteral("ABC"));
+    TMySQLDataset check;
+    check.SetServer(&m_server);
+    check.SetSQL(QStringLiteral("select hex(v) from cut"));
+    check.Open();
+    EXPECT_EQ(check.Fields(0)->AsString(), QStringLiteral("414243"));
+    EXPECT_EQ(m_ui.lines, QStringList());
+    window->close();
+}

@@ -194,8 +194,13 @@ void SqlEditorWindow::openResult()
     m_result.Open();
     m_sheet->SetupFields();
     setEditable(sqlview::ResultEditability(m_result));
-    if (const mysqlaccess::ServerChanges& warnings = m_result.StatementWarnings(); warnings.any())
-        m_ui.messageBox(kProgramCaption, warnings.warningsText(), platform::MsgIcon::Warning);
+    tellStatementWarnings();
+}
+
+void SqlEditorWindow::tellStatementWarnings()
+{
+    if (const QString warnings = m_result.StatementWarningsText(); !warnings.isEmpty())
+        m_ui.messageBox(kProgramCaption, warnings, platform::MsgIcon::Warning);
 }
 
 void SqlEditorWindow::setEditable(const sqlview::Editability& result)
@@ -213,6 +218,14 @@ void SqlEditorWindow::setEditable(const sqlview::Editability& result)
 void SqlEditorWindow::showError(const QString& text)
 {
     m_ui.messageBox(kProgramCaption, text, platform::MsgIcon::Error);
+}
+
+void SqlEditorWindow::showRunError(const std::exception& error)
+{
+    // What the statements before the failing one did stays done, values the
+    // server changed among it.
+    const QString warnings = m_result.StatementWarningsText();
+    showError(warnings.isEmpty() ? MessageOf(error) : MessageOf(error) + QStringLiteral("\n\n") + warnings);
 }
 
 platform::MsgButton SqlEditorWindow::askYesNoCancel(const QString& question)

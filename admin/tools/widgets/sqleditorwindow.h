@@ -82,6 +82,10 @@ protected:
     void openResult();
     void setEditable(const sqlview::Editability& result);
     void showError(const QString& text);
+    // The warnings the statements of the run left, statement by statement.
+    void tellStatementWarnings();
+    // A run that failed, with the warnings the statements before the failing one left.
+    void showRunError(const std::exception& error);
     // The SQL file's lines and form; an error box and nothing when it cannot be
     // read, nothing when the user declined to name the encoding of its bytes.
     std::optional<sqlview::SqlFileRead> readSqlFile(const QString& fileName);

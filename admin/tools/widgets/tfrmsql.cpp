@@ -155,7 +155,7 @@ void TfrmSQL::OnExecuteQuery()
     try {
         openResult();
     } catch (const std::exception& e) {
-        showError(MessageOf(e));
+        showRunError(e);
     }
 }
 
@@ -187,8 +187,9 @@ void TfrmSQL::Rerun()
     try {
         m_result.Open();
         m_sheet->SetupFields();
+        tellStatementWarnings();
     } catch (const std::exception& e) {
-        showError(MessageOf(e));
+        showRunError(e);
     }
     m_result.SetMacrosEnabled(true);
 }

@@ -211,7 +211,7 @@ void TfrmSQLDesign::showResultPage()
     } catch (const std::exception& e) {
         setPage(pgSQL);
         PagesChange();
-        showError(MessageOf(e));
+        showRunError(e);
     }
 }
 

@@ -231,3 +231,26 @@ TEST(GetSQLType, KindOfAScript)
         EXPECT_EQ(GetSQLType(QString::fromUtf8(c.text).split(u'\n')), QString::fromLatin1(c.expected)) << c.text;
     }
 }
+
+TEST(DerivedTableNames, NamesTheTablesAStatementMakesItself)
+{
+    struct Case {
+        const char* statement;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"select * from t1", {}},
+        {"select * from t1 as x where id in (select id from t2)", {}},
+        {"select * from (select id, v from t2) as t1", {"t1"}},
+        {"select * from (select id from t2) t1 join (select 1) `a``b` on 1", {"t1", "a`b"}},
+        {"select * from ((select 1) union (select 2)) AS u", {"u"}},
+        {"with t1 as (select 1), t3 (a, b) as (select 1, 2) select * from t1, t3", {"t1", "t3"}},
+        {"with recursive r as (select 1 union select 1 from r) select * from r", {"r"}},
+        {"select * from (values (1, 2)) as t1", {"t1"}},
+        {"select * from t1 where v = '(select 1) as t2' -- (select 1) as t3", {}},
+        {"select * from /*!50000 (select 1) as t2 */ x", {"t2"}},
+        {"select * from (select 1) as \xd1\x82", {"*"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DerivedTableNames(QString::fromUtf8(c.statement)), c.names) << c.statement;
+}
