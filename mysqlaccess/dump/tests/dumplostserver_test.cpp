@@ -370,6 +370,13 @@ TEST_F(DumpLostServer, ALostTargetFailsTheCopyEvenIgnoringErrors)
         }
         if (c.end == TargetEnd::ServerSilent) {
             ASSERT_TRUE(m_second->resume());
+            // The statement the run gave up on was sent before the server froze: woken,
+            // the server still runs it before it sees the connection closed, so what
+            // follows starts once that connection has gone.
+            ASSERT_TRUE(m_second->db().exec("begin not atomic declare n int default 1; "
+                                            "while n > 0 do select count(*) into n from information_schema.processlist "
+                                            "where db = 'dumplosttarget' and id <> connection_id(); "
+                                            "if n > 0 then do sleep(0.05); end if; end while; end"));
         }
     }
 
