@@ -306,20 +306,15 @@ const QRegularExpression& integerPattern()
     return pattern;
 }
 
-bool isUtf8(const QString& characterSet)
-{
-    return characterSet.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 std::optional<QByteArray> ExactValueText(TFieldType type, const TFieldInfo& info, const QString& typed)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     static const QRegularExpression date(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-    static const QRegularExpression time(QStringLiteral("^-?[0-9]{1,3}:[0-9]{2}:[0-9]{2}(\\.[0-9]{1,6})?$"));
+    static const QRegularExpression time(QStringLiteral("^-?[0-9]{1,3}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?$"));
     static const QRegularExpression moment(
-        QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]{1,6})?$"));
+        QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?$"));
     const QString text = typed.trimmed();
     const auto matching = [&](const QRegularExpression& pattern) {
         return pattern.match(text).hasMatch() ? std::optional<QByteArray>(text.toLatin1()) : std::nullopt;
@@ -521,16 +516,9 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
         // A memory table's sizes count characters.
         if (m_local && value.typeId() != QMetaType::QByteArray)
             return encodeText(info.Length > 0 ? value.toString().left(qsizetype(info.Length)) : value.toString());
-        QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : encodeText(value.toString());
-        if (info.Length > 0 && quint32(bytes.size()) > info.Length) {
-            qsizetype cut = qsizetype(info.Length);
-            // Never leave half a character behind.
-            if (info.CharsetNr != kBinaryCharset && (m_local || isUtf8(m_server->CharacterSet())))
-                while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
-                    --cut;
-            bytes.truncate(cut);
-        }
-        return bytes;
+        // Sent whole: the server keeps it, refuses it, or cuts it and says so, and what
+        // it says reaches the user; a cut made here would be told to no one.
+        return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : encodeText(value.toString());
     }
     case ftAutoInc:
         if (info.FieldType == mysqltype::kLongLong

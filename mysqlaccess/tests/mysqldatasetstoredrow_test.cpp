@@ -185,3 +185,38 @@ TEST_F(StoredRowTest, AKeylessRowIsReadBackByItsValues)
     ASSERT_EQ(lines.size(), 2) << qPrintable(lines.join(u'\n'));
     EXPECT_TRUE(lines[1].contains(QStringLiteral("cannot be read back"))) << qPrintable(lines[1]);
 }
+
+// A value longer than its column goes to the server whole: in strict mode it is
+// refused and nothing is stored; otherwise the server cuts it and says so. Cut
+// before it was sent, it would be stored cut with no word to anyone.
+TEST_F(StoredRowTest, AValueLongerThanItsColumnIsJudgedByTheServerAndTold)
+{
+    const std::vector<Typed> tooLong = {{"l1", "abcd"}, {"vb", "abcd"}, {"bn", "abcd"}};
+    m_server.ExecSQL(QStringLiteral("set session sql_mode = 'STRICT_ALL_TABLES'"));
+    for (const Typed& value : tooLong) {
+        SCOPED_TRACE(value.column);
+        TMySQLDataset ds;
+        openOver(ds, QStringLiteral("k"));
+        ds.Append();
+        type(ds, {value});
+        EXPECT_TRUE(errorOf([&] { ds.Post(); }).contains(QStringLiteral("1406"))) << "refused as too long";
+        ds.Cancel();
+    }
+    TMySQLDataset count;
+    count.SetServer(&m_server);
+    count.SetSQL(QStringLiteral("select count(*) from k"));
+    count.Open();
+    EXPECT_EQ(count.Fields(0)->AsString(), QStringLiteral("1"));
+
+    m_server.ExecSQL(QStringLiteral("set session sql_mode = ''"));
+    TMySQLDataset ds;
+    openOver(ds, QStringLiteral("k"));
+    ds.Append();
+    type(ds, tooLong);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("l1"))->AsString(), QStringLiteral("abc"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("vb"))->AsBytes(), QByteArray("abc"));
+    const QStringList lines = takeLines();
+    ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join(u'\n'));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("The server changed 3 values"))) << qPrintable(lines[0]);
+}

@@ -107,7 +107,7 @@ TEST_F(DatasetValues, EditingWritesTextsAndCancelPutsTheRowBack)
     QLocale::setDefault(QLocale(QLocale::German)); // a comma as decimal separator
     m_ds.Edit();
     f("d")->SetValue(2.5);
-    f("c")->SetAsString(QStringLiteral("abcdefghijklmnoä")); // cut to the column's 16 bytes, never inside a character
+    f("c")->SetAsString(QStringLiteral("abcdefghijklmnoä")); // longer than the column's 16 bytes: kept for the server to judge
     f("dtt")->SetValue(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)));
     f("ts")->SetValue(QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
     f("dt")->SetValue(QDate(2024, 2, 29));
@@ -115,7 +115,7 @@ TEST_F(DatasetValues, EditingWritesTextsAndCancelPutsTheRowBack)
     QLocale::setDefault(previous);
 
     EXPECT_EQ(f("d")->AsBytes(), QByteArray("2.5"));
-    EXPECT_EQ(f("c")->AsBytes(), QByteArray("abcdefghijklmno"));
+    EXPECT_EQ(f("c")->AsBytes(), QStringLiteral("abcdefghijklmnoä").toUtf8());
     EXPECT_EQ(f("dtt")->AsBytes(), QByteArray("1999-12-31 23:59:59"));
     EXPECT_EQ(f("ts")->AsBytes(), QByteArray("20011231235959"));
     EXPECT_EQ(f("ts")->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59), Qt::UTC));
