@@ -28,7 +28,7 @@ constexpr qint64 kMaxLockList = qint64(4) << 20;
 constexpr int kFolderTurnAttempts = 200;
 constexpr long kFolderTurnPauseNs = 10'000'000;
 
-enum class FolderTurn { Taken, Busy, Unsupported };
+enum class FolderTurn { Taken, Busy, NoFolderLock };
 
 // The lock of the folder itself, held while a copy takes its lock file, so that
 // a copy's look at another account's file and that file's removal are one step
@@ -39,7 +39,7 @@ FolderTurn takeFolderTurn(int dirFd)
         if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0)
             return FolderTurn::Taken;
         if (errno != EWOULDBLOCK && errno != EINTR)
-            return FolderTurn::Unsupported;
+            return FolderTurn::NoFolderLock;
         const timespec pause{0, kFolderTurnPauseNs};
         ::nanosleep(&pause, nullptr);
     }
@@ -147,7 +147,7 @@ void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind, con
 {
     const QByteArray name = QFile::encodeName(fileName);
     const mode_t mode = kind == LockFile::Shared ? kSharedLockFile : kOwnerOnlyFile;
-    const FolderTurn turn = kind == LockFile::Shared ? takeFolderTurn(dirFd) : FolderTurn::Unsupported;
+    const FolderTurn turn = kind == LockFile::Shared ? takeFolderTurn(dirFd) : FolderTurn::NoFolderLock;
     if (turn == FolderTurn::Busy) {
         m_heldByAnother = true;
         m_refusal = {FileRefusal::SystemError, EWOULDBLOCK};
