@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,6 +22,29 @@ constexpr mode_t kPrivateFolder = 0700;
 constexpr mode_t kSharedLockFile = 0644;
 // The system's list of the locks held, for a file this user may not open.
 constexpr qint64 kMaxLockList = qint64(4) << 20;
+// A copy holds a shared folder's lock only for the few calls that take its lock
+// file; one held longer is taken for a copy that is starting (or for a process
+// that keeps the folder locked), and this copy does not start.
+constexpr int kFolderTurnAttempts = 200;
+constexpr long kFolderTurnPauseNs = 10'000'000;
+
+enum class FolderTurn { Taken, Busy, NoFolderLock };
+
+// The lock of the folder itself, held while a copy takes its lock file, so that
+// a copy's look at another account's file and that file's removal are one step
+// to every other copy.
+FolderTurn takeFolderTurn(int dirFd)
+{
+    for (int attempt = 0; attempt < kFolderTurnAttempts; ++attempt) {
+        if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0)
+            return FolderTurn::Taken;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return FolderTurn::NoFolderLock;
+        const timespec pause{0, kFolderTurnPauseNs};
+        ::nanosleep(&pause, nullptr);
+    }
+    return FolderTurn::Busy;
+}
 
 // The folder at path, entered without following a link, when it is a folder of
 // this user's that no one else may write into or enter; its refusal otherwise.
@@ -103,6 +128,11 @@ SingleInstance::SingleInstance(const QString& name)
 }
 
 SingleInstance::SingleInstance(const QString& folder, const QString& fileName)
+    : SingleInstance(folder, fileName, BeforeRemoval())
+{
+}
+
+SingleInstance::SingleInstance(const QString& folder, const QString& fileName, const BeforeRemoval& beforeRemoval)
 {
     m_path = folder + u'/' + fileName;
     const OwnedFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -110,13 +140,23 @@ SingleInstance::SingleInstance(const QString& folder, const QString& fileName)
         m_refusal = {FileRefusal::SystemError, errno};
         return;
     }
-    take(dir.get(), fileName, LockFile::Shared);
+    take(dir.get(), fileName, LockFile::Shared, beforeRemoval);
 }
 
-void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind)
+void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind, const BeforeRemoval& beforeRemoval)
 {
     const QByteArray name = QFile::encodeName(fileName);
     const mode_t mode = kind == LockFile::Shared ? kSharedLockFile : kOwnerOnlyFile;
+    const FolderTurn turn = kind == LockFile::Shared ? takeFolderTurn(dirFd) : FolderTurn::NoFolderLock;
+    if (turn == FolderTurn::Busy) {
+        m_heldByAnother = true;
+        m_refusal = {FileRefusal::SystemError, EWOULDBLOCK};
+        return;
+    }
+    const auto endTurn = qScopeGuard([&] {
+        if (turn == FolderTurn::Taken)
+            ::flock(dirFd, LOCK_UN);
+    });
     // Again when the name went to another file between the open and the lock (a
     // stale lock taken away): a lock on a file no longer named holds no one off.
     constexpr int kAttempts = 8;
@@ -134,8 +174,18 @@ void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind)
                 m_refusal = {FileRefusal::SystemError, EWOULDBLOCK};
                 return;
             }
-            if (::unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT)
-                continue;
+            // Without the folder's lock its copy could take the file between the
+            // look and the removal, and two copies would run: the file stays, and
+            // the refusal names it.
+            if (turn == FolderTurn::Taken) {
+                if (beforeRemoval)
+                    beforeRemoval();
+                const EntryAtName still = lookAtName(dirFd, name);
+                const bool same = !still.missing && !still.refusal && still.info.st_ino == there.info.st_ino
+                    && still.info.st_dev == there.info.st_dev;
+                if (!same || ::unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT)
+                    continue;
+            }
             errno = EACCES;
         }
         struct stat st {};

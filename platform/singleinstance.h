@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // One running copy, held by an flock on a lock file for as long as this object
@@ -24,8 +26,15 @@ public:
     // which must be a folder; a link to a folder is followed as any path to it is.
     // The file is readable by all, so that every account sharing the folder can try
     // its lock; one of another account's that this user may not open is taken
-    // away when no process holds a lock on it.
+    // away when no process holds a lock on it. Copies take a lock on the folder
+    // itself while they take the file's, so that no copy can start on the file
+    // between the look at its locks and its removal; where the folder cannot be
+    // locked, such a file is never removed, and the refusal names it.
     SingleInstance(const QString& folder, const QString& fileName);
+    // The same with a step run between the look at the locks of another account's
+    // file and its removal: a test starts that account's copy there.
+    using BeforeRemoval = std::function<void()>;
+    SingleInstance(const QString& folder, const QString& fileName, const BeforeRemoval& beforeRemoval);
     ~SingleInstance() = default;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -40,7 +49,7 @@ public:
 
 private:
     enum class LockFile { OwnerOnly, Shared };
-    void take(int dirFd, const QString& fileName, LockFile kind);
+    void take(int dirFd, const QString& fileName, LockFile kind, const BeforeRemoval& beforeRemoval = {});
 
     OwnedFd m_fd{-1};
     bool m_heldByAnother = false;

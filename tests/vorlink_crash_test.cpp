@@ -79,6 +79,7 @@ TEST_F(VorlinkCrashTest, EveryTelegramTheCentreSentIsFiledOnce)
     const CrashStep steps[] = {
         {"text half in", nullptr},
         {"filed, not yet counted", "received-filed"},
+        {"counted, the settings' old file marked for its swap", "held-file-old-marked"},
         {"counted, receipt not joined", "received-counted"},
         {"receipt joined, not renamed", "receipt-joined"},
         {"renamed", nullptr},

@@ -82,8 +82,11 @@ void LineProtocol::settleCounters()
     // the counters agree with the files and the centre sends nothing twice.
     // Files from before the last store (an earlier numbering of the day) never
     // move a counter.
-    // Without a settings file every counter was only ever in memory.
-    const QDateTime stored = QFileInfo(m_settings.path()).metadataChangeTime();
+    // Without a settings file every counter was only ever in memory. The time its
+    // content was written, not its status change: a write that was killed after
+    // marking the old file for its swap changed that, and the telegrams filed
+    // just before would never count.
+    const QDateTime stored = QFileInfo(m_settings.path()).lastModified();
     const auto changedSince
         = [&stored](const QString& path) { return !stored.isValid() || QFileInfo(path).metadataChangeTime() >= stored; };
     const QString day = m_status.workingDay;

@@ -309,3 +309,52 @@ TEST_F(SingleInstanceTest, AnotherAccountsLockHoldsOnlyWhileItsCopyRuns)
     EXPECT_EQ(first.end(), 0);
     EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 0);
 }
+
+// The other account's copy starting again between this copy's look at the locks of
+// that account's ended file and the file's removal: one copy runs, never two.
+TEST_F(SingleInstanceTest, AnotherAccountsCopyStartingWhileItsFileIsRemovedLeavesOneRunning)
+{
+    if (::getuid() != 0)
+        return; // two accounts need root
+    QTemporaryDir queue;
+    ASSERT_EQ(::chmod(QFile::encodeName(queue.path()).constData(), 0777), 0);
+    const QString lockFile = queue.filePath(QStringLiteral(".vorlink.lock"));
+    EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), 0600), 0);
+
+    int atRemoval[2];
+    int resume[2];
+    int answered[2];
+    int release[2];
+    ASSERT_EQ(::pipe(atRemoval), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    ASSERT_EQ(::pipe(answered), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        if (::setgid(kFirstAccount) != 0 || ::setuid(kFirstAccount) != 0)
+            ::_exit(3);
+        char step = 0;
+        const SingleInstance lock(queue.path(), QStringLiteral(".vorlink.lock"), [&] {
+            (void)!::write(atRemoval[1], "r", 1);
+            (void)!::read(resume[0], &step, 1);
+        });
+        const char answer = lock.isFirst() ? '0' : lock.heldByAnother() ? '1' : '2';
+        (void)!::write(answered[1], &answer, 1);
+        (void)!::read(release[0], &step, 1);
+        ::_exit(0);
+    }
+    char step = 0;
+    ASSERT_EQ(::read(atRemoval[0], &step, 1), 1);
+    AccountCopy other = startCopy(kOtherAccount, queue.path(), true);
+    ASSERT_EQ(::write(resume[1], "g", 1), 1);
+    char firstAnswer = 0;
+    ASSERT_EQ(::read(answered[0], &firstAnswer, 1), 1);
+    EXPECT_EQ(firstAnswer, '0');
+    EXPECT_EQ(other.answer, '1') << "the other copy started on the file being removed";
+    other.end();
+    ASSERT_EQ(::write(release[1], "e", 1), 1);
+    ::waitpid(first, nullptr, 0);
+    for (const int fd : {atRemoval[0], atRemoval[1], resume[0], resume[1], answered[0], answered[1], release[0], release[1]})
+        ::close(fd);
+}

@@ -138,6 +138,9 @@ public:
             m_failure = m_ini.writeBool(section, key, value);
     }
 
+    bool has(const QString& section, const QString& key) const { return m_ini.valueExists(section, key); }
+    bool fileExists() const { return m_ini.exists(); }
+
     // Stores what was written, unless a write failed.
     platform::Outcome finish()
     {
@@ -419,6 +422,23 @@ void readKey(const Reader& in, const Key& key, Records& records, Records& defaul
         key.field(records));
 }
 
+// The records a write stores that are made from others.
+void takeDerived(Records& r)
+{
+    r.automatic = r.status.AutomaticMode;
+    r.operatorCurrent = u'"' + r.controls.operatorText() + u'"';
+    if (r.controls.page == MainPage::Editor)
+        r.page = kPageEditor;
+    else if (r.controls.page == MainPage::Protocol)
+        r.page = kPageProtocol;
+}
+
+bool sameValue(const FieldRef& a, const FieldRef& b)
+{
+    return a.index() == b.index()
+        && std::visit([&b](auto* value) { return *value == *std::get<std::remove_reference_t<decltype(value)>>(b); }, a);
+}
+
 void writeKey(Writer& out, const Key& key, Records& records)
 {
     if (key.flags & kOmitWhenEmpty) {
@@ -523,16 +543,25 @@ platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status&
     _tlg_status stored = status;
     SettingsControls shown = controls;
     Records records{c, stored, shown};
-    records.automatic = status.AutomaticMode;
-    records.operatorCurrent = u'"' + controls.operatorText() + u'"';
-    if (controls.page == MainPage::Editor)
-        records.page = kPageEditor;
-    else if (controls.page == MainPage::Protocol)
-        records.page = kPageProtocol;
+    takeDerived(records);
 
     Writer out(m_path);
+    // A file someone keeps gets only what differs from how it reads now: a key
+    // it lacks, whose value the program holds as the file reads without it,
+    // stays missing. A file the program makes holds every key.
+    const bool keptFile = out.fileExists();
+    _tlg_config readConfig;
+    _tlg_status readStatus;
+    SettingsControls readControls;
+    SchemaPrintCopies readCopies{};
+    if (keptFile)
+        ReadSettings(readConfig, readStatus, readControls, readCopies);
+    Records asRead{readConfig, readStatus, readControls};
+    takeDerived(asRead);
     for (const Key& key : keyTable()) {
         if (key.flags & kNeverWritten)
+            continue;
+        if (keptFile && !out.has(key.section, key.name) && sameValue(key.field(records), key.field(asRead)))
             continue;
         writeKey(out, key, records);
     }

@@ -250,7 +250,10 @@ OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const Options
         platform::IniFile ini(engine.values().settingsPath);
         ini.setPrivate(true);
         for (auto entry = draft.portEntries.cbegin(); entry != draft.portEntries.cend(); ++entry) {
-            const bool chosen = entry.key() == config.serverCOM || (config.prfEnable && entry.key() == config.prfCOM);
+            // The line's port only where the line goes over it: a settings file
+            // of a TCP line gets no entry it never reads.
+            const bool chosen
+                = (!config.serverTCP && entry.key() == config.serverCOM) || (config.prfEnable && entry.key() == config.prfCOM);
             if (chosen && !ini.writeString(kPortsSection, entry.key(), entry.value()))
                 engine.journal().AddText(QStringLiteral("Не записан порт ") + entry.key(), kJournalError);
         }

@@ -233,9 +233,9 @@ TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
     l.status.AutomaticMode = true;
     ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
     const QByteArray bytes = testsupport::readFile(path());
-    EXPECT_TRUE(bytes.startsWith("; comment\r\n[PRINT]\r\nIP=10.1.1.1\r\nAutoPrintTlg=0\r\n"));
-    EXPECT_TRUE(bytes.contains("[WINZELK]\r\nHost=10.0.0.9\r\n[SCHEMA_PRINT]\r\n001=3\r\n"));
-    EXPECT_TRUE(bytes.contains("[STATUS]\r\nNumberInput=13\r\nMMDD=0413\r\nNumberOutput=0\r\nAutomatic=1\r\n"));
+    EXPECT_TRUE(
+        bytes.startsWith("; comment\r\n[PRINT]\r\nIP=10.1.1.1\r\n[WINZELK]\r\nHost=10.0.0.9\r\n[SCHEMA_PRINT]\r\n001=3\r\n"));
+    EXPECT_TRUE(bytes.contains("[STATUS]\r\nNumberInput=13\r\nMMDD=0413\r\nAutomatic=1\r\n"));
 
     l.status.NumberOutput = 7;
     l.status.workingDay = QStringLiteral("1213");
@@ -245,7 +245,7 @@ TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
     EXPECT_EQ(load().status.workingDay, QStringLiteral("1213"));
 }
 
-// Closing writes every key, but a line whose value the program holds as read
+// Closing writes every key of a new file, but a line whose value the program holds as read
 // stays as it was, bytes without a letter in code page 1251 and blanks included;
 // a changed value is written in the program's form.
 TEST_F(SettingsFileTest, UnchangedLinesAreKeptByteForByte)
@@ -311,6 +311,27 @@ TEST_F(SettingsFileTest, AByteOrderMarkBeforeTheFirstSectionChangesNothing)
     QByteArray expected = "\xEF\xBB\xBF" + plain;
     expected.replace("\r\nTlg_TimeOut=" + QByteArray::number(defaults.config.tlgTimeOut) + "\r\n", "\r\nTlg_TimeOut=77\r\n");
     ASSERT_NE(expected, "\xEF\xBB\xBF" + plain);
+    EXPECT_EQ(testsupport::readFile(path()).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+}
+
+// A file another editor wrote (a byte order mark, a comment in 1251, CR LF and a
+// bare LF, no final break, most keys missing) is written back as it was: closing
+// adds no key the program holds as the missing key reads, and a changed value
+// is the one line that changes.
+TEST_F(SettingsFileTest, AKeptFileGetsOnlyTheChangedValue)
+{
+    const QByteArray handWritten = "\xEF\xBB\xBF[SERVER]\r\n; \xEA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xE9\r\nhost=10.0.0.5\n"
+                                   "port=4444\r\n[OTHER]\r\nAskOnClose=0\r\nTlg_TimeOut=30";
+    ASSERT_TRUE(testsupport::writeFile(path(), handWritten));
+    Loaded l = load();
+    ASSERT_EQ(l.config.serverPort, 4444);
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
+    EXPECT_EQ(testsupport::readFile(path()).toHex(' ').toStdString(), handWritten.toHex(' ').toStdString());
+
+    l.config.tlgTimeOut = 45;
+    ASSERT_TRUE(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls).ok());
+    QByteArray expected = handWritten;
+    expected.replace("Tlg_TimeOut=30", "Tlg_TimeOut=45");
     EXPECT_EQ(testsupport::readFile(path()).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
 }
 

@@ -209,6 +209,16 @@ TEST_F(OptionsApplyTest, ChosenUsbPortsGetTheirPortsEntry)
               QStringLiteral("/dev/serial/by-id/usb-FTDI-1A2B3C4D-port0"));
 }
 
+TEST_F(OptionsApplyTest, ATcpLineGetsNoPortsEntry)
+{
+    start("[SERVER]\nTCP=1\n", false);
+    OptionsDraft draft = OpenOptions(*m_engine);
+    draft.linePortName = QStringLiteral("COM1");
+    draft.portEntries = {{QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0")}};
+    save(draft);
+    EXPECT_FALSE(platform::IniFile(iniPath()).sectionExists(QStringLiteral("PORTS")));
+}
+
 TEST(OptionsEnablingTest, Rules)
 {
     OptionsInputs in;
