@@ -69,7 +69,7 @@ TEST(ProgramWindows, CaptionsGetNoApplicationName)
 // every window opens wide enough for its whole caption, also when its code
 // made it narrow, and a wide one keeps its width.
 // Outside text that reads as markup (a server's message quoting a name) shows as it
-// is, in a label and in a tooltip, and never makes Qt read a file the markup names:
+// is, in a label, a box and a tooltip, and never makes Qt read a file the markup names:
 // a picture it would show, a link to it, a FIFO without a writer, a device, 1 GiB.
 TEST(ProgramWindows, LabelsShowMarkupAsTextAndReadNoFileItNames)
 {
@@ -93,6 +93,12 @@ TEST(ProgramWindows, LabelsShowMarkupAsTextAndReadNoFileItNames)
         label.show();
         EXPECT_EQ(label.textFormat(), Qt::PlainText);
         EXPECT_LT(label.height(), kPictureSide / 2);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Quarim"), text, QMessageBox::Ok);
+        box.show();
+        const auto* boxText = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(boxText, nullptr);
+        EXPECT_EQ(boxText->text(), text);
+        EXPECT_LT(boxText->height(), kPictureSide / 2);
         QToolTip::showText(QPoint(10, 10), text);
         const auto tips = QApplication::topLevelWidgets();
         const auto tip = std::find_if(tips.cbegin(), tips.cend(), [](const QWidget* w) { return w->inherits("QTipLabel"); });
