@@ -160,10 +160,10 @@ QString executableNameOf(const QByteArray& procEntry)
             name.chop(deleted.size());
         return name;
     }
-    QFile comm(QFile::decodeName(base + "/comm"));
-    if (!comm.open(QIODevice::ReadOnly))
-        return {};
-    return QFile::decodeName(comm.readAll().trimmed());
+    // The kernel keeps a process's name to sixteen bytes.
+    constexpr qint64 kMaxCommBytes = 4096;
+    const SmallFileRead comm = readSmallFile(QFile::decodeName(base + "/comm"), kMaxCommBytes);
+    return QFile::decodeName(comm.content.trimmed());
 }
 
 } // namespace

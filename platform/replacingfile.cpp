@@ -23,14 +23,15 @@ namespace {
 // Written data is handed to the disk in steps of this size while the file grows,
 // so the flush before the rename has little left to wait for.
 constexpr qint64 kWritebackStep = qint64(8) << 20;
+// The kernel's status of a process is a few kilobytes.
+constexpr qint64 kMaxStatusBytes = 64 * 1024;
 
 mode_t currentUmask()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Umask:"))
-                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    const SmallFileRead status = readSmallFile(QStringLiteral("/proc/self/status"), kMaxStatusBytes);
+    for (const QByteArray& line : status.content.split('\n'))
+        if (line.startsWith("Umask:"))
+            return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
     return 022;
 }
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -41,15 +42,16 @@ Outcome SyncBatch::sync()
     std::vector<OwnedFd> open;
     open.reserve(size_t(m_files.size()));
     for (const QString& path : std::as_const(m_files)) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0 && errno == ENOENT)
+        // Only the file itself: a device put under its name is not even opened.
+        RegularFile file = openRegularFile(path, std::numeric_limits<qint64>::max());
+        if (file.missing)
             continue;
-        if (fd < 0)
-            return Outcome::failed(systemErrorText(errno));
+        if (!file.ok())
+            return Outcome::failed(file.refusal.text());
         // Every file's writing is started before the first wait, so the waits
         // after it find their data on the way or already written.
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        open.emplace_back(fd);
+        ::sync_file_range(file.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        open.push_back(std::move(file.fd));
     }
     for (const OwnedFd& file : open) {
         if (::fdatasync(file.get()) != 0)

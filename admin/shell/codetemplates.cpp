@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace quarim {
 namespace {
 
@@ -14,13 +16,49 @@ namespace {
 // a runaway or hostile file of hundreds is refused, and left as it is.
 constexpr qint64 kMaxTemplatesFile = qint64(64) << 20;
 
+// A name or description is one line of the heading, split at its first '|': its
+// own bars, backslashes and line breaks are written escaped.
+QString headingPart(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'|')
+            out += u'\\';
+        out += c == u'\n' ? QStringLiteral("\\n") : c == u'\r' ? QStringLiteral("\\r") : QString(c);
+    }
+    return out;
+}
+
+// The heading's name and description, each trimmed of the blanks around it; a
+// backslash before any other character stands for itself, as older files wrote it.
+std::pair<QString, QString> headingParts(QStringView heading)
+{
+    QString parts[2];
+    int part = 0;
+    for (qsizetype i = 0; i < heading.size(); ++i) {
+        const QChar c = heading[i];
+        const QChar next = i + 1 < heading.size() ? heading[i + 1] : QChar();
+        if (c == u'\\' && (next == u'\\' || next == u'|' || next == u'n' || next == u'r')) {
+            parts[part] += next == u'n' ? u'\n' : next == u'r' ? u'\r' : next;
+            ++i;
+        } else if (c == u'|' && part == 0) {
+            part = 1;
+        } else {
+            parts[part] += c;
+        }
+    }
+    return {parts[0].trimmed(), parts[1].trimmed()};
+}
+
 } // namespace
 
 QString TCodeTemplates::toText() const
 {
     QString out;
     for (const TCodeTemplate& item : Items) {
-        out += QLatin1Char('[') + item.Name + QStringLiteral(" | ") + item.Description + QStringLiteral("]\n");
+        out += QLatin1Char('[') + headingPart(item.Name) + QStringLiteral(" | ") + headingPart(item.Description)
+            + QStringLiteral("]\n");
         for (const QString& line : item.Code.split(QLatin1Char('\n'))) {
             // A code line that looks like a heading or starts with the escape keeps it.
             if (line.startsWith(QLatin1Char('[')) || line.startsWith(QLatin1Char('\\')))
@@ -48,10 +86,8 @@ void TCodeTemplates::fromText(const QString& text)
             line.chop(1);
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             finish();
-            const QString heading = line.mid(1, line.size() - 2);
-            const qsizetype bar = heading.indexOf(QLatin1Char('|'));
-            items.push_back(
-                {(bar < 0 ? heading : heading.left(bar)).trimmed(), bar < 0 ? QString() : heading.mid(bar + 1).trimmed(), {}});
+            auto [name, description] = headingParts(QStringView(line).mid(1, line.size() - 2));
+            items.push_back({std::move(name), std::move(description), {}});
             continue;
         }
         if (items.empty())

@@ -356,9 +356,9 @@ bool SettingsStore::saveChanges() const
     const QByteArray native = QFile::encodeName(m_filePath);
     int lock = -1;
     for (;;) {
-        // Never through a link, and no wait on a pipe put there since the start: the
-        // load below refuses either with its reason.
-        lock = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        // Only the file itself, never a link, a pipe or a device put there since the
+        // start: the load below refuses either with its reason.
+        lock = platform::openRegularFile(m_filePath, 0, platform::Oversize::ReadHead).fd.release();
         if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
             break;
         // Still the file of that name, not one a save beside replaced meanwhile.

@@ -1,5 +1,7 @@
 #include "mysqlaccess/utils/getfilever.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +21,8 @@ const QStringList kEntryNames{
 };
 // A section name longer than this is not one we look for.
 constexpr qint64 kMaxSectionName = 256;
+// A section is read whole: a file that claims a larger one is no program of ours.
+constexpr qint64 kMaxSectionBytes = qint64(64) << 20;
 
 bool readAt(QFile& file, qint64 offset, void* target, qint64 size)
 {
@@ -58,7 +62,8 @@ QByteArray findSection(QFile& file, const QByteArray& wanted)
             continue;
         if (qstrncmp(name.constData(), wanted.constData(), uint(name.size())) != 0 || name.indexOf('\0') != wanted.size())
             continue;
-        if (section.size > quint64(file.size()) || section.offset > quint64(file.size()) - section.size)
+        if (section.size > quint64(file.size()) || section.offset > quint64(file.size()) - section.size
+            || section.size > quint64(kMaxSectionBytes))
             return {};
         QByteArray bytes(qsizetype(section.size), '\0');
         if (!readAt(file, qint64(section.offset), bytes.data(), bytes.size()))
@@ -72,8 +77,11 @@ QByteArray findSection(QFile& file, const QByteArray& wanted)
 
 QByteArray ReadElfSection(const QString& fileName, const QByteArray& sectionName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only the file itself: a FIFO in its place would hold the program for ever. A
+    // program file is read by seeking, whatever its size.
+    QFile file;
+    platform::RegularFile opened;
+    if (!platform::openRegularFile(file, fileName, 0, opened, platform::Oversize::ReadHead))
         return {};
     unsigned char ident[EI_NIDENT] = {};
     if (!readAt(file, 0, ident, EI_NIDENT) || std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_DATA] != ELFDATA2LSB)

@@ -2,19 +2,28 @@
 
 #include "platform/widgets/qtuiservice.h"
 #include "platform/widgets/windowtitle.h"
+#include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace platform;
 
@@ -59,6 +68,48 @@ TEST(ProgramWindows, CaptionsGetNoApplicationName)
 // A window manager cuts a caption its frame has no room for ("Загруз…актор"):
 // every window opens wide enough for its whole caption, also when its code
 // made it narrow, and a wide one keeps its width.
+// Outside text that reads as markup (a server's message quoting a name) shows as it
+// is, in a label, a box and a tooltip, and never makes Qt read a file the markup names:
+// a picture it would show, a link to it, a FIFO without a writer, a device, 1 GiB.
+TEST(ProgramWindows, LabelsShowMarkupAsTextAndReadNoFileItNames)
+{
+    const GuiProgram program(QStringLiteral("Quarim"), ProgramLanguage::English);
+    QTemporaryDir dir;
+    constexpr int kPictureSide = 200;
+    const QString picture = dir.filePath(QStringLiteral("picture.pbm"));
+    ASSERT_TRUE(testsupport::writeFile(picture, "P4\n200 200\n" + QByteArray(kPictureSide * kPictureSide / 8, '\xff')));
+    QStringList names{picture};
+    std::vector<std::unique_ptr<testsupport::HostileEntry>> entries;
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        entries.push_back(
+            std::make_unique<testsupport::HostileEntry>(dir.filePath(QStringLiteral("kind%1").arg(int(kind))), kind));
+        ASSERT_TRUE(entries.back()->made());
+        names << entries.back()->path();
+    }
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString text = QStringLiteral("Table '<img src=\"%1\">' does not exist").arg(name);
+        QLabel label(text);
+        label.show();
+        EXPECT_EQ(label.textFormat(), Qt::PlainText);
+        EXPECT_LT(label.height(), kPictureSide / 2);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Quarim"), text, QMessageBox::Ok);
+        box.show();
+        const auto* boxText = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(boxText, nullptr);
+        EXPECT_EQ(boxText->text(), text);
+        EXPECT_LT(boxText->height(), kPictureSide / 2);
+        QToolTip::showText(QPoint(10, 10), text);
+        const auto tips = QApplication::topLevelWidgets();
+        const auto tip = std::find_if(tips.cbegin(), tips.cend(), [](const QWidget* w) { return w->inherits("QTipLabel"); });
+        ASSERT_NE(tip, tips.cend());
+        EXPECT_LT((*tip)->height(), kPictureSide / 2);
+        QToolTip::hideText();
+    }
+    for (const auto& entry : entries)
+        EXPECT_EQ(entry->changes(), QString());
+}
+
 TEST(ProgramWindows, WindowsOpenWideEnoughForTheirCaption)
 {
     const GuiProgram program(QStringLiteral("Vumo/COM"));

@@ -30,15 +30,15 @@ TEST(SyncBatch, SyncsWhatWasWrittenUnderItsLastName)
     EXPECT_TRUE(batch.sync());
     EXPECT_TRUE(batch.isEmpty());
 
-    // A pipe has no data to put on a disk: the system refuses its sync, and the
-    // batch keeps what it holds until a sync succeeds, also in another batch.
+    // A pipe has no data to put on a disk and is not even opened: the batch fails
+    // naming it, and keeps what it holds until a sync succeeds, also in another batch.
     const QString pipe = d.filePath(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     ASSERT_TRUE(replaceFile(d.filePath(QStringLiteral("b")), "b", 0644, FileReplace::Never, &batch));
     batch.addFile(pipe);
     const Outcome refused = batch.sync();
     EXPECT_FALSE(refused.ok());
-    EXPECT_EQ(refused.reason(), QStringLiteral("Invalid argument"));
+    EXPECT_EQ(refused.reason(), QStringLiteral("it is a pipe, not a file"));
     EXPECT_FALSE(batch.isEmpty());
     SyncBatch later;
     later.merge(std::move(batch));

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -24,6 +25,26 @@ namespace {
 
 // How long a window manager may take to frame a window it has just mapped.
 constexpr int kWindowManagerAnswerMs = 300;
+
+// Qt takes a label's text (a box's, a tooltip's) for rich text when it starts like
+// markup, and then reads the image or style sheet the markup names from the disk
+// by that name: a link followed, a FIFO waited on for ever, a device read until
+// memory runs out. Outside text (a server's message quoting a name, a value, a
+// telegram) must neither make a program read a file nor show as other than it is,
+// and no label of these programs is meant as markup: each is plain text once
+// polished, before it is first laid out or shown, unless its code chose a format.
+class PlainLabels final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto* label = qobject_cast<QLabel*>(object); label && label->textFormat() == Qt::AutoText)
+                label->setTextFormat(Qt::PlainText);
+        return false;
+    }
+};
 
 // Qt places a dialog over its parent by guessing the frame of a window manager
 // (10 x 40 pixels when none tells it): under a bare X server the dialog lands off
@@ -133,6 +154,8 @@ GuiProgram::GuiProgram(const QString& applicationName, ProgramLanguage language)
     if (qApp) {
         m_centring = std::make_unique<OwnerCentring>();
         qApp->installEventFilter(m_centring.get());
+        m_plainLabels = std::make_unique<PlainLabels>();
+        qApp->installEventFilter(m_plainLabels.get());
     }
 }
 
@@ -145,6 +168,8 @@ GuiProgram::~GuiProgram()
         QCoreApplication::removeTranslator(m_translator.get());
     if (m_centring && qApp)
         qApp->removeEventFilter(m_centring.get());
+    if (m_plainLabels && qApp)
+        qApp->removeEventFilter(m_plainLabels.get());
 }
 
 QWidget* ownerWindow()

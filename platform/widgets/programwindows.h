@@ -26,8 +26,9 @@ enum class ProgramLanguage { Russian, English };
 // window's own caption as it is: the toolkit appends no application name to it.
 // While it lives, Qt's own texts are in the program's language, dialogs that their
 // code does not place open centred over their parent's window, and no window opens
-// too narrow for its whole caption, and painting splits its fills over one helper
-// thread at most. Made once by the program's main, right after the application
+// too narrow for its whole caption, painting splits its fills over one helper
+// thread at most, and a label shows its text as it is (never as markup, which
+// would make Qt read a file the text names). Made once by the program's main, right after the application
 // object exists; a window test makes its own.
 class GuiProgram {
 public:
@@ -44,6 +45,7 @@ private:
     const int m_previousPoolThreads;
     std::unique_ptr<QTranslator> m_translator;
     std::unique_ptr<QObject> m_centring;
+    std::unique_ptr<QObject> m_plainLabels;
     TitleFitting m_titles;
 };
 

@@ -262,6 +262,33 @@ TEST(AdminSettings, ExternalToolsAndCodeTemplatesComeBackAsWritten)
     EXPECT_EQ(again.CodeTemplates.Items[0].Code, QStringLiteral("select *\n[from] |\n\\x"));
 }
 
+// Whatever a template's name, description and code hold (a bar, a backslash, a line
+// break, a NUL, quotes, backticks, a comment's end, lines that look like headings)
+// comes back from the file as it was written.
+TEST(AdminSettings, CodeTemplatesWithAnyTextComeBackFromTheirFile)
+{
+    const QString nul(QChar(0));
+    const std::vector<TCodeTemplate> hostile{
+        {QStringLiteral("sel|all"), QStringLiteral("a | b \\ c\\"), QStringLiteral("select 1 | 2")},
+        {QStringLiteral("two\nlines"), QStringLiteral("cr\rhere ] [x]"), QStringLiteral("[not a heading]\n\\n\n")},
+        {QStringLiteral("q'\"`*/") + nul, QStringLiteral("\\n is no break"),
+         QStringLiteral("select '*/' /* `x` */\ra\n\"a\"\tb") + nul + QStringLiteral("\n\n")},
+    };
+    Folder f;
+    TCodeTemplates written;
+    written.Items = hostile;
+    ASSERT_TRUE(written.saveToFile(f.file("CodeTemplates.txt")));
+    TCodeTemplates read;
+    ASSERT_TRUE(read.loadFromFile(f.file("CodeTemplates.txt")));
+    ASSERT_EQ(read.Items.size(), hostile.size());
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read.Items[i].Name, hostile[i].Name);
+        EXPECT_EQ(read.Items[i].Description, hostile[i].Description);
+        EXPECT_EQ(read.Items[i].Code, hostile[i].Code);
+    }
+}
+
 // A run that changed no template (a scheduler's dump, say) leaves their file as it
 // found it, instead of writing and flushing a new one in its place at every end.
 TEST(AdminSettings, TemplatesAreWrittenBackOnlyWhenChanged)

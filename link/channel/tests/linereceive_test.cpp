@@ -315,13 +315,13 @@ TEST_F(ReceptionTest, ACounterIsStoredOnlyOnceTheBatchItCountsIsOnTheDisk)
         return fileBytes(QStringLiteral("inp/1213/1213u205.001"));
     }();
     ASSERT_FALSE(filedBytes.isEmpty());
-    // Before the batch goes to the disk, its file becomes one the system cannot sync.
+    // Before the batch goes to the disk, its file becomes one that cannot be synced.
     ASSERT_TRUE(QFile::remove(filed));
     ASSERT_EQ(::mkfifo(QFile::encodeName(filed).constData(), 0600), 0);
     const auto stored = [&](int count) {
         return fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=" + QByteArray::number(count) + "\r\n");
     };
-    ASSERT_TRUE(testsupport::waitUntil([&] { return journalHas(QStringLiteral("(Invalid argument)")); }))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return journalHas(QStringLiteral("(it is a pipe, not a file)")); }))
         << journalText().toStdString();
     EXPECT_TRUE(journalHas(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ")));
     EXPECT_FALSE(m_status.AutomaticMode);

@@ -1,5 +1,7 @@
 #include "link/shell/options/portdiscovery.h"
 
+#include "platform/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,12 +19,15 @@ const QString kFtdiProduct = QStringLiteral("6001");
 // The 8250 driver's type of a port it did not find.
 const QString kUnknownPortType = QStringLiteral("0");
 
+// A device attribute holds one short line; the kernel gives its files a page's size.
+constexpr qint64 kMaxAttributeBytes = 4096;
+
 std::optional<QString> readValue(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxAttributeBytes);
+    if (!read.ok() || read.missing)
         return std::nullopt;
-    return QString::fromUtf8(file.readAll()).trimmed();
+    return QString::fromUtf8(read.content).trimmed();
 }
 
 // ttyS2 before ttyS10: the trailing number compared as a number.

@@ -1,6 +1,7 @@
 #include "mysqlaccess/utils/getfilever.h"
 
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -79,4 +80,19 @@ TEST(GetFileVer, FilesWithoutAResource)
     EXPECT_TRUE(info.Names().isEmpty());
     EXPECT_TRUE(ReadElfSection(text, QByteArrayLiteral(".text")).isEmpty());
     EXPECT_FALSE(ReadElfSection(QCoreApplication::applicationFilePath(), QByteArrayLiteral(".text")).isEmpty());
+}
+
+// A name that is no program file gives no version and never holds the program: a
+// FIFO without a writer, a device, a link to either, a folder, 1 GiB of nothing.
+TEST(GetFileVer, WhatIsNoFileGivesNoVersionAndNoWait)
+{
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        QTemporaryDir dir;
+        const testsupport::HostileEntry entry(dir.filePath(QStringLiteral("program")), kind);
+        ASSERT_TRUE(entry.made());
+        EXPECT_TRUE(ReadElfSection(entry.path(), QByteArrayLiteral(".winzelk_version")).isEmpty());
+        EXPECT_TRUE(TGetVersionInfoFromFile(entry.path()).Names().isEmpty());
+        EXPECT_EQ(entry.changes(), QString());
+    }
 }

@@ -3,6 +3,7 @@
 #include "link/shell/options/tests/fakedevices.h"
 
 #include "testsupport/files.h"
+#include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
 
 #include <QDir>
@@ -40,6 +41,24 @@ TEST(PortDiscovery, KindsNamesAndSkippedPorts)
     EXPECT_EQ(describe(list), (QStringList{"COM1 0 ", "COM34 1 3A123456", "COM7 2 2B000001", "COM35 0 ", "COM36 0 "}));
     EXPECT_EQ(list.Item(1).device, devices.byIdLink("3A123456789"));
     EXPECT_EQ(list.Item(4).device, devices.roots().dev + QStringLiteral("/ttyUSB10"));
+}
+
+// An attribute that is no file of its own (a FIFO without a writer, a device, a
+// link, a folder, 1 GiB) is as good as none: the port is passed over at once.
+TEST(PortDiscovery, AnAttributeThatIsNoFileIsNotRead)
+{
+    for (const testsupport::HostileFile kind : testsupport::kHostileFiles) {
+        if (kind == testsupport::HostileFile::Empty)
+            continue;
+        SCOPED_TRACE(testsupport::hostileFileName(kind));
+        FakeDevices devices;
+        devices.builtIn(0, nullptr);
+        const testsupport::HostileEntry type(devices.roots().sys + QStringLiteral("/class/tty/ttyS0/type"), kind);
+        ASSERT_TRUE(type.made());
+        FtdiPortList list;
+        EXPECT_EQ(FindFtdiPorts(list, {}, devices.roots()), 0);
+        EXPECT_EQ(type.changes(), QString());
+    }
 }
 
 TEST(PortDiscovery, AtMostTenPorts)
