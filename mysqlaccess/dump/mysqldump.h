@@ -138,6 +138,9 @@ public:
 
     // The value text of one column of a row, appended to out.
     void FieldValueText(QByteArray& out, const ColumnInfo& column, const char* value, unsigned long length);
+    // A text value whose utf8mb4 text would not give its bytes back, with its
+    // character set's introducer.
+    static void OwnCharsetValueText(QByteArray& out, const QString& charset, QByteArrayView bytes);
 
     // "%s" in order, "%%" for a percent sign.
     static QString FormatText(const QString& format, const QStringList& args);
@@ -160,6 +163,9 @@ private:
         bool partial = false;
         // Columns read as doubles over text that hold single-precision values.
         std::vector<bool> singles;
+        // Per column: its character set where the value's own bytes are read too, as
+        // one more column after the values, for the values utf8mb4 cannot give back.
+        QStringList ownBytesCharsets;
     };
 
     struct ColumnRow {
