@@ -7,12 +7,18 @@
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/utils/backslashtext.h"
+#include "mysqlaccess/writeoutcome.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 
 namespace mysqlaccess {
+
+namespace {
+// The server's warning for a view it cannot read (ER_VIEW_INVALID).
+constexpr unsigned kInvalidView = 1356;
+} // namespace
 
 QString TMySQLDump::showCreateText(const QString& statement, const char* column)
 {
@@ -35,6 +41,18 @@ QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)
             TMySQLRowReader reader(*m_source);
             reader.Open(QStringLiteral("show create view ") + sourceQuoted(view));
             m_viewDefinitions.insert(view, storedDefinitionRow(reader, "Create View"));
+            reader.Close();
+            // A view whose tables or columns changed under it is shown as it was
+            // made, with the server's warning; no server creates that definition
+            // again, so the run says so rather than succeed. (A definer that no
+            // longer exists is only a note: the script leaves the definer out.)
+            const ServerChanges left = m_source->WarningsLeft(m_source->GetHandle());
+            if (left.first.startsWith(QStringLiteral("%1 - ").arg(kInvalidView))) {
+                m_invalidViews << view;
+                Log(QStringLiteral("View ") + BackslashEscaped(view) + QStringLiteral(" is invalid on the source server (")
+                        + left.first + QStringLiteral("): it is written as the server keeps it"),
+                    false);
+            }
         }
     });
     // Each view after the views of the dump it names; the server writes every name

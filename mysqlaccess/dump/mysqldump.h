@@ -361,6 +361,8 @@ private:
     std::unique_ptr<QFile> m_logFile;
     DatabaseFacts m_facts;
     QHash<QString, StoredDefinition> m_viewDefinitions;
+    // Dumped views the source server itself finds invalid.
+    QStringList m_invalidViews;
     QHash<QString, QStringList> m_sequencesTaken;
     QString m_columnsTable;
     std::vector<ColumnRow> m_columns;
