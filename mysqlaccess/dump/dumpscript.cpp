@@ -256,6 +256,10 @@ TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
     source.binarySelect = listed ? QStringLiteral("select ") + (names + ownBytes).join(QStringLiteral(", ")) + from : all;
     source.select
         = !listed && !anySingle ? all : QStringLiteral("select ") + (expressions + ownBytes).join(QStringLiteral(", ")) + from;
+    // Every column computed by the server: the rows are still there to count, each
+    // written as "()".
+    if (names.isEmpty())
+        source.binarySelect = source.select = QStringLiteral("select 1") + from;
     return source;
 }
 
