@@ -168,6 +168,20 @@ QString TMySQLDump::withOwnPackagesTargeted(const QString& bytes) const
     return ReplacedOutsideLiterals(bytes, call, [&](const QRegularExpressionMatch&) { return target; });
 }
 
+QString TMySQLDump::withOwnColumnsAlone(const QString& bytes) const
+{
+    // A view whose definer no longer exists is shown with its columns named by the
+    // source database (`db`.`t1`.`n`) beside a table named without it (`t1`); the
+    // script leaves the definer out, so the view loads, but in another database
+    // those names would be unknown. A column's table is found among the view's own.
+    const QString source = QString::fromLatin1((BacktickedName(m_source->DatabaseName()) + QLatin1Char('.')).toUtf8());
+    if (!bytes.contains(source))
+        return bytes;
+    const QRegularExpression column(QRegularExpression::escape(source)
+                                    + QStringLiteral("(?=`(?:[^`]|``)+`\\.`(?:[^`]|``)+`(?!\\s*[(.]))"));
+    return ReplacedOutsideLiterals(bytes, column, [&](const QRegularExpressionMatch&) { return QString(); });
+}
+
 void TMySQLDump::DumpView(const QString& view)
 {
     const QString name = quoted(view);
@@ -185,7 +199,9 @@ void TMySQLDump::DumpView(const QString& view)
     Progress(FormatText(StructureProgress, {BackslashEscaped(view)}), 0, 0);
     const StoredDefinition definition = m_viewDefinitions.value(view);
     // The bytes as the server keeps them, each a character of its own here.
-    QByteArray text = withOwnPackagesTargeted(withOwnSequencesAlone(QString::fromLatin1(definition.bytes), true)).toLatin1();
+    QByteArray text
+        = withOwnColumnsAlone(withOwnPackagesTargeted(withOwnSequencesAlone(QString::fromLatin1(definition.bytes), true)))
+              .toLatin1();
     // Read in this database the server writes the head without it; never taken on trust.
     text = withHeadInTarget(text, definition, "VIEW", QStringLiteral("view"), view);
     if (text.startsWith("CREATE "))

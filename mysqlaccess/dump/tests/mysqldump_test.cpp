@@ -221,6 +221,18 @@ TEST_F(DumpEngine, AViewInvalidOnTheSourceIsNamedAndTheRunIsNoSuccess)
     EXPECT_TRUE(m_folder.read(QStringLiteral("dump.sql")).contains("VIEW `bad v`"));
 }
 
+// A view whose definer no longer exists is shown with its columns named by the
+// source database; the script leaves the definer out, and the copy reads its rows.
+TEST_F(DumpEngine, AViewOfAGoneDefinerIsCopiedWithItsColumns)
+{
+    run({QStringLiteral("create definer = nobody@localhost view orphan as select id, v from a")});
+    auto dump = toTarget(0);
+    dump->Tables = QStringList{QStringLiteral("a"), QStringLiteral("orphan")};
+    EXPECT_TRUE(dump->Execute(false));
+    EXPECT_EQ(query(QStringLiteral("select id, v from orphan order by id"), m_target->name()),
+              (QStringList{QStringLiteral("1\tx"), QStringLiteral("2\ty")}));
+}
+
 // While a run goes on, its log already shows it from its first line: a run killed
 // now would never leave the last run's success in view, nor a hidden partial log.
 // A user's file beside it that only looks like a partial log stays.
