@@ -21,7 +21,8 @@ enum DumpExitCode {
     kExitSetUpFailed = 4,
     kExitDumpFailed = 5,
     kExitStopped = 6,
-    // Went on past statements the target refused ("ignore errors"), as asked.
+    // Went on past statements the target refused ("ignore errors"), as asked, or
+    // dumped a view the source itself finds invalid.
     kExitStatementsFailed = 7,
 };
 

@@ -7,12 +7,18 @@
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/utils/backslashtext.h"
+#include "mysqlaccess/writeoutcome.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 
 namespace mysqlaccess {
+
+namespace {
+// The server's warning for a view it cannot read (ER_VIEW_INVALID).
+constexpr unsigned kInvalidView = 1356;
+} // namespace
 
 QString TMySQLDump::showCreateText(const QString& statement, const char* column)
 {
@@ -35,6 +41,18 @@ QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)
             TMySQLRowReader reader(*m_source);
             reader.Open(QStringLiteral("show create view ") + sourceQuoted(view));
             m_viewDefinitions.insert(view, storedDefinitionRow(reader, "Create View"));
+            reader.Close();
+            // A view whose tables or columns changed under it is shown as it was
+            // made, with the server's warning; no server creates that definition
+            // again, so the run says so rather than succeed. (A definer that no
+            // longer exists is only a note: the script leaves the definer out.)
+            const ServerChanges left = m_source->WarningsLeft(m_source->GetHandle());
+            if (left.first.startsWith(QStringLiteral("%1 - ").arg(kInvalidView))) {
+                m_invalidViews << view;
+                Log(QStringLiteral("View ") + BackslashEscaped(view) + QStringLiteral(" is invalid on the source server (")
+                        + left.first + QStringLiteral("): it is written as the server keeps it"),
+                    false);
+            }
         }
     });
     // Each view after the views of the dump it names; the server writes every name
@@ -150,6 +168,20 @@ QString TMySQLDump::withOwnPackagesTargeted(const QString& bytes) const
     return ReplacedOutsideLiterals(bytes, call, [&](const QRegularExpressionMatch&) { return target; });
 }
 
+QString TMySQLDump::withOwnColumnsAlone(const QString& bytes) const
+{
+    // A view whose definer no longer exists is shown with its columns named by the
+    // source database (`db`.`t1`.`n`) beside a table named without it (`t1`); the
+    // script leaves the definer out, so the view loads, but in another database
+    // those names would be unknown. A column's table is found among the view's own.
+    const QString source = QString::fromLatin1((BacktickedName(m_source->DatabaseName()) + QLatin1Char('.')).toUtf8());
+    if (!bytes.contains(source))
+        return bytes;
+    const QRegularExpression column(QRegularExpression::escape(source)
+                                    + QStringLiteral("(?=`(?:[^`]|``)+`\\.`(?:[^`]|``)+`(?!\\s*[(.]))"));
+    return ReplacedOutsideLiterals(bytes, column, [&](const QRegularExpressionMatch&) { return QString(); });
+}
+
 void TMySQLDump::DumpView(const QString& view)
 {
     const QString name = quoted(view);
@@ -167,7 +199,9 @@ void TMySQLDump::DumpView(const QString& view)
     Progress(FormatText(StructureProgress, {BackslashEscaped(view)}), 0, 0);
     const StoredDefinition definition = m_viewDefinitions.value(view);
     // The bytes as the server keeps them, each a character of its own here.
-    QByteArray text = withOwnPackagesTargeted(withOwnSequencesAlone(QString::fromLatin1(definition.bytes), true)).toLatin1();
+    QByteArray text
+        = withOwnColumnsAlone(withOwnPackagesTargeted(withOwnSequencesAlone(QString::fromLatin1(definition.bytes), true)))
+              .toLatin1();
     // Read in this database the server writes the head without it; never taken on trust.
     text = withHeadInTarget(text, definition, "VIEW", QStringLiteral("view"), view);
     if (text.startsWith("CREATE "))

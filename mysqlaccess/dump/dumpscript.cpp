@@ -193,10 +193,37 @@ QByteArray TMySQLDump::insertHead(const QString& table, const RowSource& source,
     return head.toUtf8();
 }
 
+namespace {
+
+// The character set of a text column whose values utf8mb4 may not give back: a byte
+// sequence of gb2312, ujis, cp1251, ascii… without a Unicode character of its own
+// arrives as "?" (the server's conversion says nothing), and the reloaded value
+// would be another. Empty for the Unicode sets, binary and the other types.
+QString lossyCharset(const QString& type, const QString& collation)
+{
+    static const QStringList textTypes = {QStringLiteral("char"), QStringLiteral("varchar"),    QStringLiteral("tinytext"),
+                                          QStringLiteral("text"), QStringLiteral("mediumtext"), QStringLiteral("longtext")};
+    static const QStringList unicode
+        = {QStringLiteral("utf8"),  QStringLiteral("utf8mb3"), QStringLiteral("utf8mb4"), QStringLiteral("ucs2"),
+           QStringLiteral("utf16"), QStringLiteral("utf16le"), QStringLiteral("utf32"),   QStringLiteral("binary")};
+    const QString typeName = type.section(QLatin1Char('('), 0, 0).section(QLatin1Char(' '), 0, 0).toLower();
+    // Every collation's name starts with its character set's and an underscore.
+    const QString charset = collation.section(QLatin1Char('_'), 0, 0).toLower();
+    if (!textTypes.contains(typeName) || charset.isEmpty() || unicode.contains(charset))
+        return {};
+    for (const QChar c : charset)
+        if (!c.isLetterOrNumber() || c.unicode() > 0x7f)
+            return {};
+    return charset;
+}
+
+} // namespace
+
 TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
 {
     RowSource source;
-    QStringList names, expressions;
+    QStringList names, expressions, ownBytes;
+    const bool charsets = m_source->IntVer() >= kFirstWithCharacterSets;
     for (const ColumnRow& row : columnRows(table)) {
         // The server computes generated columns and refuses values for them;
         // invisible ones are left out of "select *".
@@ -213,13 +240,26 @@ TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
         expressions << (single ? QStringLiteral("(") + sourceQuoted(row.field) + QStringLiteral(" * 1e0)")
                                : sourceQuoted(row.field));
         source.singles.push_back(single);
+        // The bytes come only where the text would not give them back, NULL elsewhere.
+        const QString charset = charsets ? lossyCharset(row.type, row.collation) : QString();
+        source.ownBytesCharsets << charset;
+        if (!charset.isEmpty()) {
+            const QString column = sourceQuoted(row.field);
+            ownBytes << QStringLiteral("nullif(cast(%1 as binary), cast(convert(convert(%1 using utf8mb4) using %2) as binary))")
+                            .arg(column, charset);
+        }
     }
     const bool anySingle = std::find(source.singles.begin(), source.singles.end(), true) != source.singles.end();
     const QString from = QStringLiteral(" from ") + sourceQuoted(table) + QStringLiteral(" ;");
     const QString all = QStringLiteral("select *") + from;
-    source.binarySelect = source.partial ? QStringLiteral("select ") + names.join(QStringLiteral(", ")) + from : all;
+    const bool listed = source.partial || !ownBytes.isEmpty();
+    source.binarySelect = listed ? QStringLiteral("select ") + (names + ownBytes).join(QStringLiteral(", ")) + from : all;
     source.select
-        = !source.partial && !anySingle ? all : QStringLiteral("select ") + expressions.join(QStringLiteral(", ")) + from;
+        = !listed && !anySingle ? all : QStringLiteral("select ") + (expressions + ownBytes).join(QStringLiteral(", ")) + from;
+    // Every column computed by the server: the rows are still there to count, each
+    // written as "()".
+    if (names.isEmpty())
+        source.binarySelect = source.select = QStringLiteral("select 1") + from;
     return source;
 }
 
@@ -323,6 +363,16 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
     }
 }
 
+void TMySQLDump::OwnCharsetValueText(QByteArray& out, const QString& charset, QByteArrayView bytes)
+{
+    // In its own character set, byte for byte, whatever the script's.
+    out += '_';
+    out += charset.toLatin1();
+    out += ' ';
+    common::appendHexLiteral(out, bytes, common::HexDigits::Upper, common::HexForm::Quoted);
+    out += ',';
+}
+
 void TMySQLDump::DumpRecords(const QString& table)
 {
     const QString name = quoted(table);
@@ -370,7 +420,12 @@ void TMySQLDump::DumpRecords(const QString& table)
     const QByteArray head = insertHead(table, source, delayed);
     const bool extended = has(toExtendedInsert);
     const std::vector<ColumnInfo>& columns = reader.Columns();
-    const int columnCount = reader.ColumnCount();
+    // The values' columns; the bytes of some of them follow (ownBytesCharsets).
+    const int columnCount = int(source.names.size());
+    std::vector<int> ownBytesColumn(size_t(columnCount), -1);
+    for (int i = 0, next = columnCount; i < columnCount && i < source.ownBytesCharsets.size(); ++i)
+        if (!source.ownBytesCharsets[i].isEmpty())
+            ownBytesColumn[size_t(i)] = next++;
     const auto single = [&](int i) { return !binary && size_t(i) < source.singles.size() && source.singles[size_t(i)]; };
     // An extended statement is built as one text (its lines joined by CR LF) and
     // goes to the statement list when it is complete, so the engine's spill check
@@ -407,8 +462,11 @@ void TMySQLDump::DumpRecords(const QString& table)
         out += '(';
         for (int i = 0; i < columnCount; ++i) {
             const QByteArrayView raw = reader.Raw(i);
+            const int own = ownBytesColumn[size_t(i)];
             if (reader.IsNull(i)) {
                 FieldValueText(out, columns[size_t(i)], nullptr, 0);
+            } else if (own >= 0 && !reader.IsNull(own)) {
+                OwnCharsetValueText(out, source.ownBytesCharsets[i], reader.Raw(own));
             } else if (single(i)) {
                 const QByteArray text = ShortestFloatText(raw);
                 FieldValueText(out, columns[size_t(i)], text.constData(), static_cast<unsigned long>(text.size()));
@@ -429,7 +487,8 @@ void TMySQLDump::DumpRecords(const QString& table)
         return size;
     };
     // Rows with large values are read ahead on other connections once the first comes.
-    const TableReadAhead::Columns ahead = source.partial || !keyOrder || m_source->DatabaseName().isEmpty()
+    const TableReadAhead::Columns ahead
+        = source.partial || columns.size() != size_t(columnCount) || !keyOrder || m_source->DatabaseName().isEmpty()
         ? TableReadAhead::Columns()
         : TableReadAhead::Choose(columns);
     std::unique_ptr<TableReadAhead> readAhead;

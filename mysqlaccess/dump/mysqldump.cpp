@@ -314,6 +314,7 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     m_statementLines = 0;
     m_updateCount = 0;
     FailedStatements = 0;
+    m_invalidViews.clear();
     m_scriptPath.clear();
     m_scriptKept = false;
 
@@ -372,7 +373,7 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     }
 
     // Done as asked, but not all of it: the log's last line has told the count.
-    if (!failure && !Stop && FailedStatements > 0) {
+    if (!failure && !Stop && (FailedStatements > 0 || !m_invalidViews.isEmpty())) {
         failureMessage = failedStatementsText();
         failure = std::make_exception_ptr(EDumpError(failureMessage, EDumpError::kStatementsIgnored));
     }
@@ -693,13 +694,25 @@ bool TMySQLDump::targetLost()
 
 QString TMySQLDump::failedStatementsText() const
 {
-    return QStringLiteral("Dump completed, but %1 statement%2 failed on the target server (errors ignored); see the log.")
-        .arg(QString::number(FailedStatements), FailedStatements == 1 ? QString() : QStringLiteral("s"));
+    QStringList parts;
+    if (FailedStatements > 0)
+        parts << QStringLiteral("%1 statement%2 failed on the target server (errors ignored)")
+                     .arg(QString::number(FailedStatements), FailedStatements == 1 ? QString() : QStringLiteral("s"));
+    if (!m_invalidViews.isEmpty()) {
+        QStringList names;
+        for (const QString& view : m_invalidViews)
+            names << BackslashEscaped(view);
+        parts << QStringLiteral("%1 view%2 invalid on the source server (%3)")
+                     .arg(QString::number(m_invalidViews.size()),
+                          m_invalidViews.size() == 1 ? QStringLiteral(" is") : QStringLiteral("s are"),
+                          names.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral("Dump completed, but ") + parts.join(QStringLiteral(", and ")) + QStringLiteral("; see the log.");
 }
 
 void TMySQLDump::DumpFinished()
 {
-    if (FailedStatements > 0) {
+    if (FailedStatements > 0 || !m_invalidViews.isEmpty()) {
         // Last in the log, where a scheduler's reader looks.
         Progress(QStringLiteral("Finished-With errors"), 0, 0);
         Log(failedStatementsText(), false);

@@ -138,6 +138,9 @@ public:
 
     // The value text of one column of a row, appended to out.
     void FieldValueText(QByteArray& out, const ColumnInfo& column, const char* value, unsigned long length);
+    // A text value whose utf8mb4 text would not give its bytes back, with its
+    // character set's introducer.
+    static void OwnCharsetValueText(QByteArray& out, const QString& charset, QByteArrayView bytes);
 
     // "%s" in order, "%%" for a percent sign.
     static QString FormatText(const QString& format, const QStringList& args);
@@ -160,6 +163,9 @@ private:
         bool partial = false;
         // Columns read as doubles over text that hold single-precision values.
         std::vector<bool> singles;
+        // Per column: its character set where the value's own bytes are read too, as
+        // one more column after the values, for the values utf8mb4 cannot give back.
+        QStringList ownBytesCharsets;
     };
 
     struct ColumnRow {
@@ -256,6 +262,7 @@ private:
     QStringList sequencesTaken(const QString& table);
     // bytes: the text is a definition's bytes, one character each.
     QString withOwnSequencesAlone(QString text, bool bytes) const;
+    QString withOwnColumnsAlone(const QString& bytes) const;
     // A view's definition (its bytes, one character each) with the package routines
     // of the dumped database it calls named in the target database.
     QString withOwnPackagesTargeted(const QString& bytes) const;
@@ -355,6 +362,8 @@ private:
     std::unique_ptr<QFile> m_logFile;
     DatabaseFacts m_facts;
     QHash<QString, StoredDefinition> m_viewDefinitions;
+    // Dumped views the source server itself finds invalid.
+    QStringList m_invalidViews;
     QHash<QString, QStringList> m_sequencesTaken;
     QString m_columnsTable;
     std::vector<ColumnRow> m_columns;

@@ -49,6 +49,9 @@ protected:
              QStringLiteral("insert into versioned_parts values (8)"),
              QStringLiteral("create table app_period (id int, s date, e date, period for p (s, e))"),
              QStringLiteral("insert into app_period values (1, '2026-01-01', '2026-02-01')"),
+             // Rows of nothing but computed columns.
+             QStringLiteral("create table only_computed (a int as (1) stored, b int as (a + 1) virtual)"),
+             QStringLiteral("insert into only_computed () values (), ()"),
              // Key kinds and options the rebuilt form lost.
              QStringLiteral("create table keys_kinds (id int primary key, g geometry not null, t varchar(50), u blob, "
                             "spatial key (g), key kd (id desc, t) comment 'newest first', unique key (u) using hash) "

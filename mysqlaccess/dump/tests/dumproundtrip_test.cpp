@@ -15,14 +15,16 @@ const QStringList kEngines = {QStringLiteral("MyISAM"), QStringLiteral("Aria"), 
 
 QString corpusTable(const QString& engine)
 {
-    return QStringLiteral("create table `kinds %1` (id int not null auto_increment primary key, bl blob, vb varbinary(20), "
-                          "bn binary(3), c char(5), vc varchar(20), tx text, ttx tinytext, mtx mediumtext, "
-                          "vc1251 varchar(20) character set cp1251, tx1251 text character set cp1251, "
-                          "vck varchar(20) character set koi8r, txk text character set koi8r, dz date, dtz datetime, "
-                          "ts timestamp null default null, u bigint unsigned, b bit(12), en enum('a','it''s','q\"x'), "
-                          "st set('x','y''z','w'), de decimal(30,10), dbl double, tm time, yr year, geo geometry, "
-                          "fulltext ft (tx), index pre (vc(5), c(2))) engine=%1 default charset=utf8mb4 "
-                          "comment='corpus \"%1\" it''s'")
+    return QStringLiteral(
+               "create table `kinds %1` (id int not null auto_increment primary key, bl blob, vb varbinary(20), "
+               "bn binary(3), c char(5), vc varchar(20), tx text, ttx tinytext, mtx mediumtext, "
+               "vc1251 varchar(20) character set cp1251, tx1251 text character set cp1251, "
+               "vck varchar(20) character set koi8r, txk text character set koi8r, vcg varchar(4) character set gb2312, "
+               "dz date, dtz datetime, "
+               "ts timestamp null default null, u bigint unsigned, b bit(12), en enum('a','it''s','q\"x'), "
+               "st set('x','y''z','w'), de decimal(30,10), dbl double, tm time, yr year, geo geometry, "
+               "fulltext ft (tx), index pre (vc(5), c(2))) engine=%1 default charset=utf8mb4 "
+               "comment='corpus \"%1\" it''s'")
         .arg(engine);
 }
 
@@ -31,7 +33,7 @@ QStringList corpusRows(const QString& engine)
     const QString t = QStringLiteral("`kinds %1`").arg(engine);
     return {
         QStringLiteral("insert into %1 values (null, x'00010200ff', x'00', x'000100', 'abc', 'it''s  \\\\ \\n\\t x', "
-                       "'text \\0 zero', 'tiny', 'medium', 'Привет мир', 'Съешь же ещё', 'Мир', 'Жёлтый', "
+                       "'text \\0 zero', 'tiny', 'medium', 'Привет мир', 'Съешь же ещё', 'Мир', 'Жёлтый', 'Ab', "
                        "'0000-00-00', '0000-00-00 00:00:00', '2038-01-19 03:14:07', 18446744073709551615, "
                        "b'101010101010', 'it''s', 'y''z,w', 12345678901234567890.0123456789, "
                        "-1.7976931348623157e308, '-838:59:59', 2155, ST_GeomFromText('POINT(1 2)'))")
@@ -43,6 +45,9 @@ QStringList corpusRows(const QString& engine)
         QStringLiteral("insert into %1 (dbl, de, u, b, tm, yr) values (2.2250738585072014e-308, "
                        "-0.0000000001, 0, b'0', '00:00:00', 1901)")
             .arg(t),
+        // Bytes of the column's character set that no Unicode character stands for.
+        QStringLiteral("insert into %1 (vcg, tx1251, txk) values (x'41A2A1D7FE', x'98', x'41')").arg(t),
+        QStringLiteral("insert into %1 (vcg, tx1251) values (x'3F', 'Ж?')").arg(t),
     };
 }
 
@@ -109,7 +114,7 @@ TEST_F(DumpRoundTrip, ByFileReloadedWithTheClient)
         EXPECT_EQ(query(QStringLiteral("select vc1251, txk, hex(bl), vb is null, hex(vb) from `kinds InnoDB` order by id"),
                         fresh.name()),
                   (QStringList{"Привет мир\tЖёлтый\t00010200FF\t0\t00", "\t\t\t0\t", "NULL\tNULL\tNULL\t1\tNULL",
-                               "NULL\tNULL\tNULL\t1\tNULL"}));
+                               "NULL\tNULL\tNULL\t1\tNULL", "NULL\tA\tNULL\t1\tNULL", "NULL\tNULL\tNULL\t1\tNULL"}));
     }
 }
 

@@ -195,6 +195,44 @@ TEST_F(DumpEngine, OneIgnoredStatementIsToldAsSuch)
     EXPECT_EQ(query(QStringLiteral("select * from `p%q`"), m_target->name()), QStringList{QStringLiteral("7")});
 }
 
+// A view whose column was dropped under it is shown as it was made, and no server
+// creates it again: the script keeps it and takes its place, but the run says so.
+TEST_F(DumpEngine, AViewInvalidOnTheSourceIsNamedAndTheRunIsNoSuccess)
+{
+    // A definer that no longer exists is no reason: the script leaves the definer out.
+    run({QStringLiteral("create view `bad v` as select v from a"), QStringLiteral("create view good as select id from a"),
+         QStringLiteral("create definer = nobody@localhost view orphan as select id from a"),
+         QStringLiteral("alter table a drop column v")});
+    auto dump
+        = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile),
+                   {QStringLiteral("a"), QStringLiteral("bad v"), QStringLiteral("good")});
+    const char* const told = "Dump completed, but 1 view is invalid on the source server (bad v); see the log.";
+    try {
+        std::ignore = dump->Execute(false);
+        ADD_FAILURE() << "a run with an invalid view succeeded";
+    } catch (const EDumpError& e) {
+        EXPECT_EQ(e.ErrorCode, EDumpError::kStatementsIgnored);
+        EXPECT_EQ(e.message().toStdString(), told);
+    }
+    const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_EQ(log.last(), QStringLiteral("ER -> ") + QLatin1String(told));
+    EXPECT_EQ(log.filter(QStringLiteral("View bad v is invalid on the source server (1356 - ")).size(), 1)
+        << qPrintable(log.join(u'\n'));
+    EXPECT_TRUE(m_folder.read(QStringLiteral("dump.sql")).contains("VIEW `bad v`"));
+}
+
+// A view whose definer no longer exists is shown with its columns named by the
+// source database; the script leaves the definer out, and the copy reads its rows.
+TEST_F(DumpEngine, AViewOfAGoneDefinerIsCopiedWithItsColumns)
+{
+    run({QStringLiteral("create definer = nobody@localhost view orphan as select id, v from a")});
+    auto dump = toTarget(0);
+    dump->Tables = QStringList{QStringLiteral("a"), QStringLiteral("orphan")};
+    EXPECT_TRUE(dump->Execute(false));
+    EXPECT_EQ(query(QStringLiteral("select id, v from orphan order by id"), m_target->name()),
+              (QStringList{QStringLiteral("1\tx"), QStringLiteral("2\ty")}));
+}
+
 // While a run goes on, its log already shows it from its first line: a run killed
 // now would never leave the last run's success in view, nor a hidden partial log.
 // A user's file beside it that only looks like a partial log stays.
