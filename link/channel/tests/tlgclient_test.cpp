@@ -1,3 +1,4 @@
+#include "link/channel/tests/waitstatus.h"
 #include "link/channel/tlgclient.h"
 
 #include "platform/codepage.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -80,25 +80,9 @@ protected:
     {
         return testsupport::waitUntil([&] { return m_events.statuses.contains(status); });
     }
-    // A status that announces a wait: `text`, then the seconds still left when it
-    // was shown, which a busy machine makes fewer than the wait's `seconds`; more
-    // than `shorter`, the shorter wait it must not be taken for.
-    static bool announces(const QString& status, const QString& text, int seconds, int shorter = 0)
-    {
-        const QString head = text + QStringLiteral(" ОЖИДАНИЕ ");
-        const QString tail = QStringLiteral(" сек");
-        if (!status.startsWith(head) || !status.endsWith(tail))
-            return false;
-        bool number = false;
-        const int left = status.mid(head.size(), status.size() - head.size() - tail.size()).toInt(&number);
-        return number && left > shorter && left <= seconds;
-    }
     bool waitSeen(const QString& text, int seconds, int shorter = 0)
     {
-        return testsupport::waitUntil([&] {
-            return std::any_of(m_events.statuses.begin(), m_events.statuses.end(),
-                               [&](const QString& status) { return announces(status, text, seconds, shorter); });
-        });
+        return testsupport::waitUntil([&] { return vorlink::test::anyAnnouncesWait(m_events.statuses, text, seconds, shorter); });
     }
 
     Recorder m_events;
@@ -151,7 +135,8 @@ TEST_F(TlgClientTest, FailedConnectsAlternateWithTheBackupAndWaitLonger)
     m_events.statuses.clear();
     lone->SetTcp(kLoopback, main, QString(), 0);
     ASSERT_TRUE(waitSeen(QString(), 30, 20));
-    EXPECT_TRUE(announces(m_events.statuses.first(), QStringLiteral("Error TCP connect 127.0.0.1:%1.").arg(main), 20, 10))
+    EXPECT_TRUE(vorlink::test::announcesWait(m_events.statuses.first(),
+                                             QStringLiteral("Error TCP connect 127.0.0.1:%1.").arg(main), 20, 10))
         << m_events.statuses.first().toStdString();
 }
 
