@@ -25,9 +25,12 @@ target_compile_definitions(winzelk_qttest INTERFACE QT_TESTLIB_LIB)
 function(winzelk_test name)
   cmake_parse_arguments(T "NEEDS_DB;GUI;E2E;THREADS" "TIMEOUT" "SOURCES;LIBS;LOCKS;DEPENDS;DEFINES" ${ARGN})
   # TIMEOUT: seconds for a test that only waits on itself, so a fault ends it soon
-  # instead of at the suite's limit.
+  # instead of at the suite's limit. The default only ends a hung entry: one that
+  # takes a minute and a half on a quiet machine (a second server killed and
+  # started, values of the whole packet limit) takes ten times that on a machine
+  # loaded far past its cores, and that must not fail it.
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 1500)
   endif()
   string(REGEX MATCH "^[a-z]+" prefix "${name}")
   if(NOT prefix IN_LIST WINZELK_TEST_PREFIXES OR NOT name MATCHES "_test$")

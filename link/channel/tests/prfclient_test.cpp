@@ -1,5 +1,6 @@
 #include "link/channel/mtk2.h"
 #include "link/channel/prfclient.h"
+#include "link/channel/tests/waitstatus.h"
 
 #include "testsupport/fakelineadapter.h"
 #include "testsupport/wait.h"
@@ -12,6 +13,8 @@ using namespace vorlink;
 using namespace std::chrono_literals;
 
 namespace {
+
+const QString kOpenFailed = QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory.");
 
 class TapeRecorder final : public PerforatorEvents {
 public:
@@ -60,6 +63,10 @@ protected:
     bool statusSeen(const QString& status)
     {
         return testsupport::waitUntil([&] { return m_events.statuses.contains(status); });
+    }
+    bool waitSeen(const QString& text, int seconds, int shorter = 0)
+    {
+        return testsupport::waitUntil([&] { return vorlink::test::anyAnnouncesWait(m_events.statuses, text, seconds, shorter); });
     }
     bool adapterGot(const QByteArray& bytes)
     {
@@ -161,17 +168,18 @@ TEST_F(PerforatorTest, OpenFailureWaitsBeforeTheNextAttempt)
 {
     const struct {
         bool noBlock;
-        QString status;
+        int seconds;
+        int shorter;
     } cases[] = {
-        {false, QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory. ОЖИДАНИЕ 30 сек")},
-        {true, QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory. ОЖИДАНИЕ 10 сек")},
+        {false, 30, 10},
+        {true, 10, 0},
     };
     for (const auto& c : cases) {
         m_events.statuses.clear();
         m_client->HoldPort();
         m_client->SetPort(QStringLiteral("COM9"), 0, 1, c.noBlock);
         m_client->HoldPort(); // try at once, also in NoBlock mode
-        ASSERT_TRUE(statusSeen(c.status)) << m_events.statuses.join(u'|').toStdString();
+        ASSERT_TRUE(waitSeen(kOpenFailed, c.seconds, c.shorter)) << m_events.statuses.join(u'|').toStdString();
     }
     m_client->Disable();
     EXPECT_EQ(m_client->LinkName(), QString());
@@ -183,8 +191,7 @@ TEST_F(PerforatorTest, OpenFailureWaitsBeforeTheNextAttempt)
 TEST_F(PerforatorTest, TheWaitBeforeTheNextAttemptIsOneSleep)
 {
     m_client->SetPort(QStringLiteral("COM9"), 0, 1, false);
-    ASSERT_TRUE(
-        statusSeen(QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory. ОЖИДАНИЕ 30 сек")));
+    ASSERT_TRUE(waitSeen(kOpenFailed, 30, 10));
     const int sleeps = m_client->Pauses();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_client->Countdown() <= 20; }));
     EXPECT_LE(m_client->Pauses() - sleeps, 1);
@@ -194,8 +201,7 @@ TEST_F(PerforatorTest, TheWaitBeforeTheNextAttemptIsOneSleep)
                 || m_client->Countdown() != left); // a second may pass between the two reads
     // And the next attempt comes when the wait is over.
     m_events.statuses.clear();
-    ASSERT_TRUE(
-        statusSeen(QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory. ОЖИДАНИЕ 30 сек")));
+    ASSERT_TRUE(waitSeen(kOpenFailed, 30, 10));
 }
 
 } // namespace

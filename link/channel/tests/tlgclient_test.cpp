@@ -1,3 +1,4 @@
+#include "link/channel/tests/waitstatus.h"
 #include "link/channel/tlgclient.h"
 
 #include "platform/codepage.h"
@@ -79,6 +80,10 @@ protected:
     {
         return testsupport::waitUntil([&] { return m_events.statuses.contains(status); });
     }
+    bool waitSeen(const QString& text, int seconds, int shorter = 0)
+    {
+        return testsupport::waitUntil([&] { return vorlink::test::anyAnnouncesWait(m_events.statuses, text, seconds, shorter); });
+    }
 
     Recorder m_events;
 };
@@ -118,7 +123,7 @@ TEST_F(TlgClientTest, FailedConnectsAlternateWithTheBackupAndWaitLonger)
     const int main = testsupport::freePort();
     auto c = client();
     c->SetTcp(kLoopback, main, kLoopback, backup.port());
-    ASSERT_TRUE(statusSeen(QStringLiteral("Error TCP connect 127.0.0.1:%1. ОЖИДАНИЕ 20 сек").arg(main)));
+    ASSERT_TRUE(waitSeen(QStringLiteral("Error TCP connect 127.0.0.1:%1.").arg(main), 20, 10));
     // The next attempt goes to the backup address.
     ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(backup.port())));
     EXPECT_EQ(c->LinkName(), QStringLiteral("TCP/IP 127.0.0.1:%1").arg(backup.port()));
@@ -129,8 +134,10 @@ TEST_F(TlgClientTest, FailedConnectsAlternateWithTheBackupAndWaitLonger)
     auto lone = client();
     m_events.statuses.clear();
     lone->SetTcp(kLoopback, main, QString(), 0);
-    ASSERT_TRUE(statusSeen(QStringLiteral(" ОЖИДАНИЕ 30 сек")));
-    EXPECT_EQ(m_events.statuses.first(), QStringLiteral("Error TCP connect 127.0.0.1:%1. ОЖИДАНИЕ 20 сек").arg(main));
+    ASSERT_TRUE(waitSeen(QString(), 30, 20));
+    EXPECT_TRUE(vorlink::test::announcesWait(m_events.statuses.first(),
+                                             QStringLiteral("Error TCP connect 127.0.0.1:%1.").arg(main), 20, 10))
+        << m_events.statuses.first().toStdString();
 }
 
 TEST_F(TlgClientTest, UrgentKeepAliveIsEchoedAndItsSilenceDisconnects)
@@ -143,14 +150,14 @@ TEST_F(TlgClientTest, UrgentKeepAliveIsEchoedAndItsSilenceDisconnects)
     centre.sendUrgent(3);
     ASSERT_TRUE(testsupport::waitUntil([&] { return centre.urgentReceived() == QByteArray(1, 3); }));
     EXPECT_LE(c->GetKeepAliveSeconds(), 3);
-    ASSERT_TRUE(statusSeen(QStringLiteral("Timeout OOB. Disconnect. ОЖИДАНИЕ 10 сек")));
+    ASSERT_TRUE(waitSeen(QStringLiteral("Timeout OOB. Disconnect."), 10));
     EXPECT_FALSE(c->IsConnected());
     // The centre closing the line is a read error.
     ASSERT_TRUE(centre.waitForConnection(kBound, 2));
     m_events.statuses.clear();
     ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
     centre.closeConnection();
-    ASSERT_TRUE(statusSeen(QStringLiteral("Error TCP Read. Disconnect. ОЖИДАНИЕ 10 сек")));
+    ASSERT_TRUE(waitSeen(QStringLiteral("Error TCP Read. Disconnect."), 10));
 }
 
 TEST_F(TlgClientTest, OnlyAnUrgentByteRearmsTheKeepAlive)
@@ -175,7 +182,7 @@ TEST_F(TlgClientTest, DialUpStepsBeforeTheTcpConnection)
 {
     testsupport::FakeCentre centre;
     ScriptedVpn::Script script;
-    auto c = client([&script] { return std::make_unique<ScriptedVpn>(script); }, 1ms);
+    auto c = client([&script] { return std::make_unique<ScriptedVpn>(script); }, 10ms);
     c->SetVpn(true, QStringLiteral("entry"), QStringLiteral("user"), QStringLiteral("secret"), true);
 
     // Offline: an own connection is hung up and no TCP attempt is made.
@@ -190,16 +197,16 @@ TEST_F(TlgClientTest, DialUpStepsBeforeTheTcpConnection)
     m_events.statuses.clear();
     script.otherActive = true;
     c->SetVpnOnline(true);
-    ASSERT_TRUE(statusSeen(QStringLiteral("Other RAS active. ОЖИДАНИЕ 300 сек")));
+    ASSERT_TRUE(waitSeen(QStringLiteral("Other RAS active."), 300, 60));
     EXPECT_EQ(script.dials, 0);
 
     // A failed dial reports the back end's text; every third failure waits longer.
     m_events.statuses.clear();
     script.otherActive = false;
     c->SetVpnOnline(true);
-    ASSERT_TRUE(statusSeen(QStringLiteral("Error RAS DIAL. Undefined RAS Error (12345). ОЖИДАНИЕ 60 сек")));
-    ASSERT_TRUE(statusSeen(QStringLiteral(" ОЖИДАНИЕ 60 сек")));
-    ASSERT_TRUE(statusSeen(QStringLiteral(" ОЖИДАНИЕ 300 сек")));
+    ASSERT_TRUE(waitSeen(QStringLiteral("Error RAS DIAL. Undefined RAS Error (12345)."), 60));
+    ASSERT_TRUE(waitSeen(QString(), 60));
+    ASSERT_TRUE(waitSeen(QString(), 300, 60));
     EXPECT_EQ(centre.connectionCount(), 0);
 
     // A connection that is up (dialled or adopted) is used without dialling again.

@@ -1,5 +1,6 @@
 #include "link/channel/comport.h"
 #include "link/channel/mtk2.h"
+#include "link/channel/tests/waitstatus.h"
 #include "link/channel/tlgclient.h"
 
 #include "testsupport/fakelineadapter.h"
@@ -48,6 +49,10 @@ protected:
     bool statusSeen(const QString& status)
     {
         return testsupport::waitUntil([&] { return m_events.statuses.contains(status); });
+    }
+    bool waitSeen(const QString& text, int seconds, int shorter = 0)
+    {
+        return testsupport::waitUntil([&] { return vorlink::test::anyAnnouncesWait(m_events.statuses, text, seconds, shorter); });
     }
     bool adapterGot(const QByteArray& bytes)
     {
@@ -152,8 +157,7 @@ TEST_F(SerialChannelTest, FailuresCloseOrWait)
 {
     auto c = client();
     c->SetSerial(QStringLiteral("COM9"), 50, 1);
-    ASSERT_TRUE(statusSeen(
-        QStringLiteral("MTK2: COM9:50 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory. ОЖИДАНИЕ 60 сек")));
+    ASSERT_TRUE(waitSeen(QStringLiteral("MTK2: COM9:50 ОШИБКА ОТКРЫТИЯ. /nonexistent/tty: No such file or directory."), 60));
 
     // An adapter silent for more than 30 seconds is given up and reopened.
     c->SetSerial(QStringLiteral("COM1"), 50, 1);

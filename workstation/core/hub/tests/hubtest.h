@@ -217,7 +217,9 @@ protected:
         return int(std::count_if(table.begin(), table.end(), [](const ModuleSlot& entry) { return entry.connection; }));
     }
 
-    std::mutex m_ui;
+    // Recursive: the hand-off posts its rest from inside a post that runs at once
+    // when a slice ends, as it does on a busy machine.
+    std::recursive_mutex m_ui;
     RecordingJournal journal;
     Window window;
     Lists lists;
