@@ -265,10 +265,8 @@ void DataSetTableModel::writeText(TField* field, const QVariant& value)
         return;
     }
     if (m_dataSet->IsBinaryField(field)) {
-        if (const std::optional<QByteArray> bytes = BytesOfHexText(text)) {
-            field->SetValue(*bytes);
-            return;
-        }
+        m_dataSet->SetTypedBytes(field, text);
+        return;
     }
     field->SetAsString(field->DataType() == ftFloat ? platform::decimalInputText(text) : text); // ',' or '.' typed
 }

@@ -206,4 +206,29 @@ std::optional<QByteArray> BytesOfHexText(const QString& text)
     return QByteArray::fromHex(hex);
 }
 
+QByteArray BytesOfTypedText(const QString& text)
+{
+    if (const std::optional<QByteArray> bytes = BytesOfHexText(text))
+        return *bytes;
+    return text.toUtf8();
+}
+
+std::optional<QByteArray> BitBytesOfTypedText(const QString& text, quint32 width)
+{
+    if (const std::optional<QByteArray> bytes = BytesOfHexText(text))
+        return bytes;
+    constexpr quint32 kMostBits = 64;
+    const QString digits = text.trimmed();
+    bool ok = !digits.isEmpty() && width > 0 && width <= kMostBits;
+    for (const QChar c : digits)
+        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const quint64 number = ok ? digits.toULongLong(&ok) : 0;
+    if (!ok || (width < kMostBits && number >> width != 0))
+        return std::nullopt;
+    QByteArray bytes(qsizetype((width + 7) / 8), '\0');
+    for (qsizetype i = bytes.size() - 1, shift = 0; i >= 0; --i, shift += 8)
+        bytes[i] = char((number >> shift) & 0xFF);
+    return bytes;
+}
+
 } // namespace mysqlaccess

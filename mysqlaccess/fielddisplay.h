@@ -45,5 +45,13 @@ QString HexText(QByteArrayView bytes);
 // The bytes of such a text (either case, "0x" alone is no bytes); none for any
 // other text.
 std::optional<QByteArray> BytesOfHexText(const QString& text);
+// The bytes a text typed or read from a file stands for in a bytes column: "0x" and
+// hex digits as those bytes, any other text as its UTF-8 bytes (what a client of a
+// UTF-8 connection sends), never a conversion that loses a character.
+QByteArray BytesOfTypedText(const QString& text);
+// The bytes of a BIT(width) column for a typed text: a decimal number that fits the
+// width, as the column's bytes most significant first, or "0x" and hex digits. None
+// for any other text: its characters' codes are no number the user meant.
+std::optional<QByteArray> BitBytesOfTypedText(const QString& text, quint32 width);
 
 } // namespace mysqlaccess

@@ -16,6 +16,16 @@
 namespace mysqlaccess {
 namespace {
 
+// SHOW COLUMNS' Extra of a generated column: "VIRTUAL GENERATED", "STORED GENERATED",
+// or on older servers "VIRTUAL" and "PERSISTENT" (never an expression default's
+// "DEFAULT_GENERATED").
+bool isGeneratedExtra(QByteArrayView extra)
+{
+    static const QRegularExpression kind(QStringLiteral("\\b(virtual|stored|persistent)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return kind.match(QString::fromLatin1(extra)).hasMatch();
+}
+
 constexpr quint32 kStringMemoLimit = 2048;
 
 // The result columns' field types; BIT and GEOMETRY carry bytes.
@@ -850,7 +860,7 @@ void TMySQLDatasetBase::loadValueLists()
         const char* const* values = nullptr;
         const unsigned long* lengths = nullptr;
         QHash<QString, TFieldInfo*> listedDefaults;
-        constexpr int kField = 0, kType = 1, kDefault = 4;
+        constexpr int kField = 0, kType = 1, kDefault = 4, kExtra = 5;
         while (client.fetchRow(guard.result, &values, &lengths) && values[kField]) {
             const QString column = m_server->decode(QByteArrayView(values[kField], qsizetype(lengths[kField])));
             TFieldInfo* info = FindFieldInfo(table + QLatin1Char('.') + column);
@@ -862,6 +872,10 @@ void TMySQLDatasetBase::loadValueLists()
                 const QString type = m_server->decode(QByteArrayView(values[kType], qsizetype(lengths[kType])));
                 info->Values = typeMembers(type);
             }
+            // A generated column's value is the server's to work out: a value written
+            // for it is refused (1906), so it is never written.
+            if (values[kExtra] && isGeneratedExtra(QByteArrayView(values[kExtra], qsizetype(lengths[kExtra]))))
+                markGenerated(*info);
             if (values[kDefault] && info->DefaultValue.isEmpty()) {
                 info->DefaultValue = QByteArray(values[kDefault], qsizetype(lengths[kDefault]));
                 listedDefaults.insert(column, info);
@@ -874,6 +888,16 @@ void TMySQLDatasetBase::loadValueLists()
         if (m_server->IntVer() >= TMySQLServer::kFirstWithQuotedDefaults)
             leaveExpressionDefaultsToTheServer(database, table, listedDefaults);
     }
+}
+
+// Read-only from now on: the fields made later take it from their definitions.
+void TMySQLDatasetBase::markGenerated(TFieldInfo& info)
+{
+    info.Generated = true;
+    for (size_t i = 0; i < m_fieldInfos.size(); ++i)
+        if (m_fieldInfos[i].get() == &info)
+            if (TField* field = FindField(m_fieldInfoNames.at(qsizetype(i))))
+                field->SetReadOnly(true);
 }
 
 void TMySQLDatasetBase::leaveExpressionDefaultsToTheServer(const QString& database, const QString& table,
@@ -929,6 +953,8 @@ void TMySQLDatasetBase::InternalInitFieldDefs()
             def.readOnly = true;
             def.internalCalc = true;
         }
+        if (info.Generated)
+            def.readOnly = true;
         if (!m_rawData && (info.Flags & mysqlflag::kAutoIncrement)) {
             def.dataType = ftAutoInc;
             def.readOnly = true;

@@ -52,6 +52,8 @@ struct TFieldInfo {
     // A FLOAT read as its exact double (the server's own text has six digits, too
     // few to read the value back); shown as the float's shortest text.
     bool FloatAsDouble = false;
+    // A generated column, whose value only the server works out: never written.
+    bool Generated = false;
 };
 
 // The record buffer: the row (a view into the stored rows until a value of it is
@@ -248,6 +250,10 @@ public:
     // A text column's value as the row holds it: the text in the connection's
     // character set (what the server converts into the column's own on writing).
     QByteArray EncodeText(const TField* field, const QString& text) const;
+    // Sets a bytes column from a text typed or read from a file (BytesOfTypedText, for
+    // a BIT column BitBytesOfTypedText); a text that is no BIT value is refused, named
+    // with its column.
+    void SetTypedBytes(TField* field, const QString& text) const;
 
     bool GetFieldData(TField* field, QVariant* buffer) override;
     QVariant GetFieldValue(TField* field) override;
@@ -396,6 +402,7 @@ private:
     QStringList invisibleColumns();
     void qualifyDuplicateNames();
     void loadValueLists();
+    void markGenerated(TFieldInfo& info);
     void leaveExpressionDefaultsToTheServer(const QString& database, const QString& table,
                                             const QHash<QString, TFieldInfo*>& listedDefaults);
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);

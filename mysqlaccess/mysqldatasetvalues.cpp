@@ -1,6 +1,7 @@
 // Field values of the dataset: the stored bytes to typed values and back, raw
 // access for the dump, and BLOB data.
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/fielddisplay.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/mysqlserver.h"
@@ -365,7 +366,26 @@ QByteArray TMySQLDatasetBase::EncodeText(const TField* field, const QString& tex
     const TFieldInfo* info = FieldInfoOf(field);
     if (m_local || !m_server)
         return text.toUtf8();
-    return info && info->CharsetNr == kBinaryCharset ? text.toLatin1() : m_server->encode(text);
+    if (!info || info->CharsetNr != kBinaryCharset)
+        return m_server->encode(text);
+    return BytesOfByteText(text, field->FieldName());
+}
+
+void TMySQLDatasetBase::SetTypedBytes(TField* field, const QString& text) const
+{
+    const TFieldInfo* info = FieldInfoOf(field);
+    if (!info || info->FieldType != mysqltype::kBit) {
+        field->SetValue(BytesOfTypedText(text));
+        return;
+    }
+    const std::optional<QByteArray> bytes = BitBytesOfTypedText(text, info->Length);
+    if (!bytes)
+        throw EDatabaseError(QStringLiteral("'%1' is no value of the BIT(%2) column %3: give a number that fits %2 bits, "
+                                            "or 0x and hex digits.")
+                                 .arg(text)
+                                 .arg(info->Length)
+                                 .arg(field->FieldName()));
+    field->SetValue(*bytes);
 }
 
 QString TMySQLDatasetBase::exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const

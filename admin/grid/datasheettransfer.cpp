@@ -92,10 +92,8 @@ void writeTransferText(TMySQLDatasetBase& dataSet, TField* field, const QString&
         return;
     }
     if (dataSet.IsBinaryField(field)) {
-        if (const std::optional<QByteArray> bytes = BytesOfHexText(text)) {
-            field->SetValue(*bytes);
-            return;
-        }
+        dataSet.SetTypedBytes(field, text);
+        return;
     }
     field->SetAsString(text);
 }
@@ -151,6 +149,10 @@ std::vector<TField*> pasteTargets(TMySQLDatasetBase& dataSet, const std::vector<
                     target = f;
         targets.push_back(target);
     }
+    // A column the header names twice takes the last value; the earlier is left out and named.
+    for (size_t k = 0; k < targets.size(); ++k)
+        if (targets[k] && std::find(targets.begin() + qsizetype(k) + 1, targets.end(), targets[k]) != targets.end())
+            targets[k] = nullptr;
     return targets;
 }
 
@@ -213,6 +215,39 @@ private:
     QString m_firstNotRead;
 };
 
+// The record a failure names: its number among those written, the line it begins
+// on, and its key: a replaced row's as the table holds it, a new row's as the text
+// gives it.
+QString recordName(TMySQLDatasetBase& dataSet, size_t index, int line, bool replacing, const std::vector<TField*>& targets,
+                   const QStringList& values)
+{
+    constexpr qsizetype kShownKeyCharacters = 80;
+    const auto shown = [](QString value) {
+        return value.size() > kShownKeyCharacters ? value.left(kShownKeyCharacters) + QChar(0x2026) : value;
+    };
+    QStringList key;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        TField* field = dataSet.Fields(i);
+        const TFieldInfo* info = dataSet.FieldInfoOf(field);
+        if (!info || !(info->Flags & mysqlflag::kPriKey))
+            continue;
+        if (replacing) {
+            key << field->FieldName() + QLatin1Char('=')
+                    + (field->IsNull()                    ? QStringLiteral("NULL")
+                           : dataSet.IsBinaryField(field) ? HexText(field->AsBytes())
+                                                          : shown(field->AsString()));
+            continue;
+        }
+        const auto at = std::find(targets.begin(), targets.end(), field);
+        if (at != targets.end() && at - targets.begin() < values.size())
+            key << field->FieldName() + QLatin1Char('=') + shown(values[at - targets.begin()]);
+    }
+    QString name = QStringLiteral("Record %1 (line %2").arg(index + 1).arg(line);
+    if (!key.isEmpty())
+        name += QStringLiteral(", ") + key.join(QStringLiteral(", "));
+    return name + QLatin1Char(')');
+}
+
 // The records of a text that are written: each with the line it begins on.
 struct PastedRecord {
     const QStringList* values;
@@ -271,9 +306,17 @@ QString pasteSummary(const PasteCounts& counts, const ParsedText& parsed, size_t
     if (offset == 1) {
         QStringList leftOut;
         const QStringList& header = parsed.records.front();
-        for (qsizetype k = 0; k < header.size(); ++k)
-            if (size_t(k) >= targets.size() || !targets[size_t(k)])
-                leftOut << header[k];
+        for (qsizetype k = 0; k < header.size(); ++k) {
+            if (size_t(k) < targets.size() && targets[size_t(k)])
+                continue;
+            const bool namedAgain = std::any_of(targets.begin(), targets.end(), [&](const TField* f) {
+                return f && f->FieldName().compare(header[k].trimmed(), Qt::CaseInsensitive) == 0;
+            });
+            leftOut
+                << (namedAgain
+                        ? QStringLiteral("%1 (value %2; the line names it again, whose value is taken)").arg(header[k]).arg(k + 1)
+                        : header[k]);
+        }
         if (!leftOut.isEmpty())
             summary += QStringLiteral("\nColumns of the text left out: %1.").arg(leftOut.join(QStringLiteral(", ")));
     }
@@ -415,11 +458,12 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
             } catch (const std::exception& e) {
                 // A text that is no number for a numeric field fails here too, not only the server.
                 dataSet.Cancel();
+                const QString record = recordName(dataSet, i, pasted[i].line, replacing, targets, values);
                 ++counts.skipped;
                 const platform::MsgButton answer
                     = ui.messageBox(QStringLiteral("Error"),
-                                    QStringLiteral("The following error occured:\n\r") + MessageOf(e)
-                                        + QStringLiteral("\n\rDo you want to continue?"),
+                                    QStringLiteral("The following error occured:\n\r") + record + QStringLiteral(": ")
+                                        + MessageOf(e) + QStringLiteral("\n\rDo you want to continue?"),
                                     platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
                 if (answer == platform::MsgNo) {
                     counts.skipped += int(lineCount - i - 1);

@@ -45,7 +45,7 @@ QString TField::AsString() const
 void TField::SetAsString(const QString& text)
 {
     if (m_dataType == ftBlob)
-        SetValue(text.toLatin1());
+        SetValue(BytesOfByteText(text, m_fieldName));
     else if (IsNumericField(m_dataType))
         SetValue(platform::decimalInputText(text)); // a comma means the same as a point
     else
@@ -83,6 +83,17 @@ QByteArray TField::AsBytes() const
     if (m_store)
         m_store->GetRawFieldData(const_cast<TField*>(this), &bytes);
     return bytes;
+}
+
+QByteArray BytesOfByteText(const QString& text, const QString& fieldName)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            throw EDatabaseError(QStringLiteral("'%1' in the value for field '%2' is no byte: give the bytes as 0x and hex "
+                                                "digits.")
+                                     .arg(c)
+                                     .arg(fieldName));
+    return text.toLatin1();
 }
 
 } // namespace mysqlaccess

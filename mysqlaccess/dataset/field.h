@@ -128,4 +128,9 @@ public:
     }
 };
 
+// The bytes a bytes value's text carries, one character a byte (as AsString gives
+// them); a character past U+00FF is no byte and is refused, naming the field,
+// never written as '?'.
+QByteArray BytesOfByteText(const QString& text, const QString& fieldName);
+
 } // namespace mysqlaccess

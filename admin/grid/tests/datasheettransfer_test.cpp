@@ -102,7 +102,8 @@ TEST_F(TransferTest, AppendIntoSelectedColumnsAndStopOnNo)
     EXPECT_EQ(names(), QStringList({"one", "two", "three", "four", "five", "six"}));
     ASSERT_EQ(ui.lines.size(), 3);
     // The log writes both line breaks as \n.
-    EXPECT_TRUE(ui.lines[1].startsWith(QLatin1String("error\tError\tThe following error occured:\\n\\n1062")))
+    EXPECT_TRUE(
+        ui.lines[1].startsWith(QLatin1String("error\tError\tThe following error occured:\\n\\nRecord 2 (line 2, id=1): 1062")))
         << ui.lines[1].toStdString();
     EXPECT_TRUE(ui.lines[1].endsWith(QLatin1String("\\n\\nDo you want to continue?")));
     // The failed row and the one never tried are both told as skipped.
@@ -116,10 +117,9 @@ TEST_F(TransferTest, TextThatIsNoNumberAsksToContinueAndTheNextRowsStillGoIn)
     m_transfer.PasteDataText(ui, m_ds, columns({"id", "name"}), {}, QStringLiteral("six\tsix\r\n7\tseven\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"one", "two", "three", "four", "five", "seven"}));
     ASSERT_EQ(ui.lines.size(), 3);
-    EXPECT_EQ(
-        ui.lines[1],
-        QStringLiteral("error\tError\tThe following error occured:\\n\\n'six' is not a valid integer value\\n\\nDo you want "
-                       "to continue?"));
+    EXPECT_EQ(ui.lines[1],
+              QStringLiteral("error\tError\tThe following error occured:\\n\\nRecord 1 (line 1, id=six): 'six' is not a valid "
+                             "integer value\\n\\nDo you want to continue?"));
     EXPECT_EQ(m_ds.State(), dsBrowse);
     EXPECT_EQ(ui.lines[2], QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 1, refused: 0."));
 }
@@ -327,4 +327,18 @@ TEST_F(TransferTest, TheSummaryCountsTheRowsNotReadBack)
                            "information\tInformation\tRows added: 2, replaced: 0, skipped: 0, refused: 0.\\nRows shown as "
                            "typed, as they cannot be read back: 2. The first: no row of moved holds the key it was "
                            "written with (a trigger or the server may have changed it)."}));
+}
+
+// A header naming a column twice: the last value is taken, as before, and the
+// value left out is named with its place.
+TEST_F(TransferTest, AColumnTheHeaderNamesTwiceKeepsItsLastValueAndNamesTheOther)
+{
+    testsupport::ScriptedUi ui;
+    ui.buttons = {platform::MsgYes};
+    m_transfer.PasteDataText(ui, m_ds, columns(), {0}, QStringLiteral("id\tname\tname\r\n1\tfirst\tlast\r\n"), m_tab);
+    EXPECT_EQ(names().value(0), QStringLiteral("last"));
+    EXPECT_EQ(ui.lines.value(1),
+              QStringLiteral("information\tInformation\tRows added: 0, replaced: 1, skipped: 0, refused: 0.\\n"
+                             "Columns of the text left out: name (value 2; the line names it again, whose "
+                             "value is taken)."));
 }

@@ -182,3 +182,62 @@ TEST_F(DataSheetTransferTest, ImportAndExportTakeOnlyRegularFiles)
         EXPECT_EQ(file.changes(), QString());
     }
 }
+
+// A file another program wrote (UTF-8 with a byte order mark, CR LF) carries plain
+// text for bytes columns and numbers for a BIT: each goes in as that text's UTF-8
+// bytes and as that number, and a value no BIT can hold is refused with its record.
+TEST_F(DataSheetTransferTest, TextAndNumbersFromAnotherProgramGoIntoBytesAndBitColumnsAsWritten)
+{
+    exec(QStringLiteral("create table b (id int not null primary key, bl blob, vb varbinary(16), bt bit(8)) engine=InnoDB"));
+    testsupport::ScriptedUi ui;
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.write(QStringLiteral("other.csv"),
+                             "\xEF\xBB\xBF"
+                             "id,bl,vb,bt\r\n"
+                             "1,Привет,café,5\r\n"
+                             "2,x€,0x00ff,0x81\r\n"
+                             "3,a,b,256\r\n"
+                             "4,a,b,five\r\n"));
+    quarim::test::TableSheet into(ui, m_server, QStringLiteral("b"));
+    ui.buttons = {platform::MsgYes, platform::MsgYes, platform::MsgYes};
+    ui.files.push_back({folder.filePath(QStringLiteral("other.csv")), kCsvUtf8});
+    into.keys(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(quarim::test::QueryRows(m_server, QStringLiteral("select id, hex(bl), hex(vb), hex(bt) from b order by id")),
+              QStringList({QStringLiteral("1|D09FD180D0B8D0B2D0B5D182|636166C3A9|5"), QStringLiteral("2|78E282AC|00FF|81")}));
+    const QStringList errors = ui.lines.filter(QRegularExpression(QStringLiteral("^error\t")));
+    ASSERT_EQ(errors.size(), 2) << qPrintable(ui.lines.join(u'\n'));
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Record 3 (line 4, id=3): '256' is no value of the BIT(8) column bt")))
+        << qPrintable(errors[0]);
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("Record 4 (line 5, id=4): 'five' is no value of the BIT(8) column bt")))
+        << qPrintable(errors[1]);
+    EXPECT_TRUE(ui.lines.last().contains(QStringLiteral("Rows added: 2, replaced: 0, skipped: 2, refused: 0.")))
+        << qPrintable(ui.lines.last());
+}
+
+// The program's own export of a table with generated columns imports back into a
+// copy: the server works those columns out, and the summary names them as left out.
+TEST_F(DataSheetTransferTest, GeneratedColumnsAreLeftToTheServerAndNamed)
+{
+    exec(QStringLiteral("create table src (id int not null primary key, a int, v int as (a * 2) virtual, "
+                        "p varchar(12) as (concat('p', a)) persistent, z int) engine=InnoDB"));
+    exec(QStringLiteral("insert into src (id, a, z) values (1, 1, 10), (2, null, 20), (3, -7, null)"));
+    exec(QStringLiteral("create table dst like src"));
+    testsupport::ScriptedUi ui;
+    testsupport::TempFolder folder;
+    const QString file = folder.filePath(QStringLiteral("gen.csv"));
+    {
+        quarim::test::TableSheet from(ui, m_server, QStringLiteral("src"));
+        ui.files.push_back({file, 1});
+        from.keys(Qt::Key_O, Qt::ControlModifier);
+    }
+    ui.lines.clear();
+    quarim::test::TableSheet into(ui, m_server, QStringLiteral("dst"));
+    ui.buttons.push_back(platform::MsgYes);
+    ui.files.push_back({file, kCsvUtf8});
+    into.keys(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(value(QStringLiteral("checksum table dst")), value(QStringLiteral("checksum table src")))
+        << qPrintable(ui.lines.join(u'\n'));
+    EXPECT_EQ(ui.lines.last(),
+              QStringLiteral("information\tInformation\tRows added: 3, replaced: 0, skipped: 0, refused: 0."
+                             "\\nThe file was read as UTF-8.\\nColumns of the text left out: v, p."));
+}
