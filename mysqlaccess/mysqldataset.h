@@ -7,6 +7,7 @@
 #include "mysqlaccess/writeoutcome.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -254,6 +255,9 @@ public:
     // a BIT column BitBytesOfTypedText); a text that is no BIT value is refused, named
     // with its column.
     void SetTypedBytes(TField* field, const QString& text) const;
+    // The texts among these that stand for two moments of a TIMESTAMP in this
+    // dataset's session time zone (the hour the clocks go back), as its server judges.
+    QSet<QString> TimestampTextsOfTwoMoments(const QStringList& texts);
 
     bool GetFieldData(TField* field, QVariant* buffer) override;
     QVariant GetFieldValue(TField* field) override;

@@ -252,6 +252,7 @@ QString recordName(TMySQLDatasetBase& dataSet, size_t index, int line, bool repl
 struct PastedRecord {
     const QStringList* values;
     int line;
+    bool refused = false;
 };
 
 // A record with more values than there are columns for them (those the header
@@ -275,6 +276,53 @@ std::vector<PastedRecord> fittingRecords(const ParsedText& parsed, size_t offset
     }
     std::sort(refused.begin(), refused.end(), [](const RefusedRecord& a, const RefusedRecord& b) { return a.line < b.line; });
     return fitting;
+}
+
+bool isTimestamp(TMySQLDatasetBase& dataSet, const TField* field)
+{
+    const TFieldInfo* info = field ? dataSet.FieldInfoOf(field) : nullptr;
+    return info && info->FieldType == mysqltype::kTimestamp;
+}
+
+// A TIMESTAMP text the session's zone shows for two moments would be stored as the
+// first, whichever the text came from: a record that would write one is refused
+// with its line. A replaced row that holds that very text keeps its own moment:
+// the value is not written (UnwrittenMoments).
+void refuseMomentsOfTwo(TMySQLDatasetBase& dataSet, std::vector<PastedRecord>& pasted, const std::vector<TField*>& targets,
+                        const std::vector<int>& rows, const QSet<QString>& twoMoments, std::vector<RefusedRecord>& refused)
+{
+    if (twoMoments.isEmpty())
+        return;
+    for (size_t i = 0; i < pasted.size(); ++i) {
+        const QStringList& values = *pasted[i].values;
+        for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k) {
+            const QString& text = values[qsizetype(k)];
+            if (!isTimestamp(dataSet, targets[k]) || !twoMoments.contains(text.trimmed()))
+                continue;
+            if (i < rows.size() && dataSet.RowText(rows[i], targets[k]).toString() == text.trimmed())
+                continue;
+            refused.push_back({pasted[i].line,
+                               QStringLiteral("its %1 %2 stands for two moments in the session's time "
+                                              "zone (the hour the clocks go back), and the text cannot say "
+                                              "which")
+                                   .arg(targets[k]->FieldName(), text.trimmed())});
+            pasted[i].refused = true;
+            break;
+        }
+    }
+    std::sort(refused.begin(), refused.end(), [](const RefusedRecord& a, const RefusedRecord& b) { return a.line < b.line; });
+}
+
+// The TIMESTAMP values of the records that stand for two moments in the session's zone.
+QSet<QString> momentsOfTwo(TMySQLDatasetBase& dataSet, const std::vector<PastedRecord>& pasted,
+                           const std::vector<TField*>& targets)
+{
+    QStringList texts;
+    for (const PastedRecord& record : pasted)
+        for (size_t k = 0; k < targets.size() && k < size_t(record.values->size()); ++k)
+            if (isTimestamp(dataSet, targets[k]))
+                texts << record.values->at(qsizetype(k));
+    return dataSet.TimestampTextsOfTwoMoments(texts);
 }
 
 // Each refused record's line and reason, the first few of a long list.
@@ -404,8 +452,10 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
         return;
     }
     std::vector<RefusedRecord> refused = parsed.refused;
-    const std::vector<PastedRecord> pasted = fittingRecords(parsed, offset, targets.size(), refused);
+    std::vector<PastedRecord> pasted = fittingRecords(parsed, offset, targets.size(), refused);
     const std::vector<int> rows(selectedRows.begin(), selectedRows.end());
+    const QSet<QString> twoMoments = momentsOfTwo(dataSet, pasted, targets);
+    refuseMomentsOfTwo(dataSet, pasted, targets, replace ? rows : std::vector<int>(), twoMoments, refused);
     const size_t lineCount = pasted.size();
     // Lines beyond the selected rows are appended, never dropped.
     const size_t surplus = replace && lineCount > rows.size() ? lineCount - rows.size() : 0;
@@ -441,6 +491,8 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
         const WritableKeys keys(targets);
         for (size_t i = 0; i < lineCount; ++i) {
             step(int(i));
+            if (pasted[i].refused)
+                continue;
             const QStringList& values = *pasted[i].values;
             const bool replacing = replace && i < rows.size();
             try {
@@ -451,7 +503,9 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
                     dataSet.Append();
                 }
                 for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k)
-                    if (targets[k])
+                    if (targets[k]
+                        && !(replacing && isTimestamp(dataSet, targets[k])
+                             && twoMoments.contains(values[qsizetype(k)].trimmed())))
                         writeTransferText(dataSet, targets[k], values[qsizetype(k)]);
                 dataSet.Post();
                 ++(replacing ? counts.replaced : counts.added);
@@ -466,7 +520,8 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
                                         + MessageOf(e) + QStringLiteral("\n\rDo you want to continue?"),
                                     platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
                 if (answer == platform::MsgNo) {
-                    counts.skipped += int(lineCount - i - 1);
+                    counts.skipped += int(std::count_if(pasted.begin() + qsizetype(i) + 1, pasted.end(),
+                                                        [](const PastedRecord& r) { return !r.refused; }));
                     break;
                 }
             }

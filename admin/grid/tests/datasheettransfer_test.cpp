@@ -342,3 +342,42 @@ TEST_F(TransferTest, AColumnTheHeaderNamesTwiceKeepsItsLastValueAndNamesTheOther
                              "Columns of the text left out: name (value 2; the line names it again, whose "
                              "value is taken)."));
 }
+
+// Pasted over the rows they came from, texts of the hour the clocks go back leave
+// each row's own moment as it was; over another row such a text is refused.
+TEST_F(TransferTest, AReplacedRowKeepsItsMomentWhereTheTextStandsForTwo)
+{
+    ASSERT_TRUE(loadTimeZone(QStringLiteral("Europe/London")));
+    exec(QStringLiteral("set time_zone = '+00:00'"));
+    exec(QStringLiteral("create table m (id int not null primary key, ts timestamp null, v int)"));
+    exec(QStringLiteral("insert into m values (1, '2024-10-27 00:30:00', 1), (2, '2024-10-27 01:30:00', 2), "
+                        "(3, '2024-10-27 03:00:00', 3)"));
+    exec(QStringLiteral("set time_zone = 'Europe/London'"));
+    TMySQLDataset ds;
+    ds.SetServer(&m_server);
+    ds.SetTableName(QStringLiteral("m"));
+    ds.SetSQL(QStringLiteral("select * from m order by id"));
+    ds.Open();
+    std::vector<TransferColumn> all;
+    for (const char* name : {"id", "ts", "v"})
+        all.push_back({QString::fromLatin1(name), QString::fromLatin1(name), true, false});
+    const QString text = DataSheetTransfer::JoinLines(m_transfer.BuildDataText(ds, all, {}, m_tab));
+    testsupport::ScriptedUi ui;
+    ui.buttons = {platform::MsgYes, platform::MsgYes};
+    m_transfer.PasteDataText(ui, ds, all, {0, 1, 2}, text, m_tab);
+    const auto moments = [this] {
+        TMySQLDataset check;
+        check.SetServer(&m_server);
+        check.SetSQL(QStringLiteral("select group_concat(id, ':', unix_timestamp(ts) order by id) from m"));
+        check.Open();
+        return check.Fields(0)->AsString();
+    };
+    EXPECT_EQ(moments(), QStringLiteral("1:1729989000,2:1729992600,3:1729998000"));
+    EXPECT_EQ(ui.lines.value(1), QStringLiteral("information\tInformation\tRows added: 0, replaced: 3, skipped: 0, refused: 0."));
+    // The second row's text over the third row names no one moment.
+    m_transfer.PasteDataText(ui, ds, all, {2}, QStringLiteral("3\t2024-10-27 01:30:00\t3\r\n"), m_tab);
+    EXPECT_EQ(moments(), QStringLiteral("1:1729989000,2:1729992600,3:1729998000"));
+    EXPECT_TRUE(
+        ui.lines.last().contains(QStringLiteral("refused: 1.\\nLine 1 refused: its ts 2024-10-27 01:30:00 stands for two")))
+        << ui.lines.last().toStdString();
+}

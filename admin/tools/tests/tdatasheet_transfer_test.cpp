@@ -241,3 +241,43 @@ TEST_F(DataSheetTransferTest, GeneratedColumnsAreLeftToTheServerAndNamed)
               QStringLiteral("information\tInformation\tRows added: 3, replaced: 0, skipped: 0, refused: 0."
                              "\\nThe file was read as UTF-8.\\nColumns of the text left out: v, p."));
 }
+
+// Two moments the session's zone shows alike (Europe/Berlin, the night the clocks go
+// back) are exported as one text: the import refuses that text by its line, never
+// storing one moment for the other, and takes every other row.
+TEST_F(DataSheetTransferTest, ATimestampTextOfTwoMomentsIsRefusedByItsLine)
+{
+    ASSERT_TRUE(loadTimeZone(QStringLiteral("Europe/Berlin")));
+    exec(QStringLiteral("set time_zone = '+00:00'"));
+    exec(QStringLiteral("create table src (id int not null primary key, ts timestamp(6) null) engine=InnoDB"));
+    exec(QStringLiteral("insert into src values (1, '2024-10-27 00:30:00'), (2, '2024-10-27 01:30:00.5'), "
+                        "(3, '2024-10-27 01:30:00'), (4, '2024-10-27 02:30:00'), (5, null)"));
+    exec(QStringLiteral("create table dst like src"));
+    exec(QStringLiteral("set time_zone = 'Europe/Berlin'"));
+    testsupport::ScriptedUi ui;
+    testsupport::TempFolder folder;
+    for (const int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        exec(QStringLiteral("truncate table dst"));
+        const QString file = folder.filePath(QStringLiteral("moments.%1").arg(type));
+        {
+            quarim::test::TableSheet from(ui, m_server, QStringLiteral("src"));
+            ui.files.push_back({file, type});
+            from.keys(Qt::Key_O, Qt::ControlModifier);
+        }
+        ui.lines.clear();
+        quarim::test::TableSheet into(ui, m_server, QStringLiteral("dst"));
+        ui.buttons.push_back(platform::MsgYes);
+        ui.files.push_back({file, type == 1 ? kCsvUtf8 : kTabUtf8});
+        into.keys(Qt::Key_I, Qt::ControlModifier);
+        EXPECT_EQ(quarim::test::QueryRows(m_server, QStringLiteral("select id, unix_timestamp(ts) from dst order by id")),
+                  QStringList({QStringLiteral("4|1729996200.000000"), QStringLiteral("5|NULL")}));
+        const QString summary = ui.lines.value(ui.lines.size() - 1);
+        EXPECT_TRUE(summary.startsWith(QStringLiteral("information\tInformation\tRows added: 2, replaced: 0, skipped: 0, "
+                                                      "refused: 3.")))
+            << qPrintable(summary);
+        EXPECT_TRUE(summary.contains(QStringLiteral("Line 2 refused: its ts 2024-10-27 02:30:00.000000 stands for two "
+                                                    "moments in the session's time zone")))
+            << qPrintable(summary);
+    }
+}
