@@ -11,6 +11,25 @@ qsizetype breakAt(Text text, qsizetype at)
     return text[at] == u'\n' ? 1 : 0;
 }
 
+// The one walk over a text's lines: each line's start, the break's start and
+// length (0 for a last line without one).
+template<typename Text, typename Line>
+void forEachLine(Text text, Line line)
+{
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        if (const qsizetype length = breakAt(text, at)) {
+            line(start, at, length);
+            at += length;
+            start = at;
+        } else {
+            ++at;
+        }
+    }
+    if (start < text.size())
+        line(start, text.size(), qsizetype(0));
+}
+
 } // namespace
 
 qsizetype lineBreakAt(QStringView text, qsizetype at)
@@ -26,47 +45,25 @@ qsizetype lineBreakAt(QByteArrayView bytes, qsizetype at)
 int lineBreakCount(QStringView text)
 {
     int breaks = 0;
-    for (qsizetype at = 0; at < text.size();) {
-        const qsizetype length = lineBreakAt(text, at);
-        breaks += length > 0 ? 1 : 0;
-        at += length > 0 ? length : 1;
-    }
+    forEachLine(text, [&](qsizetype, qsizetype, qsizetype length) { breaks += length > 0 ? 1 : 0; });
     return breaks;
 }
 
 std::vector<TextLine> splitLines(QStringView text)
 {
     std::vector<TextLine> lines;
-    qsizetype start = 0;
-    for (qsizetype at = 0; at < text.size();) {
-        if (const qsizetype length = lineBreakAt(text, at)) {
-            lines.push_back({text.sliced(start, at - start), text.sliced(at, length)});
-            at += length;
-            start = at;
-        } else {
-            ++at;
-        }
-    }
-    if (start < text.size())
-        lines.push_back({text.sliced(start), {}});
+    forEachLine(text, [&](qsizetype start, qsizetype at, qsizetype length) {
+        lines.push_back({text.sliced(start, at - start), text.sliced(at, length)});
+    });
     return lines;
 }
 
 std::vector<QByteArrayView> linesWithEnds(QByteArrayView bytes)
 {
     std::vector<QByteArrayView> lines;
-    qsizetype start = 0;
-    for (qsizetype at = 0; at < bytes.size();) {
-        if (const qsizetype length = lineBreakAt(bytes, at)) {
-            at += length;
-            lines.push_back(bytes.sliced(start, at - start));
-            start = at;
-        } else {
-            ++at;
-        }
-    }
-    if (start < bytes.size())
-        lines.push_back(bytes.sliced(start));
+    forEachLine(bytes, [&](qsizetype start, qsizetype at, qsizetype length) {
+        lines.push_back(bytes.sliced(start, at + length - start));
+    });
     return lines;
 }
 

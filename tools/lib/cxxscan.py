@@ -389,10 +389,10 @@ def print_problems(problems, advice):
 NOT_PROGRAMS = {'tests', 'testsupport', 'bench', 'fuzz', 'demo', 'Testing'}
 
 
-def linked_symbols(build):
-    """{(target, folder, symbol)} of what the objects call from elsewhere, by the
-    name the linker resolves (template arguments and ABI tags left out), with the
-    build target and the source folder (build-relative) each object belongs to."""
+def linked_calls(build):
+    """{(target, folder, call)} of what the objects call from elsewhere, as the
+    linker names it with its arguments (ABI tags left out), with the build target
+    and the source folder (build-relative) each object belongs to."""
     found = set()
     objects = program_objects(build)
     if not objects:
@@ -403,12 +403,21 @@ def linked_symbols(build):
         m = re.match(r'^(.*?\.o):\s+U (.*)$', line)
         if not m:
             continue
-        name = m.group(2).split('(')[0].strip()
+        call = m.group(2).replace('__cxx11::', '').split('@')[0].strip()
+        target = re.search(r'^(.*?)/?CMakeFiles/([^/]+)\.dir/', m.group(1))
+        found.add((target.group(2), target.group(1), call) if target else (os.path.basename(m.group(1)), '', call))
+    return found
+
+
+def linked_symbols(build):
+    """{(target, folder, symbol)} of linked_calls by name alone: arguments and
+    template arguments left out."""
+    found = set()
+    for target, folder, call in linked_calls(build):
+        name = call.split('(')[0].strip()
         while re.search(r'<[^<>]*>', name):
             name = re.sub(r'<[^<>]*>', '', name)
-        name = name.replace('__cxx11::', '').split('@')[0].strip()
-        target = re.search(r'^(.*?)/?CMakeFiles/([^/]+)\.dir/', m.group(1))
-        found.add((target.group(2), target.group(1), name) if target else (os.path.basename(m.group(1)), '', name))
+        found.add((target, folder, name))
     return found
 
 
