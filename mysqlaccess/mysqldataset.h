@@ -407,9 +407,11 @@ private:
     // asShown: the value as the text it was shown as (what a FLOAT's six digits
     // are compared with), whatever its kind.
     QString literal(RowView row, int column, bool asShown = false);
-    // Text bytes as a hex literal with the connection's character set as introducer.
-    QString textHexLiteral(QByteArrayView bytes) const;
+    // Text bytes as a hex literal with their character set (the connection's) as introducer.
+    QString textHexLiteral(QByteArrayView bytes, const QString& charset = {}) const;
     QString connectionCharset() const;
+    // A character set's name as the server gives it ("utf8" is "utf8mb3").
+    static QString serverCharsetName(const QString& name);
     QString columnList(bool modified, bool names, bool values);
     // A column's name in the statements that write it: its own, never an alias.
     QString writtenName(const TFieldInfo& info) const;
@@ -433,9 +435,34 @@ private:
         std::vector<int> key;      // result columns of the whole key; none: matched by every value
         bool alikeAllowed = false; // rows alike in every value are one value many times
         bool transactional = true;
+        std::vector<QString> shownCharsets; // by result column: the set its text came in; empty: no text
     };
     const RowTarget& rowTarget();
     RowTarget identifyRows();
+    // The one table of the database the result's columns come from, as they name it.
+    struct ResultSource {
+        QString database; // empty: the columns name none
+        QString table;
+    };
+    std::optional<ResultSource> resultSource(QString& refusal) const;
+    bool isMadeByStatement(const ResultSource& source) const;
+    struct TableKey;
+    [[nodiscard]] bool readTableKeys(const QString& quotedTable, std::vector<TableKey>& keys);
+    // A table's database and name as quoted texts for the catalog's WHERE.
+    struct CatalogNames {
+        QString database;
+        QString table;
+    };
+    bool tableIsTransactional(const CatalogNames& catalog);
+    struct TableShape {
+        qint64 columns = -1;
+        QString type; // "BASE TABLE", "VIEW"
+    };
+    TableShape tableShape(const CatalogNames& catalog);
+    std::vector<QString> shownCharsets();
+    QString charsetOtherThanConnection(const std::vector<QString>& charsets) const;
+    // A text key value shown with '?' for characters its set lacks, matched by what it shows.
+    QString shownTextMatch(const QString& name, QByteArrayView shown, const QString& charset) const;
     // The first row's first value of a statement sent on a free connection of the
     // server; none for no row or NULL; raises on failure.
     std::optional<QByteArray> serverValue(const QString& sql);
@@ -443,6 +470,14 @@ private:
     // matches were counted: exactly one, or nothing is written.
     QString shownRowCondition(RowView old);
     QString keyCondition(RowView old);
+    // A key column matched by the text it was shown as, and its part of the condition.
+    struct ShownMark {
+        int column = 0;
+        qsizetype part = 0;
+    };
+    void nameByStoredBytes(QStringList& parts, const std::vector<ShownMark>& marked);
+    // Raises unless exactly one row matches the row shown.
+    void requireOneRow(qint64 rows);
     qint64 countBoundRows(const QString& table, const QString& condition, size_t boundBefore);
     // The shown row as the table holds it after its write, found by the key it was
     // written with; none, with the reason, when it cannot be found so.

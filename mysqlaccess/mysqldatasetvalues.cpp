@@ -510,7 +510,21 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
             return *exact;
     }
     bool ok = true;
-    const auto encodeText = [&](const QString& text) { return EncodeText(field, text); };
+    // A character the connection's set lacks would reach the server as '?': the
+    // value is refused whole, naming the first such character.
+    const auto encodeText = [&](const QString& text) {
+        QByteArray bytes = EncodeText(field, text);
+        const QString carried = DecodeValue(info, bytes);
+        if (carried != text) {
+            const qsizetype at = std::min<qsizetype>(
+                std::mismatch(text.begin(), text.end(), carried.begin(), carried.end()).first - text.begin(), text.size() - 1);
+            const QString set = m_server && info.CharsetNr != kBinaryCharset ? m_server->CharacterSet() : QStringLiteral("bytes");
+            throw EConvertError(QStringLiteral("The character '%1' of the value of %2 has no place in the connection's "
+                                               "character set %3: it would be stored as ?, so the value is not written.")
+                                    .arg(text.mid(at, text.at(at).isHighSurrogate() ? 2 : 1), info.FieldName, set));
+        }
+        return bytes;
+    };
     switch (field->DataType()) {
     case ftString: {
         // A memory table's sizes count characters.
