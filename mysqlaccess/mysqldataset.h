@@ -400,6 +400,8 @@ private:
                                             const QHash<QString, TFieldInfo*>& listedDefaults);
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
+    void refuseRepeatedHour(const TFieldInfo& info, const QByteArray& text);
+    void markRowWrittenBack();
     QString exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const;
     void onSqlChanged(bool closes);
     void setTemplate(QStringList& target, const QStringList& sql);

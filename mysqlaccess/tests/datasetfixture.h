@@ -7,9 +7,12 @@
 #include "testsupport/tempdatabasetest.h"
 #include "testsupport/testaccess.h"
 
+#include <QProcess>
 #include <QString>
 
 #include <functional>
+
+#include <gtest/gtest.h>
 
 namespace mysqlaccess::test {
 
@@ -63,5 +66,20 @@ protected:
     testsupport::TestAccess m_access;
     TMySQLServer m_server{m_access};
 };
+
+// The server's zone tables lack a named zone until they are loaded.
+inline void loadZone(const testsupport::PrivateDb& db, TMySQLServer& server, const QString& zone)
+{
+    TMySQLDataset known;
+    known.SetServer(&server);
+    known.SetSQL(QStringLiteral("select count(*) from mysql.time_zone_name where Name = '%1'").arg(zone));
+    known.Open();
+    if (known.Fields(0)->AsInteger() > 0)
+        return;
+    QProcess tzinfo;
+    tzinfo.start(QStringLiteral("mariadb-tzinfo-to-sql"), {QStringLiteral("/usr/share/zoneinfo/") + zone, zone});
+    ASSERT_TRUE(tzinfo.waitForFinished(60000) && tzinfo.exitCode() == 0) << tzinfo.readAllStandardError().constData();
+    ASSERT_TRUE(db.execScript(tzinfo.readAllStandardOutput(), "mysql"));
+}
 
 } // namespace mysqlaccess::test

@@ -5,8 +5,6 @@
 #include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
@@ -90,21 +88,6 @@ struct ShapeRun {
     TMySQLServer server{access};
     TMySQLDataset ds;
 };
-
-// The server's zone tables lack a named zone until they are loaded.
-void loadZone(const testsupport::PrivateDb& db, ServerOnTempDb& s, const QString& zone)
-{
-    TMySQLDataset known;
-    known.SetServer(&s.server);
-    known.SetSQL(QStringLiteral("select count(*) from mysql.time_zone_name where Name = '%1'").arg(zone));
-    known.Open();
-    if (known.Fields(0)->AsInteger() > 0)
-        return;
-    QProcess tzinfo;
-    tzinfo.start(QStringLiteral("mariadb-tzinfo-to-sql"), {QStringLiteral("/usr/share/zoneinfo/") + zone, zone});
-    ASSERT_TRUE(tzinfo.waitForFinished(-1) && tzinfo.exitCode() == 0) << tzinfo.readAllStandardError().constData();
-    ASSERT_TRUE(db.execScript(tzinfo.readAllStandardOutput(), "mysql"));
-}
 
 // Three moments of the night Europe/London's clocks go back: the first two show
 // alike, 01:30, and an edit of the second once changed the first.
@@ -308,7 +291,7 @@ TEST(RowTarget, AnEditOrDeleteReachesExactlyTheRowShownOrNothingAndSaysWhy)
 {
     REQUIRE_PRIVATE_DB(db);
     ServerOnTempDb zones(db);
-    loadZone(db, zones, QStringLiteral("Europe/London"));
+    loadZone(db, zones.server, QStringLiteral("Europe/London"));
     for (const Shape& shape : kShapes) {
         for (const bool deleting : {false, true}) {
             SCOPED_TRACE(std::string(shape.name) + (deleting ? ", delete" : ", edit"));
@@ -347,7 +330,7 @@ TEST(RowTarget, AResultThatCannotNameItsRowsSaysWhyAtOnce)
 {
     REQUIRE_PRIVATE_DB(db);
     ServerOnTempDb zones(db);
-    loadZone(db, zones, QStringLiteral("Europe/London"));
+    loadZone(db, zones.server, QStringLiteral("Europe/London"));
     for (const Shape& shape : kShapes) {
         if (shape.window)
             continue;
