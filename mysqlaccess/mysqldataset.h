@@ -386,6 +386,8 @@ private:
     // last row, raises when it failed.
     FetchEnd readRows(const FetchLimit& limit);
     void endOfRows();
+    void finishStatementRows();
+    void keepRowsWarnings();
     // KILL QUERY for the dataset's connection, sent on another connection of the server.
     void killStatement();
     void openLocal();
@@ -564,6 +566,8 @@ private:
     };
     std::vector<WarningsOfStatement> m_warningsByStatement;
     qsizetype m_statementsRun = 0;
+    // The statement (from 1) whose rows are being read, whose warnings come at their end; 0: none.
+    qsizetype m_rowsOfStatement = 0;
     // The statement being sent writes one shown row (a record step's).
     bool m_writesShownRow = false;
     bool m_local = false;
