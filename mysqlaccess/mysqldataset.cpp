@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace mysqlaccess {
 namespace {
@@ -510,7 +511,10 @@ void TMySQLDatasetBase::ExecuteQuery()
         m_lastSQL = sql;
         if (m_server->IntVer() < TMySQLServer::kFirstKeepingSemicolon && sql.endsWith(QLatin1Char(';')))
             sql.chop(1);
-        DrainResult();
+        if (number > 1)
+            finishStatementRows();
+        else
+            DrainResult();
         const QByteArray encoded = m_server->encode(sql);
         // Rows all read at the open come sooner over the binary protocol.
         const bool binary = m_resultType == rtLocal && m_server->IntVer() >= TMySQLServer::kFirstWithPreparedStatements
@@ -527,11 +531,9 @@ void TMySQLDatasetBase::ExecuteQuery()
         // A statement without rows (an INSERT typed in the SQL window) may leave
         // warnings, a value cut out of strict mode among them: read before the next
         // statement clears them.
+        m_rowsOfStatement = number;
         if (!m_result)
-            if (const ServerChanges left = m_server->WarningsLeft(m_handle); left.any()) {
-                m_statementWarnings.add(left);
-                m_warningsByStatement.push_back({number, left});
-            }
+            keepRowsWarnings();
     }
     clearResult();
     m_recordsExist = true;
@@ -545,6 +547,36 @@ void TMySQLDatasetBase::ExecuteQuery()
     m_endOfRows = false;
     if (m_resultType == rtLocal)
         FetchAll();
+}
+
+// A statement of a script that gave rows (a SELECT, a write's RETURNING, a
+// procedure's result) is read to its end, never stopped: a write's rows come as it
+// writes. Its warnings are counted at that end.
+void TMySQLDatasetBase::finishStatementRows()
+{
+    if (!m_result)
+        return;
+    MySqlClient& client = m_server->client();
+    ++m_resultNumber;
+    const FetchEnd end = client.fetchRows(m_handle, m_result, nullptr, {});
+    client.freeResult(m_result);
+    m_result = nullptr;
+    m_endOfRows = true;
+    if (end == FetchEnd::Failed)
+        RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+    keepRowsWarnings();
+}
+
+// The warnings of the statement whose rows (or none) just ended, by its place.
+void TMySQLDatasetBase::keepRowsWarnings()
+{
+    const qsizetype number = std::exchange(m_rowsOfStatement, 0);
+    if (number == 0 || !m_server || !m_handle)
+        return;
+    if (const ServerChanges left = m_server->WarningsLeft(m_handle); left.any()) {
+        m_statementWarnings.add(left);
+        m_warningsByStatement.push_back({number, left});
+    }
 }
 
 QString TMySQLDatasetBase::StatementWarningsText() const
@@ -694,6 +726,7 @@ FetchEnd TMySQLDatasetBase::readRows(const FetchLimit& limit)
 
 void TMySQLDatasetBase::endOfRows()
 {
+    keepRowsWarnings();
     if (m_allFieldValues && !m_tableNames.isEmpty())
         loadValueLists();
 }
@@ -754,6 +787,8 @@ void TMySQLDatasetBase::killStatement()
 
 void TMySQLDatasetBase::DrainResult()
 {
+    // Rows given up leave no count of warnings to read.
+    m_rowsOfStatement = 0;
     if (!m_result)
         return;
     killStatement();

@@ -396,6 +396,8 @@ private:
     // last row, raises when it failed.
     FetchEnd readRows(const FetchLimit& limit);
     void endOfRows();
+    void finishStatementRows();
+    void keepRowsWarnings();
     // KILL QUERY for the dataset's connection, sent on another connection of the server.
     void killStatement();
     void openLocal();
@@ -411,6 +413,8 @@ private:
                                             const QHash<QString, TFieldInfo*>& listedDefaults);
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
+    void refuseRepeatedHour(const TFieldInfo& info, const QByteArray& text);
+    void markRowWrittenBack();
     QString exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const;
     void onSqlChanged(bool closes);
     void setTemplate(QStringList& target, const QStringList& sql);
@@ -418,9 +422,11 @@ private:
     // asShown: the value as the text it was shown as (what a FLOAT's six digits
     // are compared with), whatever its kind.
     QString literal(RowView row, int column, bool asShown = false);
-    // Text bytes as a hex literal with the connection's character set as introducer.
-    QString textHexLiteral(QByteArrayView bytes) const;
+    // Text bytes as a hex literal with their character set (the connection's) as introducer.
+    QString textHexLiteral(QByteArrayView bytes, const QString& charset = {}) const;
     QString connectionCharset() const;
+    // A character set's name as the server gives it ("utf8" is "utf8mb3").
+    static QString serverCharsetName(const QString& name);
     QString columnList(bool modified, bool names, bool values);
     // A column's name in the statements that write it: its own, never an alias.
     QString writtenName(const TFieldInfo& info) const;
@@ -444,9 +450,34 @@ private:
         std::vector<int> key;      // result columns of the whole key; none: matched by every value
         bool alikeAllowed = false; // rows alike in every value are one value many times
         bool transactional = true;
+        std::vector<QString> shownCharsets; // by result column: the set its text came in; empty: no text
     };
     const RowTarget& rowTarget();
     RowTarget identifyRows();
+    // The one table of the database the result's columns come from, as they name it.
+    struct ResultSource {
+        QString database; // empty: the columns name none
+        QString table;
+    };
+    std::optional<ResultSource> resultSource(QString& refusal) const;
+    bool isMadeByStatement(const ResultSource& source) const;
+    struct TableKey;
+    [[nodiscard]] bool readTableKeys(const QString& quotedTable, std::vector<TableKey>& keys);
+    // A table's database and name as quoted texts for the catalog's WHERE.
+    struct CatalogNames {
+        QString database;
+        QString table;
+    };
+    bool tableIsTransactional(const CatalogNames& catalog);
+    struct TableShape {
+        qint64 columns = -1;
+        QString type; // "BASE TABLE", "VIEW"
+    };
+    TableShape tableShape(const CatalogNames& catalog);
+    std::vector<QString> shownCharsets();
+    QString charsetOtherThanConnection(const std::vector<QString>& charsets) const;
+    // A text key value shown with '?' for characters its set lacks, matched by what it shows.
+    QString shownTextMatch(const QString& name, QByteArrayView shown, const QString& charset) const;
     // The first row's first value of a statement sent on a free connection of the
     // server; none for no row or NULL; raises on failure.
     std::optional<QByteArray> serverValue(const QString& sql);
@@ -454,6 +485,14 @@ private:
     // matches were counted: exactly one, or nothing is written.
     QString shownRowCondition(RowView old);
     QString keyCondition(RowView old);
+    // A key column matched by the text it was shown as, and its part of the condition.
+    struct ShownMark {
+        int column = 0;
+        qsizetype part = 0;
+    };
+    void nameByStoredBytes(QStringList& parts, const std::vector<ShownMark>& marked);
+    // Raises unless exactly one row matches the row shown.
+    void requireOneRow(qint64 rows);
     qint64 countBoundRows(const QString& table, const QString& condition, size_t boundBefore);
     // The shown row as the table holds it after its write, found by the key it was
     // written with; none, with the reason, when it cannot be found so.
@@ -538,6 +577,8 @@ private:
     };
     std::vector<WarningsOfStatement> m_warningsByStatement;
     qsizetype m_statementsRun = 0;
+    // The statement (from 1) whose rows are being read, whose warnings come at their end; 0: none.
+    qsizetype m_rowsOfStatement = 0;
     // The statement being sent writes one shown row (a record step's).
     bool m_writesShownRow = false;
     bool m_local = false;

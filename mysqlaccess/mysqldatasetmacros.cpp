@@ -348,9 +348,19 @@ std::optional<QString> TMySQLDatasetBase::numberLiteral(const TFieldInfo& info, 
     return text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? text : text + QStringLiteral("e0");
 }
 
-QString TMySQLDatasetBase::textHexLiteral(QByteArrayView bytes) const
+QString TMySQLDatasetBase::textHexLiteral(QByteArrayView bytes, const QString& charset) const
 {
-    return QLatin1Char('_') + connectionCharset() + QLatin1Char(' ') + BinaryToHex(bytes.data(), bytes.size());
+    static const QRegularExpression charsetName(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!charset.isEmpty() && !charsetName.match(charset).hasMatch())
+        throw EDatabaseError(QStringLiteral("Invalid character set name: %1").arg(charset));
+    return QLatin1Char('_') + (charset.isEmpty() ? connectionCharset() : charset) + QLatin1Char(' ')
+        + BinaryToHex(bytes.data(), bytes.size());
+}
+
+QString TMySQLDatasetBase::serverCharsetName(const QString& name)
+{
+    const QString lower = name.toLower();
+    return lower == QLatin1String("utf8") ? QStringLiteral("utf8mb3") : lower;
 }
 
 // The connection's character set as a name a statement may hold bare.

@@ -16,14 +16,6 @@
 namespace mysqlaccess {
 namespace {
 
-// One index of a table, as SHOW KEYS lists it.
-struct TableKey {
-    QString name;
-    bool unique = false;
-    bool nullable = false;
-    QStringList columns;
-};
-
 // "Rows matched: 1  Changed: 0  Warnings: 0" for an UPDATE; -1 when not told.
 qint64 rowsMatched(const QByteArray& info)
 {
@@ -38,7 +30,31 @@ constexpr quint32 kUnfixedDecimals = 31;
 const QString kUpdate = QStringLiteral("UPDATE");
 const QString kDelete = QStringLiteral("DELETE");
 
+// Sets whose '?' may stand for a character of the column they lack.
+bool mayLoseCharacters(const QString& charset)
+{
+    static const QStringList whole
+        = {QStringLiteral("utf8mb4"), QStringLiteral("utf16"), QStringLiteral("utf16le"), QStringLiteral("utf32")};
+    return !whole.contains(charset, Qt::CaseInsensitive);
+}
+
+// Sets in which a byte below 0x80 is always that ASCII character, never part of another.
+bool asciiAlwaysItself(const QString& charset)
+{
+    static const QStringList sharing = {QStringLiteral("sjis"), QStringLiteral("cp932"), QStringLiteral("gbk"),
+                                        QStringLiteral("big5"), QStringLiteral("gb18030")};
+    return !sharing.contains(charset, Qt::CaseInsensitive);
+}
+
 } // namespace
+
+// One index of a table, as SHOW KEYS lists it.
+struct TMySQLDatasetBase::TableKey {
+    QString name;
+    bool unique = false;
+    bool nullable = false;
+    QStringList columns;
+};
 
 QString TMySQLDatasetBase::writtenName(const TFieldInfo& info) const
 {
@@ -97,83 +113,31 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
         target.refusal = QStringLiteral("The result has no connection to write its rows back through.");
         return target;
     }
-    // Columns of the result by the table they come from.
-    std::set<std::pair<QString, QString>> sources;
-    for (const auto& info : m_fieldInfos)
-        if (!info->OrgTable.isEmpty() && !IsWorkTable(info->OrgTable))
-            sources.insert({info->Database, info->OrgTable});
-    if (sources.empty()) {
-        target.refusal = QStringLiteral("No column of the result comes from a table as it is (each is an expression, "
-                                        "a group's value or a union's), so its rows cannot be written back.");
+    const std::optional<ResultSource> source = resultSource(target.refusal);
+    if (!source)
         return target;
-    }
-    if (sources.size() > 1) {
-        QStringList names;
-        for (const auto& source : sources)
-            names << source.second;
-        target.refusal = QStringLiteral("The result's columns come from %1 tables (%2): one of its rows is no row of "
-                                        "one table, so it cannot be written back.")
-                             .arg(sources.size())
-                             .arg(names.join(QStringLiteral(", ")));
-        return target;
-    }
-    const QString table = sources.begin()->second;
-    // The server describes the columns of a derived table or a WITH query under its
-    // alias (a merged one under the database of the table read), or, once it made
-    // the rows up itself, under no database: either may name a real table that the
-    // rows are not of.
-    const bool namesDatabases = m_server->IntVer() >= TMySQLServer::kFirstWithPreparedStatements;
-    const QStringList derived = DerivedTableNames(m_lastSQL);
-    const bool derivedName = derived.contains(QStringLiteral("*")) || derived.contains(table, Qt::CaseInsensitive);
-    if ((namesDatabases && sources.begin()->first.isEmpty()) || derivedName) {
-        target.refusal = QStringLiteral("%1 is a table the statement makes itself (a derived table or a WITH query), "
-                                        "not a table of the database: the result's rows cannot be written back.")
-                             .arg(table);
-        return target;
-    }
-    const QString database = sources.begin()->first.isEmpty() ? m_databaseName : sources.begin()->first;
+    const QString& table = source->table;
+    const QString database = source->database.isEmpty() ? m_databaseName : source->database;
     target.plainName = table;
     target.table = database.isEmpty() ? m_server->QuoteName(table)
                                       : m_server->QuoteName(database) + QLatin1Char('.') + m_server->QuoteName(table);
-
-    // The keys as the table holds them; a derived table's name is no table's.
-    MySqlClient& client = m_server->client();
-    MySqlHandle* handle = m_result ? m_server->GetHandle() : m_handle;
     std::vector<TableKey> keys;
-    if (client.realQuery(handle, m_server->encode(QStringLiteral("show keys from ") + target.table)) != 0) {
-        target.refusal = QStringLiteral("%1 is no table of the database (a derived table or a table gone): the "
-                                        "result's rows cannot be written back.")
+    if (!readTableKeys(target.table, keys)) {
+        target.refusal = QStringLiteral("The keys of %1 cannot be read (the table may be gone), so the result's rows cannot "
+                                        "be written back.")
                              .arg(table);
         target.table.clear();
         return target;
     }
-    {
-        const ResultGuard guard{client, client.useResult(handle)};
-        constexpr int kNonUnique = 1, kKeyName = 2, kColumnName = 4, kNull = 9;
-        const char* const* values = nullptr;
-        const unsigned long* lengths = nullptr;
-        while (guard.result && client.fetchRow(guard.result, &values, &lengths)) {
-            const auto text = [&](int i) {
-                return values[i] ? m_server->decode(QByteArrayView(values[i], qsizetype(lengths[i]))) : QString();
-            };
-            const QString name = text(kKeyName);
-            if (keys.empty() || keys.back().name != name)
-                keys.push_back({name, text(kNonUnique) == QLatin1String("0"), false, {}});
-            keys.back().columns << text(kColumnName);
-            keys.back().nullable = keys.back().nullable || text(kNull) == QLatin1String("YES");
-        }
+    const CatalogNames catalog{database.isEmpty() ? QStringLiteral("database()")
+                                                  : QLatin1Char('\'') + m_server->EscapeString(database) + QLatin1Char('\''),
+                               QLatin1Char('\'') + m_server->EscapeString(table) + QLatin1Char('\'')};
+    target.transactional = tableIsTransactional(catalog);
+    target.shownCharsets = shownCharsets();
+    if (const QString other = charsetOtherThanConnection(target.shownCharsets); !other.isEmpty()) {
+        target.refusal = other;
+        return target;
     }
-    const QString tableLiteral = QLatin1Char('\'') + m_server->EscapeString(table) + QLatin1Char('\'');
-    const QString databaseLiteral = database.isEmpty() ? QStringLiteral("database()")
-                                                       : QLatin1Char('\'') + m_server->EscapeString(database) + QLatin1Char('\'');
-    const QString where
-        = QStringLiteral(" where TABLE_SCHEMA=") + databaseLiteral + QStringLiteral(" and TABLE_NAME=") + tableLiteral;
-    // A table of an engine without transactions cannot take a write back.
-    const std::optional<QByteArray> transactions
-        = serverValue(QStringLiteral("select e.TRANSACTIONS from information_schema.TABLES t join information_schema.ENGINES e "
-                                     "on e.ENGINE=t.ENGINE where t.TABLE_SCHEMA=")
-                      + databaseLiteral + QStringLiteral(" and t.TABLE_NAME=") + tableLiteral);
-    target.transactional = !transactions || *transactions == "YES";
 
     const auto resultColumn = [&](const QString& column) {
         for (int i = 0; i < FieldInfoCount(); ++i) {
@@ -183,7 +147,7 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
         }
         return -1;
     };
-    const TableKey* wanted = nullptr;
+    const TableKey* keyNotWhollyShown = nullptr;
     for (const TableKey& key : keys) {
         if (!key.unique || key.nullable)
             continue;
@@ -195,36 +159,172 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
             target.key = std::move(columns);
             return target;
         }
-        if (!wanted)
-            wanted = &key;
+        if (!keyNotWhollyShown)
+            keyNotWhollyShown = &key;
     }
-    if (wanted) {
+    if (keyNotWhollyShown) {
         target.refusal = QStringLiteral("The result does not hold the whole key of %1 (%2), and a row cannot be named "
                                         "without it, so the rows cannot be written back.")
-                             .arg(table, wanted->columns.join(QStringLiteral(", ")));
+                             .arg(table, keyNotWhollyShown->columns.join(QStringLiteral(", ")));
         return target;
     }
     // Without a key a row is named by all it holds: only a whole table read as
     // it is (every column, the invisible ones too) shows all of a row.
-    const std::optional<QByteArray> shape = serverValue(
-        QStringLiteral("select concat((select count(*) from information_schema.COLUMNS") + where
-        + QStringLiteral("), ' ', (select TABLE_TYPE from information_schema.TABLES") + where + QStringLiteral("))"));
     std::set<QString> shown;
     for (const auto& info : m_fieldInfos)
         if (info->OrgTable == table)
             shown.insert(info->OrgName.toLower());
-    const QStringList parts = shape ? QString::fromLatin1(*shape).split(QLatin1Char(' ')) : QStringList();
-    const bool whole = parts.size() >= 2 && parts[0].toLongLong() == qint64(shown.size())
-        && m_tableName.compare(table, Qt::CaseInsensitive) == 0;
-    if (!whole) {
+    const TableShape shape = tableShape(catalog);
+    if (shape.columns != qint64(shown.size()) || m_tableName.compare(table, Qt::CaseInsensitive) != 0) {
         target.refusal = QStringLiteral("%1 has no primary key and no unique key over NOT NULL columns, so a row of "
                                         "the result cannot be named and the rows cannot be written back.")
                              .arg(table);
         return target;
     }
     // A view's rows alike may be other rows of its tables.
-    target.alikeAllowed = parts.mid(1).join(QLatin1Char(' ')) == QLatin1String("BASE TABLE");
+    target.alikeAllowed = shape.type == QLatin1String("BASE TABLE");
     return target;
+}
+
+std::optional<TMySQLDatasetBase::ResultSource> TMySQLDatasetBase::resultSource(QString& refusal) const
+{
+    // Columns of the result by the table they come from.
+    std::set<std::pair<QString, QString>> sources;
+    for (const auto& info : m_fieldInfos)
+        if (!info->OrgTable.isEmpty() && !IsWorkTable(info->OrgTable))
+            sources.insert({info->Database, info->OrgTable});
+    if (sources.empty()) {
+        refusal = QStringLiteral("No column of the result comes from a table as it is (each is an expression, a group's "
+                                 "value or a union's), so its rows cannot be written back.");
+        return std::nullopt;
+    }
+    if (sources.size() > 1) {
+        QStringList names;
+        for (const auto& source : sources)
+            names << source.second;
+        refusal = QStringLiteral("The result's columns come from %1 tables (%2): one of its rows is no row of one table, "
+                                 "so it cannot be written back.")
+                      .arg(sources.size())
+                      .arg(names.join(QStringLiteral(", ")));
+        return std::nullopt;
+    }
+    const ResultSource source{sources.begin()->first, sources.begin()->second};
+    if (isMadeByStatement(source)) {
+        refusal = QStringLiteral("%1 is a table the statement makes itself (a derived table or a WITH query), not a table "
+                                 "of the database: the result's rows cannot be written back.")
+                      .arg(source.table);
+        return std::nullopt;
+    }
+    return source;
+}
+
+// The server describes the columns of a derived table or a WITH query under its
+// alias (a merged one under the database of the table read), or, once it made the
+// rows up itself, under no database: either may name a real table that the rows
+// are not of.
+bool TMySQLDatasetBase::isMadeByStatement(const ResultSource& source) const
+{
+    const bool namesDatabases = m_server->IntVer() >= TMySQLServer::kFirstWithPreparedStatements;
+    if (namesDatabases && source.database.isEmpty())
+        return true;
+    const QStringList madeTables = DerivedTableNames(m_lastSQL);
+    return madeTables.contains(QStringLiteral("*")) || madeTables.contains(source.table, Qt::CaseInsensitive);
+}
+
+bool TMySQLDatasetBase::readTableKeys(const QString& quotedTable, std::vector<TableKey>& keys)
+{
+    MySqlClient& client = m_server->client();
+    MySqlHandle* handle = m_result ? m_server->GetHandle() : m_handle;
+    if (client.realQuery(handle, m_server->encode(QStringLiteral("show keys from ") + quotedTable)) != 0)
+        return false;
+    const ResultGuard guard{client, client.useResult(handle)};
+    constexpr int kNonUnique = 1, kKeyName = 2, kColumnName = 4, kNull = 9;
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    while (guard.result && client.fetchRow(guard.result, &values, &lengths)) {
+        const auto text
+            = [&](int i) { return values[i] ? m_server->decode(QByteArrayView(values[i], qsizetype(lengths[i]))) : QString(); };
+        const QString name = text(kKeyName);
+        if (keys.empty() || keys.back().name != name)
+            keys.push_back({name, text(kNonUnique) == QLatin1String("0"), false, {}});
+        keys.back().columns << text(kColumnName);
+        keys.back().nullable = keys.back().nullable || text(kNull) == QLatin1String("YES");
+    }
+    return true;
+}
+
+// A table of an engine without transactions cannot take a write back.
+bool TMySQLDatasetBase::tableIsTransactional(const CatalogNames& catalog)
+{
+    const std::optional<QByteArray> transactions
+        = serverValue(QStringLiteral("select e.TRANSACTIONS from information_schema.TABLES t join information_schema.ENGINES e "
+                                     "on e.ENGINE=t.ENGINE where t.TABLE_SCHEMA=")
+                      + catalog.database + QStringLiteral(" and t.TABLE_NAME=") + catalog.table);
+    return !transactions || *transactions == "YES";
+}
+
+TMySQLDatasetBase::TableShape TMySQLDatasetBase::tableShape(const CatalogNames& catalog)
+{
+    const QString where
+        = QStringLiteral(" where TABLE_SCHEMA=") + catalog.database + QStringLiteral(" and TABLE_NAME=") + catalog.table;
+    TableShape shape;
+    bool ok = false;
+    if (const std::optional<QByteArray> columns
+        = serverValue(QStringLiteral("select count(*) from information_schema.COLUMNS") + where))
+        shape.columns = columns->toLongLong(&ok);
+    if (!ok)
+        shape.columns = -1;
+    if (const std::optional<QByteArray> type
+        = serverValue(QStringLiteral("select TABLE_TYPE from information_schema.TABLES") + where))
+        shape.type = QString::fromLatin1(*type);
+    return shape;
+}
+
+// The character set each text column of the result came in, by the number the
+// server gave it; empty for bytes, numbers and moments, and where the server does
+// not say.
+std::vector<QString> TMySQLDatasetBase::shownCharsets()
+{
+    std::vector<QString> names(static_cast<size_t>(FieldInfoCount()));
+    QStringList numbers;
+    for (const auto& info : m_fieldInfos)
+        if (info->CharsetNr != 0 && info->CharsetNr != kBinaryCharset && !numbers.contains(QString::number(info->CharsetNr)))
+            numbers << QString::number(info->CharsetNr);
+    if (numbers.isEmpty())
+        return names;
+    const std::optional<QByteArray> known
+        = serverValue(QStringLiteral("select group_concat(ID, ' ', CHARACTER_SET_NAME) from information_schema.COLLATIONS "
+                                     "where ID in (")
+                      + numbers.join(QLatin1Char(',')) + QLatin1Char(')'));
+    QHash<unsigned, QString> byNumber;
+    for (const QByteArray& pair : known.value_or(QByteArray()).split(',')) {
+        const QList<QByteArray> parts = pair.split(' ');
+        bool ok = false;
+        const unsigned number = parts.value(0).toUInt(&ok);
+        if (ok && parts.size() == 2)
+            byNumber.insert(number, QString::fromLatin1(parts[1]));
+    }
+    for (int i = 0; i < FieldInfoCount(); ++i)
+        names[size_t(i)] = byNumber.value(m_fieldInfos[size_t(i)]->CharsetNr);
+    return names;
+}
+
+// Text of another set than the one the connection's texts are read and written in
+// (a SET NAMES typed, or the server's init_connect) would be shown as other
+// characters and its values sent as others still.
+QString TMySQLDatasetBase::charsetOtherThanConnection(const std::vector<QString>& charsets) const
+{
+    const QString connection = serverCharsetName(connectionCharset());
+    for (int i = 0; i < FieldInfoCount() && size_t(i) < charsets.size(); ++i) {
+        const QString& shown = charsets[size_t(i)];
+        if (shown.isEmpty() || serverCharsetName(shown) == connection)
+            continue;
+        return QStringLiteral("%1 comes in the character set %2, but the connection's texts are read and written as %3 "
+                              "(a SET NAMES or the server's init_connect changed its set), so the rows cannot be written "
+                              "back: open the connection with the character set %2.")
+            .arg(m_fieldInfos[size_t(i)]->FieldName, shown, connection);
+    }
+    return {};
 }
 
 qint64 TMySQLDatasetBase::countBoundRows(const QString& table, const QString& condition, size_t boundBefore)
@@ -244,6 +344,7 @@ qint64 TMySQLDatasetBase::countBoundRows(const QString& table, const QString& co
 QString TMySQLDatasetBase::keyCondition(RowView old)
 {
     QStringList parts;
+    std::vector<ShownMark> marked;
     for (const int column : m_rowTarget.key) {
         const TFieldInfo& info = *m_fieldInfos[size_t(column)];
         const QString name = writtenName(info);
@@ -257,6 +358,13 @@ QString TMySQLDatasetBase::keyCondition(RowView old)
                     + QLatin1Char(')');
             continue;
         }
+        if (const QString charset
+            = size_t(column) < m_rowTarget.shownCharsets.size() ? m_rowTarget.shownCharsets[size_t(column)] : QString();
+            !charset.isEmpty() && mayLoseCharacters(charset) && old.value(column).contains('?')) {
+            marked.push_back({column, parts.size()});
+            parts << QLatin1Char('(') + shownTextMatch(name, old.value(column), charset) + QLatin1Char(')');
+            continue;
+        }
         const QString value = literal(old, column);
         if (info.FieldType == mysqltype::kTimestamp)
             parts << QLatin1Char('(') + name + QStringLiteral(" BETWEEN ") + value + QStringLiteral(" - INTERVAL 1 DAY AND ")
@@ -265,7 +373,76 @@ QString TMySQLDatasetBase::keyCondition(RowView old)
         else
             parts << QLatin1Char('(') + name + QLatin1Char('=') + value + QLatin1Char(')');
     }
+    if (!marked.empty())
+        nameByStoredBytes(parts, marked);
     return parts.join(QStringLiteral(" AND "));
+}
+
+// A key text shown with '?' is named by the bytes the table holds for it, read from
+// the one row that shows so (a write never converts the column: a strict server
+// refuses a character the conversion lacks); rows showing alike cannot be told apart.
+void TMySQLDatasetBase::nameByStoredBytes(QStringList& parts, const std::vector<ShownMark>& marked)
+{
+    QStringList reads{QStringLiteral("count(*)")};
+    for (const ShownMark& mark : marked) {
+        const QString name = writtenName(*m_fieldInfos[size_t(mark.column)]);
+        reads << QStringLiteral("min(cast(") + name + QStringLiteral(" as binary))")
+              << QStringLiteral("min(charset(") + name + QStringLiteral("))");
+    }
+    CheckServer();
+    DrainResult();
+    MySqlClient& client = m_server->client();
+    const QByteArray statement
+        = m_server->encode(QStringLiteral("select ") + reads.join(QLatin1Char(',')) + QStringLiteral(" from ") + m_rowTarget.table
+                           + QStringLiteral(" where ") + parts.join(QStringLiteral(" AND ")));
+    if (client.realQuery(m_handle, statement) != 0)
+        RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+    const ResultGuard guard{client, client.useResult(m_handle)};
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    if (!guard.result || !client.fetchRow(guard.result, &values, &lengths) || !values[0])
+        throw EDatabaseError(
+            QStringLiteral("The server did not say how many rows of %1 match the row shown.").arg(m_rowTarget.plainName));
+    requireOneRow(QByteArray(values[0], qsizetype(lengths[0])).toLongLong());
+    for (size_t i = 0; i < marked.size(); ++i) {
+        const int bytesAt = 1 + 2 * int(i);
+        const QByteArrayView bytes(values[bytesAt], qsizetype(lengths[bytesAt]));
+        const QString charset = QString::fromLatin1(QByteArrayView(values[bytesAt + 1], qsizetype(lengths[bytesAt + 1])));
+        const QString name = writtenName(*m_fieldInfos[size_t(marked[i].column)]);
+        parts[marked[i].part] = QLatin1Char('(') + name + QLatin1Char('=') + textHexLiteral(bytes, charset) + QLatin1Char(')');
+    }
+}
+
+void TMySQLDatasetBase::requireOneRow(qint64 rows)
+{
+    if (rows == 0)
+        throw EDatabaseError(RowNotFoundText());
+    if (rows > 1)
+        throw EDatabaseError(QStringLiteral("%1 rows of %2 match the row shown, and they cannot be told apart (a FLOAT "
+                                            "shown rounded, a TIMESTAMP in the hour the clocks go back, a text shown with "
+                                            "? for characters the connection's set lacks): nothing was changed.")
+                                 .arg(rows)
+                                 .arg(m_rowTarget.plainName));
+}
+
+// A character the connection's set lacks is shown as '?', so a key shown with one
+// may be 'абв' as well as '???'; as a text it would name the '???' row. It is
+// matched by what it shows instead, every row the server shows alike counted (only
+// one may be written); the LIKE, '?' as any one character, keeps the search on the
+// key's index up to the first of them.
+QString TMySQLDatasetBase::shownTextMatch(const QString& name, QByteArrayView shown, const QString& charset) const
+{
+    const QString exact = QStringLiteral("CAST(CONVERT(") + name + QStringLiteral(" USING ") + charset
+        + QStringLiteral(") AS BINARY)=") + BinaryToHex(shown.data(), shown.size());
+    if (!asciiAlwaysItself(charset))
+        return exact;
+    QByteArray pattern;
+    for (const char c : shown) {
+        if (c == '!' || c == '%' || c == '_')
+            pattern += '!';
+        pattern += c == '?' ? '_' : c;
+    }
+    return name + QStringLiteral(" LIKE ") + textHexLiteral(pattern, charset) + QStringLiteral(" ESCAPE '!' AND ") + exact;
 }
 
 QString TMySQLDatasetBase::shownRowCondition(RowView old)
@@ -277,15 +454,7 @@ QString TMySQLDatasetBase::shownRowCondition(RowView old)
         return rowWithoutKey(old);
     const size_t boundBefore = m_boundValues ? m_boundValues->size() : 0;
     const QString condition = keyCondition(old);
-    const qint64 rows = countBoundRows(target.table, condition, boundBefore);
-    if (rows == 0)
-        throw EDatabaseError(RowNotFoundText());
-    if (rows > 1)
-        throw EDatabaseError(QStringLiteral("%1 rows of %2 match the row shown, and they cannot be told apart (a FLOAT "
-                                            "shown rounded, a TIMESTAMP in the hour the clocks go back): nothing was "
-                                            "changed.")
-                                 .arg(rows)
-                                 .arg(target.plainName));
+    requireOneRow(countBoundRows(target.table, condition, boundBefore));
     return condition;
 }
 

@@ -530,7 +530,21 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
             return *exact;
     }
     bool ok = true;
-    const auto encodeText = [&](const QString& text) { return EncodeText(field, text); };
+    // A character the connection's set lacks would reach the server as '?': the
+    // value is refused whole, naming the first such character.
+    const auto encodeText = [&](const QString& text) {
+        QByteArray bytes = EncodeText(field, text);
+        const QString carried = DecodeValue(info, bytes);
+        if (carried != text) {
+            const qsizetype at = std::min<qsizetype>(
+                std::mismatch(text.begin(), text.end(), carried.begin(), carried.end()).first - text.begin(), text.size() - 1);
+            const QString set = m_server && info.CharsetNr != kBinaryCharset ? m_server->CharacterSet() : QStringLiteral("bytes");
+            throw EConvertError(QStringLiteral("The character '%1' of the value of %2 has no place in the connection's "
+                                               "character set %3: it would be stored as ?, so the value is not written.")
+                                    .arg(text.mid(at, text.at(at).isHighSurrogate() ? 2 : 1), info.FieldName, set));
+        }
+        return bytes;
+    };
     switch (field->DataType()) {
     case ftString: {
         // A memory table's sizes count characters.
@@ -619,6 +633,27 @@ void TMySQLDatasetBase::storeValue(TField* field, TRecInfo& buffer, std::optiona
         m_records.replace(size_t(m_currentIndex), RowBlock(m_records.at(size_t(m_currentIndex))).withValue(column, value).view());
 }
 
+// A TIMESTAMP is stored as a moment and written as the session's local time, where
+// the hour the clocks go back names two moments: the server would take either.
+void TMySQLDatasetBase::refuseRepeatedHour(const TFieldInfo& info, const QByteArray& text)
+{
+    static const QRegularExpression moment(QStringLiteral("^[0-9: .T-]+$"));
+    const QString asText = QString::fromLatin1(text);
+    if (m_local || !m_server || !m_handle || !moment.match(asText).hasMatch())
+        return;
+    const QString local = QStringLiteral("cast('") + asText + QStringLiteral("' as datetime(6))");
+    // Clocks go back by half an hour, an hour or two.
+    const std::optional<QByteArray> twice
+        = serverValue(QStringLiteral("select t in (from_unixtime(u - 7200), from_unixtime(u - 3600), from_unixtime(u - 1800), "
+                                     "from_unixtime(u + 1800), from_unixtime(u + 3600), from_unixtime(u + 7200)) from (select ")
+                      + local + QStringLiteral(" as t, unix_timestamp(") + local + QStringLiteral(") as u) as x"));
+    if (twice == QByteArray("1"))
+        throw EConvertError(QStringLiteral("%1 for %2 is in the hour the clocks go back in the session's time zone and "
+                                           "stands for two moments: it cannot be written as a time, so the value is not "
+                                           "written.")
+                                .arg(asText, info.FieldName));
+}
+
 void TMySQLDatasetBase::SetFieldData(TField* field, const QVariant* buffer)
 {
     TRecInfo* record = nullptr;
@@ -634,6 +669,8 @@ void TMySQLDatasetBase::SetFieldData(TField* field, const QVariant* buffer)
             return;
         // Converted before anything changes, so a bad value leaves the record as it was.
         const std::optional<QByteArray> text = buffer ? std::optional<QByteArray>(textFor(field, *info, *buffer)) : std::nullopt;
+        if (text && info->FieldType == mysqltype::kTimestamp)
+            refuseRepeatedHour(*info, *text);
         info->Modified = true;
         storeValue(field, *record, text ? std::optional<QByteArrayView>(*text) : std::nullopt);
     }

@@ -300,6 +300,20 @@ void TMySQLDatasetBase::MarkAllModified()
         info->Modified = true;
 }
 
+// An edited row written whole: every column but those whose shown text stands for
+// more than one stored value (a TIMESTAMP in the hour the clocks go back, a FLOAT
+// shown rounded), which written back as that text could change, so they are left
+// as they are stored.
+void TMySQLDatasetBase::markRowWrittenBack()
+{
+    constexpr quint32 kUnfixedDecimals = 31;
+    for (const auto& info : m_fieldInfos) {
+        const bool shownRounded
+            = info->FieldType == mysqltype::kFloat && !info->FloatAsDouble && info->Decimals >= kUnfixedDecimals;
+        info->Modified = info->Modified || (info->FieldType != mysqltype::kTimestamp && !shownRounded);
+    }
+}
+
 void TMySQLDatasetBase::clearModified()
 {
     for (const auto& info : m_fieldInfos)
@@ -336,7 +350,7 @@ void TMySQLDatasetBase::InternalPost()
 {
     if (State() == dsEdit) {
         if (!HasModifiedNonKeyFields())
-            MarkAllModified();
+            markRowWrittenBack();
         // No statement: nothing was written, so the stored row stays as it was.
         if (!execRecordStep(m_sqlUpdate))
             return;

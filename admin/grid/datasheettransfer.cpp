@@ -98,6 +98,12 @@ void writeTransferText(TMySQLDatasetBase& dataSet, TField* field, const QString&
     field->SetAsString(text);
 }
 
+bool sameAsShown(TMySQLDatasetBase& dataSet, TField* field, const QString& text)
+{
+    const QString shown = transferText(dataSet, field);
+    return shown.isNull() == text.isNull() && shown == text;
+}
+
 // A pasted copy keeps its ids: an auto-increment key takes the value pasted for it
 // while the paste runs, though the grid never lets it be typed.
 class WritableKeys {
@@ -502,12 +508,21 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
                 } else {
                     dataSet.Append();
                 }
-                for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k)
-                    if (targets[k]
-                        && !(replacing && isTimestamp(dataSet, targets[k])
-                             && twoMoments.contains(values[qsizetype(k)].trimmed())))
-                        writeTransferText(dataSet, targets[k], values[qsizetype(k)]);
-                dataSet.Post();
+                // A replaced row is given only the values the text changes: one sent
+                // back as the text it shows may be stored as another (a TIMESTAMP in
+                // the hour the clocks go back, a FLOAT shown rounded).
+                bool changes = !replacing;
+                for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k) {
+                    const QString& value = values[qsizetype(k)];
+                    if (!targets[k] || (replacing && sameAsShown(dataSet, targets[k], value)))
+                        continue;
+                    writeTransferText(dataSet, targets[k], value);
+                    changes = true;
+                }
+                if (changes)
+                    dataSet.Post();
+                else
+                    dataSet.Cancel();
                 ++(replacing ? counts.replaced : counts.added);
             } catch (const std::exception& e) {
                 // A text that is no number for a numeric field fails here too, not only the server.

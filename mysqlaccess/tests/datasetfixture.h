@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include <gtest/gtest.h>
+
 namespace mysqlaccess::test {
 
 inline void configure(TMySQLServer& server, const testsupport::PrivateDb& db)
@@ -60,32 +62,26 @@ protected:
         m_server.Open();
     }
     void exec(const QString& sql) { m_server.ExecSQL(sql); }
-    // The server's zone tables lack a named zone until it is loaded.
-    bool loadTimeZone(const QString& zone)
-    {
-        const auto loaded = [&] {
-            TMySQLDataset known;
-            known.SetServer(&m_server);
-            known.SetSQL(QStringLiteral("select count(*) from mysql.time_zone_name where Name = '%1'").arg(zone));
-            known.Open();
-            return known.Fields(0)->AsInteger() > 0;
-        };
-        if (loaded())
-            return true;
-        QProcess tzinfo;
-        tzinfo.start(QStringLiteral("mariadb-tzinfo-to-sql"), {QStringLiteral("/usr/share/zoneinfo/") + zone, zone});
-        if (!tzinfo.waitForFinished(30000) || tzinfo.exitCode() != 0)
-            return false;
-        // A second load at once names no second zone: its rows are left unnamed.
-        QByteArray script = tzinfo.readAllStandardOutput();
-        script.replace("INSERT INTO time_zone_name", "INSERT IGNORE INTO time_zone_name");
-        if (!db().execScript(script, "mysql"))
-            return false;
-        return loaded();
-    }
-
     testsupport::TestAccess m_access;
     TMySQLServer m_server{m_access};
 };
+
+// The server's zone tables lack a named zone until they are loaded.
+inline void loadZone(const testsupport::PrivateDb& db, TMySQLServer& server, const QString& zone)
+{
+    TMySQLDataset known;
+    known.SetServer(&server);
+    known.SetSQL(QStringLiteral("select count(*) from mysql.time_zone_name where Name = '%1'").arg(zone));
+    known.Open();
+    if (known.Fields(0)->AsInteger() > 0)
+        return;
+    QProcess tzinfo;
+    tzinfo.start(QStringLiteral("mariadb-tzinfo-to-sql"), {QStringLiteral("/usr/share/zoneinfo/") + zone, zone});
+    ASSERT_TRUE(tzinfo.waitForFinished(60000) && tzinfo.exitCode() == 0) << tzinfo.readAllStandardError().constData();
+    // Two tests loading it at once: the second's name is refused, its rows left unnamed.
+    QByteArray script = tzinfo.readAllStandardOutput();
+    script.replace("INSERT INTO time_zone_name", "INSERT IGNORE INTO time_zone_name");
+    ASSERT_TRUE(db.execScript(script, "mysql"));
+}
 
 } // namespace mysqlaccess::test

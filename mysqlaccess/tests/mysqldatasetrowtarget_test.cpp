@@ -5,8 +5,6 @@
 #include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
@@ -17,14 +15,15 @@ namespace {
 struct Shape {
     const char* name;
     QStringList setup;
-    const char* table;            // whose rows are compared
-    const char* select;           // as the SQL window runs it
-    int row;                      // the row shown, from 0
-    const char* field;            // edited, to "7"
-    const char* shownHex;         // the table row it stands for, hex of each column joined by '|'
-    const char* editedHex;        // that row after the edit; null: nothing may change
-    const char* refusal;          // part of the reason told when nothing may change
-    const char* window = nullptr; // a table window over this table or view instead
+    const char* table;             // whose rows are compared
+    const char* select;            // as the SQL window runs it
+    int row;                       // the row shown, from 0
+    const char* field;             // edited, to "7"
+    const char* shownHex;          // the table row it stands for, hex of each column joined by '|'
+    const char* editedHex;         // that row after the edit; null: nothing may change
+    const char* refusal;           // part of the reason told when nothing may change
+    const char* window = nullptr;  // a table window over this table or view instead
+    const char* charset = nullptr; // the connection's, when not the default
 };
 
 // Every column of the table, its invisible ones too, as hex, one text per row.
@@ -60,6 +59,8 @@ struct ShapeRun {
     {
         configure(server, db);
         server.SetDatabaseName(temp.name());
+        if (shape.charset)
+            server.SetCharacterSet(QString::fromLatin1(shape.charset));
         server.Open();
         for (const QString& statement : shape.setup)
             server.ExecSQL(statement);
@@ -88,21 +89,6 @@ struct ShapeRun {
     TMySQLDataset ds;
 };
 
-// The server's zone tables lack a named zone until they are loaded.
-void loadZone(const testsupport::PrivateDb& db, ServerOnTempDb& s, const QString& zone)
-{
-    TMySQLDataset known;
-    known.SetServer(&s.server);
-    known.SetSQL(QStringLiteral("select count(*) from mysql.time_zone_name where Name = '%1'").arg(zone));
-    known.Open();
-    if (known.Fields(0)->AsInteger() > 0)
-        return;
-    QProcess tzinfo;
-    tzinfo.start(QStringLiteral("mariadb-tzinfo-to-sql"), {QStringLiteral("/usr/share/zoneinfo/") + zone, zone});
-    ASSERT_TRUE(tzinfo.waitForFinished(-1) && tzinfo.exitCode() == 0) << tzinfo.readAllStandardError().constData();
-    ASSERT_TRUE(db.execScript(tzinfo.readAllStandardOutput(), "mysql"));
-}
-
 // Three moments of the night Europe/London's clocks go back: the first two show
 // alike, 01:30, and an edit of the second once changed the first.
 const QStringList kClockChange
@@ -114,6 +100,15 @@ const QStringList kClockChange
 const QStringList kNamesakes
     = {"create table t1 (id int primary key, v varchar(3))", "create table t2 (id int primary key, v varchar(3))",
        "insert into t1 values (1, 'a')", "insert into t2 values (1, 'b')"};
+
+// Text keys a latin1 connection shows with '?' for each Cyrillic letter: 'абв'
+// shows as '???', as the row that holds '???' does, and an edit of the first once
+// changed the second.
+const QStringList kQuestionMarks = {"create table ku (k varchar(5) character set utf8mb4 primary key, v int)",
+                                    "insert into ku values (_utf8mb4 X'D0B0D0B1D0B2', 1), (X'3F3F3F', 2)"};
+const QStringList kOneShownWithMarks = {"create table ku (k varchar(5) character set utf8mb4 primary key, v int)",
+                                        "insert into ku values (_utf8mb4 X'D0B0D0B1D0B2', 1), ('abc', 2)",
+                                        "insert into ku values (_utf8mb4 X'D18F5F2521', 3), (_utf8mb4 X'D18F5F2522', 4)"};
 
 const Shape kShapes[] = {
     {"part of a composite key",
@@ -275,6 +270,19 @@ const Shape kShapes[] = {
      nullptr, "t1 is a table the statement makes itself"},
     {"a derived table the server filled itself", kNamesakes, "t2", "select * from (select id, v from t2 limit 5) as x", 0, "v",
      "1|62", nullptr, "t2 is a table the statement makes itself"},
+    {"a text key shown as ??? beside the row that holds ???", kQuestionMarks, "ku", "select k, v from ku order by v", 0, "v",
+     "D0B0D0B1D0B2|1", nullptr, "2 rows of ku match", nullptr, "latin1"},
+    {"the row that holds ??? beside a text key shown so", kQuestionMarks, "ku", "select k, v from ku order by v", 1, "v",
+     "3F3F3F|2", nullptr, "2 rows of ku match", nullptr, "latin1"},
+    {"a text key shown as ??? alone", kOneShownWithMarks, "ku", "select k, v from ku order by v", 0, "v", "D0B0D0B1D0B2|1",
+     "D0B0D0B1D0B2|7", nullptr, nullptr, "latin1"},
+    {"a text key shown with ? among characters LIKE reads", kOneShownWithMarks, "ku", "select k, v from ku order by v", 2, "v",
+     "D18F5F2521|3", "D18F5F2521|7", nullptr, nullptr, "latin1"},
+    {"a text key shown with ? in a table window", kOneShownWithMarks, "ku", nullptr, 1, "v", "D0B0D0B1D0B2|1", "D0B0D0B1D0B2|7",
+     nullptr, "ku", "latin1"},
+    {"texts in another set than the connection reads", kQuestionMarks + QStringList{"set names latin1"}, "ku",
+     "select k, v from ku order by v", 0, "v", "D0B0D0B1D0B2|1", nullptr,
+     "k comes in the character set latin1, but the connection's texts are read and written as utf8mb4"},
     {"a TIMESTAMP key after the clocks went back", kClockChange, "tk", "select ts, v from tk order by ts", 2, "v", "1792897200|1",
      "1792897200|7", nullptr},
 };
@@ -283,7 +291,7 @@ TEST(RowTarget, AnEditOrDeleteReachesExactlyTheRowShownOrNothingAndSaysWhy)
 {
     REQUIRE_PRIVATE_DB(db);
     ServerOnTempDb zones(db);
-    loadZone(db, zones, QStringLiteral("Europe/London"));
+    loadZone(db, zones.server, QStringLiteral("Europe/London"));
     for (const Shape& shape : kShapes) {
         for (const bool deleting : {false, true}) {
             SCOPED_TRACE(std::string(shape.name) + (deleting ? ", delete" : ", edit"));
@@ -322,7 +330,7 @@ TEST(RowTarget, AResultThatCannotNameItsRowsSaysWhyAtOnce)
 {
     REQUIRE_PRIVATE_DB(db);
     ServerOnTempDb zones(db);
-    loadZone(db, zones, QStringLiteral("Europe/London"));
+    loadZone(db, zones.server, QStringLiteral("Europe/London"));
     for (const Shape& shape : kShapes) {
         if (shape.window)
             continue;
@@ -394,5 +402,46 @@ TEST(RowTarget, ATableOfAnotherDatabaseIsWrittenThereOnly)
             EXPECT_TRUE(error.contains(c.refusal)) << qPrintable(error);
             EXPECT_EQ(values(), QStringLiteral("a|o"));
         }
+    }
+}
+
+// A value typed with a character the connection's set lacks is refused whole, the
+// character named, instead of reaching the table as '?'.
+TEST(RowTarget, ATypedCharacterTheConnectionCannotCarryIsRefused)
+{
+    REQUIRE_PRIVATE_DB(db);
+    struct Case {
+        const char* charset;
+        QString typed;
+        QString named;
+    } const cases[] = {
+        {"latin1", QStringLiteral("caf\u00e9 \u0436"), QStringLiteral("'\u0436'")},
+        {"cp1251", QStringLiteral("\u0436 \U0001F600"), QStringLiteral("'\U0001F600'")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        ServerOnTempDb s(db);
+        s.exec(QStringLiteral("create table tv (id int primary key, v varchar(9) character set utf8mb4)"));
+        s.exec(QStringLiteral("insert into tv values (1, 'a')"));
+        s.server.SetCharacterSet(QString::fromLatin1(c.charset));
+        s.server.Open();
+        TMySQLDataset ds;
+        ds.SetServer(&s.server);
+        ds.SetTableName(QStringLiteral("tv"));
+        ds.Open();
+        QString error = QStringLiteral("<no error>");
+        try {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("v"))->SetAsString(c.typed);
+            ds.Post();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(error.contains(c.named) && error.contains(QLatin1String(c.charset))) << qPrintable(error);
+        TMySQLDataset stored;
+        stored.SetServer(&s.server);
+        stored.SetSQL(QStringLiteral("select hex(v) from tv"));
+        stored.Open();
+        EXPECT_EQ(stored.Fields(0)->AsString(), QStringLiteral("61"));
     }
 }

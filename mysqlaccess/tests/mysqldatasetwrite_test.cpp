@@ -466,3 +466,26 @@ TEST(MySQLDatasetWrite, AWriteTakenBackInsideTheUsersTransactionKeepsTheirWork)
     s.exec(QStringLiteral("rollback"));
     EXPECT_EQ(rows(s.server, QStringLiteral("select id, v from t order by id")), QStringList({"1|0", "2|0"}));
 }
+
+// An edit of the key alone writes the row whole, but a TIMESTAMP of the hour the
+// clocks go back shows one text for two moments: it is left as stored, not moved.
+TEST(MySQLDatasetWrite, AKeyOnlyEditLeavesATimestampOfTheRepeatedHourAsStored)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    mysqlaccess::test::loadZone(db, s.server, QStringLiteral("Europe/London"));
+    s.exec(QStringLiteral("set time_zone = '+00:00'"));
+    s.exec(QStringLiteral("create table w (id int not null primary key, ts timestamp null, name varchar(9))"));
+    s.exec(QStringLiteral("insert into w values (1, '2024-10-27 01:30:00', 'gmt')"));
+    s.exec(QStringLiteral("set time_zone = 'Europe/London'"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetTableName(QStringLiteral("w"));
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("2"));
+    ds.Post();
+    EXPECT_EQ(ds.LastSQL(), QStringLiteral("update w set id=2,name='gmt' where (id=1)"));
+    EXPECT_EQ(rows(s.server, QStringLiteral("select id, unix_timestamp(ts) from w")),
+              QStringList{QStringLiteral("2|1729992600")});
+}

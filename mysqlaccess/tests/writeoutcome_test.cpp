@@ -132,3 +132,31 @@ TEST_F(UserWriteTest, AStatementWithoutRowsKeepsItsWarnings)
                              "Statement 2 of 4 left a warning. The first: 1264 - Out of range value for column 'n' at "
                              "row 1"));
 }
+
+// Every statement's warnings are kept by its place, whatever it gives back: rows of
+// its own (RETURNING, a SELECT, a procedure's) or none, and one warned statement
+// among several is named by its place, not by how many warned.
+TEST_F(UserWriteTest, EveryStatementsWarningsAreKeptByItsPlaceWhateverItGivesBack)
+{
+    const QString cut = QStringLiteral("left a warning. The first: 1265 - Data truncated for column 'v' at row 1");
+    struct Case {
+        const char* script;
+        QString told;
+    } const cases[] = {
+        {"insert into w (id, v) values (5, repeat('x', 50)) returning id, v", QStringLiteral("The statement ") + cut},
+        {"insert into w (id) values (6); insert into w (id, v) values (7, 'WXYZ') returning id; select 1",
+         QStringLiteral("Statement 2 of 3 ") + cut},
+        {"insert into w (id, v) values (8, 'WXYZ') returning id; insert into w (id, v) values (9, 'ok')",
+         QStringLiteral("Statement 1 of 2 ") + cut},
+        {"select id from w; update w set v = 'PQRST' where id = 1; select 2", QStringLiteral("Statement 2 of 3 ") + cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TMySQLDataset typed;
+        typed.SetServer(&m_server);
+        typed.SetSQL(QString::fromLatin1(c.script));
+        typed.Open();
+        EXPECT_EQ(typed.StatementWarningsText(), c.told);
+    }
+    EXPECT_EQ(stored(QStringLiteral("length(v)")), QStringLiteral("3|3||3|3|2"));
+}

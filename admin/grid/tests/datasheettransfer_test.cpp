@@ -1,6 +1,7 @@
 #include "admin/grid/datasheettransfer.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
@@ -347,7 +348,7 @@ TEST_F(TransferTest, AColumnTheHeaderNamesTwiceKeepsItsLastValueAndNamesTheOther
 // each row's own moment as it was; over another row such a text is refused.
 TEST_F(TransferTest, AReplacedRowKeepsItsMomentWhereTheTextStandsForTwo)
 {
-    ASSERT_TRUE(loadTimeZone(QStringLiteral("Europe/London")));
+    mysqlaccess::test::loadZone(db(), m_server, QStringLiteral("Europe/London"));
     exec(QStringLiteral("set time_zone = '+00:00'"));
     exec(QStringLiteral("create table m (id int not null primary key, ts timestamp null, v int)"));
     exec(QStringLiteral("insert into m values (1, '2024-10-27 00:30:00', 1), (2, '2024-10-27 01:30:00', 2), "
@@ -380,4 +381,64 @@ TEST_F(TransferTest, AReplacedRowKeepsItsMomentWhereTheTextStandsForTwo)
     EXPECT_TRUE(
         ui.lines.last().contains(QStringLiteral("refused: 1.\\nLine 1 refused: its ts 2024-10-27 01:30:00 stands for two")))
         << ui.lines.last().toStdString();
+}
+
+// Rows pasted back over themselves send only what the text changes: a TIMESTAMP of
+// the hour the clocks go back shows the same text for two moments and a FLOAT
+// shown rounded stands for several, so sent as text either would move. A changed
+// value of such an hour names no one moment and is refused, the row kept.
+TEST_F(TransferTest, APasteOverRowsSendsOnlyWhatTheTextChanges)
+{
+    mysqlaccess::test::loadZone(db(), m_server, QStringLiteral("Europe/London"));
+    exec(QStringLiteral("set time_zone = '+00:00'"));
+    exec(QStringLiteral("create table w (id int not null primary key, ts timestamp null, f float, name varchar(9))"));
+    exec(QStringLiteral("insert into w values (1, '2024-10-27 00:30:00', 0.1000001, 'a'), "
+                        "(2, '2024-10-27 01:30:00', 0.1, 'b'), (3, '2024-10-27 03:00:00', 0.5, 'c')"));
+    exec(QStringLiteral("set time_zone = 'Europe/London'"));
+    const auto stored = [&] {
+        TMySQLDataset check;
+        check.SetServer(&m_server);
+        check.SetSQL(QStringLiteral("select concat_ws('|', id, unix_timestamp(ts), hex(cast(f as binary)), f * 1e0, name) "
+                                    "from w order by id"));
+        check.Open();
+        QStringList out;
+        for (; !check.Eof(); check.Next())
+            out << check.Fields(0)->AsString();
+        return out;
+    };
+    const QStringList before = stored();
+    TMySQLDataset target;
+    target.SetServer(&m_server);
+    target.SetTableName(QStringLiteral("w"));
+    target.SetSQL(QStringLiteral("select * from w order by id"));
+    target.Open();
+    std::vector<TransferColumn> all;
+    for (const char* name : {"id", "ts", "f", "name"})
+        all.push_back({QString::fromLatin1(name), QString::fromLatin1(name), true, true});
+    QStringList copied = m_transfer.BuildDataText(target, all, {0, 1, 2}, m_tab);
+    ASSERT_EQ(copied.size(), 4);
+    ASSERT_TRUE(copied[1].contains(QLatin1String("01:30:00")) && copied[2].contains(QLatin1String("01:30:00")))
+        << qPrintable(copied.join(QLatin1Char('\n')));
+    copied[2].replace(QStringLiteral("\tb"), QStringLiteral("\tB"));
+
+    testsupport::ScriptedUi ui;
+    ui.buttons = {platform::MsgYes};
+    m_transfer.PasteDataText(ui, target, all, {0, 1, 2}, DataSheetTransfer::JoinLines(copied), m_tab);
+    QStringList expected = before;
+    expected[1].replace(QStringLiteral("|b"), QStringLiteral("|B"));
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(ui.lines.value(1), QStringLiteral("information\tInformation\tRows added: 0, replaced: 3, skipped: 0, refused: 0."));
+
+    // The third row given the repeated hour: which of its two moments is not known.
+    QStringList repeated = {copied[0], copied[3]};
+    repeated[1].replace(QStringLiteral("03:00:00"), QStringLiteral("01:30:00"));
+    ui.lines.clear();
+    ui.buttons = {platform::MsgYes, platform::MsgYes};
+    m_transfer.PasteDataText(ui, target, all, {2}, DataSheetTransfer::JoinLines(repeated), m_tab);
+    EXPECT_EQ(stored(), expected);
+    // Refused by its line before anything is written, in the question and the summary.
+    EXPECT_TRUE(ui.lines.value(0).contains(QLatin1String("stands for two moments"))) << qPrintable(ui.lines.join('\n'));
+    EXPECT_TRUE(ui.lines.value(1).startsWith(
+        QStringLiteral("information\tInformation\tRows added: 0, replaced: 0, skipped: 0, refused: 1.\\nLine 2 refused: its ts")))
+        << qPrintable(ui.lines.join('\n'));
 }

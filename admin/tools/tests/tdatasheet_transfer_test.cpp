@@ -247,7 +247,7 @@ TEST_F(DataSheetTransferTest, GeneratedColumnsAreLeftToTheServerAndNamed)
 // storing one moment for the other, and takes every other row.
 TEST_F(DataSheetTransferTest, ATimestampTextOfTwoMomentsIsRefusedByItsLine)
 {
-    ASSERT_TRUE(loadTimeZone(QStringLiteral("Europe/Berlin")));
+    mysqlaccess::test::loadZone(db(), m_server, QStringLiteral("Europe/Berlin"));
     exec(QStringLiteral("set time_zone = '+00:00'"));
     exec(QStringLiteral("create table src (id int not null primary key, ts timestamp(6) null) engine=InnoDB"));
     exec(QStringLiteral("insert into src values (1, '2024-10-27 00:30:00'), (2, '2024-10-27 01:30:00.5'), "
