@@ -9,7 +9,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace mysqlaccess {
@@ -82,6 +84,14 @@ public:
 
 private:
     bool isSqliteSource() const;
+    bool isPostgresSource() const;
+    // The sizes of numerics and bit strings as PostgreSQL declares them.
+    void readPostgresSizes(odbc::Connection& source);
+    // A PostgreSQL type its driver misreports, as a type that holds its values; false
+    // for the others.
+    bool convertPostgresColumn(const TocColumn& source, TmyColumn& target) const;
+    // The columns of the table as read from PostgreSQL, each as the server writes it.
+    QString postgresSelectList(int tableIndex) const;
     void widenForServer(TmyTable& table) const;
     void readSourceTraits(odbc::Connection& source);
     // tagged: the declared kind of each of the reader's columns when they come as
@@ -97,6 +107,11 @@ private:
     // long varchar) takes a prefix as long as the column's longest value, within
     // the server's key length; each such prefix is a note in the log.
     void fitKeysToServer(odbc::Connection& source, int tableIndex, ErrorLog& log);
+    // The text columns of a unique key compare as the source's do (bytes where the
+    // source compares bytes), so that no source row is refused as a duplicate.
+    void collateKeys(mysqlaccess::TMySQLServer& server, int tableIndex);
+    // A MySQL-like source's collation of every text column of its database.
+    void readSourceCollations(odbc::Connection& source);
     // The bytes of the column's longest value in the source; -1 when the source
     // cannot tell.
     qint64 longestSourceValue(odbc::Connection& source, const TmyTable& table, const TmyColumn& column);
@@ -128,6 +143,11 @@ private:
     // The character set of CharsetText values.
     QByteArray m_textIntroducer = "_utf8mb4";
     qsizetype m_batchBytes = 1 << 20;
+    // (table, column) to the source's collation; empty for a source that names none.
+    std::map<std::pair<QString, QString>, QString> m_sourceCollations;
+    // The target's utf8mb4 collations, read once a key needs one.
+    QStringList m_targetCollations;
+    bool m_targetCollationsRead = false;
 };
 
 } // namespace ilquent

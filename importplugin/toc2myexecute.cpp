@@ -115,6 +115,9 @@ void Toc2my::readSourceTraits(odbc::Connection& source)
     m_sqliteExactReals = false;
     m_textAsBytes = false;
     m_textIntroducer = "_utf8mb4";
+    m_sourceCollations.clear();
+    m_targetCollations.clear();
+    m_targetCollationsRead = false;
     const QString dbms = source.infoText(SQL_DBMS_NAME);
     // The MariaDB driver cuts a text at its first NUL when it widens it; the bytes
     // of the session's result character set come whole.
@@ -131,6 +134,7 @@ void Toc2my::readSourceTraits(odbc::Connection& source)
             }
         } catch (const odbc::OdbcError&) {
         }
+        readSourceCollations(source);
         return;
     }
     // The SQLite driver cuts a text at its first NUL, a real to 15 digits, and gives
@@ -190,8 +194,11 @@ bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, 
         }
         tagged.clear();
     }
+    // PostgreSQL's values as the server writes them, where its driver would change them.
+    const QString columns = isPostgresSource() && tableIndex < Sources.Count() ? postgresSelectList(tableIndex) : QString();
     try {
-        reader.execDirect(QStringLiteral("SELECT * FROM ") + quoted);
+        reader.execDirect(QStringLiteral("SELECT ") + (columns.isEmpty() ? QStringLiteral("*") : columns)
+                          + QStringLiteral(" FROM ") + quoted);
         return true;
     } catch (const odbc::OdbcError&) {
     }
@@ -517,6 +524,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                            QStringLiteral("Processing table structure"), overallPercent, 0);
                 if (namesRefused(table, log) || noColumns(i - 1, log))
                     continue;
+                collateKeys(server, i - 1);
                 fitKeysToServer(source, i - 1, log);
                 DoProgress(QStringLiteral("*"), QStringLiteral("Retrieving table data"), overallPercent, 0);
 
