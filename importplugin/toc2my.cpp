@@ -2,6 +2,7 @@
 
 #include "importplugin/catalog.h"
 #include "importplugin/myconsts.h"
+#include "importplugin/odbc/odbc.h"
 #include "importplugin/targetfit.h"
 #include "importplugin/valueliteral.h"
 #include "mysqlaccess/model/keywordtexts.h"

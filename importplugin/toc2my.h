@@ -15,8 +15,9 @@
 #include <vector>
 
 namespace mysqlaccess {
+class ServerWatch;
 class TMySQLServer;
-}
+} // namespace mysqlaccess
 
 namespace ilquent {
 
@@ -52,6 +53,9 @@ public:
     QString SourceDbms;
     ProgressEvent OnProgress;
     bool Stop = false;
+    // A source or target that does not answer for this long ends the transfer,
+    // named, with what was written before kept.
+    unsigned SilenceSeconds = 30;
 
     // The MySQL type name for an ODBC SQL type code; empty when unmapped.
     static QString TypeMap(int dataType);
@@ -128,12 +132,21 @@ private:
     // ends here with the reason logged once (true); no further row could go.
     bool targetLost(mysqlaccess::TMySQLServer& server, const QString& error, ErrorLog& log);
     bool targetIsTransactional(mysqlaccess::TMySQLServer& server, const TmyTable& table);
+    // Whether the source stopped answering and its connection was cut: the transfer
+    // ends here with the server named once in the log (true).
+    bool sourceSilent(odbc::Connection& source, ErrorLog& log);
+    // A server found silent: the transfer stops, and the log says so once.
+    void stopForSilence(const QString& server, ErrorLog& log);
 
     int m_errorCount = 0;
     // Lines of the log naming a changed column type, not counted as errors.
     int m_noteCount = 0;
     // Why the target server could not be reached; empty while it could.
     QString m_targetLost;
+    // "the target server 127.0.0.1:3306 did not answer for 30 seconds"; empty while both answer.
+    QString m_silentServer;
+    // The target's watch while Execute runs.
+    mysqlaccess::ServerWatch* m_targetWatch = nullptr;
     // SQLite's values are read through sqliteTaggedExpression, its reals exactly
     // when it has log2 and pow.
     bool m_sqliteTagged = false;

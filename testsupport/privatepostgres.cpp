@@ -40,7 +40,8 @@ QString newestBinFolder()
 } // namespace
 
 PrivatePostgres::PrivatePostgres(int port)
-    : m_folder(::geteuid() == 0 ? QStringLiteral("/tmp/winzelk-postgres-XXXXXX") : QDir::tempPath() + QStringLiteral("/postgres-XXXXXX"))
+    : m_folder(::geteuid() == 0 ? QStringLiteral("/tmp/winzelk-postgres-XXXXXX")
+                                : QDir::tempPath() + QStringLiteral("/postgres-XXXXXX"))
     , m_port(port)
 {
     m_bin = newestBinFolder();
@@ -63,15 +64,17 @@ PrivatePostgres::PrivatePostgres(int port)
     m_data = m_folder.filePath(QStringLiteral("data"));
     if (m_port == 0)
         m_port = freePort();
-    if (!run(QStringLiteral("initdb"), {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QLatin1String(kUser),
-                                        QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
-                                        QStringLiteral("UTF8"), QStringLiteral("--no-locale"), QStringLiteral("--no-sync")}))
+    if (!run(QStringLiteral("initdb"),
+             {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QLatin1String(kUser), QStringLiteral("-A"),
+              QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
+              QStringLiteral("--no-sync")}))
         return;
-    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
-                                .arg(QString::number(m_port), m_folder.path());
-    m_started = run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_data, QStringLiteral("-o"), options, QStringLiteral("-l"),
-                                               m_folder.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
-                                               QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("start")});
+    const QString options
+        = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(QString::number(m_port), m_folder.path());
+    m_started = run(QStringLiteral("pg_ctl"),
+                    {QStringLiteral("-D"), m_data, QStringLiteral("-o"), options, QStringLiteral("-l"),
+                     m_folder.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
+                     QStringLiteral("120"), QStringLiteral("start")});
 }
 
 PrivatePostgres::~PrivatePostgres()
@@ -79,8 +82,9 @@ PrivatePostgres::~PrivatePostgres()
     if (!m_started)
         return;
     resume();
-    std::ignore = run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("immediate"),
-                                                 QStringLiteral("-w"), QStringLiteral("stop")});
+    std::ignore = run(QStringLiteral("pg_ctl"),
+                      {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"),
+                       QStringLiteral("stop")});
 }
 
 bool PrivatePostgres::run(const QString& tool, const QStringList& arguments)
@@ -89,8 +93,8 @@ bool PrivatePostgres::run(const QString& tool, const QStringList& arguments)
     process.setProcessChannelMode(QProcess::MergedChannels);
     const QString program = m_bin + u'/' + tool;
     if (::geteuid() == 0)
-        process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QLatin1String(kUser), QStringLiteral("--"),
-                                                             program} + arguments);
+        process.start(QStringLiteral("runuser"),
+                      QStringList{QStringLiteral("-u"), QLatin1String(kUser), QStringLiteral("--"), program} + arguments);
     else
         process.start(program, arguments);
     const bool finished = process.waitForFinished(kClusterToolWaitMs);

@@ -1,4 +1,4 @@
-#include "odbcfixture.h"
+#include "transferfixture.h"
 
 #include "importplugin/catalog.h"
 #include "importplugin/odbc/odbc.h"
@@ -9,7 +9,9 @@
 #include "testsupport/demoschema.h"
 #include "testsupport/hardnames.h"
 #include "testsupport/scriptedmysqlclient.h"
+#include "testsupport/secondserver.h"
 #include "testsupport/testaccess.h"
+#include "testsupport/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,114 +34,6 @@ namespace {
 
 using namespace ilquent;
 using namespace ilquent::testing;
-
-QByteArray text(const char* t)
-{
-    return QByteArray(t);
-}
-
-// Rows as readable text, so a failed comparison shows the values.
-std::string dump(const QList<Row>& rows)
-{
-    std::string out;
-    for (const Row& row : rows) {
-        for (const auto& value : row)
-            out += (value ? "'" + value->toStdString() + "'" : std::string("NULL")) + " | ";
-        out += "\n";
-    }
-    return out;
-}
-
-// One transfer into a scratch database, with its own state and temporary folders.
-class TransferTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_config = OdbcConfig::instance();
-        if (!m_config)
-            GTEST_SKIP() << "private MariaDB server not configured (run through tools/test)";
-        m_target = std::make_unique<testsupport::TempDatabase>(m_config->db(), QStringLiteral("ilq"));
-        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
-        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
-        configure(m_server, m_config->db(), m_target->name());
-        m_engine.OnProgress = [this](const QString& overall, const QString& table, int, int) {
-            if (overall != QLatin1String("*"))
-                m_overall = overall;
-            if (table != QLatin1String("*"))
-                m_table = table;
-            if (m_onProgress)
-                m_onProgress(table);
-        };
-    }
-    void TearDown() override
-    {
-        qunsetenv("TMPDIR");
-        qunsetenv("XDG_STATE_HOME");
-    }
-
-    void transfer(const char* dsn, const QStringList& tables, const std::function<void()>& afterPrepare = {})
-    {
-        odbc::Connection source;
-        source.connect(QLatin1String(dsn));
-        m_engine.QuoteChar = source.infoText(SQL_IDENTIFIER_QUOTE_CHAR);
-        Catalog catalog(source);
-        m_engine.Prepare(catalog, tables);
-        if (afterPrepare)
-            afterPrepare();
-        m_engine.Execute(source, m_server);
-    }
-    QList<Row> rows(const QByteArray& sql) { return query(m_config->db(), sql, m_target->name().toUtf8()); }
-    QString logPath() const { return m_state.path() + QStringLiteral("/quarim/odbc2mysql.log"); }
-    QByteArray log() const
-    {
-        QFile file(logPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no log)");
-    }
-    // The log without its notes of changed column types: what failed.
-    QByteArray errorLog() const
-    {
-        QByteArray out;
-        for (const QByteArray& line : log().split('\n'))
-            if (!line.isEmpty() && !line.startsWith("Note: "))
-                out += line + '\n';
-        return out;
-    }
-    QString finishedWithNotes() const { return QStringLiteral("Finished; changed column types are named in ") + logPath(); }
-    QStringList temporaryFolderFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
-    // The imported table against the same rows loaded by the mariadb client into a
-    // table of its structure: value by value and by CHECKSUM TABLE.
-    void expectSameAsLoadedByClient(const QByteArray& table, const QByteArray& loadExpected)
-    {
-        QTemporaryDir dir;
-        QFile script(dir.filePath(QStringLiteral("expected.sql")));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("create table expected like " + table + ";\n" + loadExpected + ";\n");
-        script.close();
-        ASSERT_EQ(testsupport::loadSchemaScript(m_config->db(), script.fileName(), {m_target->name()}), QString());
-        EXPECT_EQ(dump(rows("select * from " + table + " order by 1")), dump(rows("select * from expected order by 1")));
-        const QList<Row> sums = rows("checksum table " + table + ", expected");
-        ASSERT_EQ(sums.size(), 2);
-        EXPECT_TRUE(sums[0][1].has_value());
-        EXPECT_EQ(sums[0][1], sums[1][1]);
-    }
-    // The final report with errors, which names the log.
-    QString finishedWithErrors(int count) const
-    {
-        return QStringLiteral("Finished with %1 (see %2)")
-            .arg(count == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(count), logPath());
-    }
-
-    OdbcConfig* m_config = nullptr;
-    std::unique_ptr<testsupport::TempDatabase> m_target;
-    QTemporaryDir m_state;
-    QTemporaryDir m_temp;
-    testsupport::TestAccess m_access;
-    mysqlaccess::TMySQLServer m_server{m_access};
-    Toc2my m_engine;
-    QString m_overall;
-    QString m_table;
-    std::function<void(const QString&)> m_onProgress;
-};
 
 const QStringList kCustomers = {
     QStringLiteral("create table customers (id integer not null, name varchar(40), note text, photo blob, "
@@ -423,6 +321,41 @@ TEST_F(TransferTest, AnUnreachableTargetStopsAtTheFirstFailureWithItsReason)
     EXPECT_EQ(log().count('\n'), 1) << log().constData();
     EXPECT_TRUE(log().startsWith(("The target server cannot be reached; the transfer stops: " + reason).toUtf8()))
         << log().constData();
+}
+
+// A target that stops answering half-way (SIGSTOP) ends the transfer once the silence
+// has passed: the server is named in the log and the last line, and the rows sent
+// before stay.
+TEST_F(TransferTest, ASilentTargetEndsTheTransferNamedKeepingItsRows)
+{
+    testsupport::SecondServer second(m_config->db());
+    ASSERT_TRUE(second.started());
+    const testsupport::TempDatabase target(second.db(), QStringLiteral("ilq"));
+    configure(m_server, second.db(), target.name());
+    // Rows of about 1 KiB: each statement of about 1 MiB holds some thousand of them.
+    m_config->resetSqlite({QStringLiteral("create table big (a integer, b text)"),
+                           QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 25000) "
+                                          "insert into big select i, printf('%.1000c', 'x') from n")});
+    m_engine.SilenceSeconds = 2;
+    const ResumeLater resumeLater([&] { return second.resume(); });
+    int batches = 0;
+    bool paused = false;
+    m_onProgress = [&](const QString& table) {
+        // Before the third statement is sent: two are in.
+        if (!paused && table.startsWith(QLatin1String("Retrieving table data (batch")) && ++batches == 3)
+            paused = second.pause();
+    };
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("big")});
+    EXPECT_TRUE(second.resume());
+    ASSERT_TRUE(paused);
+    const QString silent = QStringLiteral("the target server 127.0.0.1:%1 did not answer for 2 seconds").arg(second.db().port);
+    EXPECT_EQ(m_overall, QStringLiteral("Stopped: %1; what was written before is kept (see %2)").arg(silent, logPath()));
+    EXPECT_EQ(errorLog(),
+              QStringLiteral("Stopped: %1; the tables and rows written before it stay in the target\r\n").arg(silent).toUtf8());
+    const QList<Row> count = query(second.db(), "select count(*) from big", target.name().toUtf8());
+    ASSERT_EQ(count.size(), 1);
+    EXPECT_GT(count[0][0]->toInt(), 0);
+    EXPECT_LT(count[0][0]->toInt(), 25000);
 }
 
 // A connection lost half-way ends the transfer at the first statement that fails.
@@ -877,102 +810,6 @@ TEST_F(TransferTest, ScaledColumnsKeepTheValuesTheSourceShows)
                     {text("3"), text("0.5"), text("0.5"), text("0.5"), text("0.5"), text("0.5")},
                     {text("5"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}}))
         << log().constData();
-}
-
-} // namespace
-
-namespace {
-
-// Transfers from the tests' own PostgreSQL cluster; without it the test skips
-// visibly, which tools/test counts as a failure.
-class PostgresTransferTest : public TransferTest {
-protected:
-    void SetUp() override
-    {
-        TransferTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (!m_config->postgres())
-            GTEST_SKIP() << "the tests' PostgreSQL cluster did not start: " << m_config->postgresFailure().toStdString();
-    }
-};
-
-// PostgreSQL compares text byte for byte: keys that differ by case or a trailing
-// blank each arrive, as do bytea keys.
-TEST_F(PostgresTransferTest, KeysKeepApartWhatPostgresKeepsApart)
-{
-    m_config->runPostgres({QStringLiteral("drop table if exists codes"),
-                           QStringLiteral("create table codes (code varchar(5) primary key, name text unique, b bytea unique, "
-                                          "n integer)"),
-                           QString::fromUtf8("insert into codes values ('A', 'x', '\\x41', 1), ('a', 'X', '\\x61', 2), "
-                                             "('a ', 'x ', '\\x6120', 3), ('É', 'é', '\\x4120', 4)")});
-    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("codes")});
-    EXPECT_EQ(errorLog(), QByteArray());
-    EXPECT_EQ(dump(rows("select n, hex(code), hex(name), hex(b) from codes order by n")),
-              dump({{text("1"), text("41"), text("78"), text("41")},
-                    {text("2"), text("61"), text("58"), text("61")},
-                    {text("3"), text("6120"), text("7820"), text("6120")},
-                    {text("4"), text("C389"), text("C3A9"), text("4120")}}));
-}
-
-// Each PostgreSQL value arrives as the source holds it, or is refused and named
-// with its row: money as a decimal, a uuid as its text, an unbounded numeric, an
-// oid, an interval and bit strings in columns that hold them; an infinite date or
-// time is no MySQL value.
-TEST_F(PostgresTransferTest, EveryPostgresValueArrivesExactlyOrIsNamed)
-{
-    m_config->runPostgres(
-        {QStringLiteral("drop table if exists vals"),
-         QStringLiteral("create table vals (id integer primary key, m money, d date, ts timestamp, tz timestamptz, u uuid, "
-                        "n numeric, n2 numeric(12,3), o oid, iv interval, vb varbit(8), b bit(3), vbu varbit)"),
-         QStringLiteral("insert into vals values (1, 92233720368547758.07, 'infinity', 'infinity', 'infinity', "
-                        "'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11', 123456789012345678901234567890.123456789, 123456789.125, "
-                        "4294967295, '-123456 years -11 mons -123456 days -12345:59:59.999999', '10101010', "
-                        "'101', repeat('1', 300)::varbit)"),
-         QStringLiteral("insert into vals values (2, -92233720368547758.08, '-infinity', '2024-02-29 12:34:56.123456', "
-                        "'2024-02-29 12:34:56.5+00', '00000000-0000-0000-0000-000000000000', 0.000001, -0.001, 0, '1 day', '', "
-                        "'000', '')"),
-         QStringLiteral("insert into vals values (3, 0, '2024-02-29', '-infinity', '-infinity', null, "
-                        "1e40, null, null, null, null, null, null)"),
-         QStringLiteral("insert into vals values (4, null, null, null, null, null, null, null, null, null, null, null, null)")});
-    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("vals")});
-    EXPECT_EQ(m_overall, finishedWithErrors(7)) << log().constData();
-    EXPECT_EQ(log(),
-              QByteArray("Note: table vals, column m: money is created as decimal(19,2)\r\n"
-                         "Note: table vals, column ts: timestamp is created as datetime(6); a datetime keeps every value "
-                         "as it was read, in any time zone, without updating itself\r\n"
-                         "Note: table vals, column tz: timestamptz is created as datetime(6); a datetime keeps every value "
-                         "as it was read, in any time zone, without updating itself\r\n"
-                         "Note: table vals, column u: uuid is created as varchar(36)\r\n"
-                         "Note: table vals, column n: numeric is created as decimal(65,30)\r\n"
-                         "Note: table vals, column o: oid is created as integer(10) unsigned\r\n"
-                         "Note: table vals, column iv: interval is created as varchar(100)\r\n"
-                         "Note: table vals, column vb: varbit is created as varchar(8)\r\n"
-                         "Note: table vals, column b: bit is created as varchar(3)\r\n"
-                         "Note: table vals, column vbu: varbit is created as longtext\r\n"
-                         "Table vals, row 1, column d: the value 'infinity' cannot be stored; written as NULL\r\n"
-                         "Table vals, row 1, column ts: the value 'infinity' cannot be stored; written as NULL\r\n"
-                         "Table vals, row 1, column tz: the value 'infinity' cannot be stored; written as NULL\r\n"
-                         "Table vals, row 2, column d: the value '-infinity' cannot be stored; written as NULL\r\n"
-                         "Table vals, row 3, column ts: the value '-infinity' cannot be stored; written as NULL\r\n"
-                         "Table vals, row 3, column tz: the value '-infinity' cannot be stored; written as NULL\r\n"
-                         "Table vals, row 3, column n: the value 10000000000000000000000000000000000000000 cannot be stored; "
-                         "written as NULL\r\n"))
-        << log().constData();
-    const QList<Row> expected = {
-        {text("1"), text("92233720368547758.07"), std::nullopt, std::nullopt, std::nullopt,
-         text("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"), text("123456789012345678901234567890.123456789000000000000000000000"),
-         text("123456789.125"), text("4294967295"), text("-123456 years -11 mons -123456 days -12345:59:59.999999"),
-         text("10101010"), text("101"), QByteArray(300, '1')},
-        {text("2"), text("-92233720368547758.08"), std::nullopt, text("2024-02-29 12:34:56.123456"),
-         text("2024-02-29 12:34:56.500000"), text("00000000-0000-0000-0000-000000000000"),
-         text("0.000001000000000000000000000000"), text("-0.001"), text("0"), text("1 day"), text(""), text("000"), text("")},
-        {text("3"), text("0.00"), text("2024-02-29"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-         std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {text("4"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-         std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-    };
-    EXPECT_EQ(dump(rows("select * from vals order by id")), dump(expected));
 }
 
 } // namespace
