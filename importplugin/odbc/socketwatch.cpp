@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -87,6 +88,8 @@ SocketWatch::Call::Call(SocketWatch* watch)
         const std::lock_guard lock(m_watch->m_mutex);
         if (m_watch->m_waiting++ == 0)
             m_watch->m_since = Clock::now();
+        m_watch->m_waiter = ::gettid();
+        m_watch->m_waiterRan = -1;
     }
     m_watch->m_changed.notify_all();
 }
@@ -151,6 +154,25 @@ SocketWatch::Clock::duration SocketWatch::quietFor() const
     return quiet;
 }
 
+qint64 SocketWatch::waiterRunTime() const
+{
+    // The first of the thread's scheduler counters: nanoseconds it has run. A thread
+    // blocked on a server that sends nothing does not run at all; one that receives
+    // data wakes for each piece of it, however slowly it trickles.
+    const QByteArray path = "/proc/self/task/" + QByteArray::number(m_waiter) + "/schedstat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    std::array<char, 128> buffer{};
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size() - 1);
+    ::close(fd);
+    if (got <= 0)
+        return -1;
+    bool ok = false;
+    const qint64 nanoseconds = QByteArray(buffer.data(), got).split(' ').value(0).toLongLong(&ok);
+    return ok ? nanoseconds : -1;
+}
+
 void SocketWatch::cut() const
 {
     // Only the sockets are touched, never the driver's handles: a call on another
@@ -168,6 +190,12 @@ void SocketWatch::run()
         if (m_waiting == 0) {
             m_changed.wait(lock, [this] { return m_stop || m_waiting > 0; });
             continue;
+        }
+        // A waiting thread that ran was woken by what the server sent: the silence starts again.
+        if (const qint64 ran = waiterRunTime(); ran != m_waiterRan) {
+            if (m_waiterRan >= 0)
+                m_since = Clock::now();
+            m_waiterRan = ran;
         }
         const Clock::duration waited = Clock::now() - m_since;
         if (waited < m_silence || quietFor() < m_silence) {

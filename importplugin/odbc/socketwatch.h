@@ -17,7 +17,9 @@ namespace ilquent::odbc {
 // that sent nothing in that time, has the sockets shut down under the driver, so
 // the call ends with the driver's error instead of waiting for ever on a server
 // that stopped. A server that keeps sending (a long result on its way) is not
-// silent. (Asking the driver to cancel would wait on the same silent server.)
+// silent: the kernel tells a TCP socket's last data, and the waiting thread's
+// running (woken by each piece of data) tells it for any socket. (Asking the
+// driver to cancel would wait on the same silent server.)
 class SocketWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -60,6 +62,8 @@ private:
     // How long every socket has received nothing; Clock::duration::max() where the
     // system cannot tell (a local socket), so that the call's wait alone counts.
     Clock::duration quietFor() const;
+    // The time the waiting thread has run so far; -1 when the system does not tell.
+    qint64 waiterRunTime() const;
     void cut() const;
 
     const std::vector<Socket> m_sockets;
@@ -69,6 +73,9 @@ private:
     std::chrono::milliseconds m_silence;
     int m_waiting = 0;
     Clock::time_point m_since;
+    // The thread of the call that began last, and how long it had run when last looked at.
+    pid_t m_waiter = 0;
+    qint64 m_waiterRan = -1;
     bool m_stop = false;
     bool m_silent = false;
     std::thread m_thread; // last: it starts once the rest is in place
