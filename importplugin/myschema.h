@@ -23,6 +23,8 @@ struct TmyColumn {
     qint32 Decimals = 0;
     bool Nullable = true;
     bool Unsigned = false;
+    // The collation a key's text column compares with; empty for the target's default.
+    QString Collation;
     // What of the source's type the target cannot hold; empty when it holds all.
     QString Narrowed;
     // What of the source's column the target keeps otherwise, all values whole

@@ -35,6 +35,7 @@ using TocIndexes = Collection<TocIndex>;
 
 struct TocTable {
     QString Name;
+    QString Schema;
     QString Remarks;
     // Why the catalog could not give the columns; empty when it did.
     QString CatalogError;

@@ -2,6 +2,7 @@
 
 #include "importplugin/catalog.h"
 #include "importplugin/myconsts.h"
+#include "importplugin/odbc/odbc.h"
 #include "importplugin/targetfit.h"
 #include "importplugin/valueliteral.h"
 #include "mysqlaccess/model/keywordtexts.h"
@@ -153,6 +154,8 @@ void Toc2my::Prepare(Catalog& catalog, const QStringList& names)
     Clear();
     SourceDbms = catalog.connection().infoText(SQL_DBMS_NAME);
     ReadCatalog(catalog, names);
+    if (isPostgresSource())
+        readPostgresSizes(catalog.connection());
     Convert();
 }
 
@@ -166,6 +169,7 @@ void Toc2my::ReadCatalog(Catalog& catalog, const QStringList& names)
                 continue;
             TocTable& table = Sources.Add();
             table.Name = found->name;
+            table.Schema = found->schema;
             table.Remarks = found->remarks;
             try {
                 catalog.readColumns(*found, table);
@@ -293,6 +297,8 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
             target.Length = source.Precision;
         break;
     }
+    if (isPostgresSource())
+        convertPostgresColumn(source, target);
     // Lengths the server refuses.
     if (target.TypeName == QLatin1String(kTypeChar) && target.Length > kMaxCharLength)
         target.TypeName = latin(kTypeVarchar);
@@ -379,6 +385,8 @@ QString Toc2my::BuildCreateTable(const TmyTable& table) const
 QString Toc2my::BuildColumnDef(const TmyColumn& column) const
 {
     QString result = QuoteIdent(column.Name) + QLatin1Char(' ') + BuildColumnType(column);
+    if (!column.Collation.isEmpty())
+        result += QStringLiteral(" collate ") + column.Collation;
     if (!column.Nullable)
         result += SpaceBefore(latin(kKeywordNotNull));
     return result;

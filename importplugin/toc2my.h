@@ -9,12 +9,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace mysqlaccess {
+class ServerWatch;
 class TMySQLServer;
-}
+} // namespace mysqlaccess
 
 namespace ilquent {
 
@@ -50,6 +53,9 @@ public:
     QString SourceDbms;
     ProgressEvent OnProgress;
     bool Stop = false;
+    // A source or target that does not answer for this long ends the transfer,
+    // named, with what was written before kept.
+    unsigned SilenceSeconds = 30;
 
     // The MySQL type name for an ODBC SQL type code; empty when unmapped.
     static QString TypeMap(int dataType);
@@ -82,6 +88,14 @@ public:
 
 private:
     bool isSqliteSource() const;
+    bool isPostgresSource() const;
+    // The sizes of numerics and bit strings as PostgreSQL declares them.
+    void readPostgresSizes(odbc::Connection& source);
+    // A PostgreSQL type its driver misreports, as a type that holds its values; false
+    // for the others.
+    bool convertPostgresColumn(const TocColumn& source, TmyColumn& target) const;
+    // The columns of the table as read from PostgreSQL, each as the server writes it.
+    QString postgresSelectList(int tableIndex) const;
     void widenForServer(TmyTable& table) const;
     void readSourceTraits(odbc::Connection& source);
     // tagged: the declared kind of each of the reader's columns when they come as
@@ -97,6 +111,11 @@ private:
     // long varchar) takes a prefix as long as the column's longest value, within
     // the server's key length; each such prefix is a note in the log.
     void fitKeysToServer(odbc::Connection& source, int tableIndex, ErrorLog& log);
+    // The text columns of a unique key compare as the source's do (bytes where the
+    // source compares bytes), so that no source row is refused as a duplicate.
+    void collateKeys(mysqlaccess::TMySQLServer& server, int tableIndex);
+    // A MySQL-like source's collation of every text column of its database.
+    void readSourceCollations(odbc::Connection& source);
     // The bytes of the column's longest value in the source; -1 when the source
     // cannot tell.
     qint64 longestSourceValue(odbc::Connection& source, const TmyTable& table, const TmyColumn& column);
@@ -113,12 +132,21 @@ private:
     // ends here with the reason logged once (true); no further row could go.
     bool targetLost(mysqlaccess::TMySQLServer& server, const QString& error, ErrorLog& log);
     bool targetIsTransactional(mysqlaccess::TMySQLServer& server, const TmyTable& table);
+    // Whether the source stopped answering and its connection was cut: the transfer
+    // ends here with the server named once in the log (true).
+    bool sourceSilent(odbc::Connection& source, ErrorLog& log);
+    // A server found silent: the transfer stops, and the log says so once.
+    void stopForSilence(const QString& server, ErrorLog& log);
 
     int m_errorCount = 0;
     // Lines of the log naming a changed column type, not counted as errors.
     int m_noteCount = 0;
     // Why the target server could not be reached; empty while it could.
     QString m_targetLost;
+    // "the target server 127.0.0.1:3306 did not answer for 30 seconds"; empty while both answer.
+    QString m_silentServer;
+    // The target's watch while Execute runs.
+    mysqlaccess::ServerWatch* m_targetWatch = nullptr;
     // SQLite's values are read through sqliteTaggedExpression, its reals exactly
     // when it has log2 and pow.
     bool m_sqliteTagged = false;
@@ -128,6 +156,11 @@ private:
     // The character set of CharsetText values.
     QByteArray m_textIntroducer = "_utf8mb4";
     qsizetype m_batchBytes = 1 << 20;
+    // (table, column) to the source's collation; empty for a source that names none.
+    std::map<std::pair<QString, QString>, QString> m_sourceCollations;
+    // The target's utf8mb4 collations, read once a key needs one.
+    QStringList m_targetCollations;
+    bool m_targetCollationsRead = false;
 };
 
 } // namespace ilquent

@@ -9,12 +9,14 @@
 #include "importplugin/valueliteral.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/rowreader.h"
+#include "mysqlaccess/dump/serverwatch.h"
 #include "mysqlaccess/model/keywordtexts.h"
 #include "mysqlaccess/mysqlserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <thread>
@@ -115,6 +117,9 @@ void Toc2my::readSourceTraits(odbc::Connection& source)
     m_sqliteExactReals = false;
     m_textAsBytes = false;
     m_textIntroducer = "_utf8mb4";
+    m_sourceCollations.clear();
+    m_targetCollations.clear();
+    m_targetCollationsRead = false;
     const QString dbms = source.infoText(SQL_DBMS_NAME);
     // The MariaDB driver cuts a text at its first NUL when it widens it; the bytes
     // of the session's result character set come whole.
@@ -131,6 +136,7 @@ void Toc2my::readSourceTraits(odbc::Connection& source)
             }
         } catch (const odbc::OdbcError&) {
         }
+        readSourceCollations(source);
         return;
     }
     // The SQLite driver cuts a text at its first NUL, a real to 15 digits, and gives
@@ -190,8 +196,11 @@ bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, 
         }
         tagged.clear();
     }
+    // PostgreSQL's values as the server writes them, where its driver would change them.
+    const QString columns = isPostgresSource() && tableIndex < Sources.Count() ? postgresSelectList(tableIndex) : QString();
     try {
-        reader.execDirect(QStringLiteral("SELECT * FROM ") + quoted);
+        reader.execDirect(QStringLiteral("SELECT ") + (columns.isEmpty() ? QStringLiteral("*") : columns)
+                          + QStringLiteral(" FROM ") + quoted);
         return true;
     } catch (const odbc::OdbcError&) {
     }
@@ -215,6 +224,12 @@ bool Toc2my::targetLost(TMySQLServer& server, const QString& error, ErrorLog& lo
 {
     if (!m_targetLost.isEmpty())
         return true;
+    // The watch cut the connection, whose own error says only that it was lost.
+    if (m_targetWatch && m_targetWatch->silent()) {
+        stopForSilence(QStringLiteral("the target server %1:%2").arg(server.Host()).arg(server.Port()), log);
+        m_targetLost = m_silentServer;
+        return true;
+    }
     if (!server.ConnectionFailed())
         return false;
     // A connection that could not be made is told by user and host; the library's
@@ -224,6 +239,26 @@ bool Toc2my::targetLost(TMySQLServer& server, const QString& error, ErrorLog& lo
         m_targetLost += QStringLiteral(" (%1)").arg(server.ConnectFailure());
     countError(log, QStringLiteral("The target server cannot be reached; the transfer stops: ") + m_targetLost);
     return true;
+}
+
+bool Toc2my::sourceSilent(odbc::Connection& source, ErrorLog& log)
+{
+    if (!m_silentServer.isEmpty())
+        return true;
+    if (!source.wentSilent())
+        return false;
+    const QString address = source.serverAddress();
+    stopForSilence(address.isEmpty()
+                       ? QStringLiteral("the source (data source %1)").arg(source.dataSourceName())
+                       : QStringLiteral("the source server %1 (data source %2)").arg(address, source.dataSourceName()),
+                   log);
+    return true;
+}
+
+void Toc2my::stopForSilence(const QString& server, ErrorLog& log)
+{
+    m_silentServer = QStringLiteral("%1 did not answer for %2 seconds").arg(server).arg(SilenceSeconds);
+    countError(log, QStringLiteral("Stopped: %1; the tables and rows written before it stay in the target").arg(m_silentServer));
 }
 
 bool Toc2my::namesRefused(const TmyTable& table, ErrorLog& log)
@@ -492,6 +527,8 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
     m_errorCount = 0;
     m_noteCount = 0;
     m_targetLost.clear();
+    m_silentServer.clear();
+    source.setSilenceSeconds(SilenceSeconds);
     QString logFailure;
     {
         ErrorLog log(LogFilePath());
@@ -505,18 +542,24 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
             } catch (const std::exception& e) {
                 targetLost(server, MessageOf(e), log);
             }
+            // Statements on the target may rightly run long: a connection of the
+            // watch's own tells a silent server from a busy one.
+            ServerWatch targetWatch(server, SilenceSeconds);
+            m_targetWatch = &targetWatch;
+            const auto forgetWatch = qScopeGuard([this] { m_targetWatch = nullptr; });
             readSourceTraits(source);
             bool ok = false;
             const qsizetype packet = singleValue(server, QStringLiteral("select @@max_allowed_packet")).toLongLong(&ok);
             m_batchBytes = ok && packet > 2 * kPacketMargin ? std::min(packet - kPacketMargin, kMaxBatchBytes) : kPacketMargin;
             const int tableCount = Targets.Count();
-            for (int i = 1; i <= tableCount && !Stop && m_targetLost.isEmpty(); ++i) {
+            for (int i = 1; i <= tableCount && !Stop && m_targetLost.isEmpty() && !sourceSilent(source, log); ++i) {
                 const TmyTable& table = Targets[i - 1];
                 const int overallPercent = i * 100 / tableCount;
                 DoProgress(QStringLiteral("Busy with table %1, number %2 of %3.").arg(table.Name).arg(i).arg(tableCount),
                            QStringLiteral("Processing table structure"), overallPercent, 0);
                 if (namesRefused(table, log) || noColumns(i - 1, log))
                     continue;
+                collateKeys(server, i - 1);
                 fitKeysToServer(source, i - 1, log);
                 DoProgress(QStringLiteral("*"), QStringLiteral("Retrieving table data"), overallPercent, 0);
 
@@ -536,12 +579,17 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                 }
                 transferRows(server, table, reader, plan, overallPercent, log);
             }
+            // The last table's reading may have been the one cut.
+            sourceSilent(source, log);
             if (!log.commit())
                 logFailure = log.failureText();
         }
     }
     if (Stop)
         DoProgress(QStringLiteral("Stopped before completing"), QString(), 0, 0);
+    else if (!m_silentServer.isEmpty())
+        DoProgress(QStringLiteral("Stopped: %1; what was written before is kept (see %2)").arg(m_silentServer, LogFilePath()),
+                   QStringLiteral("Transfer stopped"), 100, 0);
     else if (!m_targetLost.isEmpty())
         DoProgress(QStringLiteral("Stopped: the target server cannot be reached: %1").arg(m_targetLost),
                    QStringLiteral("Transfer stopped"), 100, 0);

@@ -2,8 +2,12 @@
 #include "importplugin/toc2my.h"
 
 #include "importplugin/errorlog.h"
+#include "importplugin/keycollation.h"
 #include "importplugin/odbc/odbc.h"
+#include "importplugin/targetfit.h"
+#include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/keywordtexts.h"
+#include "mysqlaccess/mysqlserver.h"
 
 #include <algorithm>
 #include <map>
@@ -52,7 +56,65 @@ QString quoted(const QString& quote, const QString& name)
     return quote.isEmpty() ? name : quote + QString(name).replace(quote, quote + quote) + quote;
 }
 
+bool isUniqueKey(const TmyIndex& index)
+{
+    return index.Unique || index.Name.compare(QLatin1String(kKeywordPrimary), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
+
+void Toc2my::readSourceCollations(odbc::Connection& source)
+{
+    m_sourceCollations.clear();
+    try {
+        odbc::Statement statement(source);
+        statement.execDirect(QStringLiteral("select TABLE_NAME, COLUMN_NAME, COLLATION_NAME from information_schema.COLUMNS "
+                                            "where TABLE_SCHEMA = database() and COLLATION_NAME is not null"));
+        while (statement.fetch()) {
+            const QString table = statement.text(1);
+            const QString column = statement.text(2);
+            m_sourceCollations[{table, column}] = statement.text(3);
+        }
+    } catch (const odbc::OdbcError&) {
+        // Without them every key's text compares bytes: no row is refused all the same.
+        m_sourceCollations.clear();
+    }
+}
+
+void Toc2my::collateKeys(TMySQLServer& server, int tableIndex)
+{
+    TmyTable& table = Targets[tableIndex];
+    for (const TmyIndex& index : table.Indexes) {
+        if (!isUniqueKey(index))
+            continue;
+        for (const TmyIndexColumn& keyColumn : index.Columns)
+            for (TmyColumn& column : table.Columns) {
+                if (column.Name != keyColumn.Name || targetClassOf(column) != TargetClass::Text)
+                    continue;
+                if (!m_targetCollationsRead) {
+                    m_targetCollationsRead = true;
+                    try {
+                        TMySQLRowReader reader(server);
+                        reader.Open(QStringLiteral("select COLLATION_NAME from information_schema.COLLATIONS "
+                                                   "where CHARACTER_SET_NAME = 'utf8mb4'"));
+                        while (reader.Next())
+                            m_targetCollations << server.decode(reader.Raw(0)).toLower();
+                    } catch (const std::exception&) {
+                        m_targetCollations.clear();
+                    }
+                }
+                const auto found = m_sourceCollations.find({table.SourceName, column.SourceName});
+                const QStringList candidates = keyCollations(found == m_sourceCollations.end() ? QString() : found->second);
+                // A target that cannot list them has utf8mb4_bin, the last of the candidates.
+                column.Collation = candidates.last();
+                for (const QString& candidate : candidates)
+                    if (m_targetCollations.contains(candidate)) {
+                        column.Collation = candidate;
+                        break;
+                    }
+            }
+    }
+}
 
 qint64 Toc2my::longestSourceValue(odbc::Connection& source, const TmyTable& table, const TmyColumn& column)
 {

@@ -24,8 +24,19 @@ QString canonicalBase(const QString& base)
         return QStringLiteral("decimal");
     if (base == QLatin1String("real"))
         return QStringLiteral("double");
-    if (base == QLatin1String("character"))
+    if (base == QLatin1String("character") || base == QLatin1String("bpchar"))
         return QStringLiteral("char");
+    // PostgreSQL's own names of the same types.
+    if (base == QLatin1String("int2"))
+        return QStringLiteral("smallint");
+    if (base == QLatin1String("int4"))
+        return QStringLiteral("int");
+    if (base == QLatin1String("int8"))
+        return QStringLiteral("bigint");
+    if (base == QLatin1String("float8"))
+        return QStringLiteral("double");
+    if (base == QLatin1String("float4"))
+        return QStringLiteral("float");
     return base;
 }
 
@@ -85,9 +96,10 @@ QString DeclaredSourceType(const TocColumn& source)
         return type;
     // Only where the size is what the type's own declaration states: a bit's, an
     // enum's or a set's size is no part of how it was declared.
-    static const QStringList kSized = {QStringLiteral("char"),     QStringLiteral("varchar"), QStringLiteral("nchar"),
-                                       QStringLiteral("nvarchar"), QStringLiteral("binary"),  QStringLiteral("varbinary"),
-                                       QStringLiteral("decimal"),  QStringLiteral("numeric"), QStringLiteral("character")};
+    static const QStringList kSized
+        = {QStringLiteral("char"),      QStringLiteral("varchar"),   QStringLiteral("nchar"),   QStringLiteral("nvarchar"),
+           QStringLiteral("binary"),    QStringLiteral("varbinary"), QStringLiteral("decimal"), QStringLiteral("numeric"),
+           QStringLiteral("character"), QStringLiteral("bpchar")};
     // A float or double reported as a decimal was declared with its digits: float(10,2).
     static const QStringList kScaledFloating = {QStringLiteral("float"), QStringLiteral("double"), QStringLiteral("real")};
     const bool scaledFloating

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <vector>
 
 namespace ilquent::odbc {
 namespace {
@@ -119,6 +121,9 @@ void Connection::connect(const QString& dataSourceName)
     const QString connectionString = QStringLiteral("DSN=%1;").arg(name);
     std::array<SQLWCHAR, 1024> completed{};
     SQLSMALLINT completedLength = 0;
+    // A server that takes the connection but never answers ends the connect (where the driver keeps the attribute).
+    SQLSetConnectAttrW(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(m_silenceSeconds)), 0);
+    const std::vector<SocketWatch::Socket> before = SocketWatch::openSockets();
     const SQLRETURN rc
         = SQLDriverConnectW(m_dbc, nullptr, wide(connectionString), static_cast<SQLSMALLINT>(connectionString.size()),
                             completed.data(), static_cast<SQLSMALLINT>(completed.size()), &completedLength, SQL_DRIVER_NOPROMPT);
@@ -133,12 +138,25 @@ void Connection::connect(const QString& dataSourceName)
         return;
     }
     m_connected = true;
+    // The sockets the driver opened for its server (none for a file such as SQLite's).
+    m_watch = std::make_unique<SocketWatch>(SocketWatch::added(before, SocketWatch::openSockets()),
+                                            std::chrono::seconds(m_silenceSeconds));
+}
+
+void Connection::setSilenceSeconds(unsigned seconds)
+{
+    m_silenceSeconds = seconds;
+    if (m_watch)
+        m_watch->setSilence(std::chrono::seconds(seconds));
 }
 
 void Connection::disconnect()
 {
-    if (m_connected)
+    if (m_connected) {
+        const SocketWatch::Call waiting = call();
         SQLDisconnect(m_dbc);
+    }
+    m_watch.reset();
     m_connected = false;
     freeConnection();
 }
@@ -156,6 +174,7 @@ QString Connection::infoText(SQLUSMALLINT item) const
         return {};
     std::array<SQLWCHAR, kNameBufferChars> buffer{};
     SQLSMALLINT length = 0;
+    const SocketWatch::Call waiting = call();
     const SQLRETURN rc
         = SQLGetInfoW(m_dbc, item, buffer.data(), static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
     if (!SQL_SUCCEEDED(rc))
@@ -169,6 +188,7 @@ QString Connection::currentCatalog() const
         return {};
     std::array<SQLWCHAR, kNameBufferChars> buffer{};
     SQLINTEGER length = 0;
+    const SocketWatch::Call waiting = call();
     const SQLRETURN rc = SQLGetConnectAttrW(m_dbc, SQL_ATTR_CURRENT_CATALOG, buffer.data(),
                                             static_cast<SQLINTEGER>(buffer.size() * sizeof(SQLWCHAR)), &length);
     if (!SQL_SUCCEEDED(rc) || length <= 0)
@@ -177,14 +197,17 @@ QString Connection::currentCatalog() const
 }
 
 Statement::Statement(const Connection& connection)
+    : m_connection(connection)
 {
     checkHandle(SQL_HANDLE_DBC, connection.handle(), SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &m_stmt));
 }
 
 Statement::~Statement()
 {
-    if (m_stmt != SQL_NULL_HSTMT)
+    if (m_stmt != SQL_NULL_HSTMT) {
+        const SocketWatch::Call waiting = m_connection.call();
         SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+    }
 }
 
 void Statement::check(SQLRETURN rc) const
@@ -194,11 +217,13 @@ void Statement::check(SQLRETURN rc) const
 
 void Statement::execDirect(const QString& sql)
 {
+    const SocketWatch::Call waiting = m_connection.call();
     check(SQLExecDirectW(m_stmt, wide(sql), static_cast<SQLINTEGER>(sql.size())));
 }
 
 void Statement::tables(const QString& catalog, const QString& tableTypes)
 {
+    const SocketWatch::Call waiting = m_connection.call();
     const QString any = QStringLiteral("%");
     check(SQLTablesW(m_stmt, optionalWide(catalog), nameLength(catalog), nullptr, 0, wide(any), nameLength(any), wide(tableTypes),
                      nameLength(tableTypes)));
@@ -206,6 +231,7 @@ void Statement::tables(const QString& catalog, const QString& tableTypes)
 
 void Statement::columns(const QString& catalog, const QString& schema, const QString& table)
 {
+    const SocketWatch::Call waiting = m_connection.call();
     const QString any = QStringLiteral("%");
     check(SQLColumnsW(m_stmt, optionalWide(catalog), nameLength(catalog), optionalWide(schema), nameLength(schema), wide(table),
                       nameLength(table), wide(any), nameLength(any)));
@@ -213,18 +239,21 @@ void Statement::columns(const QString& catalog, const QString& schema, const QSt
 
 void Statement::statistics(const QString& catalog, const QString& schema, const QString& table)
 {
+    const SocketWatch::Call waiting = m_connection.call();
     check(SQLStatisticsW(m_stmt, optionalWide(catalog), nameLength(catalog), optionalWide(schema), nameLength(schema),
                          wide(table), nameLength(table), SQL_INDEX_ALL, SQL_ENSURE));
 }
 
 void Statement::primaryKeys(const QString& catalog, const QString& schema, const QString& table)
 {
+    const SocketWatch::Call waiting = m_connection.call();
     check(SQLPrimaryKeysW(m_stmt, optionalWide(catalog), nameLength(catalog), optionalWide(schema), nameLength(schema),
                           wide(table), nameLength(table)));
 }
 
 bool Statement::fetch()
 {
+    const SocketWatch::Call waiting = m_connection.call();
     const SQLRETURN rc = SQLFetch(m_stmt);
     if (rc == SQL_NO_DATA)
         return false;
@@ -301,6 +330,7 @@ bool Statement::getPieces(int column, SQLSMALLINT cType, int terminatorSize, QBy
         const qsizetype at = value.size();
         value.resize(at + pieceSize);
         SQLLEN indicator = 0;
+        const SocketWatch::Call waiting = m_connection.call();
         const SQLRETURN rc
             = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), cType, value.data() + at, pieceSize, &indicator);
         if (rc == SQL_NO_DATA) {
@@ -324,6 +354,7 @@ bool Statement::getPieces(int column, SQLSMALLINT cType, int terminatorSize, QBy
 bool Statement::getFixed(int column, SQLSMALLINT cType, void* target, SQLLEN size)
 {
     SQLLEN indicator = 0;
+    const SocketWatch::Call waiting = m_connection.call();
     check(SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), cType, target, size, &indicator));
     return indicator != SQL_NULL_DATA;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "importplugin/odbc/socketwatch.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -7,6 +9,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace ilquent::odbc {
@@ -45,6 +48,10 @@ public:
     // User and system data sources, in the driver manager's order.
     static QList<DataSource> dataSources();
 
+    // A server that does not answer for this long, at connect or while a call on
+    // the connection waits, ends the call with an error (wentSilent() then tells).
+    static constexpr unsigned kSilenceSeconds = 30;
+
     // Connects without any prompt: a data source lacking its login data fails.
     void connect(const QString& dataSourceName);
     void disconnect();
@@ -59,6 +66,15 @@ public:
     QString currentCatalog() const;
     SQLHDBC handle() const { return m_dbc; }
 
+    void setSilenceSeconds(unsigned seconds);
+    unsigned silenceSeconds() const { return m_silenceSeconds; }
+    // Whether a call waited on a server that did not answer, and the connection was cut.
+    bool wentSilent() const { return m_watch && m_watch->silent(); }
+    // Where the connection reaches its server ("127.0.0.1:5432"); empty when unknown.
+    QString serverAddress() const { return m_watch ? m_watch->peer() : QString(); }
+    // A call on the connection that may wait on its server, watched while the object lives.
+    [[nodiscard]] SocketWatch::Call call() const { return SocketWatch::Call(m_watch.get()); }
+
 private:
     void freeConnection();
 
@@ -66,6 +82,8 @@ private:
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     bool m_connected = false;
     QString m_dataSourceName;
+    unsigned m_silenceSeconds = kSilenceSeconds;
+    std::unique_ptr<SocketWatch> m_watch;
 };
 
 // One statement handle, freed with the object.
@@ -118,6 +136,7 @@ private:
     bool getPieces(int column, SQLSMALLINT cType, int terminatorSize, QByteArray& value);
     bool getFixed(int column, SQLSMALLINT cType, void* target, SQLLEN size);
 
+    const Connection& m_connection;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
 };
 

@@ -2,6 +2,7 @@
 
 #include "importplugin/odbc/odbc.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "testsupport/network.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 constexpr const char* kMariaDbDriver = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
+constexpr const char* kPostgresDriver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
 
 void writeFile(const QString& path, const QString& text)
 {
@@ -39,19 +41,27 @@ OdbcConfig::OdbcConfig(const testsupport::PrivateDb& db)
     : m_db(db)
     , m_folder(m_dir.path())
     , m_sourceDatabase(QStringLiteral("ilq_src_%1").arg(::getpid()))
+    , m_postgresPort(testsupport::freePort())
 {
     // The SQLite driver stays loaded until exit so that a leak report can name it.
     writeFile(m_folder + QStringLiteral("/odbcinst.ini"),
-              QStringLiteral("[SQLite3]\nDriver=%1\nDontDLClose=1\n\n[MariaDB]\nDriver=%2\n")
-                  .arg(QLatin1String(kSqliteDriver), QLatin1String(kMariaDbDriver)));
+              QStringLiteral("[SQLite3]\nDriver=%1\nDontDLClose=1\n\n[MariaDB]\nDriver=%2\n\n[PostgreSQL]\nDriver=%3\n")
+                  .arg(QLatin1String(kSqliteDriver), QLatin1String(kMariaDbDriver), QLatin1String(kPostgresDriver)));
     const QString mariaDb = QStringLiteral("Driver=MariaDB\nSERVER=%1\nPORT=%2\nDATABASE=%3\nCHARSET=utf8mb4\n")
                                 .arg(db.host)
                                 .arg(db.port)
                                 .arg(m_sourceDatabase);
+    const QString postgres
+        = QStringLiteral("\n[%1]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=%2\nDatabase=%3\n"
+                         "Username=%4\n")
+              .arg(QLatin1String(kPostgresDsn))
+              .arg(m_postgresPort)
+              .arg(QLatin1String(testsupport::PrivatePostgres::kDatabase), QLatin1String(testsupport::PrivatePostgres::kUser));
     writeFile(m_folder + QStringLiteral("/odbc.ini"),
               QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2\n\n[%3]\n%4USER=%5\nPASSWORD=%6\n\n[%7]\n%4")
-                  .arg(QLatin1String(kSqliteDsn), sqlitePath(), QLatin1String(kMariaDbDsn), mariaDb, db.user, db.password,
-                       QLatin1String(kNoLoginDsn)));
+                      .arg(QLatin1String(kSqliteDsn), sqlitePath(), QLatin1String(kMariaDbDsn), mariaDb, db.user, db.password,
+                           QLatin1String(kNoLoginDsn))
+                  + postgres);
     qputenv("ODBCSYSINI", QFile::encodeName(m_folder));
     qputenv("ODBCINI", QFile::encodeName(m_folder + QStringLiteral("/odbc.ini")));
     m_db.exec("DROP DATABASE IF EXISTS `" + m_sourceDatabase.toUtf8() + "`");
@@ -75,6 +85,28 @@ void OdbcConfig::resetSqlite(const QStringList& statements) const
     QFile::remove(sqlitePath());
     odbc::Connection connection;
     connection.connect(QLatin1String(kSqliteDsn));
+    for (const QString& sql : statements) {
+        odbc::Statement statement(connection);
+        statement.execDirect(sql);
+    }
+}
+
+testsupport::PrivatePostgres* OdbcConfig::postgres()
+{
+    if (!m_postgres)
+        m_postgres = std::make_unique<testsupport::PrivatePostgres>(m_postgresPort);
+    return m_postgres->started() ? m_postgres.get() : nullptr;
+}
+
+QString OdbcConfig::postgresFailure() const
+{
+    return m_postgres ? m_postgres->failure() : QString();
+}
+
+void OdbcConfig::runPostgres(const QStringList& statements) const
+{
+    odbc::Connection connection;
+    connection.connect(QLatin1String(kPostgresDsn));
     for (const QString& sql : statements) {
         odbc::Statement statement(connection);
         statement.execDirect(sql);

@@ -1,3 +1,4 @@
+#include "importplugin/keycollation.h"
 #include "importplugin/toc2my.h"
 #include "importplugin/typechange.h"
 
@@ -175,6 +176,41 @@ TEST(Toc2my, BuildsTheCustomersTableLine)
     EXPECT_EQ(engine.BuildCreateTable(engine.Targets[0]).toUtf8(),
               QByteArray("create table Customers (ID integer(10) not null, Name varchar(40) ,unique index "
                          "PK_Customers (ID));"));
+}
+
+// A unique key's text keeps apart what its source keeps apart: the source's own
+// collation in utf8mb4 where there is one, bytes without padding otherwise.
+TEST(Toc2my, ChoosesAKeyCollationThatKeepsTheSourcesValuesApart)
+{
+    const QStringList bytes
+        = {QStringLiteral("utf8mb4_nopad_bin"), QStringLiteral("utf8mb4_0900_bin"), QStringLiteral("utf8mb4_bin")};
+    const struct {
+        const char* source;
+        QStringList expected;
+    } cases[] = {
+        {"", bytes}, // SQLite, PostgreSQL: bytes
+        {"utf8mb4_general_ci", QStringList{QStringLiteral("utf8mb4_general_ci")} + bytes},
+        {"UTF8MB3_Unicode_CI", QStringList{QStringLiteral("utf8mb4_unicode_ci")} + bytes},
+        {"utf8_general_ci", QStringList{QStringLiteral("utf8mb4_general_ci")} + bytes},
+        {"utf8mb4_bin", {QStringLiteral("utf8mb4_bin"), QStringLiteral("utf8mb4_nopad_bin"), QStringLiteral("utf8mb4_0900_bin")}},
+        {"utf8mb3_bin", {QStringLiteral("utf8mb4_bin"), QStringLiteral("utf8mb4_nopad_bin"), QStringLiteral("utf8mb4_0900_bin")}},
+        {"utf8mb4_nopad_bin", bytes},
+        {"utf8mb4_0900_bin",
+         {QStringLiteral("utf8mb4_0900_bin"), QStringLiteral("utf8mb4_nopad_bin"), QStringLiteral("utf8mb4_bin")}},
+        {"latin1_swedish_ci", bytes},
+        {"latin1_general_cs", bytes},
+        {"binary", bytes},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keyCollations(QString::fromLatin1(c.source)).join(u' '), c.expected.join(u' ')) << c.source;
+    // The collation is written after the column's type.
+    TmyColumn column;
+    column.Name = QStringLiteral("JobStatus");
+    column.TypeName = QStringLiteral("char");
+    column.Length = 1;
+    column.Nullable = false;
+    column.Collation = QStringLiteral("utf8mb4_nopad_bin");
+    EXPECT_EQ(Toc2my().BuildColumnDef(column), QStringLiteral("JobStatus char(1) collate utf8mb4_nopad_bin not null"));
 }
 
 TEST(Toc2my, WritesIndexesAndCutsLongNames)

@@ -1,4 +1,4 @@
-#include "odbcfixture.h"
+#include "transferfixture.h"
 
 #include "importplugin/catalog.h"
 #include "importplugin/odbc/odbc.h"
@@ -9,7 +9,9 @@
 #include "testsupport/demoschema.h"
 #include "testsupport/hardnames.h"
 #include "testsupport/scriptedmysqlclient.h"
+#include "testsupport/secondserver.h"
 #include "testsupport/testaccess.h"
+#include "testsupport/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,114 +34,6 @@ namespace {
 
 using namespace ilquent;
 using namespace ilquent::testing;
-
-QByteArray text(const char* t)
-{
-    return QByteArray(t);
-}
-
-// Rows as readable text, so a failed comparison shows the values.
-std::string dump(const QList<Row>& rows)
-{
-    std::string out;
-    for (const Row& row : rows) {
-        for (const auto& value : row)
-            out += (value ? "'" + value->toStdString() + "'" : std::string("NULL")) + " | ";
-        out += "\n";
-    }
-    return out;
-}
-
-// One transfer into a scratch database, with its own state and temporary folders.
-class TransferTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_config = OdbcConfig::instance();
-        if (!m_config)
-            GTEST_SKIP() << "private MariaDB server not configured (run through tools/test)";
-        m_target = std::make_unique<testsupport::TempDatabase>(m_config->db(), QStringLiteral("ilq"));
-        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
-        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
-        configure(m_server, m_config->db(), m_target->name());
-        m_engine.OnProgress = [this](const QString& overall, const QString& table, int, int) {
-            if (overall != QLatin1String("*"))
-                m_overall = overall;
-            if (table != QLatin1String("*"))
-                m_table = table;
-            if (m_onProgress)
-                m_onProgress(table);
-        };
-    }
-    void TearDown() override
-    {
-        qunsetenv("TMPDIR");
-        qunsetenv("XDG_STATE_HOME");
-    }
-
-    void transfer(const char* dsn, const QStringList& tables, const std::function<void()>& afterPrepare = {})
-    {
-        odbc::Connection source;
-        source.connect(QLatin1String(dsn));
-        m_engine.QuoteChar = source.infoText(SQL_IDENTIFIER_QUOTE_CHAR);
-        Catalog catalog(source);
-        m_engine.Prepare(catalog, tables);
-        if (afterPrepare)
-            afterPrepare();
-        m_engine.Execute(source, m_server);
-    }
-    QList<Row> rows(const QByteArray& sql) { return query(m_config->db(), sql, m_target->name().toUtf8()); }
-    QString logPath() const { return m_state.path() + QStringLiteral("/quarim/odbc2mysql.log"); }
-    QByteArray log() const
-    {
-        QFile file(logPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no log)");
-    }
-    // The log without its notes of changed column types: what failed.
-    QByteArray errorLog() const
-    {
-        QByteArray out;
-        for (const QByteArray& line : log().split('\n'))
-            if (!line.isEmpty() && !line.startsWith("Note: "))
-                out += line + '\n';
-        return out;
-    }
-    QString finishedWithNotes() const { return QStringLiteral("Finished; changed column types are named in ") + logPath(); }
-    QStringList temporaryFolderFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
-    // The imported table against the same rows loaded by the mariadb client into a
-    // table of its structure: value by value and by CHECKSUM TABLE.
-    void expectSameAsLoadedByClient(const QByteArray& table, const QByteArray& loadExpected)
-    {
-        QTemporaryDir dir;
-        QFile script(dir.filePath(QStringLiteral("expected.sql")));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("create table expected like " + table + ";\n" + loadExpected + ";\n");
-        script.close();
-        ASSERT_EQ(testsupport::loadSchemaScript(m_config->db(), script.fileName(), {m_target->name()}), QString());
-        EXPECT_EQ(dump(rows("select * from " + table + " order by 1")), dump(rows("select * from expected order by 1")));
-        const QList<Row> sums = rows("checksum table " + table + ", expected");
-        ASSERT_EQ(sums.size(), 2);
-        EXPECT_TRUE(sums[0][1].has_value());
-        EXPECT_EQ(sums[0][1], sums[1][1]);
-    }
-    // The final report with errors, which names the log.
-    QString finishedWithErrors(int count) const
-    {
-        return QStringLiteral("Finished with %1 (see %2)")
-            .arg(count == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(count), logPath());
-    }
-
-    OdbcConfig* m_config = nullptr;
-    std::unique_ptr<testsupport::TempDatabase> m_target;
-    QTemporaryDir m_state;
-    QTemporaryDir m_temp;
-    testsupport::TestAccess m_access;
-    mysqlaccess::TMySQLServer m_server{m_access};
-    Toc2my m_engine;
-    QString m_overall;
-    QString m_table;
-    std::function<void(const QString&)> m_onProgress;
-};
 
 const QStringList kCustomers = {
     QStringLiteral("create table customers (id integer not null, name varchar(40), note text, photo blob, "
@@ -269,6 +167,53 @@ TEST_F(TransferTest, CopiesMariaDbValuesExactlyThroughItsDriver)
     EXPECT_EQ(dump(rows("select id, u, d, f, t, b from nums order by id")), dump(expected));
 }
 
+// A key's text that the source keeps apart by case or by a trailing blank is kept
+// apart in the target: SQLite compares bytes, as does a MariaDB _bin or _cs column,
+// and a _ci column of utf8 keeps its own collation. Every source row arrives.
+TEST_F(TransferTest, KeysKeepApartWhatTheSourceKeepsApart)
+{
+    m_config->resetSqlite({QStringLiteral("create table codes (code text primary key, name varchar(10) unique, n integer)"),
+                           QString::fromUtf8("insert into codes values ('A', 'x', 1), ('a', 'X', 2), ('a ', 'x ', 3), "
+                                             "('É', 'é', 4), ('é', 'É', 5)")});
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("codes")});
+    EXPECT_EQ(errorLog(), QByteArray());
+    EXPECT_EQ(dump(rows("select n, hex(code), hex(name) from codes order by n")),
+              dump({{text("1"), text("41"), text("78")},
+                    {text("2"), text("61"), text("58")},
+                    {text("3"), text("6120"), text("7820")},
+                    {text("4"), text("C389"), text("C3A9")},
+                    {text("5"), text("C3A9"), text("C389")}}));
+
+    // bacula's Status, keyed by a binary one-letter state, and columns of each kind of collation.
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists Status", source);
+    query(m_config->db(),
+          "create table Status (JobStatus char(1) binary not null, JobStatusLong blob, cs varchar(5) character set latin1 "
+          "collate latin1_general_cs, ci varchar(5) character set utf8mb4 collate utf8mb4_unicode_ci, sw varchar(5) "
+          "character set latin1 collate latin1_swedish_ci, primary key (JobStatus), unique (cs), unique (ci), unique (sw))",
+          source);
+    query(m_config->db(),
+          QString::fromUtf8("insert into Status values ('A', 'Canceled by user', 'a', 'x', 'a'), ('a', 'SD despooling "
+                            "attributes', 'A', 'y', 'ä'), ('C', 'Created, not yet running', 'b', 'z', 'o'), ('c', 'Waiting "
+                            "for client resource', 'B', null, 'ö')")
+              .toUtf8(),
+          source);
+    transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("Status")});
+    EXPECT_EQ(errorLog(), QByteArray());
+    EXPECT_EQ(dump(rows("select JobStatus, cs, ci, hex(sw) from Status order by JobStatusLong")),
+              dump(query(m_config->db(),
+                         "select JobStatus, cs, ci, hex(convert(sw using utf8mb4)) from Status order by "
+                         "JobStatusLong",
+                         source)));
+    const QList<Row> columns = rows("select COLUMN_NAME, COLLATION_NAME from information_schema.COLUMNS where TABLE_SCHEMA = "
+                                    "database() and TABLE_NAME = 'Status' and COLLATION_NAME is not null order by 1");
+    EXPECT_EQ(dump(columns),
+              dump({{text("ci"), text("utf8mb4_unicode_ci")},
+                    {text("cs"), text("utf8mb4_nopad_bin")},
+                    {text("JobStatus"), text("utf8mb4_bin")},
+                    {text("sw"), text("utf8mb4_nopad_bin")}}));
+}
+
 TEST_F(TransferTest, ALongSourceNameIsReadWholeAndWrittenCut)
 {
     const QString name = QStringLiteral("long name ") + QString(60, QLatin1Char('x'));
@@ -376,6 +321,41 @@ TEST_F(TransferTest, AnUnreachableTargetStopsAtTheFirstFailureWithItsReason)
     EXPECT_EQ(log().count('\n'), 1) << log().constData();
     EXPECT_TRUE(log().startsWith(("The target server cannot be reached; the transfer stops: " + reason).toUtf8()))
         << log().constData();
+}
+
+// A target that stops answering half-way (SIGSTOP) ends the transfer once the silence
+// has passed: the server is named in the log and the last line, and the rows sent
+// before stay.
+TEST_F(TransferTest, ASilentTargetEndsTheTransferNamedKeepingItsRows)
+{
+    testsupport::SecondServer second(m_config->db());
+    ASSERT_TRUE(second.started());
+    const testsupport::TempDatabase target(second.db(), QStringLiteral("ilq"));
+    configure(m_server, second.db(), target.name());
+    // Rows of about 1 KiB: each statement of about 1 MiB holds some thousand of them.
+    m_config->resetSqlite({QStringLiteral("create table big (a integer, b text)"),
+                           QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 25000) "
+                                          "insert into big select i, printf('%.1000c', 'x') from n")});
+    m_engine.SilenceSeconds = 2;
+    const ResumeLater resumeLater([&] { return second.resume(); });
+    int batches = 0;
+    bool paused = false;
+    m_onProgress = [&](const QString& table) {
+        // Before the third statement is sent: two are in.
+        if (!paused && table.startsWith(QLatin1String("Retrieving table data (batch")) && ++batches == 3)
+            paused = second.pause();
+    };
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("big")});
+    EXPECT_TRUE(second.resume());
+    ASSERT_TRUE(paused);
+    const QString silent = QStringLiteral("the target server 127.0.0.1:%1 did not answer for 2 seconds").arg(second.db().port);
+    EXPECT_EQ(m_overall, QStringLiteral("Stopped: %1; what was written before is kept (see %2)").arg(silent, logPath()));
+    EXPECT_EQ(errorLog(),
+              QStringLiteral("Stopped: %1; the tables and rows written before it stay in the target\r\n").arg(silent).toUtf8());
+    const QList<Row> count = query(second.db(), "select count(*) from big", target.name().toUtf8());
+    ASSERT_EQ(count.size(), 1);
+    EXPECT_GT(count[0][0]->toInt(), 0);
+    EXPECT_LT(count[0][0]->toInt(), 25000);
 }
 
 // A connection lost half-way ends the transfer at the first statement that fails.

@@ -1,0 +1,211 @@
+#include "importplugin/odbc/socketwatch.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace ilquent::odbc {
+
+namespace {
+
+// How often a waiting call's time is looked at.
+constexpr std::chrono::milliseconds kLookEvery{250};
+
+bool sameSocket(const SocketWatch::Socket& socket)
+{
+    struct stat status {};
+    return ::fstat(socket.fd, &status) == 0 && S_ISSOCK(status.st_mode) && status.st_ino == socket.inode;
+}
+
+} // namespace
+
+std::vector<SocketWatch::Socket> SocketWatch::openSockets()
+{
+    std::vector<Socket> sockets;
+    const QStringList names = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString& name : names) {
+        bool ok = false;
+        const int fd = name.toInt(&ok);
+        struct stat status {};
+        if (ok && ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode))
+            sockets.push_back({fd, status.st_ino});
+    }
+    return sockets;
+}
+
+std::vector<SocketWatch::Socket> SocketWatch::added(const std::vector<Socket>& before, const std::vector<Socket>& after)
+{
+    std::vector<Socket> result;
+    for (const Socket& socket : after)
+        if (std::none_of(before.begin(), before.end(),
+                         [&](const Socket& old) { return old.fd == socket.fd && old.inode == socket.inode; }))
+            result.push_back(socket);
+    return result;
+}
+
+SocketWatch::SocketWatch(std::vector<Socket> sockets, std::chrono::milliseconds silence)
+    : m_sockets(std::move(sockets))
+    , m_peer(findPeer())
+    , m_silence(silence)
+{
+    if (m_sockets.empty())
+        return;
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the connection goes on unwatched.
+    }
+}
+
+SocketWatch::~SocketWatch()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+SocketWatch::Call::Call(SocketWatch* watch)
+    : m_watch(watch)
+{
+    if (!m_watch)
+        return;
+    {
+        const std::lock_guard lock(m_watch->m_mutex);
+        if (m_watch->m_waiting++ == 0)
+            m_watch->m_since = Clock::now();
+        m_watch->m_waiter = ::gettid();
+        m_watch->m_waiterRan = -1;
+    }
+    m_watch->m_changed.notify_all();
+}
+
+SocketWatch::Call::~Call()
+{
+    if (!m_watch)
+        return;
+    const std::lock_guard lock(m_watch->m_mutex);
+    // Another call still waits: its silence is counted from here, never longer than it is.
+    if (--m_watch->m_waiting > 0)
+        m_watch->m_since = Clock::now();
+}
+
+void SocketWatch::setSilence(std::chrono::milliseconds silence)
+{
+    const std::lock_guard lock(m_mutex);
+    m_silence = silence;
+}
+
+bool SocketWatch::silent() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_silent;
+}
+
+QString SocketWatch::findPeer() const
+{
+    for (const Socket& socket : m_sockets) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (!sameSocket(socket) || ::getpeername(socket.fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            continue;
+        std::array<char, INET6_ADDRSTRLEN> text{};
+        if (address.ss_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+            if (::inet_ntop(AF_INET, &in->sin_addr, text.data(), socklen_t(text.size())))
+                return QStringLiteral("%1:%2").arg(QString::fromLatin1(text.data())).arg(ntohs(in->sin_port));
+        } else if (address.ss_family == AF_INET6) {
+            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
+            if (::inet_ntop(AF_INET6, &in6->sin6_addr, text.data(), socklen_t(text.size())))
+                return QStringLiteral("[%1]:%2").arg(QString::fromLatin1(text.data())).arg(ntohs(in6->sin6_port));
+        } else if (address.ss_family == AF_UNIX) {
+            const auto* local = reinterpret_cast<const sockaddr_un*>(&address);
+            const qsizetype size = qsizetype(length) - qsizetype(offsetof(sockaddr_un, sun_path));
+            if (size > 0)
+                return QString::fromLocal8Bit(local->sun_path, qstrnlen(local->sun_path, size_t(size)));
+        }
+    }
+    return {};
+}
+
+SocketWatch::Clock::duration SocketWatch::quietFor() const
+{
+    Clock::duration quiet = Clock::duration::max();
+    for (const Socket& socket : m_sockets) {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (sameSocket(socket) && ::getsockopt(socket.fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0)
+            quiet = std::min<Clock::duration>(quiet, std::chrono::milliseconds(info.tcpi_last_data_recv));
+    }
+    return quiet;
+}
+
+qint64 SocketWatch::waiterRunTime() const
+{
+    // The first of the thread's scheduler counters: nanoseconds it has run. A thread
+    // blocked on a server that sends nothing does not run at all; one that receives
+    // data wakes for each piece of it, however slowly it trickles.
+    const QByteArray path = "/proc/self/task/" + QByteArray::number(m_waiter) + "/schedstat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    std::array<char, 128> buffer{};
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size() - 1);
+    ::close(fd);
+    if (got <= 0)
+        return -1;
+    bool ok = false;
+    const qint64 nanoseconds = QByteArray(buffer.data(), got).split(' ').value(0).toLongLong(&ok);
+    return ok ? nanoseconds : -1;
+}
+
+void SocketWatch::cut() const
+{
+    // Only the sockets are touched, never the driver's handles: a call on another
+    // thread ends with the driver's own error. A descriptor the driver has closed
+    // and the process reused for something else is left alone.
+    for (const Socket& socket : m_sockets)
+        if (sameSocket(socket))
+            ::shutdown(socket.fd, SHUT_RDWR);
+}
+
+void SocketWatch::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        if (m_waiting == 0) {
+            m_changed.wait(lock, [this] { return m_stop || m_waiting > 0; });
+            continue;
+        }
+        // A waiting thread that ran was woken by what the server sent: the silence starts again.
+        if (const qint64 ran = waiterRunTime(); ran != m_waiterRan) {
+            if (m_waiterRan >= 0)
+                m_since = Clock::now();
+            m_waiterRan = ran;
+        }
+        const Clock::duration waited = Clock::now() - m_since;
+        if (waited < m_silence || quietFor() < m_silence) {
+            m_changed.wait_for(lock, kLookEvery, [this] { return m_stop; });
+            continue;
+        }
+        m_silent = true;
+        cut();
+        return;
+    }
+}
+
+} // namespace ilquent::odbc
