@@ -272,7 +272,9 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
     // The body was read in the mode and zone it was made in, and is kept with them;
     // the drop goes in that mode too, the only one some servers know packages in.
     add(QStringLiteral("set @saved_sql_mode = @@sql_mode, sql_mode = '") + escaped(definition.sqlMode) + QStringLiteral("' ;"));
-    if (has(toDropTables))
+    // A trigger goes with its table's drop; a drop by its name alone would take the
+    // target's trigger of that name on another table, which the copy does not replace.
+    if (has(toDropTables) && kind != QLatin1String("trigger"))
         add(QStringLiteral("drop ") + QLatin1String(what.word) + QStringLiteral(" if exists ") + quoted(name)
             + QStringLiteral(" ;"));
     if (!definition.timeZone.isEmpty())
@@ -303,6 +305,7 @@ void TMySQLDump::DumpTriggers(const QString& table)
         DumpStoredObject(QStringLiteral("trigger"), trigger);
         if (Stop)
             return;
+        m_writtenTriggers.insert(trigger, table);
     }
 }
 

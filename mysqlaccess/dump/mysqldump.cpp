@@ -41,23 +41,6 @@ const QString kCopyWorkFile = QStringLiteral("quarim-copy.sql");
 const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
 // The replay reads the script in pieces of this size.
 constexpr qint64 kReplayChunk = 1 << 20;
-constexpr qsizetype kStatementHeadBytes = 200;
-// The server's error numbers (ER_SERVER_SHUTDOWN, ER_QUERY_INTERRUPTED, ER_CONNECTION_KILLED).
-constexpr unsigned kServerShutdown = 1053;
-constexpr unsigned kQueryInterrupted = 1317;
-constexpr unsigned kConnectionKilled = 1927;
-
-// A failing statement is named by its head and size: a row of a large BLOB would
-// otherwise fill the message and the log with its hex.
-QString statementHead(const QByteArray& statement)
-{
-    if (statement.size() <= kStatementHeadBytes)
-        return QString::fromUtf8(statement);
-    QString head = QString::fromUtf8(statement.left(kStatementHeadBytes));
-    if (!head.isEmpty() && head.back() == QChar::ReplacementCharacter)
-        head.chop(1); // a character cut in two
-    return head + QStringLiteral("… (") + QString::number(statement.size()) + QStringLiteral(" bytes)");
-}
 
 } // namespace
 
@@ -315,6 +298,7 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     m_updateCount = 0;
     FailedStatements = 0;
     m_invalidViews.clear();
+    m_writtenTriggers.clear();
     m_scriptPath.clear();
     m_scriptKept = false;
 
@@ -636,6 +620,7 @@ void TMySQLDump::DumpToServer()
     qint64 position = 0;
     const QString progressText = FormatText(ServerProgress, {m_target->Host()});
     Progress(progressText, total, position);
+    refuseTriggerClashes();
     ScriptSplitter splitter([this](const QByteArray& statement) { runOnTarget(statement); });
     QByteArray chunk;
     for (;;) {
@@ -655,41 +640,6 @@ void TMySQLDump::DumpToServer()
         Progress(progressText, total, position);
     }
     splitter.Finish();
-}
-
-void TMySQLDump::runOnTarget(const QByteArray& statement)
-{
-    try {
-        m_target->ExecSQL(statement);
-    } catch (const EStoppedByUser&) {
-        throw;
-    } catch (const std::exception& e) {
-        const QString message = mysqlaccess::MessageOf(e);
-        const QString text = statementHead(statement);
-        Log(QStringLiteral("Got error (") + message + QStringLiteral("). With statement: ") + text, false);
-        // A target whose connection is gone takes nothing more: every later statement
-        // would fail the same way and be counted as refused.
-        if (targetLost())
-            throw EDumpError(QStringLiteral("Target server %1:%2: %3\nWhile executing statement: %4")
-                                 .arg(m_target->Host(), QString::number(m_target->Port()), message, text),
-                             EDumpError::kTargetLost);
-        if (!has(toIgnoreErrors))
-            throw EDumpError(message + QStringLiteral("\nWhile executing statement: ") + text, EDumpError::kStatementFailed);
-        ++FailedStatements;
-    }
-}
-
-bool TMySQLDump::targetLost()
-{
-    if (m_targetWatch && m_targetWatch->silent())
-        return true;
-    if (m_target->ConnectionFailed())
-        return true;
-    // The server's words for a statement it ended without judging it: the
-    // connection killed, the server going down, the statement killed by another client.
-    static constexpr unsigned kEndedUnjudged[] = {kServerShutdown, kQueryInterrupted, kConnectionKilled};
-    const unsigned number = m_target->client().errNo(m_target->GetHandle());
-    return std::find(std::cbegin(kEndedUnjudged), std::cend(kEndedUnjudged), number) != std::cend(kEndedUnjudged);
 }
 
 QString TMySQLDump::failedStatementsText() const

@@ -303,6 +303,9 @@ private:
     // "create database" line; empty for servers without character sets.
     QString databaseDefaults();
     RowSource rowSource(const QString& table);
+    // Before the copy sends anything: fails the run, naming each, where the target
+    // database holds a trigger of a name the copy gives a trigger of another table.
+    void refuseTriggerClashes();
     void runOnTarget(const QByteArray& statement);
     // The target's connection ended under the last statement, or the server went
     // silent: no refusal of the statement.
@@ -364,6 +367,8 @@ private:
     QHash<QString, StoredDefinition> m_viewDefinitions;
     // Dumped views the source server itself finds invalid.
     QStringList m_invalidViews;
+    // The triggers the script makes, by name: their tables.
+    QHash<QString, QString> m_writtenTriggers;
     QHash<QString, QStringList> m_sequencesTaken;
     QString m_columnsTable;
     std::vector<ColumnRow> m_columns;

@@ -1,0 +1,118 @@
+// A copy into a target that already holds things: it replaces only what it
+// replaces by the same table, names what the target server changed on the way,
+// and names the objects that arrive under another owner.
+#include "dumpfixture.h"
+
+#include <QRegularExpression>
+
+#include <optional>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+using mysqlaccess::test::DumpTest;
+
+namespace {
+
+// The log's entries without their time stamps: "OK -> text" / "ER -> text".
+QStringList logEntries(const QByteArray& log)
+{
+    static const QRegularExpression stamp(QStringLiteral("^(OK|ER) .*? -> "));
+    QStringList out;
+    for (QString line : QString::fromUtf8(log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = stamp.match(line);
+        if (match.hasMatch())
+            line = match.captured(1) + QStringLiteral(" -> ") + line.mid(match.capturedLength());
+        out << line;
+    }
+    return out;
+}
+
+class DumpIntoTarget : public DumpTest {
+protected:
+    void SetUpDatabase() override
+    {
+        run({QStringLiteral("create table a (id int primary key, v varchar(10))"),
+             QStringLiteral("insert into a values (1, 'x')"),
+             QStringLiteral("create trigger a_bi before insert on a for each row set new.v = upper(new.v)")});
+        m_target.emplace(db(), QStringLiteral("dumpintotarget"));
+    }
+
+    std::unique_ptr<TMySQLDump> copy(TMySQLDumpTrgOptions options, const QStringList& tables = {QStringLiteral("a")})
+    {
+        auto dump = makeDump(options | optionBit(toDumpToServer) | optionBit(toLogToFile), tables);
+        dump->Target().SetDatabaseName(m_target->name());
+        dump->TargetDatabase = m_target->name();
+        return dump;
+    }
+
+    void runOnTarget(const QByteArray& script) { ASSERT_TRUE(db().execScript(script, m_target->name().toUtf8())); }
+
+    // The target's triggers as "name table".
+    QStringList targetTriggers()
+    {
+        return query(QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where "
+                                    "TRIGGER_SCHEMA = database() order by 1, 2"),
+                     m_target->name());
+    }
+
+    // The run's failure message; empty when it succeeded.
+    static QString failureOf(TMySQLDump& dump)
+    {
+        try {
+            std::ignore = dump.Execute(false);
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return {};
+    }
+
+    std::optional<testsupport::TempDatabase> m_target;
+};
+
+} // namespace
+
+// The target holds a trigger of the copy's trigger's name: on another table it is
+// the target's own, kept, and the copy refuses before it sends anything, naming
+// it; on the copied table it goes with that table, replaced.
+TEST_F(DumpIntoTarget, ATriggerOfTheSameNameOnAnotherTableIsKeptAndNamed)
+{
+    runOnTarget("create table other (n int);\n"
+                "create trigger a_bi before insert on other for each row set new.n = new.n + 1;\n");
+    auto refused = copy(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords));
+    EXPECT_EQ(failureOf(*refused).toStdString(),
+              "The target database " + m_target->name().toStdString()
+                  + " holds triggers named as the copy's of other tables: a_bi of the table other (the copy's is of a). "
+                    "Nothing was copied.");
+    EXPECT_EQ(targetTriggers(), QStringList{QStringLiteral("a_bi\tother")});
+    EXPECT_EQ(query(QStringLiteral("show tables"), m_target->name()), QStringList{QStringLiteral("other")});
+    EXPECT_TRUE(logEntries(m_folder.read(QStringLiteral("dump.log"))).last().startsWith(QStringLiteral("ER -> Dump failed.")));
+
+    // The same name on the table the copy replaces is no clash.
+    runOnTarget("drop trigger a_bi;\n"
+                "create table a (id int primary key, v varchar(10));\n"
+                "create trigger a_bi before insert on a for each row set new.v = 'old';\n");
+    auto replacing = copy(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords));
+    EXPECT_EQ(failureOf(*replacing), QString());
+    EXPECT_EQ(targetTriggers(), QStringList{QStringLiteral("a_bi\ta")});
+    runOnTarget("insert into a values (2, 'y');\n");
+    EXPECT_EQ(query(QStringLiteral("select v from a order by id"), m_target->name()),
+              (QStringList{QStringLiteral("x"), QStringLiteral("Y")}));
+}
+
+// The script reloaded by the client: its drop lines take no trigger by its name, so
+// the target's trigger of another table stays and the server refuses the clash.
+TEST_F(DumpIntoTarget, TheScriptDropsNoTriggerByItsName)
+{
+    runOnTarget("create table other (n int);\n"
+                "create trigger a_bi before insert on other for each row set new.n = new.n + 1;\n");
+    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords)
+                             | optionBit(toDumpToFile),
+                         {QStringLiteral("a")});
+    dump->TargetDatabase = m_target->name();
+    ASSERT_TRUE(dump->Execute(false));
+    EXPECT_TRUE(loadWithClient(script()).contains(QLatin1String("1359"))) << "the server's refusal of the clash";
+    EXPECT_EQ(targetTriggers(), QStringList{QStringLiteral("a_bi\tother")});
+    EXPECT_FALSE(m_folder.read(QStringLiteral("dump.sql")).contains("drop trigger"));
+}
