@@ -11,6 +11,8 @@ namespace mysqlaccess {
 namespace {
 
 constexpr qsizetype kStatementHeadBytes = 200;
+// How each of the script's statements of rows starts, and no other.
+const QByteArray kRowStatementHead = QByteArrayLiteral("insert ");
 // The server's error numbers (ER_SERVER_SHUTDOWN, ER_QUERY_INTERRUPTED, ER_CONNECTION_KILLED).
 constexpr unsigned kServerShutdown = 1053;
 constexpr unsigned kQueryInterrupted = 1317;
@@ -62,7 +64,29 @@ void TMySQLDump::refuseTriggerClashes()
 void TMySQLDump::runOnTarget(const QByteArray& statement)
 {
     try {
-        m_target->ExecSQL(statement);
+        // Out of strict mode (the script's own, so that everything the source holds
+        // loads) the server cuts or converts a value that does not fit the target's
+        // column and says so only in the statement's warnings.
+        const bool rows = statement.startsWith(kRowStatementHead);
+        const unsigned errorValues = rows ? m_errorValueWarnings.value(m_rowStatementsSent++) : 0;
+        const WriteOutcome outcome = m_target->ExecWrite(statement);
+        if (outcome.changes.count <= errorValues)
+            return;
+        // Of another statement (a definition), a warning changes no value: it is told.
+        if (!rows) {
+            Log(QStringLiteral("The target server warned (the first: %1). With statement: %2")
+                    .arg(outcome.changes.first, statementHead(statement)),
+                true);
+            return;
+        }
+        ServerChanges changed = outcome.changes;
+        changed.count -= errorValues;
+        TargetChanges.add(changed);
+        ++ChangedStatements;
+        Log(QStringLiteral("The target server changed %1 (the first: %2). With statement: %3")
+                .arg(changed.count == 1 ? QStringLiteral("a value") : QStringLiteral("%1 values").arg(changed.count),
+                     changed.first, statementHead(statement)),
+            false);
     } catch (const EStoppedByUser&) {
         throw;
     } catch (const std::exception& e) {

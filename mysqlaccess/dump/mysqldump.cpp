@@ -36,6 +36,7 @@ const QString kStopQuestion = QStringLiteral("Do you want to stop the dump proce
 const QByteArray kRaiseSourceTimeouts
     = QByteArrayLiteral("set session net_write_timeout = 86400, wait_timeout = 31536000, sql_quote_show_create = 1");
 const QByteArray kRaiseTargetTimeout = QByteArrayLiteral("set session wait_timeout = 31536000");
+const QByteArray kTargetWithoutNotes = QByteArrayLiteral("set session sql_notes = 0");
 // A copy to a server alone writes its script here, in the temporary folder.
 const QString kCopyWorkFile = QStringLiteral("quarim-copy.sql");
 const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
@@ -297,8 +298,13 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     m_statementLines = 0;
     m_updateCount = 0;
     FailedStatements = 0;
+    TargetChanges = {};
+    ChangedStatements = 0;
     m_invalidViews.clear();
     m_writtenTriggers.clear();
+    m_rowStatementsWritten = 0;
+    m_rowStatementsSent = 0;
+    m_errorValueWarnings.clear();
     m_scriptPath.clear();
     m_scriptKept = false;
 
@@ -357,7 +363,7 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     }
 
     // Done as asked, but not all of it: the log's last line has told the count.
-    if (!failure && !Stop && (FailedStatements > 0 || !m_invalidViews.isEmpty())) {
+    if (!failure && !Stop && completedShort()) {
         failureMessage = failedStatementsText();
         failure = std::make_exception_ptr(EDumpError(failureMessage, EDumpError::kStatementsIgnored));
     }
@@ -411,12 +417,12 @@ QString TMySQLDump::silentServerText()
     return {};
 }
 
-void TMySQLDump::raiseTimeouts(TMySQLServer& server, const QByteArray& statement)
+void TMySQLDump::setSessionWhereKnown(TMySQLServer& server, const QByteArray& statement)
 {
     try {
         server.ExecSQL(statement);
     } catch (const EDatabaseError&) {
-        // Older servers without the variables go on with their own timeouts.
+        // Older servers without the variables go on with their own settings.
     }
 }
 
@@ -428,7 +434,7 @@ void TMySQLDump::BeginDump()
     if (m_script && !has(toDumpToFile))
         Log(QStringLiteral("Work file: ") + m_script->temporaryPath(), true);
     openServer(*m_source, "Source");
-    raiseTimeouts(*m_source, kRaiseSourceTimeouts);
+    setSessionWhereKnown(*m_source, kRaiseSourceTimeouts);
     m_sourceWatch = std::make_unique<ServerWatch>(*m_source, SilenceSeconds);
     // TIMESTAMP values as UTC text, whatever zone this session or the reader's has;
     // definitions as the server writes them in its default mode (names in
@@ -446,7 +452,10 @@ void TMySQLDump::BeginDump()
         if (has(toCreateDatabase))
             m_target->SetDatabaseName(QString());
         openServer(*m_target, "Target");
-        raiseTimeouts(*m_target, kRaiseTargetTimeout);
+        setSessionWhereKnown(*m_target, kRaiseTargetTimeout);
+        // Each statement's warnings are read (runOnTarget); a note, such as a drop of a
+        // table that is not there, is no change to what it carried.
+        setSessionWhereKnown(*m_target, kTargetWithoutNotes);
         m_targetWatch = std::make_unique<ServerWatch>(*m_target, SilenceSeconds);
         m_namingServer = m_target.get();
     }
@@ -642,9 +651,21 @@ void TMySQLDump::DumpToServer()
     splitter.Finish();
 }
 
+bool TMySQLDump::completedShort() const
+{
+    return FailedStatements > 0 || !m_invalidViews.isEmpty() || TargetChanges.any();
+}
+
 QString TMySQLDump::failedStatementsText() const
 {
     QStringList parts;
+    if (TargetChanges.any())
+        parts << QStringLiteral("the target server changed %1 as %2 stored, in %3 statement%4 (the first: %5)")
+                     .arg(TargetChanges.count == 1 ? QStringLiteral("a value")
+                                                   : QStringLiteral("%1 values").arg(TargetChanges.count),
+                          TargetChanges.count == 1 ? QStringLiteral("it was") : QStringLiteral("they were"),
+                          QString::number(ChangedStatements), ChangedStatements == 1 ? QString() : QStringLiteral("s"),
+                          TargetChanges.first);
     if (FailedStatements > 0)
         parts << QStringLiteral("%1 statement%2 failed on the target server (errors ignored)")
                      .arg(QString::number(FailedStatements), FailedStatements == 1 ? QString() : QStringLiteral("s"));
@@ -662,7 +683,7 @@ QString TMySQLDump::failedStatementsText() const
 
 void TMySQLDump::DumpFinished()
 {
-    if (FailedStatements > 0 || !m_invalidViews.isEmpty()) {
+    if (completedShort()) {
         // Last in the log, where a scheduler's reader looks.
         Progress(QStringLiteral("Finished-With errors"), 0, 0);
         Log(failedStatementsText(), false);

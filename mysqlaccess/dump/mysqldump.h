@@ -46,6 +46,9 @@ class EDumpError : public Exception {
 public:
     static constexpr int kStatementFailed = 10;
     // The run went on past statements the target refused, as asked, and says how many.
+    // The run completed but not all of it as the source holds it, and says so:
+    // statements the target refused and the run went on past (as asked), views the
+    // source finds invalid, values the target changed as it stored them.
     static constexpr int kStatementsIgnored = 11;
     // The connection to the target ended under a statement (lost, killed, the
     // server going down): no refusal of the statement, never ignored.
@@ -113,6 +116,10 @@ public:
     // After Execute: the statements the target refused and the run went on past
     // (toIgnoreErrors).
     qint64 FailedStatements = 0;
+    // After Execute: what the target server changed of the values the copy sent (its
+    // warnings), and in how many statements.
+    ServerChanges TargetChanges;
+    qint64 ChangedStatements = 0;
     QString LogFileName;
     bool ShowErrors = true;
     // A server that answers neither the run's statement nor a connection of the
@@ -166,6 +173,9 @@ private:
         // Per column: its character set where the value's own bytes are read too, as
         // one more column after the values, for the values utf8mb4 cannot give back.
         QStringList ownBytesCharsets;
+        // Per column: an ENUM without a '' member, whose '' is its error value. That
+        // loads as it was, but never without a warning.
+        std::vector<bool> emptyErrorValue;
     };
 
     struct ColumnRow {
@@ -243,13 +253,15 @@ private:
     void endStopped();
     void DumpToServer();
     void DumpFinished();
+    // Statements refused, views invalid or values changed: not all as the source holds it.
+    bool completedShort() const;
     QString failedStatementsText() const;
 
     // role: "Source" or "Target", for the failure's message.
     void openServer(TMySQLServer& server, const char* role);
     // What names the server found silent; empty while none was.
     QString silentServerText();
-    static void raiseTimeouts(TMySQLServer& server, const QByteArray& statement);
+    static void setSessionWhereKnown(TMySQLServer& server, const QByteArray& statement);
     void openLog();
     void openScript();
     void WriteHeader();
@@ -367,6 +379,12 @@ private:
     QHash<QString, StoredDefinition> m_viewDefinitions;
     // Dumped views the source server itself finds invalid.
     QStringList m_invalidViews;
+    // The script's row statements in order, and of those that carry ENUM error values
+    // (each loads with a warning of its own) how many: the warnings a row statement
+    // leaves beyond those are the target's changes.
+    qint64 m_rowStatementsWritten = 0;
+    qint64 m_rowStatementsSent = 0;
+    QHash<qint64, unsigned> m_errorValueWarnings;
     // The triggers the script makes, by name: their tables.
     QHash<QString, QString> m_writtenTriggers;
     QHash<QString, QStringList> m_sequencesTaken;

@@ -58,12 +58,12 @@ protected:
     }
 
     // The run's failure message; empty when it succeeded.
-    static QString failureOf(TMySQLDump& dump)
+    static std::string failureOf(TMySQLDump& dump)
     {
         try {
             std::ignore = dump.Execute(false);
         } catch (const Exception& e) {
-            return e.message();
+            return e.message().toStdString();
         }
         return {};
     }
@@ -81,7 +81,7 @@ TEST_F(DumpIntoTarget, ATriggerOfTheSameNameOnAnotherTableIsKeptAndNamed)
     runOnTarget("create table other (n int);\n"
                 "create trigger a_bi before insert on other for each row set new.n = new.n + 1;\n");
     auto refused = copy(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords));
-    EXPECT_EQ(failureOf(*refused).toStdString(),
+    EXPECT_EQ(failureOf(*refused),
               "The target database " + m_target->name().toStdString()
                   + " holds triggers named as the copy's of other tables: a_bi of the table other (the copy's is of a). "
                     "Nothing was copied.");
@@ -94,7 +94,7 @@ TEST_F(DumpIntoTarget, ATriggerOfTheSameNameOnAnotherTableIsKeptAndNamed)
                 "create table a (id int primary key, v varchar(10));\n"
                 "create trigger a_bi before insert on a for each row set new.v = 'old';\n");
     auto replacing = copy(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords));
-    EXPECT_EQ(failureOf(*replacing), QString());
+    EXPECT_EQ(failureOf(*replacing), "");
     EXPECT_EQ(targetTriggers(), QStringList{QStringLiteral("a_bi\ta")});
     runOnTarget("insert into a values (2, 'y');\n");
     EXPECT_EQ(query(QStringLiteral("select v from a order by id"), m_target->name()),
@@ -107,12 +107,79 @@ TEST_F(DumpIntoTarget, TheScriptDropsNoTriggerByItsName)
 {
     runOnTarget("create table other (n int);\n"
                 "create trigger a_bi before insert on other for each row set new.n = new.n + 1;\n");
-    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords)
-                             | optionBit(toDumpToFile),
-                         {QStringLiteral("a")});
+    auto dump
+        = makeDump(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords) | optionBit(toDumpToFile),
+                   {QStringLiteral("a")});
     dump->TargetDatabase = m_target->name();
     ASSERT_TRUE(dump->Execute(false));
     EXPECT_TRUE(loadWithClient(script()).contains(QLatin1String("1359"))) << "the server's refusal of the clash";
     EXPECT_EQ(targetTriggers(), QStringList{QStringLiteral("a_bi\tother")});
     EXPECT_FALSE(m_folder.read(QStringLiteral("dump.sql")).contains("drop trigger"));
+}
+
+// Rows copied into the target's own narrower table: the script's session is not
+// strict (everything the source holds must load), so the server cuts "abcdefghijkl"
+// to its VARCHAR(4) and turns "Томск" into question marks in its latin1 column,
+// saying so only in the statement's warnings. The run counts them, names the
+// statement in the log and ends as no success; values that fit leave no word, and
+// neither do the notes of drops of tables that are not there.
+TEST_F(DumpIntoTarget, ValuesTheTargetChangedAreToldAndTheRunIsNoSuccess)
+{
+    run({QStringLiteral("create table t (name varchar(12), city varchar(10))"),
+         QString::fromUtf8("insert into t values ('abcdefghijkl', 'Томск')")});
+    runOnTarget("create table t (name varchar(4), city varchar(10) character set latin1);\n");
+    auto dataOnly = copy(optionBit(toCreateRecords), {QStringLiteral("t")});
+    QStringList progress;
+    dataOnly->OnProgress = [&](const QString& text, qint64, qint64) { progress << text; };
+    const std::string told
+        = "Dump completed, but the target server changed 2 values as they were stored, in 1 statement (the first: 1265 - "
+          "Data truncated for column 'name' at row 1); see the log.";
+    try {
+        std::ignore = dataOnly->Execute(false);
+        ADD_FAILURE() << "a run whose values the target changed succeeded";
+    } catch (const EDumpError& e) {
+        EXPECT_EQ(e.ErrorCode, EDumpError::kStatementsIgnored);
+        EXPECT_EQ(e.message().toStdString(), told);
+    }
+    EXPECT_EQ(dataOnly->TargetChanges.count, 2u);
+    EXPECT_EQ(progress.last(), QStringLiteral("Finished-With errors"));
+    const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_EQ(log.last().toStdString(), "ER -> " + told);
+    EXPECT_EQ(log.filter(QStringLiteral("ER -> The target server changed 2 values (the first: 1265 - Data truncated for "
+                                        "column 'name' at row 1). With statement: insert  into t values"))
+                  .size(),
+              1)
+        << qPrintable(log.join(u'\n'));
+
+    // The same rows into columns that hold them, the tables dropped first (a is not
+    // there to drop: a note).
+    auto whole = copy(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords),
+                      {QStringLiteral("a"), QStringLiteral("t")});
+    EXPECT_EQ(failureOf(*whole), "");
+    EXPECT_EQ(whole->TargetChanges.count, 0u);
+    EXPECT_EQ(logEntries(m_folder.read(QStringLiteral("dump.log"))).last().toStdString(), "OK -> Dump completed successfully.");
+    EXPECT_EQ(query(QStringLiteral("select name, city from t"), m_target->name()),
+              QStringList{QString::fromUtf8("abcdefghijkl\tТомск")});
+}
+
+// An ENUM's error value '' loads as it was, yet always with a warning: that one is
+// no change, while a member the target's ENUM lacks is, in one statement or in a
+// statement per row.
+TEST_F(DumpIntoTarget, AnEnumsErrorValueIsNoChangeButAMissingMemberIs)
+{
+    run({QStringLiteral("create table e (id int, k enum('foo','bar'))"),
+         QStringLiteral("set statement sql_mode = '' for insert into e values (1, 'x'), (2, 'bar'), (3, 'foo'), (4, 'y')")});
+    for (const bool extended : {true, false}) {
+        SCOPED_TRACE(extended ? "extended" : "a statement per row");
+        const TMySQLDumpTrgOptions rows = optionBit(toCreateRecords) | (extended ? optionBit(toExtendedInsert) : 0);
+        runOnTarget("drop table if exists e;\ncreate table e (id int, k enum('foo','bar'));\n");
+        auto same = copy(rows, {QStringLiteral("e")});
+        EXPECT_EQ(failureOf(*same), "");
+        runOnTarget("drop table e;\ncreate table e (id int, k enum('foo'));\n");
+        auto narrower = copy(rows, {QStringLiteral("e")});
+        EXPECT_EQ(failureOf(*narrower),
+                  "Dump completed, but the target server changed a value as it was stored, in 1 statement (the first: "
+                  "1265 - Data truncated for column 'k' at row 1); see the log.");
+        EXPECT_EQ(narrower->TargetChanges.count, 1u);
+    }
 }
