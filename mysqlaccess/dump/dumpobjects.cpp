@@ -117,13 +117,14 @@ const std::vector<TMySQLDump::StoredObject>& TMySQLDump::routines()
         m_facts.routinesRead = true;
         // In the server's order, by its collation: a sort here by letters would
         // order names with "_" or beyond ASCII otherwise, and change the script.
-        readObjectRows(
-            kFirstWithRoutinesTable,
-            QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
-                + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
-            [&](TMySQLRowReader& reader) {
-                m_facts.routines.push_back({reader.Text("ROUTINE_TYPE").toLower(), reader.Text("ROUTINE_NAME"), QString()});
-            });
+        readObjectRows(kFirstWithRoutinesTable,
+                       QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME, SECURITY_TYPE from information_schema.ROUTINES where ")
+                           + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
+                       [&](TMySQLRowReader& reader) {
+                           m_facts.routines.push_back(
+                               {reader.Text("ROUTINE_TYPE").toLower(), reader.Text("ROUTINE_NAME"), QString(),
+                                reader.Text("SECURITY_TYPE").compare(QLatin1String("INVOKER"), Qt::CaseInsensitive) == 0});
+                       });
         std::stable_sort(m_facts.routines.begin(), m_facts.routines.end(),
                          [](const StoredObject& a, const StoredObject& b) { return routineRank(a.kind) < routineRank(b.kind); });
     }
@@ -186,6 +187,7 @@ TMySQLDump::StoredDefinition TMySQLDump::storedDefinitionRow(TMySQLRowReader& re
         if (create < 0 || reader.IsNull(create))
             throw Exception(QStringLiteral("No rights to read the definition of ") + QString::fromLatin1(reader.Raw(0)));
         // The definer is left out: the target's user may not name another one.
+        definition.definer = OwnDefiner(reader.Raw(create).toByteArray());
         definition.bytes = WithoutOwnDefiner(reader.Raw(create).toByteArray());
         definition.create = QString::fromUtf8(definition.bytes);
         const auto text = [&](const char* column) {
@@ -294,6 +296,10 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
     add(QString());
     endUpdate();
     Log(QStringLiteral("Get ") + QLatin1String(what.word) + QStringLiteral(" definition for: ") + name, true);
+    // Triggers and events always run with their definer's rights.
+    const auto routine = std::find_if(m_facts.routines.cbegin(), m_facts.routines.cend(),
+                                      [&](const StoredObject& object) { return object.kind == kind && object.name == name; });
+    noteDefinerLeftOut(kind, name, definition.definer, routine == m_facts.routines.cend() || !routine->invokerRights);
 }
 
 void TMySQLDump::DumpTriggers(const QString& table)

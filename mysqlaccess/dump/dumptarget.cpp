@@ -32,6 +32,56 @@ QString statementHead(const QByteArray& statement)
 
 } // namespace
 
+QString TMySQLDump::targetAccount()
+{
+    // Older servers name no account: every definer then counts as left out.
+    try {
+        TMySQLRowReader reader(*m_target);
+        reader.Open(QStringLiteral("select current_user() as account"));
+        QString account;
+        if (reader.Next())
+            account = reader.Text("account");
+        while (reader.Next()) {}
+        return account;
+    } catch (const EDatabaseError&) {
+        return {};
+    }
+}
+
+void TMySQLDump::noteDefinerLeftOut(const QString& kind, const QString& name, const QString& definer, bool definerRights)
+{
+    // The script names no definer (the loading account may not name another): the
+    // object belongs to whoever loads it, and one of SQL SECURITY DEFINER runs with
+    // that account's rights. A copy made as the definer's own account keeps both.
+    if (definer.isEmpty() || (has(toDumpToServer) && !m_targetAccount.isEmpty() && definer == m_targetAccount))
+        return;
+    m_definersLeftOut.push_back({kind, name, definer, definerRights});
+    const QString owner = has(toDumpToServer)
+        ? QStringLiteral("now owned by %1 on the target server").arg(BackslashEscaped(m_targetAccount))
+        : QStringLiteral("will be owned by the account that loads the script");
+    Log(QStringLiteral("Definer left out: %1 %2 of %3: %4%5")
+            .arg(kind, BackslashEscaped(name), BackslashEscaped(definer), owner,
+                 definerRights ? QStringLiteral(", running with its rights") : QStringLiteral(" (SQL SECURITY INVOKER)")),
+        true);
+}
+
+QString TMySQLDump::definersNote() const
+{
+    const auto all = qsizetype(m_definersLeftOut.size());
+    if (all == 0)
+        return {};
+    const auto running = qsizetype(std::count_if(m_definersLeftOut.cbegin(), m_definersLeftOut.cend(),
+                                                 [](const DefinerLeftOut& left) { return left.definerRights; }));
+    const QString objects = all == 1 ? QStringLiteral("1 object") : QStringLiteral("%1 objects").arg(all);
+    const QString owner = has(toDumpToServer)
+        ? QStringLiteral("now owned by %1 on the target server").arg(BackslashEscaped(m_targetAccount))
+        : QStringLiteral("will be owned by the account that loads the script");
+    const QString rights = running == all ? (all == 1 ? QStringLiteral("running") : QStringLiteral("all running"))
+        : running == 0                    ? (all == 1 ? QStringLiteral("not running") : QStringLiteral("none running"))
+                                          : QStringLiteral("%1 running").arg(running);
+    return QStringLiteral(" Definers left out: %1 %2, %3 with its rights.").arg(objects, owner, rights);
+}
+
 void TMySQLDump::refuseTriggerClashes()
 {
     // A trigger's name is its database's, not its table's: the target may hold one of

@@ -302,6 +302,8 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     ChangedStatements = 0;
     m_invalidViews.clear();
     m_writtenTriggers.clear();
+    m_definersLeftOut.clear();
+    m_targetAccount.clear();
     m_rowStatementsWritten = 0;
     m_rowStatementsSent = 0;
     m_errorValueWarnings.clear();
@@ -457,6 +459,7 @@ void TMySQLDump::BeginDump()
         // table that is not there, is no change to what it carried.
         setSessionWhereKnown(*m_target, kTargetWithoutNotes);
         m_targetWatch = std::make_unique<ServerWatch>(*m_target, SilenceSeconds);
+        m_targetAccount = targetAccount();
         m_namingServer = m_target.get();
     }
     m_delayedWord = has(toDelayedInsert) ? QStringLiteral("delayed") : QString();
@@ -686,11 +689,11 @@ void TMySQLDump::DumpFinished()
     if (completedShort()) {
         // Last in the log, where a scheduler's reader looks.
         Progress(QStringLiteral("Finished-With errors"), 0, 0);
-        Log(failedStatementsText(), false);
+        Log(failedStatementsText() + definersNote(), false);
         return;
     }
     Progress(QStringLiteral("Finished-Successfully"), 0, 0);
-    Log(QStringLiteral("Dump completed successfully."), true);
+    Log(QStringLiteral("Dump completed successfully.") + definersNote(), true);
 }
 
 } // namespace mysqlaccess

@@ -193,12 +193,16 @@ private:
         QString kind; // function, procedure, package, package body, event; lower case
         QString name;
         QString table;
+        // SQL SECURITY INVOKER: runs with its caller's rights, not its definer's.
+        bool invokerRights = false;
     };
     struct StoredDefinition {
         // As the server keeps it, in the client character set it was made in (a
         // literal may hold bytes of any other); and as text, for finding names in it.
         QByteArray bytes;
         QString create;
+        // The account its head named as definer (left out of bytes and create).
+        QString definer;
         QString sqlMode, timeZone;
         // The session it was made in, which it keeps (the collation of its text's
         // literals, the character set its body is read in again).
@@ -256,6 +260,13 @@ private:
     // Statements refused, views invalid or values changed: not all as the source holds it.
     bool completedShort() const;
     QString failedStatementsText() const;
+    // An object written without the definer the source names: logged, and counted
+    // for the last line, unless a copy's own account is that definer.
+    void noteDefinerLeftOut(const QString& kind, const QString& name, const QString& definer, bool definerRights);
+    // The last line's sentence on them; empty when every owner arrives as it was.
+    QString definersNote() const;
+    // The account the target server makes a copy's objects with ("user@host").
+    QString targetAccount();
 
     // role: "Source" or "Target", for the failure's message.
     void openServer(TMySQLServer& server, const char* role);
@@ -385,6 +396,12 @@ private:
     qint64 m_rowStatementsWritten = 0;
     qint64 m_rowStatementsSent = 0;
     QHash<qint64, unsigned> m_errorValueWarnings;
+    struct DefinerLeftOut {
+        QString kind, name, definer;
+        bool definerRights = true;
+    };
+    std::vector<DefinerLeftOut> m_definersLeftOut;
+    QString m_targetAccount;
     // The triggers the script makes, by name: their tables.
     QHash<QString, QString> m_writtenTriggers;
     QHash<QString, QStringList> m_sequencesTaken;

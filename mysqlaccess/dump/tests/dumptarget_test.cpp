@@ -183,3 +183,66 @@ TEST_F(DumpIntoTarget, AnEnumsErrorValueIsNoChangeButAMissingMemberIs)
         EXPECT_EQ(narrower->TargetChanges.count, 1u);
     }
 }
+
+// Objects of the application's account ("bacula", who loads nothing) come out of
+// every copy owned by the loading account, those of SQL SECURITY DEFINER running
+// with its rights: the script's format keeps no definer, so the log names each
+// and its last line counts them. A copy made as the definer's own account keeps
+// the owner and says nothing of those objects.
+TEST_F(DumpIntoTarget, ObjectsThatLoseTheirDefinerAreNamedAndCounted)
+{
+    ASSERT_TRUE(db().execScript("create definer = bacula@'%' sql security definer view v_def as select 1 as one;\n"
+                                "create definer = bacula@'%' sql security invoker view v_inv as select 1 as one;\n"
+                                "create definer = bacula@'%' procedure p_def() select 1;\n"
+                                "create definer = bacula@'%' function f_inv() returns int sql security invoker return 1;\n"
+                                "create definer = bacula@'%' event e_def on schedule every 1 day disable do select 1;\n"
+                                "create procedure p_own() select 1;\n",
+                                databaseName().toUtf8()));
+    const QString loader = query(QStringLiteral("select current_user()")).value(0);
+    ASSERT_FALSE(loader.isEmpty());
+    const QStringList tables = {QStringLiteral("a"), QStringLiteral("v_def"), QStringLiteral("v_inv")};
+    struct Case {
+        bool copy;
+        std::string lastLine;
+        qsizetype named;
+        std::string viewLine;
+    };
+    const Case cases[] = {
+        // The trigger a_bi and p_own are the loader's own: a script does not know who loads it.
+        {false,
+         "OK -> Dump completed successfully. Definers left out: 7 objects will be owned by the account that loads the "
+         "script, 5 running with its rights.",
+         7,
+         "OK -> Definer left out: view v_def of bacula@%: will be owned by the account that loads the script, running "
+         "with its rights"},
+        {true,
+         "OK -> Dump completed successfully. Definers left out: 5 objects now owned by " + loader.toStdString()
+             + " on the target server, 3 running with its rights.",
+         5,
+         "OK -> Definer left out: view v_def of bacula@%: now owned by " + loader.toStdString()
+             + " on the target server, running with its rights"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy ? "copy" : "script");
+        auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords)
+                                 | optionBit(c.copy ? toDumpToServer : toDumpToFile) | optionBit(toLogToFile),
+                             tables);
+        dump->Target().SetDatabaseName(m_target->name());
+        dump->TargetDatabase = m_target->name();
+        EXPECT_EQ(failureOf(*dump), "");
+        const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+        EXPECT_EQ(log.last().toStdString(), c.lastLine);
+        EXPECT_EQ(log.filter(QStringLiteral("Definer left out: ")).size(), c.named) << qPrintable(log.join(u'\n'));
+        EXPECT_TRUE(log.contains(QString::fromStdString(c.viewLine))) << qPrintable(log.join(u'\n'));
+        EXPECT_TRUE(log.contains(QStringLiteral("OK -> Definer left out: view v_inv of bacula@%: ")
+                                 + (c.copy ? QStringLiteral("now owned by %1 on the target server").arg(loader)
+                                           : QStringLiteral("will be owned by the account that loads the script"))
+                                 + QStringLiteral(" (SQL SECURITY INVOKER)")))
+            << qPrintable(log.join(u'\n'));
+    }
+    // What the last line told: the copy's view belongs to the loader now.
+    EXPECT_EQ(query(QStringLiteral("select DEFINER from information_schema.VIEWS where TABLE_SCHEMA = database() and "
+                                   "TABLE_NAME = 'v_def'"),
+                    m_target->name()),
+              QStringList{loader});
+}
