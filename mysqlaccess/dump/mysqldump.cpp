@@ -266,33 +266,61 @@ void TMySQLDump::discardFiles()
     m_script.reset();
 }
 
-namespace {
-
-// The failure with another message, of its own kind and with its own code.
-std::exception_ptr withMessage(const std::exception_ptr& failure, const QString& message)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const EDumpError& e) {
-        return std::make_exception_ptr(EDumpError(message, e.ErrorCode));
-    } catch (const EDatabaseError&) {
-        return std::make_exception_ptr(EDatabaseError(message));
-    } catch (...) {
-        return std::make_exception_ptr(Exception(message));
+// How a run failed: the exception as it came, and its message as the run's end
+// leaves it (the kept script's place, the log's own failure added). It is thrown
+// once, from here: as it came while its message is the same, else of its own kind
+// and code with the message as it stands.
+class TMySQLDump::RunFailure {
+public:
+    static RunFailure caught(const std::exception& e)
+    {
+        RunFailure failure;
+        failure.m_original = std::current_exception();
+        failure.m_originalMessage = failure.m_message = mysqlaccess::MessageOf(e);
+        return failure;
     }
-}
+    static RunFailure dumpError(const QString& message, int code)
+    {
+        RunFailure failure;
+        failure.m_original = std::make_exception_ptr(EDumpError(message, code));
+        failure.m_originalMessage = failure.m_message = message;
+        return failure;
+    }
+    static RunFailure plain(const QString& message)
+    {
+        RunFailure failure;
+        failure.m_original = std::make_exception_ptr(Exception(message));
+        failure.m_originalMessage = failure.m_message = message;
+        return failure;
+    }
+    const QString& message() const { return m_message; }
+    void add(const QString& text) { m_message += text; }
+    [[noreturn]] void raise() const
+    {
+        if (m_message == m_originalMessage)
+            std::rethrow_exception(m_original);
+        try {
+            std::rethrow_exception(m_original);
+        } catch (const EDumpError& e) {
+            throw EDumpError(m_message, e.ErrorCode);
+        } catch (const EDatabaseError&) {
+            throw EDatabaseError(m_message);
+        } catch (...) {
+            throw Exception(m_message);
+        }
+    }
 
-} // namespace
+private:
+    std::exception_ptr m_original;
+    QString m_originalMessage, m_message;
+};
 
-platform::Outcome TMySQLDump::Execute(bool pump)
+void TMySQLDump::resetRun()
 {
-    m_pumpMessages = pump;
     m_facts = DatabaseFacts();
     m_columnsTable.clear();
     m_columns.clear();
     m_sequencesTaken.clear();
-    if (has(toLogToFile))
-        openLog();
     m_statements.clear();
     m_statementBytes = 0;
     m_statementLines = 0;
@@ -309,83 +337,93 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     m_errorValueWarnings.clear();
     m_scriptPath.clear();
     m_scriptKept = false;
+}
 
-    std::exception_ptr failure;
-    QString failureMessage;
+void TMySQLDump::runSteps()
+{
+    openScript();
+    BeginDump();
+    if (!Stop && has(soFlushLogs))
+        FlushLogs();
+    if (!Stop && has(soLockTables))
+        LockTables();
+    if (!Stop)
+        DumpTables();
+    if (!Stop && has(soLockTables))
+        UnlockTables();
+    if (!Stop) {
+        WriteFooter();
+        spillStatements();
+    }
+    if (!Stop && has(toDumpToFile))
+        SaveScript();
+    if (!Stop && has(toDumpToServer))
+        DumpToServer();
+    if (!Stop && m_scriptKept)
+        placeKeptScript();
+    if (!Stop)
+        DumpFinished();
+}
+
+std::optional<TMySQLDump::RunFailure> TMySQLDump::runCaught()
+{
     try {
-        openScript();
-        BeginDump();
-        if (!Stop && has(soFlushLogs))
-            FlushLogs();
-        if (!Stop && has(soLockTables))
-            LockTables();
-        if (!Stop)
-            DumpTables();
-        if (!Stop && has(soLockTables))
-            UnlockTables();
-        if (!Stop) {
-            WriteFooter();
-            spillStatements();
-        }
-        if (!Stop && has(toDumpToFile))
-            SaveScript();
-        if (!Stop && has(toDumpToServer))
-            DumpToServer();
-        if (!Stop && m_scriptKept)
-            placeKeptScript();
-        if (!Stop)
-            DumpFinished();
+        runSteps();
+        // Done as asked, but not all of it: the log's last line has told the count.
+        if (!Stop && completedShort())
+            return RunFailure::dumpError(failedStatementsText(), EDumpError::kStatementsIgnored);
+        return std::nullopt;
     } catch (const EStoppedByUser&) {
         // Stop while the server was waited for ended the statement: the user's word,
         // as the dump's own Stop is, not a failure of the server.
         discardFiles();
         endStopped();
+        return std::nullopt;
     } catch (const std::exception& e) {
-        failure = std::current_exception();
-        failureMessage = mysqlaccess::MessageOf(e);
         // The watch cut the connection, whose own error says only that it was lost.
-        if (const QString silence = silentServerText(); !silence.isEmpty()) {
-            failureMessage = silence;
-            failure = std::make_exception_ptr(EDumpError(silence, EDumpError::kServerSilent));
-        }
+        const QString silence = silentServerText();
+        RunFailure failure
+            = silence.isEmpty() ? RunFailure::caught(e) : RunFailure::dumpError(silence, EDumpError::kServerSilent);
         // The partial script goes first: on a full disk that makes room for the log's last lines.
         discardFiles();
         Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
-        if (m_scriptKept) {
-            failureMessage += keptScriptNote();
-            failure = withMessage(failure, failureMessage);
-        }
+        failure.add(keptScriptNote());
         try {
-            Log(QStringLiteral("Dump failed. With message: ") + failureMessage, false);
+            Log(QStringLiteral("Dump failed. With message: ") + failure.message(), false);
         } catch (const std::exception& logFailure) {
             // The message says why the log ends early.
-            failureMessage += QLatin1Char('\n') + mysqlaccess::MessageOf(logFailure);
-            failure = withMessage(failure, failureMessage);
+            failure.add(QLatin1Char('\n') + mysqlaccess::MessageOf(logFailure));
         }
+        return failure;
     }
+}
 
-    // Done as asked, but not all of it: the log's last line has told the count.
-    if (!failure && !Stop && completedShort()) {
-        failureMessage = failedStatementsText();
-        failure = std::make_exception_ptr(EDumpError(failureMessage, EDumpError::kStatementsIgnored));
-    }
+void TMySQLDump::closeRun(std::optional<RunFailure>& failure)
+{
     discardFiles();
     m_sourceWatch.reset();
     m_targetWatch.reset();
     if (m_logFile && m_logFile->isOpen() && !m_logFile->flush() && !failure) {
-        failureMessage = logFailure();
-        failure = std::make_exception_ptr(Exception(failureMessage));
+        failure = RunFailure::plain(logFailure());
         Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
     }
     m_logFile.reset();
+}
 
+platform::Outcome TMySQLDump::Execute(bool pump)
+{
+    m_pumpMessages = pump;
+    resetRun();
+    if (has(toLogToFile))
+        openLog();
+    std::optional<RunFailure> failure = runCaught();
+    closeRun(failure);
     if (!failure)
         return {};
-    if (ShowErrors) {
-        m_source->services().ui.messageBox(QString(), failureMessage, platform::MsgIcon::Error, platform::MsgOk);
-        return platform::Outcome::failed(failureMessage);
-    }
-    std::rethrow_exception(failure);
+    if (!ShowErrors)
+        failure->raise();
+    m_source->services().ui.messageBox(QString(), failure->message(), platform::MsgIcon::Error, platform::MsgOk);
+    return platform::Outcome::failed(failure->message());
 }
 
 void TMySQLDump::openServer(TMySQLServer& server, const char* role)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -237,6 +238,16 @@ private:
         QHash<QString, StoredDefinition> definitions; // kind + NUL + name
     };
 
+    class RunFailure;
+    // The state of one run, as Execute starts it.
+    void resetRun();
+    // The run's steps in order, each while no Stop ended it.
+    void runSteps();
+    // The steps; how they failed, their end already logged; none when done or stopped.
+    std::optional<RunFailure> runCaught();
+    // What every run's end does: files and watches gone, the log flushed (its
+    // failure fails a run that had none).
+    void closeRun(std::optional<RunFailure>& failure);
     void BeginDump();
     void FlushLogs();
     void LockTables();
