@@ -21,8 +21,9 @@ enum DumpExitCode {
     kExitSetUpFailed = 4,
     kExitDumpFailed = 5,
     kExitStopped = 6,
-    // Went on past statements the target refused ("ignore errors"), as asked, or
-    // dumped a view the source itself finds invalid.
+    // Went on past statements the target refused ("ignore errors"), as asked,
+    // dumped a view the source itself finds invalid, or copied values the target
+    // server changed as it stored them.
     kExitStatementsFailed = 7,
 };
 

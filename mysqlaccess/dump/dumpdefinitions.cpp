@@ -212,6 +212,12 @@ void TMySQLDump::DumpView(const QString& view)
     addScriptSession(definition);
     add(QString());
     endUpdate();
+    // The server writes the view's SQL SECURITY in its head, before VIEW.
+    static const QRegularExpression invoker(
+        QStringLiteral("^CREATE\\s+(?:ALGORITHM\\s*=\\s*[A-Z]+\\s+)?SQL\\s+SECURITY\\s+INVOKER\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    noteDefinerLeftOut(QStringLiteral("view"), view, definition.definer,
+                       !invoker.match(QString::fromLatin1(definition.bytes)).hasMatch());
 }
 
 void TMySQLDump::WriteFooter()

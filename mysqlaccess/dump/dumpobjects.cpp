@@ -117,13 +117,14 @@ const std::vector<TMySQLDump::StoredObject>& TMySQLDump::routines()
         m_facts.routinesRead = true;
         // In the server's order, by its collation: a sort here by letters would
         // order names with "_" or beyond ASCII otherwise, and change the script.
-        readObjectRows(
-            kFirstWithRoutinesTable,
-            QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
-                + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
-            [&](TMySQLRowReader& reader) {
-                m_facts.routines.push_back({reader.Text("ROUTINE_TYPE").toLower(), reader.Text("ROUTINE_NAME"), QString()});
-            });
+        readObjectRows(kFirstWithRoutinesTable,
+                       QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME, SECURITY_TYPE from information_schema.ROUTINES where ")
+                           + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
+                       [&](TMySQLRowReader& reader) {
+                           m_facts.routines.push_back(
+                               {reader.Text("ROUTINE_TYPE").toLower(), reader.Text("ROUTINE_NAME"), QString(),
+                                reader.Text("SECURITY_TYPE").compare(QLatin1String("INVOKER"), Qt::CaseInsensitive) == 0});
+                       });
         std::stable_sort(m_facts.routines.begin(), m_facts.routines.end(),
                          [](const StoredObject& a, const StoredObject& b) { return routineRank(a.kind) < routineRank(b.kind); });
     }
@@ -186,6 +187,7 @@ TMySQLDump::StoredDefinition TMySQLDump::storedDefinitionRow(TMySQLRowReader& re
         if (create < 0 || reader.IsNull(create))
             throw Exception(QStringLiteral("No rights to read the definition of ") + QString::fromLatin1(reader.Raw(0)));
         // The definer is left out: the target's user may not name another one.
+        definition.definer = OwnDefiner(reader.Raw(create).toByteArray());
         definition.bytes = WithoutOwnDefiner(reader.Raw(create).toByteArray());
         definition.create = QString::fromUtf8(definition.bytes);
         const auto text = [&](const char* column) {
@@ -272,7 +274,9 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
     // The body was read in the mode and zone it was made in, and is kept with them;
     // the drop goes in that mode too, the only one some servers know packages in.
     add(QStringLiteral("set @saved_sql_mode = @@sql_mode, sql_mode = '") + escaped(definition.sqlMode) + QStringLiteral("' ;"));
-    if (has(toDropTables))
+    // A trigger goes with its table's drop; a drop by its name alone would take the
+    // target's trigger of that name on another table, which the copy does not replace.
+    if (has(toDropTables) && kind != QLatin1String("trigger"))
         add(QStringLiteral("drop ") + QLatin1String(what.word) + QStringLiteral(" if exists ") + quoted(name)
             + QStringLiteral(" ;"));
     if (!definition.timeZone.isEmpty())
@@ -292,6 +296,10 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
     add(QString());
     endUpdate();
     Log(QStringLiteral("Get ") + QLatin1String(what.word) + QStringLiteral(" definition for: ") + name, true);
+    // Triggers and events always run with their definer's rights.
+    const auto routine = std::find_if(m_facts.routines.cbegin(), m_facts.routines.cend(),
+                                      [&](const StoredObject& object) { return object.kind == kind && object.name == name; });
+    noteDefinerLeftOut(kind, name, definition.definer, routine == m_facts.routines.cend() || !routine->invokerRights);
 }
 
 void TMySQLDump::DumpTriggers(const QString& table)
@@ -303,6 +311,7 @@ void TMySQLDump::DumpTriggers(const QString& table)
         DumpStoredObject(QStringLiteral("trigger"), trigger);
         if (Stop)
             return;
+        m_writtenTriggers.insert(trigger, table);
     }
 }
 

@@ -217,6 +217,23 @@ QString lossyCharset(const QString& type, const QString& collation)
     return charset;
 }
 
+// Whether a column type is an ENUM none of whose members is '' ("enum('a','b')").
+bool enumWithoutEmptyMember(const QString& type)
+{
+    if (!type.startsWith(QLatin1String("enum("), Qt::CaseInsensitive))
+        return false;
+    // Each member in quotes, a quote inside doubled, members separated by commas.
+    for (qsizetype i = 5; i < type.size() && type.at(i) == u'\'';) {
+        qsizetype end = i + 1;
+        while (end < type.size() && (type.at(end) != u'\'' || (end + 1 < type.size() && type.at(end + 1) == u'\'')))
+            end += type.at(end) == u'\'' ? 2 : 1;
+        if (end == i + 1)
+            return false;
+        i = end + 2; // past the closing quote and the comma
+    }
+    return true;
+}
+
 } // namespace
 
 TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
@@ -240,6 +257,7 @@ TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
         expressions << (single ? QStringLiteral("(") + sourceQuoted(row.field) + QStringLiteral(" * 1e0)")
                                : sourceQuoted(row.field));
         source.singles.push_back(single);
+        source.emptyErrorValue.push_back(enumWithoutEmptyMember(row.type));
         // The bytes come only where the text would not give them back, NULL elsewhere.
         const QString charset = charsets ? lossyCharset(row.type, row.collation) : QString();
         source.ownBytesCharsets << charset;
@@ -436,7 +454,22 @@ void TMySQLDump::DumpRecords(const QString& table)
     QByteArray& statement = m_statementBuffer;
     statement.resize(0);
     int statementLines = 0;
+    // The ENUM error values of the current row, and of the statement being built.
+    const auto rowErrorValues = [&] {
+        unsigned count = 0;
+        for (int i = 0; i < columnCount; ++i)
+            count += source.emptyErrorValue[size_t(i)] && !reader.IsNull(i) && reader.Raw(i).isEmpty() ? 1 : 0;
+        return count;
+    };
+    unsigned statementErrorValues = 0;
+    const auto rowStatementAdded = [&](unsigned errorValues) {
+        if (errorValues > 0)
+            m_errorValueWarnings.insert(m_rowStatementsWritten, errorValues);
+        ++m_rowStatementsWritten;
+    };
     const auto closeStatement = [&] {
+        rowStatementAdded(statementErrorValues);
+        statementErrorValues = 0;
         statement.chop(1);
         statement += ';';
         beginUpdate();
@@ -537,6 +570,7 @@ void TMySQLDump::DumpRecords(const QString& table)
                 beginUpdate();
                 add(row);
                 endUpdate();
+                rowStatementAdded(rowErrorValues());
                 continue;
             }
             // A statement stays within the packet size every server accepts. The row
@@ -562,6 +596,7 @@ void TMySQLDump::DumpRecords(const QString& table)
             }
             statement += ',';
             ++statementLines;
+            statementErrorValues += rowErrorValues();
         } while (rows < kGroupRows && reader.Next());
         if (extended)
             closeStatement();

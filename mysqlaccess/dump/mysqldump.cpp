@@ -36,28 +36,12 @@ const QString kStopQuestion = QStringLiteral("Do you want to stop the dump proce
 const QByteArray kRaiseSourceTimeouts
     = QByteArrayLiteral("set session net_write_timeout = 86400, wait_timeout = 31536000, sql_quote_show_create = 1");
 const QByteArray kRaiseTargetTimeout = QByteArrayLiteral("set session wait_timeout = 31536000");
+const QByteArray kTargetWithoutNotes = QByteArrayLiteral("set session sql_notes = 0");
 // A copy to a server alone writes its script here, in the temporary folder.
 const QString kCopyWorkFile = QStringLiteral("quarim-copy.sql");
 const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
 // The replay reads the script in pieces of this size.
 constexpr qint64 kReplayChunk = 1 << 20;
-constexpr qsizetype kStatementHeadBytes = 200;
-// The server's error numbers (ER_SERVER_SHUTDOWN, ER_QUERY_INTERRUPTED, ER_CONNECTION_KILLED).
-constexpr unsigned kServerShutdown = 1053;
-constexpr unsigned kQueryInterrupted = 1317;
-constexpr unsigned kConnectionKilled = 1927;
-
-// A failing statement is named by its head and size: a row of a large BLOB would
-// otherwise fill the message and the log with its hex.
-QString statementHead(const QByteArray& statement)
-{
-    if (statement.size() <= kStatementHeadBytes)
-        return QString::fromUtf8(statement);
-    QString head = QString::fromUtf8(statement.left(kStatementHeadBytes));
-    if (!head.isEmpty() && head.back() == QChar::ReplacementCharacter)
-        head.chop(1); // a character cut in two
-    return head + QStringLiteral("… (") + QString::number(statement.size()) + QStringLiteral(" bytes)");
-}
 
 } // namespace
 
@@ -282,118 +266,164 @@ void TMySQLDump::discardFiles()
     m_script.reset();
 }
 
-namespace {
-
-// The failure with another message, of its own kind and with its own code.
-std::exception_ptr withMessage(const std::exception_ptr& failure, const QString& message)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const EDumpError& e) {
-        return std::make_exception_ptr(EDumpError(message, e.ErrorCode));
-    } catch (const EDatabaseError&) {
-        return std::make_exception_ptr(EDatabaseError(message));
-    } catch (...) {
-        return std::make_exception_ptr(Exception(message));
+// How a run failed: the exception as it came, and its message as the run's end
+// leaves it (the kept script's place, the log's own failure added). It is thrown
+// once, from here: as it came while its message is the same, else of its own kind
+// and code with the message as it stands.
+class TMySQLDump::RunFailure {
+public:
+    static RunFailure caught(const std::exception& e)
+    {
+        RunFailure failure;
+        failure.m_original = std::current_exception();
+        failure.m_originalMessage = failure.m_message = mysqlaccess::MessageOf(e);
+        return failure;
     }
-}
+    static RunFailure dumpError(const QString& message, int code)
+    {
+        RunFailure failure;
+        failure.m_original = std::make_exception_ptr(EDumpError(message, code));
+        failure.m_originalMessage = failure.m_message = message;
+        return failure;
+    }
+    static RunFailure plain(const QString& message)
+    {
+        RunFailure failure;
+        failure.m_original = std::make_exception_ptr(Exception(message));
+        failure.m_originalMessage = failure.m_message = message;
+        return failure;
+    }
+    const QString& message() const { return m_message; }
+    void add(const QString& text) { m_message += text; }
+    [[noreturn]] void raise() const
+    {
+        if (m_message == m_originalMessage)
+            std::rethrow_exception(m_original);
+        try {
+            std::rethrow_exception(m_original);
+        } catch (const EDumpError& e) {
+            throw EDumpError(m_message, e.ErrorCode);
+        } catch (const EDatabaseError&) {
+            throw EDatabaseError(m_message);
+        } catch (...) {
+            throw Exception(m_message);
+        }
+    }
 
-} // namespace
+private:
+    std::exception_ptr m_original;
+    QString m_originalMessage, m_message;
+};
 
-platform::Outcome TMySQLDump::Execute(bool pump)
+void TMySQLDump::resetRun()
 {
-    m_pumpMessages = pump;
     m_facts = DatabaseFacts();
     m_columnsTable.clear();
     m_columns.clear();
     m_sequencesTaken.clear();
-    if (has(toLogToFile))
-        openLog();
     m_statements.clear();
     m_statementBytes = 0;
     m_statementLines = 0;
     m_updateCount = 0;
     FailedStatements = 0;
+    TargetChanges = {};
+    ChangedStatements = 0;
     m_invalidViews.clear();
+    m_writtenTriggers.clear();
+    m_definersLeftOut.clear();
+    m_targetAccount.clear();
+    m_rowStatementsWritten = 0;
+    m_rowStatementsSent = 0;
+    m_errorValueWarnings.clear();
     m_scriptPath.clear();
     m_scriptKept = false;
+}
 
-    std::exception_ptr failure;
-    QString failureMessage;
+void TMySQLDump::runSteps()
+{
+    openScript();
+    BeginDump();
+    if (!Stop && has(soFlushLogs))
+        FlushLogs();
+    if (!Stop && has(soLockTables))
+        LockTables();
+    if (!Stop)
+        DumpTables();
+    if (!Stop && has(soLockTables))
+        UnlockTables();
+    if (!Stop) {
+        WriteFooter();
+        spillStatements();
+    }
+    if (!Stop && has(toDumpToFile))
+        SaveScript();
+    if (!Stop && has(toDumpToServer))
+        DumpToServer();
+    if (!Stop && m_scriptKept)
+        placeKeptScript();
+    if (!Stop)
+        DumpFinished();
+}
+
+std::optional<TMySQLDump::RunFailure> TMySQLDump::runCaught()
+{
     try {
-        openScript();
-        BeginDump();
-        if (!Stop && has(soFlushLogs))
-            FlushLogs();
-        if (!Stop && has(soLockTables))
-            LockTables();
-        if (!Stop)
-            DumpTables();
-        if (!Stop && has(soLockTables))
-            UnlockTables();
-        if (!Stop) {
-            WriteFooter();
-            spillStatements();
-        }
-        if (!Stop && has(toDumpToFile))
-            SaveScript();
-        if (!Stop && has(toDumpToServer))
-            DumpToServer();
-        if (!Stop && m_scriptKept)
-            placeKeptScript();
-        if (!Stop)
-            DumpFinished();
+        runSteps();
+        // Done as asked, but not all of it: the log's last line has told the count.
+        if (!Stop && completedShort())
+            return RunFailure::dumpError(failedStatementsText(), EDumpError::kStatementsIgnored);
+        return std::nullopt;
     } catch (const EStoppedByUser&) {
         // Stop while the server was waited for ended the statement: the user's word,
         // as the dump's own Stop is, not a failure of the server.
         discardFiles();
         endStopped();
+        return std::nullopt;
     } catch (const std::exception& e) {
-        failure = std::current_exception();
-        failureMessage = mysqlaccess::MessageOf(e);
         // The watch cut the connection, whose own error says only that it was lost.
-        if (const QString silence = silentServerText(); !silence.isEmpty()) {
-            failureMessage = silence;
-            failure = std::make_exception_ptr(EDumpError(silence, EDumpError::kServerSilent));
-        }
+        const QString silence = silentServerText();
+        RunFailure failure
+            = silence.isEmpty() ? RunFailure::caught(e) : RunFailure::dumpError(silence, EDumpError::kServerSilent);
         // The partial script goes first: on a full disk that makes room for the log's last lines.
         discardFiles();
         Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
-        if (m_scriptKept) {
-            failureMessage += keptScriptNote();
-            failure = withMessage(failure, failureMessage);
-        }
+        failure.add(keptScriptNote());
         try {
-            Log(QStringLiteral("Dump failed. With message: ") + failureMessage, false);
+            Log(QStringLiteral("Dump failed. With message: ") + failure.message(), false);
         } catch (const std::exception& logFailure) {
             // The message says why the log ends early.
-            failureMessage += QLatin1Char('\n') + mysqlaccess::MessageOf(logFailure);
-            failure = withMessage(failure, failureMessage);
+            failure.add(QLatin1Char('\n') + mysqlaccess::MessageOf(logFailure));
         }
+        return failure;
     }
+}
 
-    // Done as asked, but not all of it: the log's last line has told the count.
-    if (!failure && !Stop && (FailedStatements > 0 || !m_invalidViews.isEmpty())) {
-        failureMessage = failedStatementsText();
-        failure = std::make_exception_ptr(EDumpError(failureMessage, EDumpError::kStatementsIgnored));
-    }
+void TMySQLDump::closeRun(std::optional<RunFailure>& failure)
+{
     discardFiles();
     m_sourceWatch.reset();
     m_targetWatch.reset();
     if (m_logFile && m_logFile->isOpen() && !m_logFile->flush() && !failure) {
-        failureMessage = logFailure();
-        failure = std::make_exception_ptr(Exception(failureMessage));
+        failure = RunFailure::plain(logFailure());
         Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
     }
     m_logFile.reset();
+}
 
+platform::Outcome TMySQLDump::Execute(bool pump)
+{
+    m_pumpMessages = pump;
+    resetRun();
+    if (has(toLogToFile))
+        openLog();
+    std::optional<RunFailure> failure = runCaught();
+    closeRun(failure);
     if (!failure)
         return {};
-    if (ShowErrors) {
-        m_source->services().ui.messageBox(QString(), failureMessage, platform::MsgIcon::Error, platform::MsgOk);
-        return platform::Outcome::failed(failureMessage);
-    }
-    std::rethrow_exception(failure);
+    if (!ShowErrors)
+        failure->raise();
+    m_source->services().ui.messageBox(QString(), failure->message(), platform::MsgIcon::Error, platform::MsgOk);
+    return platform::Outcome::failed(failure->message());
 }
 
 void TMySQLDump::openServer(TMySQLServer& server, const char* role)
@@ -427,12 +457,12 @@ QString TMySQLDump::silentServerText()
     return {};
 }
 
-void TMySQLDump::raiseTimeouts(TMySQLServer& server, const QByteArray& statement)
+void TMySQLDump::setSessionWhereKnown(TMySQLServer& server, const QByteArray& statement)
 {
     try {
         server.ExecSQL(statement);
     } catch (const EDatabaseError&) {
-        // Older servers without the variables go on with their own timeouts.
+        // Older servers without the variables go on with their own settings.
     }
 }
 
@@ -444,7 +474,7 @@ void TMySQLDump::BeginDump()
     if (m_script && !has(toDumpToFile))
         Log(QStringLiteral("Work file: ") + m_script->temporaryPath(), true);
     openServer(*m_source, "Source");
-    raiseTimeouts(*m_source, kRaiseSourceTimeouts);
+    setSessionWhereKnown(*m_source, kRaiseSourceTimeouts);
     m_sourceWatch = std::make_unique<ServerWatch>(*m_source, SilenceSeconds);
     // TIMESTAMP values as UTC text, whatever zone this session or the reader's has;
     // definitions as the server writes them in its default mode (names in
@@ -462,8 +492,12 @@ void TMySQLDump::BeginDump()
         if (has(toCreateDatabase))
             m_target->SetDatabaseName(QString());
         openServer(*m_target, "Target");
-        raiseTimeouts(*m_target, kRaiseTargetTimeout);
+        setSessionWhereKnown(*m_target, kRaiseTargetTimeout);
+        // Each statement's warnings are read (runOnTarget); a note, such as a drop of a
+        // table that is not there, is no change to what it carried.
+        setSessionWhereKnown(*m_target, kTargetWithoutNotes);
         m_targetWatch = std::make_unique<ServerWatch>(*m_target, SilenceSeconds);
+        m_targetAccount = targetAccount();
         m_namingServer = m_target.get();
     }
     m_delayedWord = has(toDelayedInsert) ? QStringLiteral("delayed") : QString();
@@ -636,6 +670,7 @@ void TMySQLDump::DumpToServer()
     qint64 position = 0;
     const QString progressText = FormatText(ServerProgress, {m_target->Host()});
     Progress(progressText, total, position);
+    refuseTriggerClashes();
     ScriptSplitter splitter([this](const QByteArray& statement) { runOnTarget(statement); });
     QByteArray chunk;
     for (;;) {
@@ -657,44 +692,21 @@ void TMySQLDump::DumpToServer()
     splitter.Finish();
 }
 
-void TMySQLDump::runOnTarget(const QByteArray& statement)
+bool TMySQLDump::completedShort() const
 {
-    try {
-        m_target->ExecSQL(statement);
-    } catch (const EStoppedByUser&) {
-        throw;
-    } catch (const std::exception& e) {
-        const QString message = mysqlaccess::MessageOf(e);
-        const QString text = statementHead(statement);
-        Log(QStringLiteral("Got error (") + message + QStringLiteral("). With statement: ") + text, false);
-        // A target whose connection is gone takes nothing more: every later statement
-        // would fail the same way and be counted as refused.
-        if (targetLost())
-            throw EDumpError(QStringLiteral("Target server %1:%2: %3\nWhile executing statement: %4")
-                                 .arg(m_target->Host(), QString::number(m_target->Port()), message, text),
-                             EDumpError::kTargetLost);
-        if (!has(toIgnoreErrors))
-            throw EDumpError(message + QStringLiteral("\nWhile executing statement: ") + text, EDumpError::kStatementFailed);
-        ++FailedStatements;
-    }
-}
-
-bool TMySQLDump::targetLost()
-{
-    if (m_targetWatch && m_targetWatch->silent())
-        return true;
-    if (m_target->ConnectionFailed())
-        return true;
-    // The server's words for a statement it ended without judging it: the
-    // connection killed, the server going down, the statement killed by another client.
-    static constexpr unsigned kEndedUnjudged[] = {kServerShutdown, kQueryInterrupted, kConnectionKilled};
-    const unsigned number = m_target->client().errNo(m_target->GetHandle());
-    return std::find(std::cbegin(kEndedUnjudged), std::cend(kEndedUnjudged), number) != std::cend(kEndedUnjudged);
+    return FailedStatements > 0 || !m_invalidViews.isEmpty() || TargetChanges.any();
 }
 
 QString TMySQLDump::failedStatementsText() const
 {
     QStringList parts;
+    if (TargetChanges.any())
+        parts << QStringLiteral("the target server changed %1 as %2 stored, in %3 statement%4 (the first: %5)")
+                     .arg(TargetChanges.count == 1 ? QStringLiteral("a value")
+                                                   : QStringLiteral("%1 values").arg(TargetChanges.count),
+                          TargetChanges.count == 1 ? QStringLiteral("it was") : QStringLiteral("they were"),
+                          QString::number(ChangedStatements), ChangedStatements == 1 ? QString() : QStringLiteral("s"),
+                          TargetChanges.first);
     if (FailedStatements > 0)
         parts << QStringLiteral("%1 statement%2 failed on the target server (errors ignored)")
                      .arg(QString::number(FailedStatements), FailedStatements == 1 ? QString() : QStringLiteral("s"));
@@ -712,14 +724,14 @@ QString TMySQLDump::failedStatementsText() const
 
 void TMySQLDump::DumpFinished()
 {
-    if (FailedStatements > 0 || !m_invalidViews.isEmpty()) {
+    if (completedShort()) {
         // Last in the log, where a scheduler's reader looks.
         Progress(QStringLiteral("Finished-With errors"), 0, 0);
-        Log(failedStatementsText(), false);
+        Log(failedStatementsText() + definersNote(), false);
         return;
     }
     Progress(QStringLiteral("Finished-Successfully"), 0, 0);
-    Log(QStringLiteral("Dump completed successfully."), true);
+    Log(QStringLiteral("Dump completed successfully.") + definersNote(), true);
 }
 
 } // namespace mysqlaccess

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,9 @@ class EDumpError : public Exception {
 public:
     static constexpr int kStatementFailed = 10;
     // The run went on past statements the target refused, as asked, and says how many.
+    // The run completed but not all of it as the source holds it, and says so:
+    // statements the target refused and the run went on past (as asked), views the
+    // source finds invalid, values the target changed as it stored them.
     static constexpr int kStatementsIgnored = 11;
     // The connection to the target ended under a statement (lost, killed, the
     // server going down): no refusal of the statement, never ignored.
@@ -113,6 +117,10 @@ public:
     // After Execute: the statements the target refused and the run went on past
     // (toIgnoreErrors).
     qint64 FailedStatements = 0;
+    // After Execute: what the target server changed of the values the copy sent (its
+    // warnings), and in how many statements.
+    ServerChanges TargetChanges;
+    qint64 ChangedStatements = 0;
     QString LogFileName;
     bool ShowErrors = true;
     // A server that answers neither the run's statement nor a connection of the
@@ -166,6 +174,9 @@ private:
         // Per column: its character set where the value's own bytes are read too, as
         // one more column after the values, for the values utf8mb4 cannot give back.
         QStringList ownBytesCharsets;
+        // Per column: an ENUM without a '' member, whose '' is its error value. That
+        // loads as it was, but never without a warning.
+        std::vector<bool> emptyErrorValue;
     };
 
     struct ColumnRow {
@@ -183,12 +194,16 @@ private:
         QString kind; // function, procedure, package, package body, event; lower case
         QString name;
         QString table;
+        // SQL SECURITY INVOKER: runs with its caller's rights, not its definer's.
+        bool invokerRights = false;
     };
     struct StoredDefinition {
         // As the server keeps it, in the client character set it was made in (a
         // literal may hold bytes of any other); and as text, for finding names in it.
         QByteArray bytes;
         QString create;
+        // The account its head named as definer (left out of bytes and create).
+        QString definer;
         QString sqlMode, timeZone;
         // The session it was made in, which it keeps (the collation of its text's
         // literals, the character set its body is read in again).
@@ -223,6 +238,16 @@ private:
         QHash<QString, StoredDefinition> definitions; // kind + NUL + name
     };
 
+    class RunFailure;
+    // The state of one run, as Execute starts it.
+    void resetRun();
+    // The run's steps in order, each while no Stop ended it.
+    void runSteps();
+    // The steps; how they failed, their end already logged; none when done or stopped.
+    std::optional<RunFailure> runCaught();
+    // What every run's end does: files and watches gone, the log flushed (its
+    // failure fails a run that had none).
+    void closeRun(std::optional<RunFailure>& failure);
     void BeginDump();
     void FlushLogs();
     void LockTables();
@@ -243,13 +268,22 @@ private:
     void endStopped();
     void DumpToServer();
     void DumpFinished();
+    // Statements refused, views invalid or values changed: not all as the source holds it.
+    bool completedShort() const;
     QString failedStatementsText() const;
+    // An object written without the definer the source names: logged, and counted
+    // for the last line, unless a copy's own account is that definer.
+    void noteDefinerLeftOut(const QString& kind, const QString& name, const QString& definer, bool definerRights);
+    // The last line's sentence on them; empty when every owner arrives as it was.
+    QString definersNote() const;
+    // The account the target server makes a copy's objects with ("user@host").
+    QString targetAccount();
 
     // role: "Source" or "Target", for the failure's message.
     void openServer(TMySQLServer& server, const char* role);
     // What names the server found silent; empty while none was.
     QString silentServerText();
-    static void raiseTimeouts(TMySQLServer& server, const QByteArray& statement);
+    static void setSessionWhereKnown(TMySQLServer& server, const QByteArray& statement);
     void openLog();
     void openScript();
     void WriteHeader();
@@ -303,6 +337,9 @@ private:
     // "create database" line; empty for servers without character sets.
     QString databaseDefaults();
     RowSource rowSource(const QString& table);
+    // Before the copy sends anything: fails the run, naming each, where the target
+    // database holds a trigger of a name the copy gives a trigger of another table.
+    void refuseTriggerClashes();
     void runOnTarget(const QByteArray& statement);
     // The target's connection ended under the last statement, or the server went
     // silent: no refusal of the statement.
@@ -364,6 +401,20 @@ private:
     QHash<QString, StoredDefinition> m_viewDefinitions;
     // Dumped views the source server itself finds invalid.
     QStringList m_invalidViews;
+    // The script's row statements in order, and of those that carry ENUM error values
+    // (each loads with a warning of its own) how many: the warnings a row statement
+    // leaves beyond those are the target's changes.
+    qint64 m_rowStatementsWritten = 0;
+    qint64 m_rowStatementsSent = 0;
+    QHash<qint64, unsigned> m_errorValueWarnings;
+    struct DefinerLeftOut {
+        QString kind, name, definer;
+        bool definerRights = true;
+    };
+    std::vector<DefinerLeftOut> m_definersLeftOut;
+    QString m_targetAccount;
+    // The triggers the script makes, by name: their tables.
+    QHash<QString, QString> m_writtenTriggers;
     QHash<QString, QStringList> m_sequencesTaken;
     QString m_columnsTable;
     std::vector<ColumnRow> m_columns;

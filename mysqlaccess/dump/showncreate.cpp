@@ -199,19 +199,46 @@ QStringList CodeLines(const QString& text)
     return lines;
 }
 
+namespace {
+
+// The DEFINER clause of a definition's head, on its bytes one character each (so a
+// body in any character set is matched and given back as it was): the head before
+// it in group 1, the account's name and host (quoted as written) in 2 and 3.
+QRegularExpressionMatch ownDefinerClause(const QByteArray& definition)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^(CREATE\\s+(?:ALGORITHM\\s*=\\s*[A-Z]+\\s+)?)DEFINER\\s*=\\s*(`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\")"
+                       "(?:@(`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\"))?\\s+"),
+        QRegularExpression::CaseInsensitiveOption);
+    return head.match(QString::fromLatin1(definition));
+}
+
+// A name as its quotes hold it: without them, a doubled quote inside one.
+QString unquoted(const QString& quoted)
+{
+    const QChar quote = quoted.front();
+    return quoted.mid(1, quoted.size() - 2).replace(QString(2, quote), QString(quote));
+}
+
+} // namespace
+
 QByteArray WithoutOwnDefiner(const QByteArray& definition)
 {
-    // The bytes one character each, so a body in any character set is matched and
-    // given back as it was.
-    static const QRegularExpression head(
-        QStringLiteral("^(CREATE\\s+(?:ALGORITHM\\s*=\\s*[A-Z]+\\s+)?)DEFINER\\s*=\\s*(?:`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\")"
-                       "(?:@(?:`(?:[^`]|``)*`|\"(?:[^\"]|\"\")*\"))?\\s+"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QString text = QString::fromLatin1(definition);
-    const QRegularExpressionMatch found = head.match(text);
+    const QRegularExpressionMatch found = ownDefinerClause(definition);
     if (!found.hasMatch())
         return definition;
     return definition.left(found.capturedLength(1)) + definition.mid(found.capturedEnd());
+}
+
+QString OwnDefiner(const QByteArray& definition)
+{
+    const QRegularExpressionMatch found = ownDefinerClause(definition);
+    if (!found.hasMatch())
+        return {};
+    // The account's name is UTF-8 whatever the definition's character set.
+    const auto text = [&](int group) { return QString::fromUtf8(found.captured(group).toLatin1()); };
+    const QString user = unquoted(text(2));
+    return found.capturedLength(3) > 0 ? user + u'@' + unquoted(text(3)) : user;
 }
 
 QString ReplacedOutsideLiterals(const QString& text, const QRegularExpression& pattern,

@@ -44,6 +44,9 @@ QStringList CodeLines(const QString& text);
 // role without a host). Only there: the same words in a literal or a comment of
 // the body are the program's own, and a definition without the clause is kept whole.
 QByteArray WithoutOwnDefiner(const QByteArray& definition);
+// The account of that clause as the server names an account ("bacula@%", a role
+// "role1"); empty where the head has none.
+QString OwnDefiner(const QByteArray& definition);
 
 // The text with each match of the pattern outside its string literals and comments
 // replaced by what `replacement` makes of it: a name the server wrote is changed,

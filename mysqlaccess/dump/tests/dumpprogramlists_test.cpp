@@ -13,7 +13,7 @@ using Reply = testsupport::ScriptedMySqlClient::Reply;
 
 namespace {
 
-const QByteArray kRoutinesList = "select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where "
+const QByteArray kRoutinesList = "select ROUTINE_TYPE, ROUTINE_NAME, SECURITY_TYPE from information_schema.ROUTINES where "
                                  "ROUTINE_SCHEMA = 'db' order by ROUTINE_TYPE, ROUTINE_NAME";
 const QByteArray kTriggersList = "select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where "
                                  "EVENT_OBJECT_SCHEMA = 'db' order by EVENT_OBJECT_TABLE, ACTION_TIMING, "

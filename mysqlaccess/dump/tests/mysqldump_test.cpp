@@ -215,7 +215,11 @@ TEST_F(DumpEngine, AViewInvalidOnTheSourceIsNamedAndTheRunIsNoSuccess)
         EXPECT_EQ(e.message().toStdString(), told);
     }
     const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
-    EXPECT_EQ(log.last(), QStringLiteral("ER -> ") + QLatin1String(told));
+    // Its two views leave their definer out too, which the last line adds.
+    EXPECT_EQ(log.last(),
+              QStringLiteral("ER -> ") + QLatin1String(told)
+                  + QStringLiteral(" Definers left out: 2 objects will be owned by the account that loads the "
+                                   "script, all running with its rights."));
     EXPECT_EQ(log.filter(QStringLiteral("View bad v is invalid on the source server (1356 - ")).size(), 1)
         << qPrintable(log.join(u'\n'));
     EXPECT_TRUE(m_folder.read(QStringLiteral("dump.sql")).contains("VIEW `bad v`"));

@@ -74,43 +74,46 @@ TEST(ShownCreate, LinesBreakOutsideQuotesOnly)
     EXPECT_EQ(joined(CodeLines(QStringLiteral("one"))), "one");
 }
 
-// Only the clause the server writes in the head goes; the same words in the body,
-// in a literal, a comment or a statement the program builds, are the program's own.
+// Only the clause the server writes in the head goes, and its account is read;
+// the same words in the body, in a literal, a comment or a statement the program
+// builds, are the program's own.
 TEST(ShownCreate, OnlyTheHeadsDefinerIsLeftOut)
 {
     struct Case {
         const char* shown;
         const char* kept;
+        const char* account;
     };
     const Case cases[] = {
         {"CREATE DEFINER=`root`@`localhost` FUNCTION `f_text`() RETURNS text\nreturn ' DEFINER=`someone`@`%` '",
-         "CREATE FUNCTION `f_text`() RETURNS text\nreturn ' DEFINER=`someone`@`%` '"},
+         "CREATE FUNCTION `f_text`() RETURNS text\nreturn ' DEFINER=`someone`@`%` '", "root@localhost"},
         {"CREATE DEFINER=`a``b`@`%` PROCEDURE `p`()\nbegin set @s = 'create DEFINER=`x`@`%` view v2 as select 1'; "
          "prepare s from @s; end",
-         "CREATE PROCEDURE `p`()\nbegin set @s = 'create DEFINER=`x`@`%` view v2 as select 1'; prepare s from @s; end"},
+         "CREATE PROCEDURE `p`()\nbegin set @s = 'create DEFINER=`x`@`%` view v2 as select 1'; prepare s from @s; end", "a`b@%"},
         {"CREATE DEFINER=`root`@`localhost` trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '",
-         "CREATE trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '"},
+         "CREATE trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '", "root@localhost"},
         {"CREATE DEFINER=`root`@`localhost` EVENT `e` ON SCHEDULE EVERY 1 DAY DISABLE DO /* DEFINER=`c`@`d` */ set @z = 1",
-         "CREATE EVENT `e` ON SCHEDULE EVERY 1 DAY DISABLE DO /* DEFINER=`c`@`d` */ set @z = 1"},
+         "CREATE EVENT `e` ON SCHEDULE EVERY 1 DAY DISABLE DO /* DEFINER=`c`@`d` */ set @z = 1", "root@localhost"},
         {"CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW `v` AS select ' DEFINER=`a`@`b` ' AS "
          "`c`",
-         "CREATE ALGORITHM=UNDEFINED SQL SECURITY DEFINER VIEW `v` AS select ' DEFINER=`a`@`b` ' AS `c`"},
+         "CREATE ALGORITHM=UNDEFINED SQL SECURITY DEFINER VIEW `v` AS select ' DEFINER=`a`@`b` ' AS `c`", "root@localhost"},
         // Packages are shown in their own mode's double quotes; a role has no host.
         {"CREATE DEFINER=\"u\"\"x\"@\"h\" PACKAGE BODY \"pk\" as function g return varchar2 as begin "
          "return ' DEFINER=\"a\"@\"b\" '; end; end",
-         "CREATE PACKAGE BODY \"pk\" as function g return varchar2 as begin return ' DEFINER=\"a\"@\"b\" '; end; end"},
+         "CREATE PACKAGE BODY \"pk\" as function g return varchar2 as begin return ' DEFINER=\"a\"@\"b\" '; end; end", "u\"x@h"},
         {"CREATE DEFINER=`role1` PROCEDURE `p_role`()\nselect ' DEFINER=`role1` '",
-         "CREATE PROCEDURE `p_role`()\nselect ' DEFINER=`role1` '"},
+         "CREATE PROCEDURE `p_role`()\nselect ' DEFINER=`role1` '", "role1"},
         // Without a head clause (servers before definers) nothing is cut.
         {"CREATE trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '",
-         "CREATE trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '"},
+         "CREATE trigger t before insert on x for each row set @z = ' DEFINER=`a`@`b` '", ""},
         // Bytes of another character set than UTF-8 stay as they are.
         {"CREATE DEFINER=`root`@`%` PROCEDURE `p`()\nselect 'caf\xe9 DEFINER=`x`@`y`'",
-         "CREATE PROCEDURE `p`()\nselect 'caf\xe9 DEFINER=`x`@`y`'"},
+         "CREATE PROCEDURE `p`()\nselect 'caf\xe9 DEFINER=`x`@`y`'", "root@%"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(WithoutOwnDefiner(QByteArray(c.shown)).toStdString(), std::string(c.kept));
+        EXPECT_EQ(OwnDefiner(QByteArray(c.shown)).toStdString(), std::string(c.account));
     }
 }
 
