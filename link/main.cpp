@@ -104,8 +104,9 @@ int main(int argc, char** argv)
     const platform::SingleInstance instance(values.singleInstanceName);
     if (!instance.isFirst()) {
         ui.messageBox(QStringLiteral("Внимание"),
-                      instance.heldByAnother() ? values.instanceTitle() + QStringLiteral(" уже запущена")
-                                               : vorlink::lockRefusedText(values, instance),
+                      instance.heldByAnother()
+                          ? values.instanceTitle() + QStringLiteral(" уже запущена") + instance.holderSuffix()
+                          : vorlink::lockRefusedText(values, instance),
                       platform::MsgIcon::Warning);
         return 0;
     }
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
     const platform::SingleInstance settingsHeld(settingsLock.folder, settingsLock.fileName);
     if (!settingsHeld.isFirst()) {
         ui.messageBox(QStringLiteral("Внимание"),
-                      settingsHeld.heldByAnother() ? vorlink::settingsInUseText(values)
+                      settingsHeld.heldByAnother() ? vorlink::settingsInUseText(values, settingsHeld)
                                                    : vorlink::lockRefusedText(values, settingsHeld),
                       platform::MsgIcon::Warning);
         return 0;

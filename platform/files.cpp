@@ -181,6 +181,8 @@ QString Refusal::text() const
         return QStringLiteral("its name is not valid UTF-8");
     case FileRefusal::NotADevice:
         return QStringLiteral("it is not a device");
+    case FileRefusal::WideText:
+        return QStringLiteral("it is saved as UTF-16 text, not as 8-bit text");
     case FileRefusal::SystemError:
         break;
     }
@@ -208,6 +210,8 @@ QString Refusal::russianText() const
         return QStringLiteral("имя файла не в кодировке UTF-8");
     case FileRefusal::NotADevice:
         return QStringLiteral("это не устройство");
+    case FileRefusal::WideText:
+        return QStringLiteral("файл сохранен в кодировке UTF-16 (Юникод), а не в 8-битной");
     case FileRefusal::SystemError:
         break;
     }

@@ -49,7 +49,8 @@ RenameOutcome renameNoReplace(const QString& from, const QString& to);
 inline constexpr mode_t kOwnerOnlyFile = 0600;
 
 // Why a file that is there was not taken (NotADevice: where a device was named).
-enum class FileRefusal { None, Link, Folder, Pipe, Device, OtherKind, TooLarge, UnusableName, NotADevice, SystemError };
+// WideText: a text file saved as UTF-16 where 8-bit text is read.
+enum class FileRefusal { None, Link, Folder, Pipe, Device, OtherKind, TooLarge, UnusableName, NotADevice, WideText, SystemError };
 
 struct Refusal {
     FileRefusal kind = FileRefusal::None;

@@ -72,6 +72,20 @@ bool isLeadingByteOrderMark(const std::vector<QByteArray>& lines, qsizetype at)
     return at == 0 && !lines.empty() && lines.front() == kByteOrderMark;
 }
 
+// The file's bytes when it is the regular file expected and 8-bit text. A file
+// saved as UTF-16 (a Windows editor's "Unicode", with its byte order mark) would
+// read as no section at all, and a write would add 8-bit lines after its text.
+SmallFileRead readSettingsBytes(const QString& path)
+{
+    SmallFileRead read = readSmallFile(path, kMaxFileBytes);
+    if (read.ok() && (read.content.startsWith("\xFF\xFE") || read.content.startsWith("\xFE\xFF"))) {
+        read.refusal = {FileRefusal::WideText};
+        read.error = read.refusal.text();
+        read.content.clear();
+    }
+    return read;
+}
+
 bool isComment(const QByteArray& line)
 {
     return line.startsWith(';');
@@ -186,7 +200,14 @@ qsizetype findKey(const std::vector<QByteArray>& lines, const SectionSpan& span,
     return -1;
 }
 
-std::optional<long long> parseInteger(const QByteArray& text)
+struct ParsedInteger {
+    long long value = 0;
+    // What follows the number: nothing, or a remark (" ; seconds") that people
+    // write after a number and that the old reader of these files passed over.
+    QByteArray remark;
+};
+
+std::optional<ParsedInteger> parseIntegerWithRemark(const QByteArray& text)
 {
     QByteArray t = text.trimmed();
     if (t.isEmpty())
@@ -204,18 +225,25 @@ std::optional<long long> parseInteger(const QByteArray& text)
         base = 16;
         t = t.mid(1);
     }
-    if (t.isEmpty())
+    qsizetype digits = 0;
+    while (digits < t.size()
+           && (base == 10 ? (t[digits] >= '0' && t[digits] <= '9') : std::isxdigit(static_cast<unsigned char>(t[digits]))))
+        ++digits;
+    const QByteArray remark = t.mid(digits);
+    // "1 2", "1.5", "12abc" are no number with a remark: they read as the default.
+    if (digits == 0 || !(remark.isEmpty() || remark.trimmed().startsWith(';')))
         return std::nullopt;
-    for (char c : t) {
-        const bool ok = base == 10 ? (c >= '0' && c <= '9') : std::isxdigit(static_cast<unsigned char>(c));
-        if (!ok)
-            return std::nullopt;
-    }
     bool ok = false;
-    const long long value = t.toLongLong(&ok, base);
+    const long long value = t.left(digits).toLongLong(&ok, base);
     if (!ok)
         return std::nullopt;
-    return negative ? -value : value;
+    return ParsedInteger{negative ? -value : value, remark};
+}
+
+std::optional<long long> parseInteger(const QByteArray& text)
+{
+    const auto parsed = parseIntegerWithRemark(text);
+    return parsed ? std::optional(parsed->value) : std::nullopt;
 }
 
 } // namespace
@@ -307,7 +335,7 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
     std::vector<QByteArray> lines;
     // Only the regular file itself: a FIFO would hang the program, a link would
     // be replaced by the first write.
-    const SmallFileRead read = readSmallFile(m_path, kMaxFileBytes);
+    const SmallFileRead read = readSettingsBytes(m_path);
     if (read.missing)
         return lines;
     if (!read.ok())
@@ -377,7 +405,7 @@ Refusal IniFile::refusal() const
     // Lines read (or kept) are no refusal; only a read that failed is asked why.
     if (readLines())
         return {};
-    return readSmallFile(m_path, kMaxFileBytes).refusal;
+    return readSettingsBytes(m_path).refusal;
 }
 
 Outcome IniFile::unreadable() const
@@ -505,7 +533,7 @@ Outcome IniFile::writeBytes(const QString& section, const QString& key, const QB
 }
 
 Outcome IniFile::writeValue(const QString& section, const QString& key, const QByteArray& value,
-                            const std::function<bool(const QByteArray&)>& storedMeansValue)
+                            const std::function<bool(const QByteArray&)>& storedMeansValue, bool keepRemark)
 {
     const QByteArray sectionBytes = fromUnicode(section, m_codePage);
     const QByteArray keyBytes = fromUnicode(key, m_codePage);
@@ -525,8 +553,11 @@ Outcome IniFile::writeValue(const QString& section, const QString& key, const QB
     } else if (const qsizetype at = findKey(lines, span, key, m_codePage); at >= 0) {
         // A value that reads as the one written keeps its text ("030" for 30, its quotes, its blanks).
         const KeyValue stored = *keyValueOf(lines[at]);
-        if (!storedMeansValue(stored.value))
-            lines[at] = stored.key + '=' + value + lineEndOf(lines[at]);
+        if (!storedMeansValue(stored.value)) {
+            // A number's remark stays with the new number.
+            const auto number = keepRemark ? parseIntegerWithRemark(stored.value) : std::nullopt;
+            lines[at] = stored.key + '=' + value + (number ? number->remark : QByteArray()) + lineEndOf(lines[at]);
+        }
     } else {
         lines.insert(lines.begin() + span.end, line);
     }
@@ -541,16 +572,20 @@ Outcome IniFile::writeString(const QString& section, const QString& key, const Q
 
 Outcome IniFile::writeInteger(const QString& section, const QString& key, long long value)
 {
-    return writeValue(section, key, QByteArray::number(value),
-                      [value](const QByteArray& stored) { return parseInteger(stored) == value; });
+    return writeValue(
+        section, key, QByteArray::number(value), [value](const QByteArray& stored) { return parseInteger(stored) == value; },
+        true);
 }
 
 Outcome IniFile::writeBool(const QString& section, const QString& key, bool value)
 {
-    return writeValue(section, key, value ? "1" : "0", [value](const QByteArray& stored) {
-        const std::optional<long long> number = parseInteger(stored);
-        return number && (*number != 0) == value;
-    });
+    return writeValue(
+        section, key, value ? "1" : "0",
+        [value](const QByteArray& stored) {
+            const std::optional<long long> number = parseInteger(stored);
+            return number && (*number != 0) == value;
+        },
+        true);
 }
 
 Outcome IniFile::deleteKey(const QString& section, const QString& key)

@@ -41,7 +41,8 @@ public:
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     QByteArray readBytes(const QString& section, const QString& key, const QByteArray& defaultValue = {}) const;
-    // Optional sign and decimal digits, or 0x / $ hex; anything else gives the default.
+    // Optional sign and decimal digits, or 0x / $ hex, and then nothing or a remark
+    // after ';' ("10 ; seconds"); anything else gives the default.
     long long readInteger(const QString& section, const QString& key, long long defaultValue) const;
     bool readBool(const QString& section, const QString& key, bool defaultValue) const;
 
@@ -88,9 +89,10 @@ public:
 
 private:
     std::optional<QByteArray> lookup(const QString& section, const QString& key) const;
-    // value in place of the key's, unless storedMeansValue says its stored text reads as it already.
+    // value in place of the key's, unless storedMeansValue says its stored text reads as it already;
+    // keepRemark keeps the remark after a stored number.
     Outcome writeValue(const QString& section, const QString& key, const QByteArray& value,
-                       const std::function<bool(const QByteArray&)>& storedMeansValue);
+                       const std::function<bool(const QByteArray&)>& storedMeansValue, bool keepRemark = false);
     // Nothing when the file exists but cannot be read.
     std::optional<std::vector<QByteArray>> readLines() const;
     std::vector<QByteArray> loadLines() const;

@@ -2,48 +2,115 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
 
 constexpr mode_t kPrivateFolder = 0700;
-// Readable by every account that shares a queue folder, whatever the umask, so
-// that each of them can open the file and try its lock: the lock says that a copy
-// runs, never the file being there.
-constexpr mode_t kSharedLockFile = 0644;
 // The system's list of the locks held, for a file this user may not open.
 constexpr qint64 kMaxLockList = qint64(4) << 20;
-// A copy holds a shared folder's lock only for the few calls that take its lock
-// file; one held longer is taken for a copy that is starting (or for a process
-// that keeps the folder locked), and this copy does not start.
-constexpr int kFolderTurnAttempts = 200;
-constexpr long kFolderTurnPauseNs = 10'000'000;
+// Copies of this account that replace a lock file take turns through a lock in
+// the account's private folder; one holds it for a few calls.
+constexpr int kReplaceTurnAttempts = 200;
+constexpr long kReplaceTurnPauseNs = 10'000'000;
+constexpr char kReplaceTurnName[] = "winzelk-lock-replacement";
 
-enum class FolderTurn { Taken, Busy, NoFolderLock };
-
-// The lock of the folder itself, held while a copy takes its lock file, so that
-// a copy's look at another account's file and that file's removal are one step
-// to every other copy.
-FolderTurn takeFolderTurn(int dirFd)
+// The processes that hold a lock on the file, as the system lists its locks
+// ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234567 0 EOF"), each with its account
+// where /proc still shows it; nothing when the list cannot be read. The inode
+// alone decides: some file systems list another device than stat gives.
+std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file)
 {
-    for (int attempt = 0; attempt < kFolderTurnAttempts; ++attempt) {
-        if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0)
-            return FolderTurn::Taken;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return FolderTurn::NoFolderLock;
-        const timespec pause{0, kFolderTurnPauseNs};
-        ::nanosleep(&pause, nullptr);
+    const SmallFileRead list = readSmallFile(QStringLiteral("/proc/locks"), kMaxLockList);
+    if (!list.ok())
+        return std::nullopt;
+    constexpr int kPidField = 4;
+    constexpr int kPlaceField = 5;
+    std::vector<LockHolder> holders;
+    for (const QByteArray& line : list.content.split('\n')) {
+        // A waiter ("1: -> FLOCK …") holds nothing.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() <= kPlaceField || fields[1] == "->")
+            continue;
+        const QList<QByteArray> place = fields[kPlaceField].split(':');
+        bool ok = false;
+        if (place.size() != 3 || place[2].toULongLong(&ok) != file.st_ino || !ok)
+            continue;
+        LockHolder holder;
+        holder.pid = fields[kPidField].toLongLong();
+        struct stat process {};
+        const QByteArray procPath = "/proc/" + QByteArray::number(holder.pid);
+        holder.accountKnown = holder.pid > 0 && ::stat(procPath.constData(), &process) == 0;
+        holder.account = holder.accountKnown ? process.st_uid : file.st_uid;
+        holders.push_back(holder);
     }
-    return FolderTurn::Busy;
+    return holders;
+}
+
+// The holder that keeps a copy off this file: a process of the file owner's
+// account (one whose account cannot be told counts too). A lock that another
+// account took on a file it could open, a reader's, decides nothing.
+std::optional<LockHolder> ownersHolder(const struct stat& file)
+{
+    const auto holders = holdersOf(file);
+    if (!holders)
+        return LockHolder{0, file.st_uid, false};
+    for (const LockHolder& holder : *holders) {
+        if (!holder.accountKnown || holder.account == file.st_uid)
+            return holder;
+    }
+    return std::nullopt;
+}
+
+// Only a file of this account that no other account may open is a lock that
+// decides: no one else can hold it.
+bool ownLockFile(const struct stat& file)
+{
+    return file.st_uid == ::getuid() && (file.st_mode & 077) == 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+// A new lock file of this account, owner-only and locked before any name shows
+// it, under a name of its own beside the lock's; -1 with errno.
+OwnedFd makeLockedFile(int dirFd, const QByteArray& name, QByteArray& tempName)
+{
+    tempName = name + ".new." + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    OwnedFd fd(::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kOwnerOnlyFile));
+    if (fd.get() >= 0) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd.get());
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0
+            || ::linkat(AT_FDCWD, self.constData(), dirFd, tempName.constData(), AT_SYMLINK_FOLLOW) != 0)
+            return OwnedFd(-1);
+        return fd;
+    }
+    // File systems without unnamed files: nobody else can open it before its lock.
+    fd = OwnedFd(::openat(dirFd, tempName.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnlyFile));
+    if (fd.get() < 0)
+        return fd;
+    if (::fchmod(fd.get(), kOwnerOnlyFile) != 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::unlinkat(dirFd, tempName.constData(), 0);
+        errno = error;
+        return OwnedFd(-1);
+    }
+    return fd;
 }
 
 // The folder at path, entered without following a link, when it is a folder of
@@ -66,30 +133,24 @@ OwnedFd openPrivateFolder(const QString& path, Refusal& refusal)
     return dir;
 }
 
-// Whether any process holds a lock on the file, as the system lists its locks
-// ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234567 0 EOF"); true when the list
-// cannot be read. The inode alone decides: some file systems list another device
-// than stat gives, and a lock on a namesake inode elsewhere only holds this copy off.
-bool lockedBySomeone(const struct stat& file)
+} // namespace
+
+QString LockHolder::russianText() const
 {
-    const SmallFileRead list = readSmallFile(QStringLiteral("/proc/locks"), kMaxLockList);
-    if (!list.ok())
-        return true;
-    constexpr int kPlaceField = 5;
-    for (const QByteArray& line : list.content.split('\n')) {
-        // A waiter ("1: -> FLOCK …") holds nothing.
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() <= kPlaceField || fields[1] == "->")
-            continue;
-        const QList<QByteArray> place = fields[kPlaceField].split(':');
-        bool ok = false;
-        if (place.size() == 3 && place[2].toULongLong(&ok) == file.st_ino && ok)
-            return true;
-    }
-    return false;
+    QString accountName = QString::number(account);
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(account, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        accountName = QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("пользователь ") + accountName
+        + (pid > 0 ? QStringLiteral(", процесс ") + QString::number(pid) : QString());
 }
 
-} // namespace
+QString SingleInstance::holderSuffix() const
+{
+    return m_holder ? QStringLiteral(" (") + m_holder->russianText() + u')' : QString();
+}
 
 SingleInstance::SingleInstance(const QString& name)
 {
@@ -146,77 +207,135 @@ SingleInstance::SingleInstance(const QString& folder, const QString& fileName, c
 void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind, const BeforeRemoval& beforeRemoval)
 {
     const QByteArray name = QFile::encodeName(fileName);
-    const mode_t mode = kind == LockFile::Shared ? kSharedLockFile : kOwnerOnlyFile;
-    const FolderTurn turn = kind == LockFile::Shared ? takeFolderTurn(dirFd) : FolderTurn::NoFolderLock;
-    if (turn == FolderTurn::Busy) {
-        m_heldByAnother = true;
-        m_refusal = {FileRefusal::SystemError, EWOULDBLOCK};
-        return;
-    }
-    const auto endTurn = qScopeGuard([&] {
-        if (turn == FolderTurn::Taken)
-            ::flock(dirFd, LOCK_UN);
-    });
-    // Again when the name went to another file between the open and the lock (a
-    // stale lock taken away): a lock on a file no longer named holds no one off.
+    // Again when the name went to another file between the look and the lock (a
+    // lock file replaced): a lock on a file no longer named holds no one off.
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // Never through a link, never waiting on a FIFO, a device not even opened.
         const EntryAtName there = lookAtName(dirFd, name);
         if ((m_refusal = there.refusal))
             return;
-        OwnedFd fd(::openat(dirFd, name.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
-        if (fd.get() < 0 && errno == EACCES && kind == LockFile::Shared && !there.missing) {
-            // Another account's lock file this user may not open: it holds this
-            // user off only while its copy runs.
-            if (lockedBySomeone(there.info)) {
-                m_heldByAnother = true;
-                m_refusal = {FileRefusal::SystemError, EWOULDBLOCK};
+        if (there.missing) {
+            if (kind == LockFile::OwnerOnly) {
+                // In the private folder no one else can make the name meanwhile.
+                OwnedFd fd(
+                    ::openat(dirFd, name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnlyFile));
+                if (fd.get() < 0 && errno == EEXIST)
+                    continue;
+                if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+                    m_heldByAnother = errno == EWOULDBLOCK;
+                    m_refusal = {FileRefusal::SystemError, errno};
+                    return;
+                }
+                m_fd = std::move(fd);
                 return;
             }
-            // Without the folder's lock its copy could take the file between the
-            // look and the removal, and two copies would run: the file stays, and
-            // the refusal names it.
-            if (turn == FolderTurn::Taken) {
-                if (beforeRemoval)
-                    beforeRemoval();
-                const EntryAtName still = lookAtName(dirFd, name);
-                const bool same = !still.missing && !still.refusal && still.info.st_ino == there.info.st_ino
-                    && still.info.st_dev == there.info.st_dev;
-                if (!same || ::unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT)
-                    continue;
-            }
-            errno = EACCES;
+            if (placeNewLock(dirFd, name, nullptr))
+                return;
+            if (m_refusal)
+                return;
+            continue;
         }
-        struct stat st {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-            m_refusal = {errno == ELOOP        ? FileRefusal::Link
-                             : errno == EISDIR ? FileRefusal::Folder
-                                               : FileRefusal::SystemError,
-                         errno};
-            return;
-        }
-        if ((m_refusal = refusalOfKind(st.st_mode)))
-            return;
-        // In the user's own folder only the user's own file is a lock.
-        if (kind == LockFile::OwnerOnly && st.st_uid != ::getuid()) {
+        // In the private folder no one else can reach the file: this account's own one is the lock.
+        const bool own = kind == LockFile::OwnerOnly ? there.info.st_uid == ::getuid() : ownLockFile(there.info);
+        if (!own && kind == LockFile::OwnerOnly) {
             m_refusal = {FileRefusal::SystemError, EPERM};
             return;
         }
-        if (kind == LockFile::Shared && st.st_uid == ::getuid() && (st.st_mode & 07777) != mode)
-            ::fchmod(fd.get(), mode);
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            m_heldByAnother = errno == EWOULDBLOCK;
-            m_refusal = {FileRefusal::SystemError, errno};
+        if (own) {
+            OwnedFd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            struct stat st {};
+            if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+                m_refusal = {FileRefusal::SystemError, errno};
+                return;
+            }
+            if (!sameFile(st, there.info))
+                continue;
+            if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+                const EntryAtName now = lookAtName(dirFd, name);
+                if (!now.missing && !now.refusal && sameFile(now.info, st)) {
+                    m_fd = std::move(fd);
+                    return;
+                }
+                continue;
+            }
+            if (errno != EWOULDBLOCK) {
+                m_refusal = {FileRefusal::SystemError, errno};
+                return;
+            }
+        }
+        // Held by a process of the file owner's account: that account's copy runs.
+        if (const auto holder = ownersHolder(there.info)) {
+            m_heldByAnother = true;
+            m_holder = *holder;
+            m_refusal = {FileRefusal::SystemError, EWOULDBLOCK};
             return;
         }
-        const EntryAtName now = lookAtName(dirFd, name);
-        if (!now.missing && !now.refusal && now.info.st_ino == st.st_ino && now.info.st_dev == st.st_dev) {
-            m_fd = std::move(fd);
+        if (kind == LockFile::OwnerOnly)
+            continue;
+        // What no copy holds, or only a reader does (on a file others may open, or
+        // this account's own file taken by another account), is replaced by a lock
+        // file only this account can open.
+        if (beforeRemoval)
+            beforeRemoval();
+        if (placeNewLock(dirFd, name, &there.info))
             return;
-        }
+        if (m_refusal)
+            return;
     }
     m_refusal = {FileRefusal::SystemError, EAGAIN};
+}
+
+bool SingleInstance::placeNewLock(int dirFd, const QByteArray& name, const struct stat* replaced)
+{
+    // This account's copies replace one at a time, so one never puts back what
+    // another has just put in place.
+    std::optional<SingleInstance> turn;
+    if (replaced) {
+        for (int attempt = 0; attempt < kReplaceTurnAttempts; ++attempt) {
+            turn.emplace(QString::fromLatin1(kReplaceTurnName));
+            if (turn->isFirst() || !turn->heldByAnother())
+                break;
+            turn.reset();
+            const timespec pause{0, kReplaceTurnPauseNs};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    QByteArray tempName;
+    OwnedFd fd = makeLockedFile(dirFd, name, tempName);
+    if (fd.get() < 0) {
+        m_refusal = {FileRefusal::SystemError, errno};
+        return false;
+    }
+    auto removeTemp = qScopeGuard([&] { ::unlinkat(dirFd, tempName.constData(), 0); });
+    if (!replaced) {
+        // Only where nothing is: a copy that made the name meanwhile keeps it.
+        if (::linkat(dirFd, tempName.constData(), dirFd, name.constData(), 0) != 0) {
+            if (errno != EEXIST)
+                m_refusal = {FileRefusal::SystemError, errno};
+            return false;
+        }
+    } else {
+        // Swapped, and what came out looked at: only the file this copy looked at,
+        // still held by no copy of its owner's, may go; anything else goes back.
+        if (::renameat2(dirFd, tempName.constData(), dirFd, name.constData(), RENAME_EXCHANGE) != 0) {
+            m_refusal = {FileRefusal::SystemError, errno};
+            return false;
+        }
+        const EntryAtName out = lookAtName(dirFd, tempName);
+        if (out.missing || out.refusal || !sameFile(out.info, *replaced) || ownersHolder(out.info)) {
+            // Put back; where that fails, what came out stays under the other name.
+            if (::renameat2(dirFd, tempName.constData(), dirFd, name.constData(), RENAME_EXCHANGE) != 0)
+                removeTemp.dismiss();
+            return false;
+        }
+    }
+    const EntryAtName now = lookAtName(dirFd, name);
+    struct stat st {};
+    if (now.missing || now.refusal || ::fstat(fd.get(), &st) != 0 || !sameFile(now.info, st))
+        return false;
+    m_fd = std::move(fd);
+    return true;
 }
 
 } // namespace platform

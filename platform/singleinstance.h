@@ -5,15 +5,28 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace platform {
 
+// A process that holds a lock, with its account.
+struct LockHolder {
+    qint64 pid = 0; // 0: not known
+    uid_t account = 0;
+    bool accountKnown = false;
+    // "пользователь operator, процесс 4242"
+    QString russianText() const;
+};
+
 // One running copy, held by an flock on a lock file for as long as this object
-// lives: the lock, never the file being there, says that a copy runs. The per-user
-// lock file lies only where no other user can write: a lock that cannot be taken
-// for any reason (another copy holds it, a link or a FIFO in its place, a folder
-// another user could enter) makes this "not the first copy", with the reason, so
-// that no one else can switch the guard off.
+// lives: the lock, never the file being there, says that a copy runs. A lock file
+// is made owner-only and locked before any name shows it, so no other account can
+// hold it; a lock that cannot be taken for a reason of its place (a link or a FIFO
+// in its place, a folder another user could enter) makes this "not the first
+// copy", with the reason, so that no one else can switch the guard off.
 class SingleInstance {
 public:
     // One copy per name, user and computer: "<name>.<host>.lock" ('/' and '\' in the
@@ -24,15 +37,16 @@ public:
     // One copy per folder, whoever started it from whatever session: the lock file
     // fileName in folder itself (beside the file it guards, or in the queue folder),
     // which must be a folder; a link to a folder is followed as any path to it is.
-    // The file is readable by all, so that every account sharing the folder can try
-    // its lock; one of another account's that this user may not open is taken
-    // away when no process holds a lock on it. Copies take a lock on the folder
-    // itself while they take the file's, so that no copy can start on the file
-    // between the look at its locks and its removal; where the folder cannot be
-    // locked, such a file is never removed, and the refusal names it.
+    // A copy is held off only while a process of the lock file owner's account
+    // holds it (another account's copy on a shared queue included). A file that
+    // no such process holds, or that other accounts may open (where a reader's
+    // lock would hold every copy off), is replaced by one of this account's: a new
+    // locked file is swapped into the name, and what came out goes only when it is
+    // the file looked at and still unheld; anything else is put back. The folder's
+    // own lock, which any reader can take, decides nothing.
     SingleInstance(const QString& folder, const QString& fileName);
-    // The same with a step run between the look at the locks of another account's
-    // file and its removal: a test starts that account's copy there.
+    // The same with a step run between the look at the locks of a file to replace
+    // and its replacement: a test starts that account's copy there.
     using BeforeRemoval = std::function<void()>;
     SingleInstance(const QString& folder, const QString& fileName, const BeforeRemoval& beforeRemoval);
     ~SingleInstance() = default;
@@ -42,6 +56,10 @@ public:
     bool isFirst() const { return m_fd.get() >= 0; }
     // Another copy holds the lock (otherwise refusal() says why it was not taken).
     bool heldByAnother() const { return m_heldByAnother; }
+    // Who holds it, when another copy does.
+    const std::optional<LockHolder>& holder() const { return m_holder; }
+    // " (пользователь operator, процесс 4242)" for a refusal's text; empty without a holder.
+    QString holderSuffix() const;
     const Refusal& refusal() const { return m_refusal; }
     // The lock file's path, for the message that names it; or the folder that could
     // not be made for it.
@@ -50,9 +68,13 @@ public:
 private:
     enum class LockFile { OwnerOnly, Shared };
     void take(int dirFd, const QString& fileName, LockFile kind, const BeforeRemoval& beforeRemoval = {});
+    // A new lock file under name, in place of the file replaced (nothing: where
+    // nothing is); false to look again, or with the refusal.
+    bool placeNewLock(int dirFd, const QByteArray& name, const struct stat* replaced);
 
     OwnedFd m_fd{-1};
     bool m_heldByAnother = false;
+    std::optional<LockHolder> m_holder;
     Refusal m_refusal;
     QString m_path;
 };

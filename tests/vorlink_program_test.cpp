@@ -11,9 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// The test's own account, as a refusal names the holder of a lock.
+QString accountName()
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::getuid());
+}
 
 using testsupport::cp866;
 using testsupport::waitUntil;
@@ -70,8 +79,10 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
     ASSERT_TRUE(second.waitEnded(kPatienceMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    // Named with its instance, as the running copy's window is.
-    EXPECT_EQ(second.boxes(), QStringList{QStringLiteral("warning\tВнимание\tVumo/COM [%1] уже запущена").arg(m_suffix)});
+    // Named with its instance, as the running copy's window is, and who runs it.
+    const QString holder = QStringLiteral(" (пользователь %1, процесс %2)").arg(accountName()).arg(first.processId());
+    EXPECT_EQ(second.boxes(),
+              QStringList{QStringLiteral("warning\tВнимание\tVumo/COM [%1] уже запущена").arg(m_suffix) + holder});
     EXPECT_TRUE(first.isRunning());
 
     // Under another name on the same settings file it would share the counters:
@@ -84,7 +95,8 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
     EXPECT_EQ(other.boxes(),
               QStringList{QStringLiteral("warning\tВнимание\tVumo/COM [%1b] не запущена: файл настроек %2 "
                                          "(счетчики канала) занят другой запущенной копией программы")
-                              .arg(m_suffix, path("vorlink.ini"))});
+                              .arg(m_suffix, path("vorlink.ini"))
+                          + holder});
     EXPECT_TRUE(first.isRunning());
 
     // With a settings file of its own but the same queue folders it would take the
@@ -104,7 +116,8 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
     EXPECT_EQ(queue.exitCode(), 0);
     EXPECT_EQ(
         queue.boxes(),
-        QStringList{QStringLiteral("error\tError\tПАПКА %1/inp/ ЗАНЯТА ДРУГОЙ ЗАПУЩЕННОЙ КОПИЕЙ ПРОГРАММЫ").arg(m_dir.path())});
+        QStringList{QStringLiteral("error\tError\tПАПКА %1/inp/ ЗАНЯТА ДРУГОЙ ЗАПУЩЕННОЙ КОПИЕЙ ПРОГРАММЫ").arg(m_dir.path())
+                    + holder});
     EXPECT_TRUE(first.isRunning());
 
     QFile::remove(path("vorlink.ini"));

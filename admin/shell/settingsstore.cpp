@@ -359,13 +359,16 @@ bool SettingsStore::saveChanges() const
         // Only the file itself, never a link, a pipe or a device put there since the
         // start: the load below refuses either with its reason.
         lock = platform::openRegularFile(m_filePath, 0, platform::Oversize::ReadHead).fd.release();
-        if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
-            break;
-        // Still the file of that name, not one a save beside replaced meanwhile.
+        // Only a store no other account may open is waited on: on one that others
+        // can read, a reader's lock would hold this save (and the program's end)
+        // for ever. The save makes it owner-only.
         struct stat held {
         }, named{};
-        if (::fstat(lock, &held) == 0 && ::stat(native.constData(), &named) == 0 && held.st_ino == named.st_ino
-            && held.st_dev == named.st_dev)
+        if (lock < 0 || ::fstat(lock, &held) != 0 || held.st_uid != ::getuid() || (held.st_mode & 077) != 0
+            || ::flock(lock, LOCK_EX) != 0)
+            break;
+        // Still the file of that name, not one a save beside replaced meanwhile.
+        if (::stat(native.constData(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
             break;
         ::close(lock);
     }

@@ -23,7 +23,8 @@ QString QueueLocks::hold(const QStringList& folders)
             for (auto& [name, other] : kept)
                 m_held[name] = std::move(other);
             if (lock->heldByAnother())
-                return QStringLiteral("ПАПКА ") + folder + QStringLiteral(" ЗАНЯТА ДРУГОЙ ЗАПУЩЕННОЙ КОПИЕЙ ПРОГРАММЫ");
+                return QStringLiteral("ПАПКА ") + folder + QStringLiteral(" ЗАНЯТА ДРУГОЙ ЗАПУЩЕННОЙ КОПИЕЙ ПРОГРАММЫ")
+                    + lock->holderSuffix();
             return QStringLiteral("НЕ УДАЛОСЬ ВЗЯТЬ БЛОКИРОВКУ ") + lock->path() + QStringLiteral(" (")
                 + lock->refusal().russianText() + u')';
         }

@@ -121,17 +121,35 @@ TEST_F(IniFileTest, Integers)
         const char* value;
         long long expected;
     } cases[] = {
-        {"12", 12},     {"-5", -5},
-        {"+5", 5},      {"  42  ", 42},
-        {"\"9\"", 9},   {"007", 7},
-        {"0x1F", 31},   {"0XfF", 255},
-        {"$ff", 255},   {"-$10", -16},
-        {"-0x10", -16}, {"12abc", 77},
-        {"abc", 77},    {"", 77},
-        {"-", 77},      {"0x", 77},
-        {"$", 77},      {"1.5", 77},
-        {"1 2", 77},    {"--1", 77},
-        {"0x1G", 77},   {"99999999999999999999", 77},
+        {"12", 12},
+        {"-5", -5},
+        {"+5", 5},
+        {"  42  ", 42},
+        {"\"9\"", 9},
+        {"007", 7},
+        {"0x1F", 31},
+        {"0XfF", 255},
+        {"$ff", 255},
+        {"-$10", -16},
+        {"-0x10", -16},
+        {"12abc", 77},
+        {"abc", 77},
+        {"", 77},
+        {"-", 77},
+        {"0x", 77},
+        {"$", 77},
+        {"1.5", 77},
+        {"1 2", 77},
+        {"--1", 77},
+        {"0x1G", 77},
+        {"99999999999999999999", 77},
+        // A remark after the number, as people write one
+        {"16286 ; centre", 16286},
+        {"10;seconds", 10},
+        {"0x1F\t; hex", 31},
+        {"-3 ;", -3},
+        {"; 5", 77},
+        {"5 6 ; x", 77},
     };
     QByteArray content = "[N]\r\n";
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -212,6 +230,8 @@ TEST_F(IniFileTest, AValueThatReadsTheSameKeepsItsText)
                               "Odd=\x98\xc0\n"
                               "Unknown=whatever\t\n"
                               "Changed=001\n"
+                              "Port=16286 ; centre\n"
+                              "Flag=1 ;on\n"
                               "Last=1";
     writeRaw(before);
     IniFile ini(path());
@@ -225,12 +245,18 @@ TEST_F(IniFileTest, AValueThatReadsTheSameKeepsItsText)
     ASSERT_TRUE(
         ini.writeString(QStringLiteral("S"), QStringLiteral("Odd"), ini.readString(QStringLiteral("S"), QStringLiteral("Odd"))));
     ASSERT_TRUE(ini.writeBytes(QStringLiteral("S"), QStringLiteral("Last"), "1"));
+    ASSERT_TRUE(ini.writeInteger(QStringLiteral("S"), QStringLiteral("Port"), 16286));
+    ASSERT_TRUE(ini.writeBool(QStringLiteral("S"), QStringLiteral("Flag"), true));
     ASSERT_TRUE(ini.endUpdate());
     EXPECT_EQ(readRaw().toHex(' ').toStdString(), before.toHex(' ').toStdString());
 
+    // A changed number keeps the remark written after it.
     ASSERT_TRUE(ini.writeInteger(QStringLiteral("S"), QStringLiteral("Changed"), 2));
+    ASSERT_TRUE(ini.writeInteger(QStringLiteral("S"), QStringLiteral("Port"), 4000));
+    ASSERT_TRUE(ini.writeBool(QStringLiteral("S"), QStringLiteral("Flag"), false));
     QByteArray after = before;
-    after.replace("Changed=001\n", "Changed=2\n");
+    after.replace("Changed=001\n", "Changed=2\n").replace("Port=16286 ; centre\n", "Port=4000 ; centre\n");
+    after.replace("Flag=1 ;on\n", "Flag=0 ;on\n");
     EXPECT_EQ(readRaw().toHex(' ').toStdString(), after.toHex(' ').toStdString());
 }
 
@@ -396,6 +422,38 @@ TEST_F(IniFileTest, ASettingsFileOfAnotherKindIsRefusedAndLeftAsItWas)
         EXPECT_EQ(updated.reason(), ini.refusal().text());
         EXPECT_EQ(testsupport::entryFingerprint(path()), before);
         EXPECT_EQ(testsupport::entryFingerprint(outside), outsideBefore);
+    }
+}
+
+// A file saved as UTF-16 (a Windows editor's "Unicode") is refused by name: its
+// keys read as missing and no write adds 8-bit lines after its text.
+TEST_F(IniFileTest, AUtf16FileIsRefusedAndNeverWritten)
+{
+    const QString text = QStringLiteral("[SERVER]\r\nport=16286\r\n");
+    const QByteArray little(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QByteArray big = little;
+    for (qsizetype i = 0; i + 1 < big.size(); i += 2)
+        std::swap(big[i], big[i + 1]);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-16LE", "\xFF\xFE" + little},
+        {"UTF-16BE", "\xFE\xFF" + big},
+        {"UTF-16LE, nothing after the mark", "\xFF\xFE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(c.bytes);
+        IniFile ini(path());
+        EXPECT_EQ(ini.refusal().kind, FileRefusal::WideText);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("SERVER"), QStringLiteral("port"), 3333), 3333);
+        const Outcome written = ini.writeInteger(QStringLiteral("SERVER"), QStringLiteral("port"), 1);
+        EXPECT_EQ(written.reason(), ini.refusal().text());
+        ini.beginUpdate();
+        std::ignore = ini.writeString(QStringLiteral("WINDOW"), QStringLiteral("Top"), QStringLiteral("1"));
+        EXPECT_FALSE(ini.endUpdate());
+        EXPECT_EQ(readRaw().toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString());
     }
 }
 

@@ -234,7 +234,7 @@ AccountCopy startCopy(uid_t account, const QString& folder, bool hold)
     if (pid == 0) {
         ::close(ready[0]);
         ::close(release[1]);
-        ::umask(077);
+        ::umask(0);
         if (::setgid(account) != 0 || ::setuid(account) != 0)
             ::_exit(3);
         const SingleInstance lock(folder, QStringLiteral(".vorlink.lock"));
@@ -256,8 +256,8 @@ AccountCopy startCopy(uid_t account, const QString& folder, bool hold)
 } // namespace
 
 // On a queue shared by two accounts the lock holds each off only while the other's
-// copy runs: a lock file left by an ended copy, even one the other account may not
-// open (made owner-only), is no running copy.
+// copy runs: a lock file left by an ended copy (owner-only, so the other account
+// may not even open it) is no running copy.
 TEST_F(SingleInstanceTest, AnotherAccountsLockHoldsOnlyWhileItsCopyRuns)
 {
     if (::getuid() != 0)
@@ -274,44 +274,20 @@ TEST_F(SingleInstanceTest, AnotherAccountsLockHoldsOnlyWhileItsCopyRuns)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &st), 0);
     EXPECT_EQ(st.st_uid, kOtherAccount);
-    EXPECT_EQ(st.st_mode & 0777, 0644u) << "readable by every account, whatever the umask";
-    EXPECT_EQ(startCopy(kFirstAccount, queue.path(), false).end(), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "no other account may open it, whatever the umask";
 
-    // One the first account may not even open: held off while a copy holds it ...
-    ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), 0600), 0);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        if (::setgid(kOtherAccount) != 0 || ::setuid(kOtherAccount) != 0)
-            ::_exit(3);
-        const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            ::_exit(1);
-        (void)!::write(ready[1], "h", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(startCopy(kFirstAccount, queue.path(), false).end(), 1);
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &st), 0);
-    EXPECT_EQ(st.st_uid, kOtherAccount);
-
-    // ... and taken once none does; the other account is then held off in turn.
+    // ... and taken once none holds it; the other account is then held off in turn.
     AccountCopy first = startCopy(kFirstAccount, queue.path(), true);
     EXPECT_EQ(first.answer, '0');
+    ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kFirstAccount);
     EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 1);
     EXPECT_EQ(first.end(), 0);
     EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 0);
 }
 
 // The other account's copy starting again between this copy's look at the locks of
-// that account's ended file and the file's removal: one copy runs, never two.
+// that account's ended file and the file's replacement: one copy runs, never two.
 TEST_F(SingleInstanceTest, AnotherAccountsCopyStartingWhileItsFileIsRemovedLeavesOneRunning)
 {
     if (::getuid() != 0)
@@ -350,11 +326,107 @@ TEST_F(SingleInstanceTest, AnotherAccountsCopyStartingWhileItsFileIsRemovedLeave
     ASSERT_EQ(::write(resume[1], "g", 1), 1);
     char firstAnswer = 0;
     ASSERT_EQ(::read(answered[0], &firstAnswer, 1), 1);
-    EXPECT_EQ(firstAnswer, '0');
-    EXPECT_EQ(other.answer, '1') << "the other copy started on the file being removed";
+    // The other copy took its own file before the swap: what came out of the
+    // swap is held, so it goes back, and the replacing copy is held off.
+    EXPECT_EQ(other.answer, '0');
+    EXPECT_EQ(firstAnswer, '1') << "both copies would run";
     other.end();
     ASSERT_EQ(::write(release[1], "e", 1), 1);
     ::waitpid(first, nullptr, 0);
     for (const int fd : {atRemoval[0], atRemoval[1], resume[0], resume[1], answered[0], answered[1], release[0], release[1]})
         ::close(fd);
+}
+
+namespace {
+
+constexpr uid_t kNoHolder = uid_t(-1);
+
+// A process of account that opens path read-only and holds an flock on it until
+// it is killed; its pid, or -1 when it could not.
+pid_t holdLockAs(uid_t account, const QString& path)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        if (::setgid(account) != 0 || ::setuid(account) != 0)
+            ::_exit(3);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            ::_exit(1);
+        (void)!::write(ready[1], "h", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char held = 0;
+    const bool ok = ::read(ready[0], &held, 1) == 1;
+    ::close(ready[0]);
+    if (!ok) {
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+} // namespace
+
+// An account that may only read the folder locks what it can open (a lock file
+// others may read, left by an older program; the folder itself): no copy is held
+// off by it, and the lock file becomes one only this account can open. A copy of
+// this account that holds such a file does hold a copy off, and the refusal names it.
+TEST_F(SingleInstanceTest, AReadersLockHoldsNoCopyOff)
+{
+    if (::getuid() != 0)
+        return; // a second account needs root
+    const struct {
+        const char* name;
+        const char* lockFile;
+        bool readerHoldsTheFolder;
+        uid_t holder;
+        bool held;
+    } cases[] = {
+        {"a reader holds a readable queue lock", ".vorlink.lock", false, kOtherAccount, false},
+        {"a reader holds a readable settings lock", ".vorlink.ini.lock", false, kOtherAccount, false},
+        {"a reader holds the folder", ".vorlink.lock", true, kOtherAccount, false},
+        {"this account's older copy holds a readable lock", ".vorlink.lock", false, 0, true},
+        {"no one holds a readable lock", ".vorlink.lock", false, kNoHolder, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir queue;
+        ASSERT_EQ(::chmod(QFile::encodeName(queue.path()).constData(), 0755), 0);
+        const QString lockFile = queue.filePath(QString::fromLatin1(c.lockFile));
+        const int made = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CREAT, 0644);
+        ASSERT_GE(made, 0);
+        ::close(made);
+        ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), 0644), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &before), 0);
+        const pid_t holder = c.holder == kNoHolder ? 0 : holdLockAs(c.holder, c.readerHoldsTheFolder ? queue.path() : lockFile);
+        ASSERT_GE(holder, 0);
+
+        const SingleInstance lock(queue.path(), QString::fromLatin1(c.lockFile));
+        EXPECT_EQ(lock.isFirst(), !c.held);
+        EXPECT_EQ(lock.heldByAnother(), c.held);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &after), 0);
+        if (c.held) {
+            ASSERT_TRUE(lock.holder());
+            EXPECT_EQ(lock.holder()->pid, holder);
+            EXPECT_EQ(lock.holderSuffix(), QStringLiteral(" (пользователь root, процесс %1)").arg(holder));
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the running copy's file stays";
+        } else {
+            EXPECT_EQ(after.st_uid, ::getuid());
+            EXPECT_EQ(after.st_mode & 0777, 0600u);
+            // Only this account can open it: the reader cannot lock it again.
+            EXPECT_EQ(holdLockAs(kOtherAccount, lockFile), -1);
+        }
+        if (holder > 0) {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
+    }
 }

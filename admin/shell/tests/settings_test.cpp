@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quarim;
 
@@ -132,6 +137,63 @@ TEST(SettingsStore, ASaveOfChangesKeepsWhatAnotherSavedMeanwhile)
     }
     ASSERT_TRUE(now.load());
     EXPECT_EQ(now.subKeyNames(servers), QStringList({"Later", "New", "Old"}));
+}
+
+// Another account that can read the store (a file made readable by hand) and
+// holds a lock on it keeps no save waiting: the save lands, owner-only. Run in a
+// child, so that a save that waits fails the test instead of hanging it.
+TEST(SettingsStore, AReadersLockKeepsNoSaveWaiting)
+{
+    if (::getuid() != 0)
+        return; // a second account needs root
+    Folder f;
+    ASSERT_EQ(::chmod(QFile::encodeName(f.dir.path()).constData(), 0755), 0);
+    f.store.writeString(QStringLiteral("Software/A"), QStringLiteral("x"), QStringLiteral("1"));
+    ASSERT_TRUE(f.store.save());
+    ASSERT_EQ(::chmod(QFile::encodeName(f.store.filePath()).constData(), 0644), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        constexpr uid_t kNobody = 65534;
+        const int fd = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0
+            ? ::open(QFile::encodeName(f.store.filePath()).constData(), O_RDONLY)
+            : -1;
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        (void)!::write(ready[1], "h", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        SettingsStore store(f.store.filePath());
+        const bool loaded = store.load();
+        store.writeString(QStringLiteral("Software/A"), QStringLiteral("x"), QStringLiteral("2"));
+        ::_exit(loaded && store.saveChanges() ? 0 : 1);
+    }
+    int status = -1;
+    for (int waited = 0; waited < 600 && ::waitpid(saver, &status, WNOHANG) == 0; ++waited)
+        ::usleep(100'000);
+    const bool ended = WIFEXITED(status);
+    if (!ended) {
+        ::kill(saver, SIGKILL);
+        ::waitpid(saver, nullptr, 0);
+    }
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(ended) << "the save waited on the reader's lock for a minute";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    SettingsStore now(f.store.filePath());
+    ASSERT_TRUE(now.load());
+    EXPECT_EQ(now.readString(QStringLiteral("Software/A"), QStringLiteral("x")), QStringLiteral("2"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(f.store.filePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(AdminSettings, FirstStartTakesTheDefaultsAndWritesTheFilesAtTheEnd)

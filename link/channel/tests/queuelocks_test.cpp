@@ -9,11 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace vorlink;
 
 namespace {
+
+QString accountName()
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::getuid());
+}
 
 // One copy per queue folder: a second holder of the same folder, however named, is
 // refused with the reason; one holder that names a folder twice, or again after a
@@ -34,7 +41,8 @@ TEST(QueueLocks, OneHolderPerQueueFolder)
     EXPECT_EQ(first.hold({inp + u'/', out}), QString());
     QueueLocks second;
     EXPECT_EQ(second.hold({other, via + u'/'}),
-              QStringLiteral("ПАПКА ") + via + QStringLiteral("/ ЗАНЯТА ДРУГОЙ ЗАПУЩЕННОЙ КОПИЕЙ ПРОГРАММЫ"));
+              QStringLiteral("ПАПКА ") + via + QStringLiteral("/ ЗАНЯТА ДРУГОЙ ЗАПУЩЕННОЙ КОПИЕЙ ПРОГРАММЫ (пользователь ")
+                  + accountName() + QStringLiteral(", процесс ") + QString::number(::getpid()) + u')');
     // Options that no longer name the folder give it up.
     EXPECT_EQ(first.hold({out}), QString());
     EXPECT_EQ(second.hold({other, via}), QString());

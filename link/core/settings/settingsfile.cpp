@@ -140,6 +140,7 @@ public:
 
     bool has(const QString& section, const QString& key) const { return m_ini.valueExists(section, key); }
     bool fileExists() const { return m_ini.exists(); }
+    const platform::IniFile& file() const { return m_ini; }
 
     // Stores what was written, unless a write failed.
     platform::Outcome finish()
@@ -376,6 +377,21 @@ const std::vector<Key>& keyTable()
     return table;
 }
 
+// Each key's text as the file stores it, in the order of the key table.
+std::vector<std::optional<QByteArray>> storedValues(const platform::IniFile& ini)
+{
+    std::vector<std::optional<QByteArray>> stored;
+    for (const Key& key : keyTable())
+        stored.push_back(ini.valueExists(key.section, key.name) ? std::optional(ini.readBytes(key.section, key.name))
+                                                                : std::nullopt);
+    return stored;
+}
+
+QString keyText(const Key& key)
+{
+    return u'[' + key.section + QStringLiteral("] ") + key.name;
+}
+
 template<class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
@@ -514,6 +530,20 @@ platform::Refusal SettingsFile::Refusal() const
 bool SettingsFile::ReadSettings(_tlg_config& c, _tlg_status& status, SettingsControls& controls,
                                 SchemaPrintCopies& schemaCopies) const
 {
+    const platform::IniFile::ReadOnce once(m_reader);
+    const bool automatic = readRecords(c, status, controls, schemaCopies);
+    rememberAsRead(c, status, controls);
+    return automatic;
+}
+
+void SettingsFile::rememberAsRead(const _tlg_config& c, const _tlg_status& status, const SettingsControls& controls) const
+{
+    m_asRead = AsRead{c, status, controls, storedValues(m_reader)};
+}
+
+bool SettingsFile::readRecords(_tlg_config& c, _tlg_status& status, SettingsControls& controls,
+                               SchemaPrintCopies& schemaCopies) const
+{
     // A missing file reads as defaults; there is no fallback to a system folder.
     const platform::IniFile::ReadOnce once(m_reader);
     const Reader in(m_reader);
@@ -536,7 +566,8 @@ bool SettingsFile::ReadSettings(_tlg_config& c, _tlg_status& status, SettingsCon
     return c.startAutomateMode || records.automatic;
 }
 
-platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status& status, const SettingsControls& controls) const
+platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status& status, const SettingsControls& controls,
+                                              QStringList* keptInFile) const
 {
     c.Code = storedAccessCode(c.Code);
     // The table reaches every record through one kind of reference; nothing is written back.
@@ -555,17 +586,42 @@ platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status&
     SettingsControls readControls;
     SchemaPrintCopies readCopies{};
     if (keptFile)
-        ReadSettings(readConfig, readStatus, readControls, readCopies);
+        readRecords(readConfig, readStatus, readControls, readCopies);
     Records asRead{readConfig, readStatus, readControls};
     takeDerived(asRead);
-    for (const Key& key : keyTable()) {
+    // The file may have been edited by hand since it was read: a value the
+    // program did not change is not its to write, and one both changed is the
+    // user's. The counters are the line's alone, stored each time they move.
+    std::optional<AsRead> before = keptFile ? m_asRead : std::nullopt;
+    std::optional<Records> was;
+    std::vector<std::optional<QByteArray>> storedNow;
+    if (before) {
+        was.emplace(before->config, before->status, before->controls);
+        takeDerived(*was);
+        storedNow = storedValues(out.file());
+    }
+    const std::vector<Key>& table = keyTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Key& key = table[i];
         if (key.flags & kNeverWritten)
             continue;
+        if (was && !(key.flags & kCounter)) {
+            if (sameValue(key.field(records), key.field(*was)))
+                continue;
+            if (storedNow[i] != before->stored[i]) {
+                if (keptInFile)
+                    *keptInFile << keyText(key);
+                continue;
+            }
+        }
         if (keptFile && !out.has(key.section, key.name) && sameValue(key.field(records), key.field(asRead)))
             continue;
         writeKey(out, key, records);
     }
-    return out.finish();
+    platform::Outcome written = out.finish();
+    if (written && m_asRead)
+        rememberAsRead(c, stored, shown);
+    return written;
 }
 
 platform::Outcome SettingsFile::SaveCounters(const _tlg_status& status) const

@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace vorlink {
 
@@ -67,14 +69,19 @@ public:
     platform::Refusal Refusal() const;
 
     // Reads the whole file with its corrections; a missing file or key gives the
-    // defaults. Returns the working mode the program starts in.
+    // defaults. Returns the working mode the program starts in. What it read is
+    // what the next WriteSettings compares with.
     bool ReadSettings(_tlg_config& config, _tlg_status& status, SettingsControls& controls,
                       SchemaPrintCopies& schemaCopies) const;
-    // Writes every written key in its fixed order (which also lays out a new
-    // file). A clear settings lock is stored hashed from now on. The keys after a
+    // Writes the written keys in their fixed order (which also lays out a new
+    // file). After a ReadSettings only the values the program changed since are
+    // written, into the file as it is now: what someone wrote into it meanwhile
+    // stays, and a key both changed keeps the file's value and is named in
+    // keptInFile ("[SERVER] port"). Without one, every value that differs from the
+    // file. A clear settings lock is stored hashed from now on. The keys after a
     // failed one are not written; the reason is the system's.
     [[nodiscard]] platform::Outcome WriteSettings(_tlg_config& config, const _tlg_status& status,
-                                                  const SettingsControls& controls) const;
+                                                  const SettingsControls& controls, QStringList* keptInFile = nullptr) const;
     // The two channel counters and their working day alone, written each time the
     // line protocol moves them.
     [[nodiscard]] platform::Outcome SaveCounters(const _tlg_status& status) const;
@@ -82,9 +89,22 @@ public:
     QString WriteFailureText(const platform::Outcome& failed) const;
 
 private:
+    // The values as last read or written: the records and each key's stored text
+    // (by its place in the key table; nothing where the file lacked it).
+    struct AsRead {
+        _tlg_config config;
+        _tlg_status status;
+        SettingsControls controls;
+        std::vector<std::optional<QByteArray>> stored;
+    };
+    bool readRecords(_tlg_config& config, _tlg_status& status, SettingsControls& controls, SchemaPrintCopies& schemaCopies) const;
+    void rememberAsRead(const _tlg_config& config, const _tlg_status& status, const SettingsControls& controls) const;
+
     QString m_path;
     // The reads' one reader, so a start reads the file once: used by one thread.
     platform::IniFile m_reader;
+    // Kept by the const reads and writes: one thread, as for the reader.
+    mutable std::optional<AsRead> m_asRead;
 };
 
 // A stored folder or file name as a path of this system: '\' becomes '/', and a

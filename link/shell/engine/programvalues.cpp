@@ -55,11 +55,11 @@ LockPlace settingsLockPlace(const QString& settingsPath)
     return {folder.isEmpty() ? file.absolutePath() : folder, u'.' + file.fileName() + QStringLiteral(".lock")};
 }
 
-QString settingsInUseText(const ProgramValues& values)
+QString settingsInUseText(const ProgramValues& values, const platform::SingleInstance& lock)
 {
     return values.instanceTitle() + QStringLiteral(" не запущена: файл настроек ")
         + QFileInfo(values.settingsPath).absoluteFilePath()
-        + QStringLiteral(" (счетчики канала) занят другой запущенной копией программы");
+        + QStringLiteral(" (счетчики канала) занят другой запущенной копией программы") + lock.holderSuffix();
 }
 
 QString lockRefusedText(const ProgramValues& values, const platform::SingleInstance& lock)

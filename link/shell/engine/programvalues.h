@@ -49,7 +49,7 @@ struct LockPlace {
 LockPlace settingsLockPlace(const QString& settingsPath);
 
 // What the start box says when another running copy holds the settings file.
-QString settingsInUseText(const ProgramValues& values);
+QString settingsInUseText(const ProgramValues& values, const platform::SingleInstance& lock);
 // What it says when a lock could not be taken at all (a link or a FIFO in its place).
 QString lockRefusedText(const ProgramValues& values, const platform::SingleInstance& lock);
 

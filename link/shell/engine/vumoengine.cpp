@@ -188,7 +188,13 @@ void VumoEngine::ReadSettings()
 platform::Outcome VumoEngine::WriteSettings()
 {
     m_window.collectSettings(m_controls);
-    platform::Outcome written = m_settings.WriteSettings(m_config, m_status, m_controls);
+    QStringList keptInFile;
+    platform::Outcome written = m_settings.WriteSettings(m_config, m_status, m_controls, &keptInFile);
+    if (!keptInFile.isEmpty())
+        m_journal.AddText(QStringLiteral("ЗНАЧЕНИЯ, ИЗМЕНЕННЫЕ В ФАЙЛЕ ") + m_settings.path()
+                              + QStringLiteral(" ВО ВРЕМЯ РАБОТЫ, ОСТАВЛЕНЫ КАК В ФАЙЛЕ: ")
+                              + keptInFile.join(QStringLiteral(", ")),
+                          kJournalInfo);
     if (!written) {
         const QString text = m_settings.WriteFailureText(written);
         m_journal.AddText(text, kJournalError);

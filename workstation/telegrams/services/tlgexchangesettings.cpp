@@ -36,6 +36,12 @@ TlgExchangeSettings ReadTlgExchangeSettings(TExtIniFile& ini, platform::UiServic
                       platform::MsgOk);
     const QString linkSettings = QFileInfo(s.settingsPath).absoluteDir().filePath(QString::fromLatin1(kLinkSettingsFileName));
     const platform::IniFile vorlink(linkSettings);
+    // A file the link program refuses (UTF-16, a FIFO, …) gives no time zone: said, not guessed.
+    if (const platform::Refusal refused = vorlink.refusal())
+        ui.messageBox(QStringLiteral("Ошибка"),
+                      QStringLiteral("Ошибка ini-файла\nФайл ") + linkSettings + QStringLiteral(" не прочитан: ")
+                          + refused.russianText() + QStringLiteral("\n[OTHER] CorrectTimeTZ = 0"),
+                      platform::MsgIcon::None, platform::MsgOk);
     const long long hours = vorlink.readInteger(kOther, QStringLiteral("CorrectTimeTZ"), 0);
     // A number that does not fit the integer setting is no number for it.
     s.correctTimeTZ = (hours >= INT_MIN && hours <= INT_MAX) ? int(hours) : 0;

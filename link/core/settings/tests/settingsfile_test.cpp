@@ -354,6 +354,88 @@ TEST_F(SettingsFileTest, AKeptFileReadsWhatWasWrittenSince)
     EXPECT_EQ(again.status.NumberOutput, 8);
 }
 
+// A file edited by hand while the program runs: closing writes only what the
+// program changed since it read the file, into the file as it is now. Each case
+// edits the file after the read, changes the records, and says what the file
+// must hold after the write, and which keys were kept as the user left them.
+TEST_F(SettingsFileTest, HandEditsMadeWhileRunningAreKept)
+{
+    const QByteArray started = "[SERVER]\r\nport=16286\r\n[PATH]\r\ntimeout=10\r\n[OTHER]\r\nTlg_TimeOut=30\r\n";
+    struct Case {
+        const char* name;
+        QByteArray handEdited;
+        std::function<void(Loaded&)> programChange;
+        QByteArray expected;
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"user's edits stay, the window's bounds are added",
+         "[SERVER]\r\nport=16300\r\n[PATH]\r\ntimeout=25\r\n[OTHER]\r\nTlg_TimeOut=30\r\n",
+         [](Loaded& l) {
+             l.controls.bounds = {10, 20, 300, 400};
+         },
+         "[SERVER]\r\nport=16300\r\n[PATH]\r\ntimeout=25\r\n[OTHER]\r\nTlg_TimeOut=30\r\n\r\n[WINDOW]\r\nTop=10\r\n"
+         "Left=20\r\nHeight=300\r\nWidth=400\r\n",
+         {}},
+        {"the program's change lands beside the user's",
+         "[SERVER]\r\nport=16300\r\n[PATH]\r\ntimeout=10\r\n[OTHER]\r\nTlg_TimeOut=30\r\n",
+         [](Loaded& l) { l.config.tlgTimeOut = 45; },
+         "[SERVER]\r\nport=16300\r\n[PATH]\r\ntimeout=10\r\n[OTHER]\r\nTlg_TimeOut=45\r\n",
+         {}},
+        {"a key both changed keeps the user's value and is named",
+         "[SERVER]\r\nport=16300\r\n[PATH]\r\ntimeout=10\r\n[OTHER]\r\nTlg_TimeOut=30\r\n",
+         [](Loaded& l) {
+             l.config.serverPort = 4000;
+             l.config.pathTimeout = 12;
+         },
+         "[SERVER]\r\nport=16300\r\n[PATH]\r\ntimeout=12\r\n[OTHER]\r\nTlg_TimeOut=30\r\n",
+         {"[SERVER] port"}},
+        {"a key the user removed stays removed",
+         "[SERVER]\r\n[PATH]\r\ntimeout=10\r\n[OTHER]\r\nTlg_TimeOut=30\r\n",
+         [](Loaded&) {},
+         "[SERVER]\r\n[PATH]\r\ntimeout=10\r\n[OTHER]\r\nTlg_TimeOut=30\r\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::writeFile(path(), started));
+        const SettingsFile kept(path());
+        Loaded l;
+        kept.ReadSettings(l.config, l.status, l.controls, l.copies);
+        ASSERT_EQ(l.config.serverPort, 16286);
+        ASSERT_TRUE(testsupport::writeFile(path(), c.handEdited));
+        c.programChange(l);
+        QStringList keptInFile;
+        ASSERT_TRUE(kept.WriteSettings(l.config, l.status, l.controls, &keptInFile).ok());
+        EXPECT_EQ(testsupport::readFile(path()).toStdString(), c.expected.toStdString());
+        EXPECT_EQ(keptInFile, c.kept);
+        // What the user kept is not the program's to write at the next write either.
+        keptInFile.clear();
+        ASSERT_TRUE(kept.WriteSettings(l.config, l.status, l.controls, &keptInFile).ok());
+        EXPECT_EQ(testsupport::readFile(path()).toStdString(), c.expected.toStdString());
+        EXPECT_TRUE(keptInFile.isEmpty());
+    }
+}
+
+// A number followed by a remark reads as the number, and closing leaves the
+// line as the user wrote it, whether or not the program kept what it read.
+TEST_F(SettingsFileTest, NumbersWithARemarkAreReadAndTheirLinesKept)
+{
+    const QByteArray file = "[SERVER]\r\nport=16286 ; centre\r\nTCP=1 ;tcp\r\n[PATH]\r\ntimeout=10 ; seconds\r\n";
+    for (const bool keptReader : {true, false}) {
+        SCOPED_TRACE(keptReader ? "the reading object writes" : "another object writes");
+        ASSERT_TRUE(testsupport::writeFile(path(), file));
+        const SettingsFile kept(path());
+        Loaded l;
+        kept.ReadSettings(l.config, l.status, l.controls, l.copies);
+        EXPECT_EQ(l.config.serverPort, 16286);
+        EXPECT_EQ(l.config.pathTimeout, 10);
+        EXPECT_TRUE(l.config.serverTCP);
+        ASSERT_TRUE((keptReader ? kept : SettingsFile(path())).WriteSettings(l.config, l.status, l.controls).ok());
+        EXPECT_EQ(testsupport::readFile(path()).toStdString(), file.toStdString());
+    }
+}
+
 TEST_F(SettingsFileTest, LegacyClearLockIsStoredHashed)
 {
     ASSERT_TRUE(testsupport::writeFile(path(), "[OTHER]\r\nCode=1234\r\n"));

@@ -155,6 +155,46 @@ TEST_F(VumoEngineTest, SessionEndSavesSettingsAndJournalsTheStop)
     EXPECT_EQ(m_journal->CurrentLines().size(), lines);
 }
 
+// vorlink.ini edited by hand while the program runs keeps the edits through the
+// end of the session; a key the program changed too keeps the user's value and
+// is named in the journal.
+TEST_F(VumoEngineTest, SessionEndKeepsHandEditsOfTheSettingsFile)
+{
+    VumoEngine& engine = start("[SERVER]\nport=16286 ; centre\n[PATH]\ntimeout=10 ; seconds\n[OTHER]\nTlg_TimeOut=30\n");
+    EXPECT_EQ(engine.config().serverPort, 16286);
+    EXPECT_EQ(engine.config().pathTimeout, 10);
+    QByteArray edited = fileBytes(QStringLiteral("vorlink.ini"));
+    ASSERT_TRUE(edited.contains("port=16286 ; centre\r\n")) << edited.constData();
+    edited.replace("timeout=10 ; seconds", "timeout=25")
+        .replace("port=16286 ; centre", "port=16300")
+        .replace("Tlg_TimeOut=30", "Tlg_TimeOut=31");
+    ASSERT_TRUE(testsupport::writeFile(iniPath(), edited));
+    engine.config().tlgTimeOut = 45;
+    engine.WMEndSession(QStringLiteral("SIGTERM"));
+    const QByteArray closed = fileBytes(QStringLiteral("vorlink.ini"));
+    EXPECT_TRUE(closed.contains("\r\nport=16300\r\n")) << closed.constData();
+    EXPECT_TRUE(closed.contains("\r\ntimeout=25\r\n")) << closed.constData();
+    EXPECT_TRUE(closed.contains("\r\nTlg_TimeOut=31\r\n")) << closed.constData();
+    EXPECT_TRUE(m_journal->CurrentLines().join().contains(
+        testsupport::cp866(QStringLiteral("ОСТАВЛЕНЫ КАК В ФАЙЛЕ: [OTHER] Tlg_TimeOut"))));
+}
+
+// vorlink.ini saved as UTF-16: the program says so in a box and the journal,
+// runs on the defaults, and leaves the file as it was at the end.
+TEST_F(VumoEngineTest, AUtf16SettingsFileIsRefusedAndLeftAsItWas)
+{
+    const QString text = QStringLiteral("[SERVER]\r\nport=16286\r\n");
+    const QByteArray utf16 = "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    ASSERT_TRUE(testsupport::writeFile(iniPath(), utf16));
+    VumoEngine& engine = start({});
+    EXPECT_EQ(engine.config().serverPort, 3333);
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("не прочитан: файл сохранен в кодировке UTF-16")))
+        << m_ui.lines[0].toStdString();
+    engine.WMEndSession(QStringLiteral("SIGTERM"));
+    EXPECT_EQ(fileBytes(QStringLiteral("vorlink.ini")).toHex(' ').toStdString(), utf16.toHex(' ').toStdString());
+}
+
 TEST_F(VumoEngineTest, StopBeforeTheFirstTickStaysInStartupJournal)
 {
     VumoEngine& engine = start({}, false);

@@ -42,6 +42,21 @@ TEST(TlgExchangeSettings, FoldersWithTheirErrorBoxAndTheLinkProgramsTimeZone)
          2,
          {"message\tОшибка\tОшибка ini-файла\\nНе найдена секция [MAIN]\\nНе найдена секция [MAIN]"}},
         {"time zone no number", "[MAIN]\r\noutputDir=o\r\ninputDir=i\r\n", "[OTHER]\r\nCorrectTimeTZ=abc\r\n", "o", "i", 0, {}},
+        {"time zone with a remark",
+         "[MAIN]\r\noutputDir=o\r\ninputDir=i\r\n",
+         "[OTHER]\r\nCorrectTimeTZ=-2 ; Kaliningrad\r\n",
+         "o",
+         "i",
+         -2,
+         {}},
+        {"link settings in UTF-16",
+         "[MAIN]\r\noutputDir=o\r\ninputDir=i\r\n",
+         QByteArray("\xFF\xFE[\0O\0T\0H\0E\0R\0]\0\r\0\n\0", 20),
+         "o",
+         "i",
+         0,
+         {"message\tОшибка\tОшибка ini-файла\\nФайл %1 не прочитан: файл сохранен в кодировке UTF-16 (Юникод), а не в "
+          "8-битной\\n[OTHER] CorrectTimeTZ = 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,7 +67,9 @@ TEST(TlgExchangeSettings, FoldersWithTheirErrorBoxAndTheLinkProgramsTimeZone)
         }
         testsupport::ScriptedUi ui;
         const TlgExchangeSettings read = ReadTlgExchangeSettings(dir.filePath("winzelk.ini"), ui);
-        EXPECT_EQ(c.box, ui.lines);
+        QStringList box = c.box;
+        box.replaceInStrings(QStringLiteral("%1"), dir.filePath("vorlink.ini"));
+        EXPECT_EQ(box, ui.lines);
         EXPECT_EQ(dir.filePath("winzelk.ini"), read.settingsPath);
         EXPECT_EQ(c.outputDir, read.outputDir);
         EXPECT_EQ(c.inputDir, read.inputDir);
