@@ -53,6 +53,49 @@ bool matchMask(QStringView mask, QStringView name)
 
 } // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at i, 0 where the byte starts none
+// (a stray continuation, an overlong form, a surrogate, beyond U+10FFFF, cut short).
+qsizetype utf8SequenceAt(QByteArrayView bytes, qsizetype i)
+{
+    const auto at = [&bytes](qsizetype k) { return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u; };
+    const unsigned lead = at(i);
+    const auto inRange = [](unsigned b, unsigned low, unsigned high) { return b >= low && b <= high; };
+    if (lead < 0x80)
+        return 1;
+    if (inRange(lead, 0xC2, 0xDF))
+        return inRange(at(i + 1), 0x80, 0xBF) ? 2 : 0;
+    // The second byte's range keeps out overlong forms and surrogates.
+    const unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (inRange(lead, 0xE0, 0xEF))
+        return inRange(at(i + 1), low, high) && inRange(at(i + 2), 0x80, 0xBF) ? 3 : 0;
+    if (inRange(lead, 0xF0, 0xF4))
+        return inRange(at(i + 1), low, high) && inRange(at(i + 2), 0x80, 0xBF) && inRange(at(i + 3), 0x80, 0xBF) ? 4 : 0;
+    return 0;
+}
+
+} // namespace
+
+QString fileNameText(QByteArrayView name)
+{
+    constexpr char16_t kCarriedByteBase = 0xDC00;
+    QString text;
+    text.reserve(name.size());
+    qsizetype i = 0;
+    while (i < name.size()) {
+        if (const qsizetype length = utf8SequenceAt(name, i); length > 0) {
+            text += QString::fromUtf8(name.sliced(i, length));
+            i += length;
+        } else {
+            text += QChar(char16_t(kCarriedByteBase + static_cast<unsigned char>(name[i])));
+            ++i;
+        }
+    }
+    return text;
+}
+
 bool wildcardMatch(const QString& mask, const QString& name)
 {
     if (mask.size() > 1 && mask.endsWith(u'.') && mask != QStringLiteral("..")) {
@@ -82,7 +125,7 @@ QStringList listFolder(const QString& folder, const QString& mask, EntryKind kin
         // rename of it would fail again at every scan.
         if (name.contains(QChar::ReplacementCharacter) && QFile::encodeName(name) != entry->d_name) {
             if (passedOver)
-                passedOver->append({name, {FileRefusal::UnusableName}});
+                passedOver->append({fileNameText(entry->d_name), {FileRefusal::UnusableName}});
             continue;
         }
         // Only a name that matches costs a look at its kind: a folder of thousands
@@ -605,7 +648,7 @@ SweepOutcome sweepMatching(const QString& folder, const std::function<bool(QByte
             continue;
         const MarkRead mark = readHeldMark(fd.get(), name);
         if (mark == MarkRead::Unsupported) {
-            outcome.unproven << QFile::decodeName(name);
+            outcome.unproven << fileNameText(name);
             continue;
         }
         const EntryAtName still = lookAtName(dirFd.get(), name);

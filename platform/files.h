@@ -17,6 +17,13 @@ class QFile;
 
 namespace platform {
 
+// A file name's bytes as text: UTF-8 decoded, and each byte that is no part of
+// a UTF-8 sequence carried as the lone surrogate U+DC00 + byte (which no decoded
+// text holds), so that a journal line gives the bytes back (platform::journalLineText
+// writes it as \xHH) and two such names never read as one. Such a text names
+// nothing for the system's calls: it is for telling, never for opening.
+QString fileNameText(QByteArrayView name);
+
 // Windows-style wildcard match ('*', '?'), case-insensitive; a mask ending in
 // "." matches only names without an extension ("*." matches "ABC", not "ABC.1").
 bool wildcardMatch(const QString& mask, const QString& name);
@@ -29,7 +36,8 @@ struct PassedOver;
 // it receives the matching names left out for their kind (links, FIFOs, devices,
 // sockets; with EntryKind::Files folders too; with Directories only links), and
 // the names no path of this program can be made of (bytes that are not UTF-8,
-// which would not name the same entry once decoded), so that the caller can tell them.
+// which would not name the same entry once decoded; given as fileNameText), so
+// that the caller can tell them.
 QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind = EntryKind::Files,
                        QList<PassedOver>* passedOver = nullptr);
 

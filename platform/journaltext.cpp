@@ -11,14 +11,22 @@ bool escapedChar(char32_t c)
         || (c >= 0x2066 && c <= 0x2069);
 }
 
+// A byte of a file name that is no UTF-8, as fileNameText carries it: a low
+// surrogate of its own, which no text decoded from UTF-8 holds.
+bool isCarriedByte(char32_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+
 // What follows a backslash in an escape; a backslash before one of them is doubled.
 bool escapeLetter(char32_t c)
 {
     return c == u'\\' || c == u'n' || c == u'r' || c == u't' || c == u'0' || c == u'x' || c == u'u';
 }
 
+// carried: c stands for a byte of a name (isCarriedByte, not half of a pair).
 template<typename Out>
-void appendEscape(Out& out, char32_t c)
+void appendEscape(Out& out, char32_t c, bool carried)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
@@ -37,7 +45,9 @@ void appendEscape(Out& out, char32_t c)
     default:
         break;
     }
-    if (c <= 0xFF) {
+    // \xHH is a byte: below 0x80 the character, above it a byte of a name that is
+    // no UTF-8 (carried as a lone surrogate, platform::fileNameText), so a character there is \u00HH.
+    if (c < 0x80 || carried) {
         const char hex[] = {'\\', 'x', kHex[(c >> 4) & 0xF], kHex[c & 0xF], '\0'};
         out.append(hex);
         return;
@@ -56,6 +66,12 @@ char32_t codeOf(char c)
     return static_cast<unsigned char>(c);
 }
 
+template<typename Text>
+bool followsHighSurrogate(const Text& text, qsizetype i)
+{
+    return i > 0 && QChar::isHighSurrogate(codeOf(text[i - 1]));
+}
+
 // One pass over characters of either kind: isEscaped(c) says which are written as escapes.
 template<typename Out, typename Text, typename Escaped>
 Out escapedText(const Text& text, Escaped isEscaped)
@@ -64,14 +80,15 @@ Out escapedText(const Text& text, Escaped isEscaped)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char32_t c = codeOf(text[i]);
-        if (isEscaped(c)) {
-            appendEscape(out, c);
+        const bool carried = isCarriedByte(c) && !followsHighSurrogate(text, i);
+        if (isEscaped(c) || carried) {
+            appendEscape(out, c, carried);
             continue;
         }
         out.append(text[i]);
         if (c == u'\\' && i + 1 < text.size()) {
             const char32_t next = codeOf(text[i + 1]);
-            if (escapeLetter(next) || isEscaped(next))
+            if (escapeLetter(next) || isEscaped(next) || isCarriedByte(next))
                 out.append(text[i]);
         }
     }
@@ -82,7 +99,8 @@ Out escapedText(const Text& text, Escaped isEscaped)
 
 QString journalLineText(QStringView text)
 {
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return escapedChar(c.unicode()) || c == u'\\'; }))
+    if (std::none_of(text.begin(), text.end(),
+                     [](QChar c) { return escapedChar(c.unicode()) || c == u'\\' || isCarriedByte(c.unicode()); }))
         return text.toString();
     return escapedText<QString>(text, [](char32_t c) { return escapedChar(c); });
 }

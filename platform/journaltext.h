@@ -13,9 +13,11 @@ namespace platform {
 // server sends) as it may stand on one line of a journal: a line break of its own
 // would start a line that looks like the program's. Every control character (C0,
 // DEL, C1), the Unicode line and paragraph separators and the bidirectional
-// overrides are written as \n \r \t \0, else \xHH or \uHHHH; a backslash is
-// doubled only where it would otherwise read as the start of one, so paths keep
-// their form and the line still reads back one way.
+// overrides are written as \n \r \t \0, else \xHH (below 0x80) or \uHHHH; a
+// backslash is doubled only where it would otherwise read as the start of one, so
+// paths keep their form and the line still reads back one way. A byte of a file
+// name that is no UTF-8 (platform::fileNameText) is written as \xHH, so two such
+// names never read alike and each gives its bytes back.
 QString journalLineText(QStringView text);
 
 // The same over the bytes of a one-byte code page whose upper half is all

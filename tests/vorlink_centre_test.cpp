@@ -285,13 +285,14 @@ TEST(VorlinkCentreTest, NamesAndTheCentresTextNeverForgeAJournalLine)
             ++strangerLines;
     }
     // Each stranger on one line; the bytes of the name that is no UTF-8 shown as
-    // escapes, never as a '?' a name may hold itself.
+    // their escapes, never as a '?' a name may hold itself nor as a stand-in that
+    // another name's bytes would show alike.
     EXPECT_EQ(strangerLines, names.size());
     EXPECT_TRUE(journal.contains("zz\\n" + forged866));
     EXPECT_TRUE(journal.contains("cr\\r" + forged866));
     EXPECT_TRUE(journal.contains("esc\\x1b[2J.001"));
     EXPECT_TRUE(journal.contains("kind\\x03" + forged866));
-    EXPECT_TRUE(journal.contains("bad\\ufffd\\ufffd.001")) << journal.toStdString();
+    EXPECT_TRUE(journal.contains("bad\\xff\\xfe.001")) << journal.toStdString();
 }
 
 } // namespace

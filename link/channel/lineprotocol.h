@@ -2,6 +2,7 @@
 
 #include "link/channel/channelcounters.h"
 #include "link/channel/queuelocks.h"
+#include "link/channel/queuesettle.h"
 #include "link/channel/telegramfiles.h"
 #include "link/core/ports/channelthread.h"
 #include "link/core/settings/tlgconfig.h"
@@ -125,6 +126,9 @@ public:
     bool ScanOutgoingFolder(const QString& pattern);
     // The same for each pattern in turn, over one listing of the folder.
     bool ScanOutgoingFolder(const QStringList& patterns);
+    // Seconds until a queued file the last scan left to settle may be taken; -1
+    // when none waits, so that the next scan comes no later than that.
+    int SecondsUntilQueueSettles() const { return m_settleWait; }
     // The queued files of any of the patterns, as a scan would count them, taking none.
     int QueuedFileCount(const QStringList& patterns) const;
     // Removes day folders and journal files older than their retention plus extraDays.
@@ -175,6 +179,10 @@ private:
     // One journal line for each entry of the outgoing folder that is no regular
     // file and none of the program's own, once while it stays.
     void tellPassedOver(const QString& folder, const QList<platform::PassedOver>& passedOver);
+    // Whether the queued file has stopped changing (QueueSettle); every scan looks.
+    bool queuedFileSettled(const QString& name, const QString& path);
+    // Whether the file under path still shows the look the queued name had settled with.
+    bool stillAsLooked(const QString& name, const QString& path);
     // Finishes the moves of counted telegrams a failure left in the outgoing folder.
     void moveSentMarkers(const QStringList& names);
     // One pattern's scan over a listing of the outgoing folder; renamed collects
@@ -270,6 +278,8 @@ private:
     // the scan passes them over for the rest of the run.
     QSet<QString> m_countedInPlace;
     platform::PassedOverNotices m_queuePassedOver;
+    QueueSettle m_queueSettle;
+    int m_settleWait = -1;
 };
 
 } // namespace vorlink

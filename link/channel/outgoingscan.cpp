@@ -6,6 +6,10 @@
 #include "platform/crashpoint.h"
 #include "platform/files.h"
 
+#include <QFile>
+
+#include <fcntl.h>
+
 #include <algorithm>
 
 namespace vorlink {
@@ -46,7 +50,24 @@ bool LineProtocol::ScanOutgoingFolder(const QStringList& patterns)
     bool taken = false;
     for (const QString& pattern : patterns)
         taken = scanListed(folder, names, pattern, renamed) || taken;
+    m_settleWait = m_queueSettle.endScan(m_services.clock->now());
     return taken;
+}
+
+bool LineProtocol::queuedFileSettled(const QString& name, const QString& path)
+{
+    const platform::EntryAtName there = platform::lookAtName(AT_FDCWD, QFile::encodeName(path));
+    // Anything else is refused by the read, which tells it.
+    if (there.missing || there.refusal)
+        return true;
+    return m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now());
+}
+
+bool LineProtocol::stillAsLooked(const QString& name, const QString& path)
+{
+    const platform::EntryAtName there = platform::lookAtName(AT_FDCWD, QFile::encodeName(path));
+    return !there.missing && !there.refusal
+        && m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now());
 }
 
 bool LineProtocol::scanListed(const QString& folder, const QStringList& names, const QString& pattern, QStringList& renamed)
@@ -59,11 +80,19 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
         if (!MatchesQueuePattern(pattern, name) || m_countedInPlace.contains(name) || renamed.contains(name))
             continue;
         ++m_status.OutCount;
-        if (taken || !m_status.SendingFile.isEmpty() || !m_status.AutomaticMode || m_status.ChannelState != 1)
-            continue;
         const QString path = folder + name;
+        // Every queued file is looked at, so that one still being written is known to change.
+        const bool settled = queuedFileSettled(name, path);
+        if (taken || !m_status.SendingFile.isEmpty() || !m_status.AutomaticMode || m_status.ChannelState != 1 || !settled)
+            continue;
         platform::Refusal refused;
-        if (ReadQueuedTelegram(path, m_config.saveTlgAnsi, m_status.QueuedText, &refused)) {
+        QString why;
+        if (ReadQueuedTelegram(path, m_config.saveTlgAnsi, m_status.QueuedText, &refused, &why)) {
+            // Written to during the read: taken once it has settled again.
+            if (!stillAsLooked(name, path)) {
+                m_status.QueuedText.clear();
+                continue;
+            }
             taken = true;
             // Marked before its first byte goes out, so that after a crash it is
             // never taken for a telegram still queued.
@@ -77,6 +106,17 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
                 continue;
             }
             renamed << name;
+            // Written to between the read and the rename: back in the queue, unsent.
+            if (!stillAsLooked(name, marker)) {
+                m_status.QueuedText.clear();
+                taken = false;
+                if (const platform::RenameOutcome back = platform::renameNoReplace(marker, path); !back) {
+                    error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + marker + QStringLiteral(" -> ") + path
+                          + QStringLiteral(" (") + back.reason() + u')');
+                    m_host.SetAutomaticMode(false);
+                }
+                continue;
+            }
             m_status.SendingFile = name;
             m_status.SendingNumber = number;
             m_status.SendingUnsure = false;
@@ -88,7 +128,8 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
         // Made something else since it was listed: the next scan tells it.
         if (refused && refused.kind != platform::FileRefusal::TooLarge && refused.kind != platform::FileRefusal::SystemError)
             continue;
-        error(QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: ") + path);
+        error(QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: ") + path
+              + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + u')'));
         // A name already taken by an earlier refusal gets a number, so the file
         // never stays in the queue to fail again on every scan.
         const QString refusedName = TelegramFiles::MakeUniqueName(path + QStringLiteral(".brd"));

@@ -6,6 +6,7 @@
 #include "platform/crashpoint.h"
 #include "platform/files.h"
 #include "platform/replacingfile.h"
+#include "platform/textencoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <tuple>
 
 #include <fcntl.h>
@@ -479,29 +481,90 @@ bool TelegramFiles::FinishReceived(const QString& base, QString& failure)
     return JoinReceipt(base, QByteArray(), lines, failure);
 }
 
-bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused)
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+const QByteArray kUtf16BigEndianBom("\xFE\xFF");
+
+// A queued text saved with a byte-order mark of UTF-8 or big-endian UTF-16 (an
+// editor's "Unicode" choices) read as what the mark says, whole or not at all: a
+// broken sequence is refused, never sent as the characters a code page makes of
+// its bytes.
+std::optional<QString> markedUnicodeText(const QByteArray& bytes, QString& why)
+{
+    const platform::DecodedText decoded = platform::decodeText(bytes, platform::TextEncoding::Utf8);
+    if (!decoded.ok()) {
+        why = QStringLiteral("байт 0x%1 в строке %2 (смещение %3) - не текст %4")
+                  .arg(decoded.badByte, 2, 16, QChar(u'0'))
+                  .arg(decoded.badLine)
+                  .arg(decoded.badOffset)
+                  .arg(platform::encodingName(decoded.encoding));
+        return std::nullopt;
+    }
+    return decoded.text;
+}
+
+bool markedUtf8OrBigEndian(const QByteArray& bytes)
+{
+    return bytes.startsWith(kUtf8Bom) || bytes.startsWith(kUtf16BigEndianBom);
+}
+
+} // namespace
+
+bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused, QString* why)
 {
     oemText.clear();
-    // Fewer than 5000 characters are taken, and a line list never reads shorter than
-    // its file's characters: a file of more bytes than that many UTF-16 characters
-    // is refused unread, however large.
-    constexpr qint64 kQueuedUnicodeReadLimit = 2 * kMaxQueuedText + 2;
-    const platform::SmallFileRead read = ansi ? platform::readSmallFile(path, kQueuedReadLimit, platform::Oversize::ReadHead)
-                                              : platform::readSmallFile(path, kQueuedUnicodeReadLimit);
+    QString reason;
+    const auto refuse = [&](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    // Fewer than 5000 characters are taken, and no character of a text the line
+    // carries takes more than three bytes (UTF-8) in its file: a file larger than
+    // that is refused unread, however large, and an 8-bit one reads no further
+    // than its head shows it too long.
+    constexpr qint64 kQueuedUnicodeReadLimit = 3 * kMaxQueuedText + 3;
+    const platform::SmallFileRead read = ansi
+        ? platform::readSmallFile(path, std::max(kQueuedReadLimit, kQueuedUnicodeReadLimit), platform::Oversize::ReadHead)
+        : platform::readSmallFile(path, kQueuedUnicodeReadLimit);
     if (refused)
         *refused = read.refusal;
     if (!read.ok() || read.missing)
         return false;
-    const QByteArray& bytes = read.content;
+    QByteArray bytes = read.content;
     if (ansi) {
         const auto byteAt = [&bytes](qsizetype i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
-        // A Unicode text (its byte-order mark) is no 8-bit telegram.
-        if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText || byteAt(0) == 0xFF || byteAt(1) == 0xFE)
+        // A UTF-16 text (its byte-order mark) is no 8-bit telegram.
+        if (bytes.isEmpty() || byteAt(0) == 0xFF || byteAt(1) == 0xFE || bytes.startsWith(kUtf16BigEndianBom))
+            return false;
+        if (bytes.startsWith(kUtf8Bom)) {
+            const std::optional<QString> text = markedUnicodeText(bytes, reason);
+            if (!text)
+                return refuse(reason);
+            // As the same text saved in code page 1251 would go: a character it has no place for is refused by name.
+            const platform::EncodedText encoded = platform::encodeText(*text, platform::TextEncoding::Cp1251, false);
+            if (!encoded.ok())
+                return refuse(QStringLiteral("знак U+%1 в строке %2 не имеет места в кодировке 1251")
+                                  .arg(text->at(encoded.unfitAt).unicode(), 4, 16, QChar(u'0'))
+                                  .arg(encoded.unfitLine));
+            bytes = encoded.bytes;
+        }
+        if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText)
             return false;
         oemText = AnsiToOem(bytes);
         return true;
     }
-    oemText = WideToOem(listText(textLines(decodedText(bytes))), false);
+    QString text;
+    if (markedUtf8OrBigEndian(bytes)) {
+        const std::optional<QString> marked = markedUnicodeText(bytes, reason);
+        if (!marked)
+            return refuse(reason);
+        text = *marked;
+    } else {
+        text = decodedText(bytes);
+    }
+    oemText = WideToOem(listText(textLines(text)), false);
     if (oemText.isEmpty() || oemText.size() >= kMaxQueuedText) {
         oemText.clear();
         return false;

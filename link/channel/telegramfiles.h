@@ -104,10 +104,13 @@ inline constexpr qsizetype kMaxQueuedText = 5000;
 inline constexpr qsizetype kQueuedReadLimit = 6144;
 // Reads a queued telegram into line text (code page 866): an 8-bit file in code
 // page 1251 or, when ansi is off, a list of lines (UTF-16 or 8-bit), each line
-// ending in CR LF. False, with oemText empty, when it cannot be read or its size
-// or first bytes do not fit; refused then says why a file was not even read
-// (another kind of file, a link, one far too large).
-bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused = nullptr);
+// ending in CR LF. A text marked as UTF-8 (or big-endian UTF-16 in the Unicode
+// mode) is read as such. False, with oemText empty, when it cannot be read or its
+// size or first bytes do not fit; refused then says why a file was not even read
+// (another kind of file, a link, one far too large), why why a marked text was
+// refused (a broken sequence, a character the 8-bit mode has no place for).
+bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused = nullptr,
+                        QString* why = nullptr);
 
 // A telegram the centre counted is first renamed within the outgoing folder to a
 // dot-name, "." + name + extension (".NNN" or ".SSS"), which no scan takes, and

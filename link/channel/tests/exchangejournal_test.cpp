@@ -1,4 +1,5 @@
 #include "link/channel/exchangejournal.h"
+#include "platform/files.h"
 
 #include "link/channel/linetext.h"
 #include "platform/clock.h"
@@ -119,7 +120,8 @@ TEST_F(ProtocolTest, CharactersWithoutAPlaceInTheCodePageShowAsEscapes)
         {QStringLiteral("q?x"), "q?x"},
         {QStringLiteral("lit\\u2028x"), "lit\\\\u2028x"},
         {QStringLiteral("end\\\u2028"), "end\\\\\\u2028"},
-        {QStringLiteral("\u00AB\u6F22\u00BB"), "\\xab\\u6f22\\xbb"},
+        {QStringLiteral("\u00AB\u6F22\u00BB"), "\\u00ab\\u6f22\\u00bb"},
+        {platform::fileNameText("bad\xFFx"), "bad\\xffx"},
         {QStringLiteral("Ёж№\u00A0░"), cp866(QStringLiteral("Ёж№\u00A0░"))},
     };
     QList<QByteArray> expected;

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -159,11 +160,25 @@ protected:
         QFile file(path(relative));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // A file as it has long been: written an hour before the test's clock, so a
+    // queued one has settled.
     void writeFile(const QString& relative, const QByteArray& bytes) const
     {
         QFile file(path(relative));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(m_clock.now().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    // A regular file under path as one written an hour before the test's clock,
+    // so that a queued one has settled; anything else stays as it is.
+    void settle(const QString& path) const
+    {
+        if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
+            return;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(m_clock.now().addSecs(-3600), QFileDevice::FileModificationTime));
     }
     // A marker as the program leaves it: made from a file, and marked as its own.
     void writeMarker(const QString& relative, const QByteArray& bytes) const

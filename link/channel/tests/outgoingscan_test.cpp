@@ -30,6 +30,59 @@ TEST(QueuePatternTest, MatchesQueuedNamesOnly)
             << c.pattern << ' ' << c.name;
 }
 
+// Only names the program makes of a queued telegram's name read as its markers:
+// a user's dot-files of a marker's look, and names of the right ending around
+// another name, are none of them.
+TEST(MarkerNameTest, OnlyAQueuedNamesMarkersAreMarkers)
+{
+    const struct {
+        const char* name;
+        const char* lineOf; // the queued name an on-line marker stands for, nullptr for none
+        int number;
+        bool sentMarker;
+    } cases[] = {
+        {".1213q001.line001", "1213q001", 1, false},
+        {".1213U999.lineSSS", "1213U999", -1, false},
+        {".1213q001.001", nullptr, 0, true},
+        {".1213u001.SSS", nullptr, 0, true},
+        // A user's dot-files.
+        {".2.txt.line001", nullptr, 0, false},
+        {".2.txt.001", nullptr, 0, false},
+        {".notes.line123", nullptr, 0, false},
+        {".bashrc", nullptr, 0, false},
+        {".vorlink.lock", nullptr, 0, false},
+        // Names of nearly the shape.
+        {".1213x001.line001", nullptr, 0, false},
+        {".1213x001.001", nullptr, 0, false},
+        {".1213q0012.line001", nullptr, 0, false},
+        {".213q001.001", nullptr, 0, false},
+        {"..1213q001.line001", nullptr, 0, false},
+        {".1213q001.line01", nullptr, 0, false},
+        {".1213q001.line0a1", nullptr, 0, false},
+        {".1213q001.linesss", nullptr, 0, false},
+        {".1213q001.01", nullptr, 0, false},
+        {".1213q001.0011", nullptr, 0, false},
+        {".1213q001.line001.001", nullptr, 0, false},
+        {"1213q001.line001", nullptr, 0, false},
+        {"1213q001.001", nullptr, 0, false},
+        {".line001", nullptr, 0, false},
+        {".", nullptr, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString name = QStringLiteral("unchanged");
+        int number = 7;
+        const QString marker = QString::fromLatin1(c.name);
+        EXPECT_EQ(vorlink::ParseLineMarker(marker, name, number), c.lineOf != nullptr);
+        if (c.lineOf) {
+            EXPECT_EQ(name, QString::fromLatin1(c.lineOf));
+            EXPECT_EQ(number, c.number);
+            EXPECT_EQ(vorlink::LineMarkerName(name, number), marker);
+        }
+        EXPECT_EQ(vorlink::IsSentMarkerName(marker), c.sentMarker);
+    }
+}
+
 class ScanTest : public LineTest {
 protected:
     void SetUp() override
@@ -129,6 +182,7 @@ TEST_F(ScanTest, OnlyARegularFileInTheQueueIsSent)
         m_status.SendingFile.clear();
         m_channel->sent.clear();
         ASSERT_TRUE(testsupport::makeHostileFile(hostile, kind, secretPath));
+        settle(hostile);
         writeFile(QStringLiteral("out/") + good, "GOOD");
         const QByteArray before = testsupport::entryFingerprint(hostile);
 
@@ -188,6 +242,149 @@ TEST_F(ScanTest, AQueuedNameThatIsNotUtf8IsPassedOverOnce)
     EXPECT_EQ(m_line->QueuedFileCount({kQueue}), 0);
     struct stat st {};
     EXPECT_EQ(::lstat(raw.constData(), &st), 0);
+}
+
+// A telegram a shell redirect or a slow copy writes in place under its queued
+// name: no scan takes it while it changes, and once it has stood still for the
+// settle interval it goes out whole, and the marker filed as sent holds exactly
+// what went on the line. Each step writes at the test's clock, so its time is the
+// file's; a file from a clock ahead waits the interval from its first scan.
+TEST_F(ScanTest, ATelegramWrittenInPlaceIsTakenOnlyOnceItHasSettled)
+{
+    constexpr int kSettle = vorlink::QueueSettle::kSettleSeconds;
+    struct Step {
+        int afterSeconds;
+        QByteArray bytes;
+    };
+    const QByteArray first = "MOSKVA PETROVU=\r\n";
+    const QByteArray rest = "ZHDU= IVANOV\r\n";
+    const struct {
+        const char* name;
+        QList<Step> steps;
+        bool clockAhead;
+    } cases[] = {
+        {"empty for 14 s, then the text", {{0, ""}, {14, first + rest}}, false},
+        {"the first line, the rest 18 s later", {{0, first}, {18, rest}}, false},
+        {"a byte a second", {{0, "M"}, {1, "O"}, {1, "S"}, {1, "K"}}, false},
+        {"whole, from a clock ahead", {{0, first + rest}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_status.SendingFile.clear();
+        m_status.OutCount = 0;
+        m_channel->sent.clear();
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        QByteArray whole;
+        for (const Step& step : c.steps) {
+            m_clock.advance(qint64(step.afterSeconds) * 1000);
+            whole += step.bytes;
+            QFile file(path(QStringLiteral("out/1213q008")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+            ASSERT_EQ(file.write(step.bytes), step.bytes.size());
+            ASSERT_TRUE(file.flush());
+            if (!c.clockAhead) {
+                ASSERT_TRUE(file.setFileTime(m_clock.now(), QFileDevice::FileModificationTime));
+            }
+            file.close();
+            EXPECT_FALSE(m_line->ScanOutgoingFolder(kQueue));
+            EXPECT_EQ(m_status.OutCount, 1);
+            EXPECT_EQ(m_line->SecondsUntilQueueSettles(), kSettle);
+            m_status.OutCount = 0;
+        }
+        m_clock.advance((kSettle - 1) * 1000);
+        EXPECT_FALSE(m_line->ScanOutgoingFolder(kQueue));
+        EXPECT_EQ(m_line->SecondsUntilQueueSettles(), 1);
+        EXPECT_TRUE(m_channel->sent.isEmpty());
+        m_clock.advance(1000);
+        EXPECT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+        EXPECT_EQ(m_line->SecondsUntilQueueSettles(), -1);
+        EXPECT_EQ(m_status.SendingFile, QStringLiteral("1213q008"));
+        EXPECT_TRUE(m_channel->sent.contains(whole)) << m_channel->sent.toStdString();
+        EXPECT_EQ(fileBytes(QStringLiteral("out/.1213q008.line001")), whole);
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/1213q008.brd"))));
+        EXPECT_FALSE(journalHas(QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ")));
+    }
+}
+
+// A telegram saved with a byte-order mark goes as the text it holds, or is set
+// aside with the reason on its journal line: never as the characters a code page
+// makes of the mark and the bytes after it.
+TEST_F(ScanTest, ATelegramWithAByteOrderMarkGoesAsItsTextOrIsSetAside)
+{
+    const QString text = QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ №5= ИВАНОВ");
+    const QByteArray utf8Bom("\xEF\xBB\xBF");
+    QByteArray utf16be("\xFE\xFF", 2);
+    for (const QChar c : QStringLiteral("МОСКВА\r\n"))
+        utf16be += char(c.unicode() >> 8), utf16be += char(c.unicode() & 0xFF);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool ansiMode;
+        QByteArray sent; // the line text, empty when set aside
+        const char* why; // what the journal line says then
+    } cases[] = {
+        {"UTF-8 in 8-bit mode", utf8Bom + text.toUtf8(), true, cp866(text), nullptr},
+        {"UTF-8 in Unicode mode", utf8Bom + QStringLiteral("ЖДУ= ИВАНОВ").toUtf8(), false,
+         cp866(QStringLiteral("ЖДУ= ИВАНОВ\r\n")), nullptr},
+        {"big-endian UTF-16 in Unicode mode", utf16be, false, cp866(QStringLiteral("МОСКВА\r\n")), nullptr},
+        {"big-endian UTF-16 in 8-bit mode", utf16be, true, {}, nullptr},
+        {"broken UTF-8", utf8Bom + "\xD0\x9C\xD0", true, {}, "байт 0xd0 в строке 1 (смещение 5) - не текст UTF-8"},
+        {"broken UTF-8 in Unicode mode", utf8Bom + "AB\xFF", false, {}, "байт 0xff в строке 1 (смещение 5) - не текст UTF-8"},
+        {"no place in 1251", utf8Bom + QStringLiteral("ЖДУ ☺").toUtf8(), true, {}, "знак U+263a в строке 1"},
+        {"the mark alone", utf8Bom, true, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_config.saveTlgAnsi = c.ansiMode;
+        m_status.SendingFile.clear();
+        m_channel->sent.clear();
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        writeFile(QStringLiteral("out/1213q001"), c.bytes);
+        const QString queued = path(QStringLiteral("out/1213q001"));
+
+        EXPECT_EQ(m_line->ScanOutgoingFolder(kQueue), !c.sent.isEmpty());
+        if (!c.sent.isEmpty()) {
+            EXPECT_TRUE(m_channel->sent.contains(c.sent)) << m_channel->sent.toHex(' ').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(m_channel->sent.isEmpty());
+        EXPECT_EQ(fileBytes(QStringLiteral("out/1213q001.brd")), c.bytes);
+        const QString line = QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: ") + queued;
+        EXPECT_TRUE(journalHas(c.why ? line + QStringLiteral(" (") + QString::fromUtf8(c.why) : line))
+            << journalText().toStdString();
+    }
+}
+
+// Two queued names that differ only in bytes that are no UTF-8 each get a journal
+// line of their own that gives back the name's bytes.
+TEST_F(ScanTest, TheJournalGivesBackTheBytesOfANameThatIsNotUtf8)
+{
+    const QByteArray folder = QFile::encodeName(path(QStringLiteral("out/")));
+    const QList<QByteArray> names = {"1213q\xff"
+                                     "01",
+                                     "1213q\xfe"
+                                     "01",
+                                     "1213q\xd0"
+                                     "01",
+                                     "1213\xc3\xbf\xff"
+                                     "001"};
+    for (const QByteArray& name : names) {
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    EXPECT_FALSE(m_line->ScanOutgoingFolder(QStringList{kQueue, QStringLiteral("????????.")}));
+    const QList<QByteArray> lines = {"1213q\\xff01", "1213q\\xfe01", "1213q\\xd001", "1213\\u00ff\\xff001"};
+    const QByteArray told = journalText();
+    for (const QByteArray& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(told.count(cp866(QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: ")) + folder + line
+                             + cp866(QStringLiteral(" - имя файла не в кодировке UTF-8"))),
+                  1)
+            << told.toStdString();
+    }
 }
 
 TEST_F(ScanTest, RefusedFileNeverReplacesAnEarlierRefusal)

@@ -3,6 +3,8 @@
 #include "link/channel/exchangejournal.h"
 #include "link/shell/engine/vumoengine.h"
 
+#include <algorithm>
+
 namespace vorlink {
 namespace {
 
@@ -272,6 +274,9 @@ void VumoEngine::timedScan()
     m_status.OutCount = 0;
     m_line.ScanOutgoingFolder(QStringList{urgent, ordinary});
     m_scanCountdown = m_config.pathTimeout;
+    // A telegram still being written is taken as soon as it has settled.
+    if (const int settles = m_line.SecondsUntilQueueSettles(); settles >= 0)
+        m_scanCountdown = std::min(m_scanCountdown, settles);
     showOutCount(before);
     m_services.lists->RefreshQueueList();
 }

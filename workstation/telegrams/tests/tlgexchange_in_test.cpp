@@ -2,13 +2,16 @@
 
 #include "platform/codepage.h"
 #include "testsupport/hostilefiles.h"
+#include "workstation/core/journal/journalline.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +67,34 @@ TEST_F(TlgExchangeTest, NoScanBeforeTheStartUpQuestionAndOtherNamesAreSkippedSil
     EXPECT_EQ("0", value("select count(*) from tlg"));
     EXPECT_EQ(11, QDir(in("1213")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size());
     EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
+}
+
+// Incoming names that are no UTF-8 and differ only in those bytes each get a
+// line of the daily journal that gives their bytes back.
+TEST_F(TlgExchangeTest, TheJournalGivesBackTheBytesOfAnIncomingNameThatIsNotUtf8)
+{
+    m_exchange->AllowScanIn();
+    QDir().mkpath(in("1213"));
+    const QList<QByteArray> names = {"1213q\xff"
+                                     "01.001",
+                                     "1213q\xfe"
+                                     "01.001"};
+    for (const QByteArray& name : names) {
+        const QByteArray path = QFile::encodeName(in("1213/")) + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(0, m_exchange->ScanInTlgFiles());
+    QList<QByteArray> written;
+    for (const QString& line : m_journal.lines)
+        written << formatJournalLine(line.section(u' ', 0, 0).toInt(), QStringLiteral("2026-12-13 08:00:00.000"),
+                                     QStringLiteral("2026-12-13 08:00:00.000"), line.section(u' ', 1));
+    for (const QByteArray& shown : {QByteArray("1213q\\xff01.001' "), QByteArray("1213q\\xfe01.001' ")}) {
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_EQ(std::count_if(written.begin(), written.end(), [&](const QByteArray& line) { return line.contains(shown); }), 1)
+            << QByteArrayList(written).join('|').toStdString();
+    }
 }
 
 // What is no regular file in the incoming folder is passed over with one journal

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <sys/stat.h>
+
+namespace vorlink {
+
+// What a look at a queued file shows of its content's changes: the file itself
+// (device and inode), its size and its modification time to the nanosecond.
+struct QueuedFileLook {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    static QueuedFileLook of(const struct stat& info);
+    bool operator==(const QueuedFileLook& other) const = default;
+};
+
+// A queued file is taken only once it has stopped changing, as mail queues take
+// what is dropped into them: a shell redirect or a slow copy writes the file in
+// place under its final name, and a telegram taken then goes out cut (or, empty,
+// is set aside) while the rest lands in the file filed as sent. The file must show
+// the same look for the settle interval: since its own modification time, when
+// that lies in the past by the clock, else since the scan that first saw it so
+// (a clock set back, a file from a clock ahead). A writer that pauses for longer
+// than the interval is beyond any such rule; the interval is well beyond the
+// pauses of a person typing into a redirect or a copy over a slow share.
+class QueueSettle {
+public:
+    static constexpr int kSettleSeconds = 30;
+
+    // Whether the file of this name, looked at now, has settled. Remembers the
+    // look for the scans to come.
+    bool settled(const QString& name, const QueuedFileLook& look, const QDateTime& now);
+    // Forgets the files not looked at since the last call (taken, removed,
+    // renamed), and gives the seconds until the first file looked at then could
+    // settle, -1 when none waits.
+    int endScan(const QDateTime& now);
+
+private:
+    struct Seen {
+        QueuedFileLook look;
+        qint64 sinceMs = 0; // unchanged since, by the clock
+        bool lookedAt = false;
+    };
+    QHash<QString, Seen> m_seen;
+};
+
+} // namespace vorlink
