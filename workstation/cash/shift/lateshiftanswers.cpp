@@ -61,8 +61,7 @@ void LateShiftAnswers::LateAnswer(int command, int code, const QString& text)
              true);
         return;
     case LateOutcome::Refused:
-        tell(QStringLiteral("Касса отказала в запросе «%1» после истечения ожидания: %2\n\nСмена не изменилась.")
-                 .arg(what, text),
+        tell(QStringLiteral("Касса отказала в запросе «%1» после истечения ожидания: %2\n\nСмена не изменилась.").arg(what, text),
              true);
         return;
     case LateOutcome::Recorded:

@@ -442,6 +442,7 @@ TEST_F(CashShiftTest, AnUnansweredOpeningOrZReportIsTold)
         m_core.reset();
         m_cash.reset();
         ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12", "winzelk"));
+        ASSERT_TRUE(m_db->exec("DELETE FROM report_km6", "winzelk"));
         script("");
         start();
         ASSERT_EQ(1, m_cash->Cash().m_ID);
@@ -470,6 +471,11 @@ TEST_F(CashShiftTest, AnUnansweredOpeningOrZReportIsTold)
         if (c.status) {
             EXPECT_EQ(QString::fromUtf8(c.status) + cashrefusal::kUnanswered, m_view.panels[3]);
         }
+        // No shift stands open without its KM-6 row: an opening whose counter reading
+        // goes unanswered opens nothing, on the register or in the database.
+        EXPECT_EQ(c.closing ? QStringLiteral("1|1") : QStringLiteral("0|0"),
+                  value("SELECT concat_ws('|', (SELECT count(*) FROM report_mc12 WHERE restend_mrv IS NULL),"
+                        " (SELECT count(*) FROM report_km6))"));
     }
 }
 

@@ -108,6 +108,11 @@ TEST_F(LateShiftTest, ALateAnswerToTheOpeningOrTheZReportBecomesTheRecord)
          "information\tПоздний ответ кассы\tКасса напечатала Z-отчет после истечения ожидания."},
         {203, "203 late error Нет бумаги\n", false, "open|1000,0", 41, "Смена НЕ ЗАКРЫТА",
          "warning\tПоздний ответ кассы\tКасса отказала в запросе «Z-отчет» после истечения ожидания: Нет бумаги"},
+        // Answered twice: the second done answers nothing, and nothing is done twice.
+        {201, "201 late twice\n", true, "open|1000,1000", 41, "Смена ОТКРЫТА",
+         "information\tПоздний ответ кассы\tКасса открыла смену после истечения ожидания."},
+        {203, "203 late twice\n", true, "closed|1000,1000", 42, "Смена ЗАКРЫТА",
+         "information\tПоздний ответ кассы\tКасса напечатала Z-отчет после истечения ожидания."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.script << (c.whileBoxOpen ? "while its box is open" : "after its box closed"));
@@ -156,20 +161,17 @@ TEST_F(LateShiftTest, AZOrAnOpeningTheRegisterWentWithIsNotDoneTwiceUnasked)
     const struct {
         const char* name;
         int command;
-        QByteArray back;                   // the register's script once back
+        QByteArray back;                          // the register's script once back
         std::optional<platform::MsgButton> asked; // the operator's answer, when asked
-        QString shift;                     // shift42() afterwards
+        QString shift;                            // shift42() afterwards
         int registerZ;
     } cases[] = {
         {"Z: the register's number says it printed", 203, "", std::nullopt, "closed|1000,1000", 42},
         {"Z: the register's number says it did not", 203, "shift 41\n", std::nullopt, "closed|1000,1000", 42},
-        {"Z: the register cannot tell, the operator says printed", 203, "222 silent\n", platform::MsgNo, "closed|1000,1000",
-         42},
-        {"Z: the register cannot tell, the operator asks for it", 203, "222 silent\n", platform::MsgYes,
-         "closed|1000,1000", 43},
+        {"Z: the register cannot tell, the operator says printed", 203, "222 silent\n", platform::MsgNo, "closed|1000,1000", 42},
+        {"Z: the register cannot tell, the operator asks for it", 203, "222 silent\n", platform::MsgYes, "closed|1000,1000", 43},
         // A register whose shift is open refuses another opening.
-        {"opening: the operator says it is open", 201, "201 error Смена уже открыта\n", platform::MsgNo, "open|1000,1000",
-         41},
+        {"opening: the operator says it is open", 201, "201 error Смена уже открыта\n", platform::MsgNo, "open|1000,1000", 41},
         {"opening: the operator asks for it", 201, "201 error Смена уже открыта\n", platform::MsgYes, "none|no km6", 41},
     };
     for (const auto& c : cases) {
@@ -206,6 +208,55 @@ TEST_F(LateShiftTest, AZOrAnOpeningTheRegisterWentWithIsNotDoneTwiceUnasked)
             << m_ui.lines.join(u'\n').toStdString();
         EXPECT_EQ(c.shift, shift42());
         EXPECT_EQ(c.registerZ, registerShift());
+    }
+}
+
+// The counter reading, the register's shift number or its serial number answered
+// after the wait: told, and the register is free again for what was refused
+// meanwhile; the database holds only what the register did.
+TEST_F(LateShiftTest, ALateReadingOrNumberIsToldAndTheRegisterFollowsOn)
+{
+    struct Cancel : CashlistChooser {
+        std::optional<CashlistRow> Choose(int, int) override { return std::nullopt; }
+    } cancel;
+    const struct {
+        int command;
+        QString meanwhile; // shift42() once the wait ran out
+        QString after;     // shift42() once the step was asked again
+    } cases[] = {
+        // The opening reads the counter first: without it nothing opens.
+        {217, "none|no km6", "open|1000,1000"},
+        // Without the register's number the shift follows the highest one here.
+        {222, "open|1000,1000", "open|1000,1000"},
+        // The identification: the register stays unknown until asked again.
+        {224, "none|no km6", "none|no km6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        script(QByteArray::number(c.command) + " late\n");
+        const auto step = [&] {
+            if (c.command == cashcmd::kSerialNumber)
+                m_cash->Actions().CashAccessClick(cancel);
+            else
+                EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MOpenClick());
+        };
+        step();
+        EXPECT_EQ(c.meanwhile, shift42());
+        EXPECT_EQ(c.command == cashcmd::kSerialNumber ? 0 : 1, m_cash->Cash().m_ID);
+        answerLate(c.command);
+        EXPECT_TRUE(shown(QStringLiteral("information\tПоздний ответ кассы\tКасса ответила на запрос %1 после истечения "
+                                         "ожидания: ответ не использован")
+                              .arg(c.command)))
+            << m_ui.lines.join(u'\n').toStdString();
+        script("");
+        if (c.command != cashcmd::kFreeResources)
+            step();
+        EXPECT_EQ(c.after, shift42());
+        EXPECT_EQ(1, m_cash->Cash().m_ID);
+        EXPECT_EQ(41, registerShift());
     }
 }
 
