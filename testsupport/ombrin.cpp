@@ -14,6 +14,12 @@
 //                                        naming nothing before, n 302 with the
 //                                        text after, then an unknown code (399)
 //                                        that tells the flood's end
+//   <command> late [error <text>]        note it as silent (below) and hold it:
+//                                        answered (as asked) once the workstation
+//                                        sends command 298, the register late
+//   <command> twice                      answer normally, then its last answer again
+//   <command> gone                       do what it asks (a Z counts the shift),
+//                                        then end at once without a word
 // Receipts (202, 204) mark their payments printed on the private server the
 // WINZELK_DB_* environment names (database "winzelk"): the next check number in
 // pay_source_number, cash_dt now, cash_get 1; the check number lives in the state.
@@ -42,6 +48,7 @@
 #include <cstring>
 #include <iterator>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +69,8 @@ constexpr int kCountOffset = 20;
 constexpr int kIdsOffset = 24;
 constexpr int kMaxIds = 8;
 constexpr int kZReport = 0;
+// Not a register's command: the test tells the register to answer what it holds.
+constexpr int kAnswerHeld = 298;
 
 struct Behaviour {
     QString action = QStringLiteral("ok");
@@ -263,9 +272,19 @@ void answerNormally(testsupport::HubTestClient& hub, const common::ModulePacket&
         appendReceipt(printReceipt(request, state.check));
     }
     // 217 and 222 end with their data; the others with a done.
+    const common::ModulePacket last
+        = command != 217 && command != 222 ? common::ModulePacket(kCash, kHub, kDone, kAnswerLength) : *data;
     if (command != 217 && command != 222)
-        hub.send(common::ModulePacket(kCash, kHub, kDone, kAnswerLength));
+        hub.send(last);
+    if (behaviour.action == QLatin1String("twice"))
+        hub.send(last);
 }
+
+// The request held by "late", with what it is to be answered by.
+struct Held {
+    common::ModulePacket request;
+    Behaviour behaviour;
+};
 
 // The same answer `count` times, sent in bursts as a flooding peer sends them.
 bool sendMany(testsupport::HubTestClient& hub, const common::ModulePacket& packet, long long count)
@@ -282,11 +301,33 @@ bool sendMany(testsupport::HubTestClient& hub, const common::ModulePacket& packe
     return count == 0 || hub.sendRaw(burst);
 }
 
+void answerAs(testsupport::HubTestClient& hub, const common::ModulePacket& request, const Script& script,
+              const Behaviour& behaviour, State& state, const QString& statePath);
+
 void answer(testsupport::HubTestClient& hub, const common::ModulePacket& request, const Script& script, State& state,
-            const QString& statePath)
+            const QString& statePath, std::vector<Held>& held)
+{
+    const Behaviour behaviour = script.commands.value(request.command());
+    if (behaviour.action == QLatin1String("late")) {
+        noteSilence(request.command());
+        held.push_back({request, {behaviour.text.section(QLatin1Char(' '), 0, 0), behaviour.text.section(QLatin1Char(' '), 1)}});
+        return;
+    }
+    answerAs(hub, request, script, behaviour, state, statePath);
+}
+
+void answerAs(testsupport::HubTestClient& hub, const common::ModulePacket& request, const Script& script,
+              const Behaviour& behaviour, State& state, const QString& statePath)
 {
     const int command = request.command();
-    const Behaviour behaviour = script.commands.value(command);
+    if (behaviour.action == QLatin1String("gone")) {
+        // Done, and the register goes before it says so.
+        if (command == kReport && request.word(kCountOffset) == kZReport) {
+            ++state.shift;
+            writeState(statePath, state);
+        }
+        std::_Exit(0);
+    }
     if (behaviour.action == QLatin1String("flood")) {
         const long long count = behaviour.text.section(QLatin1Char(' '), 0, 0).toLongLong();
         if (!sendMany(hub, common::ModulePacket(kCash, kHub, kDone, kAnswerLength), count))
@@ -329,13 +370,20 @@ int main(int argc, char** argv)
         state.sum = *script.sum;
 
     static constexpr int kRequests[] = {201, kPrintRefund, kReport, kPrintCheck, 217, 222, 223, 224};
+    std::vector<Held> held;
     return testsupport::serveHub(testsupport::moduleHubPort("OMBRIN_HUB_PORT"), kCash,
                                  [&](testsupport::HubTestClient& hub, const common::ModulePacket& packet) {
-                                     if (packet.source() == kHub && packet.target() == kCash
-                                         && std::find(std::begin(kRequests), std::end(kRequests), packet.command())
-                                             != std::end(kRequests))
+                                     if (packet.source() != kHub || packet.target() != kCash)
+                                         return;
+                                     if (packet.command() == kAnswerHeld) {
+                                         for (const Held& late : std::exchange(held, {}))
+                                             answerAs(hub, late.request, readScript(), late.behaviour, state, statePath);
+                                         return;
+                                     }
+                                     if (std::find(std::begin(kRequests), std::end(kRequests), packet.command())
+                                         != std::end(kRequests))
                                          // Read again for every request: a register runs out of
                                          // paper, or goes away, while the program runs.
-                                         answer(hub, packet, readScript(), state, statePath);
+                                         answer(hub, packet, readScript(), state, statePath, held);
                                  });
 }

@@ -30,6 +30,7 @@ CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
     , m_reportText(core.reportText ? core.reportText : std::make_shared<ReportText>())
     , m_otherShift(core.otherShift ? core.otherShift : std::make_shared<OtherShiftChoice>())
     , m_clock(core.clock)
+    , m_exchange(*core.registerTurn)
     , m_logger(core.journal)
     , m_context{core.modules,  m_exchange.Registry(), *m_hooks.ticks,          core.window,
                 core.launcher, core.settings,         core.connections.Main(), &m_logger,
@@ -48,6 +49,7 @@ CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
     , m_worksmena(&m_smenaInit, &m_smenaOpen3, &m_smenaClose3, &m_workcash, &m_logger)
     , m_initDovrant(&m_logger, m_context, m_workcash, m_worksmena)
     , m_actions(m_context, m_record, m_worksmena, m_workcash, *m_hooks.menu, *m_hooks.encashmentDialog)
+    , m_lateAnswers(m_context, m_smenaOpen3, m_smenaClose3, m_workcash, *m_hooks.menu)
 {
     m_access2.SetCash(&m_workcash);
     m_shiftForResults = &m_worksmena;

@@ -7,6 +7,7 @@
 #include "workstation/cash/framework/cashrequest.h"
 #include "workstation/cash/register/cashregister.h"
 #include "workstation/cash/shift/initdovrant.h"
+#include "workstation/cash/shift/lateshiftanswers.h"
 #include "workstation/cash/shift/worksmena.h"
 #include "workstation/cash/workplace/shiftactions.h"
 #include "workstation/cash/workplace/workplacerecord.h"
@@ -97,6 +98,7 @@ private:
     CWorksmena m_worksmena;
     CInitDovrant m_initDovrant;
     ShiftActions m_actions;
+    LateShiftAnswers m_lateAnswers;
 };
 
 } // namespace workstation

@@ -56,6 +56,8 @@ void TCash::log(const QString& text) const
 
 bool TCash::SendToCash(const common::ModulePacket& packet)
 {
+    // Its answers may come after a data answer the register owes from before.
+    turn().RequestSent();
     if (m_services.modules.SendPacket(packet))
         return true;
     m_services.ui.messageBox(kCashErrorCaption, QStringLiteral("Ошибка отправки пакета кассе"), platform::MsgIcon::None,
@@ -78,15 +80,21 @@ bool TCash::XReportAwaited() const
 
 QString TCash::registerBusy(bool xReport)
 {
-    if (const std::optional<int> late = turn().LateRequest())
-        return QStringLiteral("касса еще не ответила на запрос %1, время ожидания которого истекло").arg(*late);
-    if (turn().RequestAtRegister())
+    using Kind = RegisterTurn::Blocker::Kind;
+    const RegisterTurn::Blocker blocker = turn().Busy(xReport ? RegisterTurn::Asker::XReport : RegisterTurn::Asker::Receipt);
+    switch (blocker.kind) {
+    case Kind::LateRequest:
+        return QStringLiteral("касса еще не ответила на запрос %1, время ожидания которого истекло").arg(blocker.lateCommand);
+    case Kind::CashRequest:
         return QStringLiteral("касса выполняет другой запрос (отчет, показания счетчика или смену)");
-    if (xReport && PendingReceipts() > 0)
+    case Kind::Receipts:
         return QStringLiteral("касса еще не ответила на запрос чека: платеж № %1 ждет кассу")
-            .arg(paymentNumbersText(AwaitedPayments()));
-    if (!xReport && XReportAwaited())
+            .arg(paymentNumbersText(blocker.payments));
+    case Kind::XReport:
         return QStringLiteral("касса еще не ответила на запрос Х-отчета");
+    case Kind::None:
+        break;
+    }
     return {};
 }
 
@@ -531,15 +539,6 @@ void TCash::offerNoReceipts(const QString& text)
 
 void TCash::OnAnswer(int code, const QString& text, PeerLines& lines)
 {
-    // The register answers a request given up unanswered: no receipt was sent
-    // meanwhile, so the answer is that request's alone.
-    if (const std::optional<int> late = turn().TakeLateAnswer(code)) {
-        const QString outcome = code == receiptcmd::kError ? text : QStringLiteral("запрос выполнен");
-        m_services.journal.Record(code == receiptcmd::kError ? kRecordError : kRecordMessage,
-                                  QStringLiteral("Поздний ответ кассы на запрос %1, время ожидания которого истекло: %2")
-                                      .arg(QString::number(*late), outcome));
-        return;
-    }
     // An error or an offer is taken by how many requests are at the register.
     if (code != receiptcmd::kDone && m_turn.SettleBeforeAnswer())
         readUnsettledDones();

@@ -119,9 +119,17 @@ int CRun2Sync::Run(IRequest3& request)
         block.emplace(*m_window);
     m_ticks.BeforeRequest();
     request.Send();
-    for (int i = 0; i < m_tries && !request.IsDone(); ++i)
+    for (int i = 0; i < m_tries && !request.IsDone(); ++i) {
+        if (m_countdown)
+            m_countdown->Left(m_what, m_tries - i);
         m_ticks.WaitTick([&request] { return request.IsDone(); });
-    return request.IsDone() ? 0 : 1;
+    }
+    if (m_countdown)
+        m_countdown->Over();
+    if (request.IsDone())
+        return 0;
+    request.GiveUp();
+    return 1;
 }
 
 } // namespace workstation

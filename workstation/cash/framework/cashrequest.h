@@ -36,6 +36,9 @@ public:
     virtual void GetResult(unsigned char& code, QString& text) const = 0;
     // A module came or went; a request whose module went ends its wait.
     virtual void ModulesChanged() {}
+    // Its wait ran out: whatever the register answers from now on is a late answer,
+    // not this request's.
+    virtual void GiveUp() {}
 };
 
 // Result code 0 with this text: the request succeeded.
@@ -144,6 +147,20 @@ private:
     int m_tickMs;
 };
 
+// Where a wait the operator cannot cut short says what it waits for and how many
+// seconds are left. The null object says nothing.
+class WaitCountdown {
+public:
+    virtual ~WaitCountdown() = default;
+    virtual void Left(const QString& what, int seconds)
+    {
+        (void)what;
+        (void)seconds;
+    }
+    // The wait is over: what was shown before comes back.
+    virtual void Over() {}
+};
+
 class IRun2 {
 public:
     virtual ~IRun2() = default;
@@ -162,12 +179,20 @@ public:
 class CRun2Sync : public CRun2Async {
 public:
     CRun2Sync(int tries, WaitTicks& ticks, MainWindowService* window = nullptr);
+    // The seconds left are shown as `what` is waited for (a try a second).
+    void ShowCountdown(WaitCountdown& countdown, const QString& what)
+    {
+        m_countdown = &countdown;
+        m_what = what;
+    }
     int Run(IRequest3& request) override;
 
 private:
     int m_tries;
     WaitTicks& m_ticks;
     MainWindowService* m_window;
+    WaitCountdown* m_countdown = nullptr;
+    QString m_what;
 };
 
 } // namespace workstation

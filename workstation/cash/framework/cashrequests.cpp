@@ -37,28 +37,27 @@ CCashRequest::CCashRequest(IBuffer* buffer, const CashChannel& channel, int comm
 
 namespace {
 
-// Whether a done may answer the command. The late answer of one that cannot could end
-// a later request only as refused, told as a failure, so the next request (the
-// counter reading after a silent state request) still goes.
-bool answeredAsDone(int command)
-{
-    return command != cashcmd::kElReport && command != cashcmd::kFreeResources;
-}
-
 // Why the register is not this request's now; empty when it is.
 QString registerBusy(const RegisterTurn& turn)
 {
-    if (const std::optional<int> late = turn.LateRequest(); late && answeredAsDone(*late))
+    using Kind = RegisterTurn::Blocker::Kind;
+    const RegisterTurn::Blocker blocker = turn.Busy(RegisterTurn::Asker::CashRequest);
+    switch (blocker.kind) {
+    case Kind::LateRequest:
         return QStringLiteral("Касса еще не ответила на запрос %1, время ожидания которого истекло. Запрос к кассе не "
                               "выполнен: ее ответ нельзя было бы отличить от ответа на тот запрос. Дождитесь ответа кассы.")
-            .arg(*late);
-    if (const QList<int> awaited = turn.AwaitedPayments(); !awaited.isEmpty())
+            .arg(blocker.lateCommand);
+    case Kind::Receipts:
         return QStringLiteral("Касса еще не ответила на запрос чека: платеж № %1 ждет кассу. Запрос к кассе не выполнен: "
                               "ее ответ нельзя было бы отличить от ответа на чек. Дождитесь ответа кассы на чек.")
-            .arg(paymentNumbersText(awaited));
-    if (turn.XReportAwaited())
+            .arg(paymentNumbersText(blocker.payments));
+    case Kind::XReport:
         return QStringLiteral("Касса еще не ответила на запрос Х-отчета. Запрос к кассе не выполнен: дождитесь ответа "
                               "кассы на Х-отчет.");
+    case Kind::CashRequest:
+    case Kind::None:
+        break;
+    }
     return {};
 }
 
@@ -67,12 +66,18 @@ QString registerBusy(const RegisterTurn& turn)
 int CCashRequest::Send()
 {
     // A register gone owes no answer, whoever was told of its going.
-    if (!m_channel.sender.IsModuleConnected(common::hubmodule::kCash))
+    const bool connected = m_channel.sender.IsModuleConnected(common::hubmodule::kCash);
+    if (!connected)
         m_channel.turn.RegisterGone();
     if (const QString busy = registerBusy(m_channel.turn); !busy.isEmpty()) {
         refuse(busy);
         return 0;
     }
+    if (connected && RegisterTurn::EndedByDone(m_command) && !m_channel.turn.Settled()) {
+        refuse(cashrefusal::kNotSettled);
+        return 0;
+    }
+    m_channel.turn.RequestSent();
     if (!m_channel.sender.SendPacket(
             common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kCash, m_command, m_length))) {
         refuse(cashrefusal::kNotSent);
@@ -101,13 +106,26 @@ void CCashRequest::SetDone(bool done)
 
 void CCashRequest::ModulesChanged()
 {
-    if (m_atRegister && !IsDone() && !m_channel.sender.IsModuleConnected(common::hubmodule::kCash))
+    if (m_atRegister && !IsDone() && !m_channel.sender.IsModuleConnected(common::hubmodule::kCash)) {
+        m_registerWent = true;
         refuse(cashrefusal::kRegisterGone);
+    }
+}
+
+void CCashRequest::GiveUp()
+{
+    if (IsDone() || m_givenUp)
+        return;
+    m_givenUp = true;
+    SetResult(1, cashrefusal::kUnanswered);
+    // Still owed by the register: its answer, whenever it comes, is a late one.
+    m_atRegister.reset();
 }
 
 int CCashRequest::OnAnswer(const unsigned char* packet, int length)
 {
-    if (!packet || length < common::hubpacket::kHeaderWords
+    // Given up, it takes nothing: the router hands the answer on as a late one.
+    if (m_givenUp || !packet || length < common::hubpacket::kHeaderWords
         || readInt32(packet, common::hubpacket::kSourceOffset) != common::hubmodule::kCash)
         return 0;
     const int code = readInt32(packet, common::hubpacket::kCommandOffset);
@@ -166,8 +184,14 @@ bool CRequest3ElReport::onCode(int code, const unsigned char* packet, int length
     return code == cashcmd::kAnswerDone ? false : CCashRequest::onCode(code, packet, length);
 }
 
+void CCashRequest::caughtUp()
+{
+    m_channel.turn.AnswersCaughtUp();
+}
+
 void CRequest3ElReport::onData(const unsigned char* packet, int)
 {
+    caughtUp();
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i)
         bits = bits << 8 | packet[cashanswer::kCounterSumOffset + i];
@@ -186,6 +210,7 @@ bool CRequest3CashState::onCode(int code, const unsigned char* packet, int lengt
 
 void CRequest3CashState::onData(const unsigned char* packet, int)
 {
+    caughtUp();
     stateWord1 = readInt32(packet, cashanswer::kDataOffset);
     stateWord2 = readInt32(packet, cashanswer::kDataOffset + 4);
     shiftNumber = readInt32(packet, cashanswer::kStateShiftNumberOffset);

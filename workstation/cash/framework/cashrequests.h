@@ -63,6 +63,10 @@ public:
     int OnAnswer(const unsigned char* packet, int length) override;
     void SetDone(bool done) override;
     void ModulesChanged() override;
+    void GiveUp() override;
+    // It reached the register, which went before it answered: what the register did
+    // with it is unknown (a Z report may be printed).
+    bool RegisterWentWithIt() const { return m_registerWent; }
 
 protected:
     // The answer code's effect; false for a code this request does not know.
@@ -77,6 +81,8 @@ protected:
         SetHandled(true);
     }
     int command() const { return m_command; }
+    // Its own data answer came: the register has answered all that went before.
+    void caughtUp();
 
 private:
     // Ends the request unanswered: the reason stands as the register's refusal would.
@@ -86,6 +92,8 @@ private:
     int m_command;
     int m_length;
     bool m_shortAnswerTold = false;
+    bool m_givenUp = false;
+    bool m_registerWent = false;
     std::optional<RegisterTurn::Hold> m_atRegister; // sent and not yet ended
 };
 
@@ -94,6 +102,10 @@ inline const QString kNotSent = QStringLiteral("Запрос не передан
 inline const QString kRegisterGone = QStringLiteral("Модуль кассы отключился, не ответив на запрос");
 // Given up after its tries: the register still holds it and may answer it later.
 inline const QString kUnanswered = QStringLiteral("Касса не ответила на запрос: время ожидания истекло");
+// A request that a done can end goes only once the register has caught up with
+// its answers (RegisterTurn::Settled): a data request goes first (CRequest3CashState).
+inline const QString kNotSettled = QStringLiteral("Касса не подтвердила, что ответила на прежние запросы: ее ответ "
+                                                  "нельзя было бы отличить от ответа на них");
 } // namespace cashrefusal
 
 // 201: opens the shift on the register.

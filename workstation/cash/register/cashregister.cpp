@@ -7,6 +7,7 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/forms/progressticker.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -27,6 +28,29 @@ void registerErrorBox(platform::UiService& ui, const QString& text)
 CashChannel channelOf(const CashContext& context)
 {
     return CashChannel{context.sender, context.turn, context.logger};
+}
+
+template<typename Request>
+void askForData(const CashContext& context)
+{
+    CBufferDovrant buffer(context.registry);
+    Request request(&buffer, channelOf(context));
+    CRun2Sync(cashtries::kShort, context.ticks, &context.window).Run(request);
+}
+
+// Reads the counter (else the state) before a request a done can end: the register
+// answers in order, so once such a data answer has come no done owed from before
+// (the 301 after an identification's data, an answer sent twice) is left to end
+// that request. A register that gives neither: the request after is refused as
+// not caught up.
+void catchUp(const CashContext& context, ILogger* log)
+{
+    if (!context.turn.Settled())
+        askForData<CRequest3ElReport>(context);
+    if (!context.turn.Settled())
+        askForData<CRequest3CashState>(context);
+    if (!context.turn.Settled() && log)
+        log->Log(QStringLiteral("Касса не ответила ни на ЭЛЕКТРОННЫЙ ОТЧЕТ, ни на СВОБОДНЫЕ РЕСУРСЫ перед запросом к ней"));
 }
 
 } // namespace
@@ -53,6 +77,11 @@ void ShiftStatusText::Set(const QString& text)
 void ShiftStatusText::Show()
 {
     m_window.SetStatusText(3, m_text);
+}
+
+void ShiftStatusText::Left(const QString& what, int seconds)
+{
+    m_window.SetStatusText(3, waitCountdownText(what, seconds));
 }
 
 int ICash::CanAccess()
@@ -89,6 +118,7 @@ void CWorkcash::Init()
         m_status.Set(shiftstatus::kUnknown + QStringLiteral("Проверте ККМ и перезапустите Dovrant"));
         return;
     }
+    catchUp(m_context, Logger());
     CBufferDovrant buffer(m_context.registry);
     CRequest3CashInfo info(&buffer, channelOf(m_context));
     CRun2Sync run(cashtries::kShort, m_context.ticks, &m_context.window);
@@ -125,6 +155,7 @@ void CWorkcash::Init()
     }
     Log(QStringLiteral("CWorkcash::Init: Запрос ИНФОРМАЦИЯ О ККМ вернул ") + text
         + QStringLiteral(" ККМ не фискализирован. Следовательно рег номера нет, запрашиваем сер номер."));
+    catchUp(m_context, Logger());
     CRequest3SerialNumber serial(&buffer, channelOf(m_context));
     Log(QStringLiteral("CWorkcash::Init: Запуск запроса СЕРИЙНЫЙ НОМЕР"));
     if (run.Run(serial) != 0) {
@@ -159,6 +190,8 @@ int CWorkcash::IsCanUse()
 std::optional<unsigned char> CWorkcash::runLogged(IRequest3& request, int tries, const RequestLog& log, QString& text)
 {
     CRun2Sync run(tries, m_context.ticks, &m_context.window);
+    if (!log.what.isEmpty())
+        run.ShowCountdown(m_status, log.what);
     Log(log.start);
     const int result = run.Run(request);
     if (!log.ran.isEmpty())
@@ -173,23 +206,38 @@ std::optional<unsigned char> CWorkcash::runLogged(IRequest3& request, int tries,
     return code;
 }
 
-int CWorkcash::changeShift(IRequest3& request, int tries, const RequestLog& log, const QString& refused, const QString& done)
+int CWorkcash::changeShift(CCashRequest& request, int tries, const RequestLog& log, const QString& refused, const QString& done,
+                           const QString& what)
 {
     QString text;
     const std::optional<unsigned char> code = runLogged(request, tries, log, text);
     if (!code) {
-        // The window was held for the whole wait: the operator learns the shift did not change.
+        // The window was held for the whole wait: the operator learns the shift did
+        // not change yet, and that the register may still do it.
         m_status.Set(refused + cashrefusal::kUnanswered);
-        registerErrorBox(m_context.ui, cashrefusal::kUnanswered);
-        return 1;
+        registerErrorBox(m_context.ui,
+                         cashrefusal::kUnanswered
+                             + QStringLiteral(".\n\nКасса может еще %1 и ответить позже: когда она "
+                                              "ответит, Dovrant запишет это в базу и сообщит.")
+                                   .arg(what));
+        return shiftchange::kUnanswered;
     }
     if (*code != 0) {
         m_status.Set(refused + text);
+        if (request.RegisterWentWithIt()) {
+            registerErrorBox(m_context.ui,
+                             text
+                                 + QStringLiteral(".\n\nКасса могла %1 до отключения: "
+                                                  "проверьте чековую ленту кассы. Прежде чем повторить, "
+                                                  "Dovrant спросит кассу или вас.")
+                                       .arg(what));
+            return shiftchange::kRegisterWent;
+        }
         registerErrorBox(m_context.ui, text);
-        return 1;
+        return shiftchange::kRefused;
     }
     m_status.Set(done);
-    return 0;
+    return shiftchange::kDone;
 }
 
 int CWorkcash::SmenaOpen()
@@ -198,10 +246,11 @@ int CWorkcash::SmenaOpen()
     CBufferDovrant buffer(m_context.registry);
     CRequest3CashSmenaOpen request(&buffer, channelOf(m_context));
     return changeShift(request, cashtries::kSmenaOpen,
-                       {.start = QStringLiteral("CWorkcash::SmenaOpen: Запуск команды ОТКРЫТЬ СМЕНУ"),
+                       {.what = QStringLiteral("ответа кассы на открытие смены"),
+                        .start = QStringLiteral("CWorkcash::SmenaOpen: Запуск команды ОТКРЫТЬ СМЕНУ"),
                         .notRun = QStringLiteral("CWorkcash::SmenaOpen: Ошибка выполнения запроса ОТКРЫТЬ СМЕНУ"),
                         .answer = QStringLiteral("CWorkcash::SmenaOpen: Результат выполнения запроса ОТКРЫТЬ СМЕНУ: ")},
-                       QStringLiteral("Смена НЕ ОТКРЫТА: "), shiftstatus::kOpen);
+                       QStringLiteral("Смена НЕ ОТКРЫТА: "), shiftstatus::kOpen, QStringLiteral("открыть смену"));
 }
 
 int CWorkcash::SmenaClose()
@@ -210,11 +259,13 @@ int CWorkcash::SmenaClose()
     CBufferDovrant buffer(m_context.registry);
     CRequest3CashSmenaClose request(&buffer, channelOf(m_context));
     return changeShift(request, cashtries::kSmenaClose,
-                       {.start = QStringLiteral("CWorkcash::SmenaClose: Запуск команды ЗАКРЫТЬ СМЕНУ"),
+                       {.what = QStringLiteral("ответа кассы на Z-отчет"),
+                        .start = QStringLiteral("CWorkcash::SmenaClose: Запуск команды ЗАКРЫТЬ СМЕНУ"),
                         .ran = QStringLiteral("CWorkcash::SmenaClose: Пуск..."),
                         .notRun = QStringLiteral("CWorkcash::SmenaClose: Ошибка выполнения запроса ЗАКРЫТЬ СМЕНУ"),
                         .answer = QStringLiteral("CWorkcash::SmenaClose: Результат выполнения запроса ЗАКРЫТЬ СМЕНУ: ")},
-                       QStringLiteral("Смена НЕ ЗАКРЫТА: "), shiftstatus::kClosed);
+                       QStringLiteral("Смена НЕ ЗАКРЫТА: "), shiftstatus::kClosed,
+                       QStringLiteral("напечатать Z-отчет и закрыть смену"));
 }
 
 int CWorkcash::GetSmenaNumberKKM(int& shiftNumber)
@@ -225,7 +276,8 @@ int CWorkcash::GetSmenaNumberKKM(int& shiftNumber)
     QString text;
     const std::optional<unsigned char> code
         = runLogged(request, cashtries::kShort,
-                    {.start = QStringLiteral("CWorkcash::GetSmenaNumberKKM: Запуск запроса СВОБОДНЫЕ РЕСУРСЫ"),
+                    {.what = QStringLiteral("ответа кассы о номере ее смены"),
+                     .start = QStringLiteral("CWorkcash::GetSmenaNumberKKM: Запуск запроса СВОБОДНЫЕ РЕСУРСЫ"),
                      .notRun = QStringLiteral("CWorkcash::GetSmenaNumberKKM: Ошибка выполнения запроса СВОБОДНЫЕ РЕСУРСЫ"),
                      .answer = QStringLiteral("CWorkcash::GetSmenaNumberKKM: Результат выполнения запроса СВОБОДНЫЕ РЕСУРСЫ: ")},
                     text);
@@ -266,6 +318,7 @@ int CCashIDbySerial::GetID()
     CAnswerIOWinZelk2CashInfo oldAnswer(io);
     CCashInfo info(oldRequest, oldAnswer);
 
+    catchUp(m_context, m_context.logger);
     CBufferDovrant buffer(m_context.registry);
     CRequest3SerialNumber request(&buffer, channelOf(m_context));
     CRun2Sync run(cashtries::kIdentification, m_context.ticks, &m_context.window);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/cash/framework/cashcontext.h"
+#include "workstation/cash/framework/cashrequest.h"
 #include "workstation/cash/framework/dbhelper.h"
 #include "workstation/core/journal/cashlogger.h"
 
@@ -11,6 +12,7 @@
 namespace workstation {
 
 class CCashInfo;
+class CCashRequest;
 class DbQuery;
 class IRequest3;
 
@@ -24,7 +26,7 @@ inline const QString kCheckRegister = QStringLiteral(". Проверте ККМ 
 
 // The shift status text of the main window (status panel 3): empty until the
 // shift state is first shown or a shift action sets it.
-class ShiftStatusText {
+class ShiftStatusText : public WaitCountdown {
 public:
     explicit ShiftStatusText(MainWindowService& window)
         : m_window(window)
@@ -33,11 +35,27 @@ public:
     const QString& Text() const { return m_text; }
     void Set(const QString& text);
     void Show();
+    // The register's long waits count down in its place: the window takes no input meanwhile.
+    void Left(const QString& what, int seconds) override;
+    void Over() override { Show(); }
 
 private:
     MainWindowService& m_window;
     QString m_text;
 };
+
+// What came of the shift's opening or closing on the register (non-zero: the
+// shift did not change as asked, or not yet).
+namespace shiftchange {
+inline constexpr int kDone = 0;
+inline constexpr int kRefused = 1;      // refused, or never sent: nothing changed
+inline constexpr int kUnanswered = 2;   // given up: the register may still do it and answer late
+inline constexpr int kRegisterWent = 3; // sent, and the register went: it may have done it
+inline bool inDoubt(int result)
+{
+    return result == kUnanswered || result == kRegisterWent;
+}
+} // namespace shiftchange
 
 // Gives the cash id of the register to use.
 class ICashAccess {
@@ -55,6 +73,9 @@ public:
     virtual int SmenaOpen() = 0;
     virtual int SmenaClose() = 0;
     virtual int GetSmenaNumberKKM(int& shiftNumber) = 0;
+    // The shift changed on the register without a request of this run's answering
+    // it in time (a late answer, a Z printed before the register went): the status says so.
+    virtual void ShowShiftChanged(bool open) { (void)open; }
 
     // The cash id for a payment or the shift data.
     int CanAccess();
@@ -86,10 +107,12 @@ public:
     int SmenaOpen() override;
     int SmenaClose() override;
     int GetSmenaNumberKKM(int& shiftNumber) override;
+    void ShowShiftChanged(bool open) override { m_status.Set(open ? shiftstatus::kOpen : shiftstatus::kClosed); }
 
 private:
     // The log lines of one request to the register.
     struct RequestLog {
+        QString what; // what the countdown says is waited for
         QString start;
         QString ran{}; // once it has run, whatever came of it; none when empty
         QString notRun;
@@ -100,8 +123,10 @@ private:
     // Runs the request and logs it; the register's answer code (its text in
     // text), or nothing when the request did not run.
     std::optional<unsigned char> runLogged(IRequest3& request, int tries, const RequestLog& log, QString& text);
-    // Opens or closes the shift; the status line says what came of it.
-    int changeShift(IRequest3& request, int tries, const RequestLog& log, const QString& refused, const QString& done);
+    // Opens or closes the shift (`what`: what the register prints for it); the status
+    // line says what came of it. A shiftchange result.
+    int changeShift(CCashRequest& request, int tries, const RequestLog& log, const QString& refused, const QString& done,
+                    const QString& what);
     CashContext m_context;
     ShiftStatusText& m_status;
 };

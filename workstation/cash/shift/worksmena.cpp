@@ -7,6 +7,7 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/services/registerturn.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -39,6 +40,16 @@ QString money(double value)
 {
     return QString::asprintf("%f", value);
 }
+// What a shift change's result leaves in doubt. An unanswered one stays as its
+// late answer (or the register's going) left it meanwhile.
+void settle(std::optional<InDoubt>& doubt, int result)
+{
+    if (result == shiftchange::kDone || result == shiftchange::kRefused)
+        doubt.reset();
+    else if (result == shiftchange::kRegisterWent)
+        doubt = InDoubt::Unknown;
+}
+
 QString dayText(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyyMMdd"));
@@ -186,21 +197,41 @@ CWorksmenaOpen2::CWorksmenaOpen2(ILogger* logger, const CashContext& context, Be
 int CWorksmenaOpen2::Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper, int operId)
 {
     m_query.setConnection(m_theSmena->m_theConn);
-    if (const int result = CWorksmenaOpen::Open(date, shiftNumber, depart, number, oper, operId); result != 0) {
-        Log(QStringLiteral("CWorksmenaOpen2::Open: Ошибка при открытии рабочей смены"));
-        return result;
+    OpeningAsked asked{date, depart, number, oper, operId, 0, 0};
+    asked.shiftNumber = newShiftNumber(m_theSmena->cash->m_ID, depart, number);
+    if (!readyToOpen(asked))
+        return 1;
+    // The register went with the last opening: it may have opened the shift.
+    const bool openOnRegister = m_doubt == InDoubt::Unknown && openOnRegisterSaysOperator();
+    m_doubt.reset();
+    m_asked = asked;
+    if (!openOnRegister) {
+        // Awaited from the send on: a late answer may come while the box that says
+        // the wait ran out is still open, and it is what finishes the opening then.
+        m_doubt = InDoubt::Awaited;
+        const int result = CWorksmenaOpen::Open(date, shiftNumber, depart, number, oper, operId);
+        settle(m_doubt, result);
+        if (result != 0) {
+            Log(QStringLiteral("CWorksmenaOpen2::Open: Ошибка при открытии рабочей смены"));
+            return result;
+        }
     }
+    return opened(asked);
+}
+
+int CWorksmenaOpen2::opened(const OpeningAsked& asked)
+{
     Log(QStringLiteral("CWorksmenaOpen2::Open"));
     const int cashId = m_theSmena->cash->m_ID;
     int found = 0;
-    if (CheckSmenaOpen(cashId, depart, number, found) != 0) {
+    if (CheckSmenaOpen(cashId, asked.depart, asked.number, found) != 0) {
         m_theSmena->SMENA_NUMBER = found;
         Log(QStringLiteral("TransfRestbgn: Смена по базе уже открыта."));
         return 1;
     }
-    m_theSmena->SMENA_NUMBER = newShiftNumber(cashId, depart, number);
+    m_theSmena->SMENA_NUMBER = asked.shiftNumber;
     Log(QStringLiteral("CWorksmenaOpen2::Open:SMENA_NUMBER=%1").arg(m_theSmena->SMENA_NUMBER));
-    if (TransfRestbgn(cashId, depart, number, date, m_theSmena->SMENA_NUMBER, operId, oper) < 0) {
+    if (TransfRestbgn(cashId, asked.depart, asked.number, asked.date, asked.shiftNumber, asked.operId, asked.oper) < 0) {
         // Without its row the shift has no MC-12 reference: the opening did not succeed.
         const QString text = QStringLiteral("Строка смены в report_mc12 не записана");
         m_context.journal.Record(kRecordError, QStringLiteral("CWorksmenaOpen2::Open: ") + text);
@@ -208,6 +239,42 @@ int CWorksmenaOpen2::Open(const QDate& date, int shiftNumber, int depart, int nu
         return -1;
     }
     return 0;
+}
+
+bool CWorksmenaOpen2::openOnRegisterSaysOperator()
+{
+    const auto answer = m_context.ui.messageBox(
+        kMainWindowTitle,
+        QStringLiteral("Модуль кассы отключился, не ответив на прошлое открытие смены: касса могла открыть смену.\n\n"
+                       "Проверьте чековую ленту кассы. Открыть смену на кассе?\n\nДа: касса откроет смену. Нет: "
+                       "смена на кассе уже открыта, она будет открыта только в базе."),
+        platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo);
+    const bool open = answer != platform::MsgYes;
+    m_context.journal.Record(kRecordMessage,
+                             open ? QStringLiteral("Смена открыта на кассе до ее отключения (со слов "
+                                                   "оператора): открывается только в базе")
+                                  : QStringLiteral("Смена не открыта на кассе до ее отключения (со слов "
+                                                   "оператора): касса открывает смену"));
+    return open;
+}
+
+LateOutcome CWorksmenaOpen2::LateAnswer(int code, const QString& text)
+{
+    if (m_doubt != InDoubt::Awaited)
+        return LateOutcome::NothingAwaited;
+    m_doubt.reset();
+    if (code == RegisterTurn::kRefused) {
+        Log(QStringLiteral("CWorksmenaOpen2::LateAnswer: Касса отказала в открытии смены: ") + text);
+        return LateOutcome::Refused;
+    }
+    Log(QStringLiteral("CWorksmenaOpen2::LateAnswer: Касса открыла смену после истечения ожидания"));
+    return opened(m_asked) == 0 ? LateOutcome::Recorded : LateOutcome::NotRecorded;
+}
+
+void CWorksmenaOpen2::LateAnswerGone()
+{
+    if (m_doubt == InDoubt::Awaited)
+        m_doubt = InDoubt::Unknown;
 }
 
 int CWorksmenaOpen2::newShiftNumber(int cashId, int depart, int number)
@@ -294,23 +361,37 @@ int CWorksmenaOpen3::Open(const QDate& date, int shiftNumber, int depart, int nu
 {
     m_query2.setConnection(m_theSmena->m_theConn);
     Log(QStringLiteral("CWorksmenaOpen3::Open"));
-    if (const int result = CWorksmenaOpen2::Open(date, shiftNumber, depart, number, oper, operId); result != 0) {
+    const int result = CWorksmenaOpen2::Open(date, shiftNumber, depart, number, oper, operId);
+    if (result != 0)
         Log(QStringLiteral("CWorksmenaOpen3::Open: Ошибка при открытии рабочей смены"));
-        return result;
-    }
+    return result;
+}
+
+bool CWorksmenaOpen3::readyToOpen(OpeningAsked& asked)
+{
+    // Read before the opening: without it the shift would have no KM-6 row, and
+    // its answer, data alone, is the last the register owes before the opening.
     Log(QStringLiteral("CWorksmenaOpen3::Open: Запуск запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
     const ElReport report = runElReport(m_context);
     if (report.run != 0) {
         Log(QStringLiteral("CWorksmenaOpen3::Open: Ошибка выполнения запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
         errorBox(m_context.ui, cashrefusal::kUnanswered);
-        return 1;
+        return false;
     }
     if (report.code != 0) {
         errorBox(m_context.ui, report.text);
-        return 1;
+        return false;
     }
-    insert_km6(report.sum);
     Log(QString::asprintf("CWorksmenaOpen3::Open: Результат запроса ЭЛЕКТРОННЫЙ ОТЧЕТ: Сумма %.02f", report.sum));
+    asked.counterSum = report.sum;
+    return true;
+}
+
+int CWorksmenaOpen3::opened(const OpeningAsked& asked)
+{
+    if (const int result = CWorksmenaOpen2::opened(asked); result != 0)
+        return result;
+    insert_km6(asked.counterSum);
     return 0;
 }
 
@@ -354,6 +435,11 @@ int CWorksmenaClose2::Close()
         Log(QStringLiteral("CWorksmenaClose2::Close: Ошибка при закрытии рабочей смены"));
         return result;
     }
+    return closed();
+}
+
+int CWorksmenaClose2::closed()
+{
     if (m_shift)
         m_results.Run(*m_shift);
     return 0;
@@ -370,6 +456,7 @@ int CWorksmenaClose3::Close()
 {
     m_query.setConnection(m_theSmena->m_theConn);
     Log(QStringLiteral("CWorksmenaClose3::Close"));
+    const bool printedBefore = m_doubt == InDoubt::Unknown && zPrintedBefore();
     Log(QStringLiteral("CWorksmenaClose3::Close: Запуск запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
     const ElReport report = runElReport(m_context);
     if (report.run != 0) {
@@ -383,15 +470,84 @@ int CWorksmenaClose3::Close()
         return 1;
     }
     Log(QString::asprintf("CWorksmenaClose3::Close: Результат запроса ЭЛЕКТРОННЫЙ ОТЧЕТ: Сумма %.02f", report.sum));
-    if (const int result = CWorksmenaClose2::Close(); result != 0) {
-        Log(QStringLiteral("CWorksmenaClose3::Close: Ошибка при закрытии рабочей смены"));
-        return result;
+    // The Z report leaves the counter as it was read.
+    m_counterSum = report.sum;
+    m_doubt.reset();
+    if (printedBefore) {
+        m_theSmena->cash->ShowShiftChanged(false);
+        return closed();
     }
+    // Awaited from the send on, as for the opening: the Z's late answer may come
+    // while the box that says the wait ran out is still open.
+    m_doubt = InDoubt::Awaited;
+    const int result = CWorksmenaClose2::Close();
+    settle(m_doubt, result);
+    if (result != 0)
+        Log(QStringLiteral("CWorksmenaClose3::Close: Ошибка при закрытии рабочей смены"));
+    return result;
+}
+
+int CWorksmenaClose3::closed()
+{
+    CWorksmenaClose2::closed();
     // Only a shift the register closed gets its end in KM-6: a refused or unanswered
     // Z leaves it open, and its KM-6 row would otherwise show an end it never had.
-    // The Z report leaves the counter as it was read.
-    update_km6(m_theSmena->cash->m_ID, m_theSmena->SMENA_NUMBER, m_theSmena->DEPART, m_theSmena->NUMBER, report.sum);
-    return 0;
+    return update_km6(m_theSmena->cash->m_ID, m_theSmena->SMENA_NUMBER, m_theSmena->DEPART, m_theSmena->NUMBER, m_counterSum);
+}
+
+bool CWorksmenaClose3::zPrintedBefore()
+{
+    const int shiftNumber = m_theSmena->SMENA_NUMBER;
+    int registerNumber = 0;
+    // The register numbers its shifts by the Zs it printed: the shift it opened as
+    // N has printed its Z once the register says N.
+    const bool told = m_theSmena->cash->GetSmenaNumberKKM(registerNumber) == 0 && registerNumber > 0;
+    if (told && registerNumber == shiftNumber) {
+        m_context.journal.Record(kRecordMessage,
+                                 QStringLiteral("Касса напечатала Z-отчет смены %1 до отключения: смена "
+                                                "закрывается в базе без повторного гашения")
+                                     .arg(shiftNumber));
+        return true;
+    }
+    if (told && registerNumber == shiftNumber - 1)
+        return false;
+    const QString said = told ? QStringLiteral("касса сообщила номер смены %1").arg(registerNumber)
+                              : QStringLiteral("касса не сообщила номер своей смены");
+    const auto answer = m_context.ui.messageBox(
+        QStringLiteral("Подтвердите"),
+        QStringLiteral("Модуль кассы отключился, не ответив на прошлый Z-отчет: касса могла напечатать Z-отчет смены "
+                       "%1 (%2).\n\nПроверьте чековую ленту кассы. Напечатать Z-отчет?\n\nДа: касса напечатает "
+                       "Z-отчет. Нет: Z-отчет уже напечатан, смена будет закрыта только в базе.")
+            .arg(shiftNumber)
+            .arg(said),
+        platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo);
+    const bool printed = answer != platform::MsgYes;
+    m_context.journal.Record(kRecordMessage,
+                             (printed ? QStringLiteral("Z-отчет смены %1 напечатан до отключения кассы (со слов оператора): "
+                                                       "смена закрывается в базе без повторного гашения")
+                                      : QStringLiteral("Z-отчет смены %1 не напечатан до отключения кассы (со слов "
+                                                       "оператора): касса печатает Z-отчет"))
+                                 .arg(shiftNumber));
+    return printed;
+}
+
+LateOutcome CWorksmenaClose3::LateAnswer(int code, const QString& text)
+{
+    if (m_doubt != InDoubt::Awaited)
+        return LateOutcome::NothingAwaited;
+    m_doubt.reset();
+    if (code == RegisterTurn::kRefused) {
+        Log(QStringLiteral("CWorksmenaClose3::LateAnswer: Касса отказала в Z-отчете: ") + text);
+        return LateOutcome::Refused;
+    }
+    Log(QStringLiteral("CWorksmenaClose3::LateAnswer: Касса напечатала Z-отчет после истечения ожидания"));
+    return closed() == 0 ? LateOutcome::Recorded : LateOutcome::NotRecorded;
+}
+
+void CWorksmenaClose3::LateAnswerGone()
+{
+    if (m_doubt == InDoubt::Awaited)
+        m_doubt = InDoubt::Unknown;
 }
 
 int CWorksmenaClose3::update_km6(int cashId, int shiftNumber, int depart, int number, double counterSum)

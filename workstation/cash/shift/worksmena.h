@@ -54,6 +54,18 @@ public:
     virtual int Close() = 0;
 };
 
+// A shift change sent to the register whose outcome is not known yet: the register
+// was given up on (its late answer may come) or went with it (what it did is unknown).
+enum class InDoubt { Awaited, Unknown };
+
+// What came of a late answer to a shift change given up on.
+enum class LateOutcome {
+    NothingAwaited, // no change of this kind was waiting for it
+    Refused,        // the register refused: nothing changed
+    Recorded,       // the register did it, and the database follows
+    NotRecorded     // the register did it, the database could not follow (told)
+};
+
 // The first-shift remains the operator types in (money, MRV and agents); nothing
 // when the dialog was cancelled.
 class BeginRemainsPrompt {
@@ -116,8 +128,23 @@ public:
     int Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper, int operId) override;
 };
 
-// Opens on the register, then writes the `report_mc12` row with the remains
-// carried over from the last closed shift.
+// What an opening asks and writes: the shift and the register's readings taken
+// before the register opened it.
+struct OpeningAsked {
+    QDate date;
+    int depart = 0;
+    int number = 0;
+    QString oper;
+    int operId = 0;
+    int shiftNumber = 0;
+    double counterSum = 0;
+};
+
+// Numbers the shift (the register's state goes first: its answer is its data, so
+// no done owed from before can be taken for the opening's), opens it on the
+// register, then writes the `report_mc12` row with the remains carried over from
+// the last closed shift. An opening the register left unanswered is written once
+// its late done comes; one the register went with is asked of the operator first.
 class CWorksmenaOpen2 : public CWorksmenaOpen {
 public:
     CWorksmenaOpen2(ILogger* logger, const CashContext& context, BeginRemainsPrompt& remains);
@@ -125,22 +152,46 @@ public:
     int CheckSmenaOpen(int cashId, int depart, int number, int& shiftNumber);
     int TransfRestbgn(int cashId, int depart, int number, const QDate& date, int shiftNumber, int operId,
                       const QString& operName);
+    // The register answered the opening given up on.
+    LateOutcome LateAnswer(int code, const QString& text);
+    // The register went owing the opening's answer.
+    void LateAnswerGone();
+    std::optional<InDoubt> Doubt() const { return m_doubt; }
+    // The shift number the opening writes (or wrote).
+    int AskedShiftNumber() const { return m_asked.shiftNumber; }
 
 protected:
+    // What must be read before the register opens the shift; false (told) stops the opening.
+    virtual bool readyToOpen(OpeningAsked& asked)
+    {
+        (void)asked;
+        return true;
+    }
+    // The register opened the shift: the database follows.
+    virtual int opened(const OpeningAsked& asked);
     CashContext m_context;
 
 private:
     int newShiftNumber(int cashId, int depart, int number);
+    // An opening in doubt: the operator says whether the register's shift is open.
+    bool openOnRegisterSaysOperator();
     DbQuery m_query;
     BeginRemainsPrompt& m_remains;
+    OpeningAsked m_asked;
+    std::optional<InDoubt> m_doubt;
 };
 
-// The above, then the counter reading into a new `report_km6` row.
+// The above, the counter reading first (the register's sum does not change with
+// the opening), then a new `report_km6` row: no shift is opened without it.
 class CWorksmenaOpen3 : public CWorksmenaOpen2 {
 public:
     using CWorksmenaOpen2::CWorksmenaOpen2;
     int Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper, int operId) override;
     int insert_km6(double counterSum);
+
+protected:
+    bool readyToOpen(OpeningAsked& asked) override;
+    int opened(const OpeningAsked& asked) override;
 
 private:
     DbQuery m_query2;
@@ -155,27 +206,45 @@ public:
     int Close() override;
 };
 
-// The Z report, then the shift results whatever it returned.
+// The Z report, then, once the register printed it, the shift results.
 class CWorksmenaClose2 : public CWorksmenaClose {
 public:
     CWorksmenaClose2(ILogger* logger, ShiftCloseResults& results, CWorksmena*& shift);
     int Close() override;
+
+protected:
+    // The register printed the Z: the database follows.
+    virtual int closed();
 
 private:
     ShiftCloseResults& m_results;
     CWorksmena*& m_shift;
 };
 
-// The counter reading, then the above; the reading goes into `report_km6` once the Z report is printed.
+// The counter reading, then the above; the reading goes into `report_km6` once the
+// Z report is printed. A Z the register left unanswered closes the shift once its
+// late done comes. Before a Z after one the register went with, the register's
+// shift number (222) tells whether that Z was printed, or else the operator does:
+// a Z is never printed twice unasked.
 class CWorksmenaClose3 : public CWorksmenaClose2 {
 public:
     CWorksmenaClose3(ILogger* logger, ShiftCloseResults& results, CWorksmena*& shift, const CashContext& context);
     int Close() override;
     int update_km6(int cashId, int shiftNumber, int depart, int number, double counterSum);
+    LateOutcome LateAnswer(int code, const QString& text);
+    void LateAnswerGone();
+    std::optional<InDoubt> Doubt() const { return m_doubt; }
+
+protected:
+    int closed() override;
 
 private:
+    // Whether the Z in doubt was printed: the register's shift number says, or the operator.
+    bool zPrintedBefore();
     CashContext m_context;
     DbQuery m_query;
+    double m_counterSum = 0;
+    std::optional<InDoubt> m_doubt;
 };
 
 } // namespace workstation

@@ -105,7 +105,7 @@ protected:
 
     RecordingSender sender;
     RegisterTurn turn;
-    CashExchange exchange;
+    CashExchange exchange{turn};
 };
 
 std::unique_ptr<CRequest3Entity> makeRequest(int command, IBuffer* buffer, const CashChannel& channel)
@@ -179,6 +179,7 @@ TEST_F(CashRequestsTest, RequestsGoOutAsTheirExactBytes)
 {
     CBufferDovrant buffer(exchange.Registry());
     for (const int command : {201, 203, 217, 222, 223, 224}) {
+        turn.AnswersCaughtUp(); // as after the state request that goes before a request a done ends
         makeRequest(command, &buffer, channel())->Send();
         turn.RegisterGone(); // frees the turn the unanswered request keeps
     }
@@ -304,6 +305,7 @@ TEST_F(CashRequestsTest, TheSynchronousRunWaitsTicksWithInputBlocked)
     CBufferDovrant buffer(exchange.Registry());
     {
         // Answered while the first tick runs.
+        turn.AnswersCaughtUp();
         CRequest3CashSmenaOpen open(&buffer, channel());
         ticks.step = [&] { offer(answer(301, 20)); };
         EXPECT_EQ(0, CRun2Sync(180, ticks, &window).Run(open));
@@ -325,6 +327,7 @@ TEST_F(CashRequestsTest, TheSynchronousRunWaitsTicksWithInputBlocked)
     {
         // The serial number without its 301 times out, the text kept.
         ticks.ticks = 0;
+        turn.AnswersCaughtUp();
         CRequest3SerialNumber serial(&buffer, channel());
         common::ModulePacket data = answer(224, 520);
         putText(data, 319, "123");
@@ -376,6 +379,7 @@ TEST_F(CashRequestsTest, ARequestGoesOnlyWhenTheRegisterIsItsAndEndsWhenTheRegis
         FastTicks ticks;
         CBufferDovrant outer(exchange.Registry());
         CBufferDovrant buffer(exchange.Registry());
+        turn.AnswersCaughtUp();
         CRequest3CashSmenaClose close(&buffer, channel());
         ticks.step = [&] {
             EXPECT_TRUE(turn.RequestAtRegister());
@@ -419,6 +423,7 @@ TEST_F(CashRequestsTest, ARequestGivenUpHoldsTheRegisterForItsLateAnswer)
     FastTicks ticks;
     CBufferDovrant buffer(exchange.Registry());
     const auto timeOut = [&] {
+        turn.AnswersCaughtUp();
         CRequest3CashSmenaClose close(&buffer, channel());
         EXPECT_EQ(1, CRun2Sync(2, ticks, &window).Run(close));
     };
@@ -516,6 +521,257 @@ TEST_F(CashRequestsTest, TheOldQueueTakesCashFramesWhileItExists)
         EXPECT_EQ(cashcmd::kSerialNumber, sender.sent.back().command());
     }
     EXPECT_FALSE(exchange.PushToCashQueue(frame.data(), frame.length(), kCash));
+}
+
+} // namespace
+
+namespace {
+
+struct LateFollower : RegisterTurn::LateAnswers {
+    QStringList heard;
+    void LateAnswer(int command, int code, const QString& text) override
+    {
+        heard << QStringLiteral("%1 %2 %3").arg(command).arg(code).arg(text);
+    }
+    void LateRequestGone(int command) override { heard << QStringLiteral("%1 gone").arg(command); }
+};
+
+// A request given up takes no answer, even while its buffer stays registered (its box
+// still open): the register answers in order, so the done, refusal or data answer
+// that comes next is the given-up request's, told as late, whichever request now waits.
+TEST_F(CashRequestsTest, AnAnswerAfterTheWaitIsTheGivenUpRequestsAndTold)
+{
+    enum Code { kOwn = 0 };
+    const struct {
+        int request;
+        int code;
+        bool late;   // ends the given-up request
+        bool opener; // offered with a 222 waiting (the next request's)
+    } cases[] = {
+        {201, cashcmd::kAnswerDone, true, false},
+        {203, cashcmd::kAnswerDone, true, false},
+        {203, cashcmd::kAnswerError, true, true},
+        {203, kOwn, true, false},
+        {201, cashcmd::kAnswerDone, true, true},
+        {224, cashcmd::kAnswerDone, true, false},
+        {222, cashcmd::kAnswerDone, false, false}, // a done answers no state request
+        {222, kOwn, true, true},
+        {217, cashcmd::kAnswerError, true, true},
+        {203, 399, false, false},
+    };
+    LateFollower follower;
+    turn.SetLateAnswers(&follower);
+    Window window;
+    FastTicks ticks;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.request << " answered late by " << c.code << (c.opener ? " behind a 222" : ""));
+        follower.heard.clear();
+        CBufferDovrant buffer(exchange.Registry());
+        turn.AnswersCaughtUp();
+        auto request = makeRequest(c.request, &buffer, channel());
+        ASSERT_EQ(1, CRun2Sync(3, ticks, &window).Run(*request));
+        ASSERT_EQ(std::optional<int>(c.request), turn.LateRequest());
+        const int code = c.code == kOwn ? c.request : c.code;
+        const common::ModulePacket packet
+            = code == cashcmd::kAnswerError ? errorAnswer(QStringLiteral("Нет бумаги")) : answer(code, fullLength(c.request));
+        std::unique_ptr<CRequest3Entity> next;
+        std::optional<CBufferDovrant> nextBuffer;
+        if (c.opener) {
+            nextBuffer.emplace(exchange.Registry());
+            next = std::make_unique<CRequest3CashState>(&*nextBuffer, channel());
+        }
+        EXPECT_EQ(c.late, offer(packet));
+        EXPECT_FALSE(request->IsDone());
+        if (next) {
+            EXPECT_FALSE(next->IsDone()); // the answer was not the waiting request's
+        }
+        EXPECT_EQ(!c.late, turn.LateRequest().has_value());
+        if (c.late) {
+            EXPECT_EQ(QStringList{QStringLiteral("%1 %2 %3")
+                                      .arg(c.request)
+                                      .arg(code)
+                                      .arg(code == cashcmd::kAnswerError ? QStringLiteral("Нет бумаги") : QString())},
+                      follower.heard);
+        } else {
+            EXPECT_TRUE(follower.heard.isEmpty());
+        }
+        turn.RegisterGone();
+    }
+    // The register going with one tells the follower too.
+    follower.heard.clear();
+    CBufferDovrant buffer(exchange.Registry());
+    turn.AnswersCaughtUp();
+    CRequest3CashSmenaClose close(&buffer, channel());
+    ASSERT_EQ(1, CRun2Sync(1, ticks, &window).Run(close));
+    turn.RegisterGone();
+    EXPECT_EQ(QStringList{QStringLiteral("203 gone")}, follower.heard);
+    turn.ForgetLateAnswers(&follower);
+}
+
+// Only a request that its own data alone answers lets the next request that a done
+// can end go: the register answers in order, so every done owed from before has
+// come by then. Any request sent since, or a refusal, does not.
+TEST_F(CashRequestsTest, ARequestADoneEndsGoesOnlyOnceTheRegisterHasCaughtUp)
+{
+    const struct {
+        const char* name;
+        std::function<void(CBufferDovrant&)> before;
+        bool caughtUp;
+    } cases[] = {
+        {"nothing asked yet", [](CBufferDovrant&) {}, false},
+        {"the state answered by its data",
+         [this](CBufferDovrant& buffer) {
+             CRequest3CashState state(&buffer, channel());
+             state.Send();
+             offer(answer(222, cashanswer::kStateMinLength));
+         },
+         true},
+        {"the counter reading answered by its data",
+         [this](CBufferDovrant& buffer) {
+             CRequest3ElReport reading(&buffer, channel());
+             reading.Send();
+             offer(answer(217, cashanswer::kCounterSumMinLength));
+         },
+         true},
+        {"the state refused",
+         [this](CBufferDovrant& buffer) {
+             CRequest3CashState state(&buffer, channel());
+             state.Send();
+             offer(errorAnswer(QStringLiteral("x")));
+         },
+         false},
+        {"another request sent after the state's data",
+         [this](CBufferDovrant& buffer) {
+             CRequest3CashState state(&buffer, channel());
+             state.Send();
+             offer(answer(222, cashanswer::kStateMinLength));
+             CRequest3CashState again(&buffer, channel());
+             again.Send();
+             offer(errorAnswer(QStringLiteral("x")));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        for (const int command : {201, 203, 223, 224}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", then " << command);
+            turn.RegisterGone(); // forgets whatever the last case caught up with
+            CBufferDovrant buffer(exchange.Registry());
+            c.before(buffer);
+            sender.sent.clear();
+            auto request = makeRequest(command, &buffer, channel());
+            request->Send();
+            EXPECT_EQ(c.caughtUp ? 1u : 0u, sender.sent.size());
+            EXPECT_EQ(!c.caughtUp, request->IsDone());
+            if (!c.caughtUp) {
+                unsigned char code = 0;
+                QString text;
+                request->GetResult(code, text);
+                EXPECT_EQ(cashrefusal::kNotSettled, text);
+            }
+        }
+    }
+    turn.RegisterGone();
+}
+
+// Whose turn it is, decided once for both sides.
+TEST(RegisterTurnTest, WhoIsKeptFromTheRegisterAndByWhat)
+{
+    using Asker = RegisterTurn::Asker;
+    using Kind = RegisterTurn::Blocker::Kind;
+    enum class At { Nothing, LateZ, LateState, CashRequest, Receipt, XReport };
+    const struct {
+        At at;
+        Kind cashRequest, receipt, xReport;
+    } cases[] = {
+        {At::Nothing, Kind::None, Kind::None, Kind::None},
+        {At::LateZ, Kind::LateRequest, Kind::LateRequest, Kind::LateRequest},
+        // A late state could end a cash request only as refused; a receipt's done it could not tell.
+        {At::LateState, Kind::None, Kind::LateRequest, Kind::LateRequest},
+        {At::CashRequest, Kind::None, Kind::CashRequest, Kind::CashRequest},
+        {At::Receipt, Kind::Receipts, Kind::None, Kind::Receipts},
+        {At::XReport, Kind::XReport, Kind::XReport, Kind::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.at));
+        RegisterTurn turn;
+        ReceiptsAtRegister receipts;
+        turn.SetReceipts(&receipts);
+        std::optional<RegisterTurn::Hold> hold;
+        switch (c.at) {
+        case At::Nothing:
+            break;
+        case At::LateZ:
+            RegisterTurn::Hold(turn, 203);
+            break;
+        case At::LateState:
+            RegisterTurn::Hold(turn, 222);
+            break;
+        case At::CashRequest:
+            hold.emplace(turn, 203);
+            break;
+        case At::Receipt:
+            receipts.payments = {4, 5};
+            break;
+        case At::XReport:
+            receipts.xReport = true;
+            break;
+        }
+        EXPECT_EQ(c.cashRequest, turn.Busy(Asker::CashRequest).kind);
+        EXPECT_EQ(c.receipt, turn.Busy(Asker::Receipt).kind);
+        EXPECT_EQ(c.xReport, turn.Busy(Asker::XReport).kind);
+        if (c.at == At::Receipt) {
+            EXPECT_EQ((QList<int>{4, 5}), turn.Busy(Asker::XReport).payments);
+        }
+        if (c.at == At::LateZ) {
+            EXPECT_EQ(203, turn.Busy(Asker::Receipt).lateCommand);
+        }
+        if (hold)
+            hold->Answered();
+        hold.reset();
+        turn.ForgetReceipts(&receipts);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A wait the operator cannot cut short counts its seconds down where the shift's
+// status stands, and gives that place back once it is over, answered or not.
+TEST_F(CashRequestsTest, TheRegistersWaitCountsItsSecondsDownInTheStatusBar)
+{
+    struct Panels : Window {
+        QStringList shown;
+        void SetStatusText(int panel, const QString& text) override { shown << QString::number(panel) + " " + text; }
+    } window;
+    ShiftStatusText status(window);
+    status.Set(QStringLiteral("Смена ОТКРЫТА"));
+    const struct {
+        int answeredAt; // the tick whose step answers; 0: none does
+        QStringList shown;
+    } cases[] = {
+        {0,
+         {"3 Ждем ответа кассы на Z-отчет: 3 с", "3 Ждем ответа кассы на Z-отчет: 2 с", "3 Ждем ответа кассы на Z-отчет: 1 с",
+          "3 Смена ОТКРЫТА"}},
+        {2, {"3 Ждем ответа кассы на Z-отчет: 3 с", "3 Ждем ответа кассы на Z-отчет: 2 с", "3 Смена ОТКРЫТА"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answeredAt);
+        window.shown.clear();
+        FastTicks ticks;
+        ticks.step = [&] {
+            if (ticks.ticks == c.answeredAt)
+                offer(answer(301, 20));
+        };
+        CBufferDovrant buffer(exchange.Registry());
+        turn.AnswersCaughtUp();
+        CRequest3CashSmenaClose close(&buffer, channel());
+        CRun2Sync run(3, ticks, &window);
+        run.ShowCountdown(status, QStringLiteral("ответа кассы на Z-отчет"));
+        EXPECT_EQ(c.answeredAt == 0 ? 1 : 0, run.Run(close));
+        EXPECT_EQ(c.shown, window.shown);
+        turn.RegisterGone();
+    }
 }
 
 } // namespace

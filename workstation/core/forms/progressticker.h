@@ -35,6 +35,13 @@ public:
     virtual void SetTimedOut() = 0;
 };
 
+// What a wait the operator cannot cut short shows: what it waits for and the
+// seconds left.
+inline QString waitCountdownText(const QString& what, int seconds)
+{
+    return QStringLiteral("Ждем %1: %2 с").arg(what).arg(seconds);
+}
+
 inline const QString kProgressTimeoutCaption = QStringLiteral("Время тайм-аута истекло");
 inline const QString kProgressTimeoutText = QStringLiteral("Нет ответа от модуля кассы");
 

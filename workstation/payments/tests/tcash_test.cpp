@@ -331,11 +331,10 @@ TEST_F(TCashTest, ARequestGivenUpUnansweredHoldsTheRegisterUntilItsLateAnswer)
         Then then;
         QString record; // the start of the journal's last line
     } cases[] = {
-        {"done", Then::Done,
-         QStringLiteral("Поздний ответ кассы на запрос 203, время ожидания которого истекло: запрос выполнен")},
-        {"refused", Then::Refused,
-         QStringLiteral("Поздний ответ кассы на запрос 203, время ожидания которого истекло: Нет бумаги")},
-        {"data answer", Then::DataAnswer, QStringLiteral("Поздний ответ кассы на запрос 203")},
+        // The late answers themselves the cash exchange takes (and the cash subsystem tells).
+        {"done", Then::Done, QString()},
+        {"refused", Then::Refused, QString()},
+        {"data answer", Then::DataAnswer, QString()},
         {"register goes", Then::RegisterGoes, QStringLiteral("Модуль кассы отключился, не ответив на запрос 203, время")},
     };
     for (const auto& c : cases) {
@@ -359,13 +358,13 @@ TEST_F(TCashTest, ARequestGivenUpUnansweredHoldsTheRegisterUntilItsLateAnswer)
         EXPECT_TRUE(m_turn.RequestAtRegister());
         switch (c.then) {
         case Then::Done:
-            m_cash.OnAnswer(301, QString(), m_lines);
+            EXPECT_EQ(std::optional<int>(203), m_turn.TakeLateAnswer(301));
             break;
         case Then::Refused:
-            m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"), m_lines);
+            EXPECT_EQ(std::optional<int>(203), m_turn.TakeLateAnswer(302));
             break;
         case Then::DataAnswer:
-            m_cash.OnAnswer(203, QString(), m_lines);
+            EXPECT_EQ(std::optional<int>(203), m_turn.TakeLateAnswer(203));
             break;
         case Then::RegisterGoes:
             m_sender.accept = false;
@@ -374,7 +373,9 @@ TEST_F(TCashTest, ARequestGivenUpUnansweredHoldsTheRegisterUntilItsLateAnswer)
             break;
         }
         EXPECT_FALSE(m_turn.RequestAtRegister());
-        EXPECT_TRUE(lastRecord().second.startsWith(c.record)) << lastRecord().second.toStdString();
+        if (!c.record.isEmpty()) {
+            EXPECT_TRUE(lastRecord().second.startsWith(c.record)) << lastRecord().second.toStdString();
+        }
         // The late answer was that request's: it neither showed a box nor left the
         // exchange in error, and the next receipt goes and takes its own done.
         m_ui.lines.clear();

@@ -1,6 +1,7 @@
 #include "workstation/core/db/widgets/dbwaitdialog.h"
 
 #include "platform/widgets/sessionend.h"
+#include "workstation/core/forms/progressticker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,11 +47,11 @@ bool DbWaitDialog::Waiting(const QString& what, int seconds, bool offerGiveUp)
         m_offered = false;
         m_offer->hide();
         m_giveUp->hide();
-        m_what->setText(QStringLiteral("Ждем %1: %2 с").arg(what).arg(seconds));
+        m_what->setText(waitCountdownText(what, seconds));
         adjustSize();
         show();
     }
-    m_what->setText(QStringLiteral("Ждем %1: %2 с").arg(what).arg(seconds));
+    m_what->setText(waitCountdownText(what, seconds));
     if (offerGiveUp && !m_offered) {
         m_offered = true;
         m_offer->show();

@@ -1,0 +1,93 @@
+#include "workstation/cash/shift/lateshiftanswers.h"
+
+#include "platform/uiservice.h"
+#include "workstation/cash/framework/cashrequests.h"
+#include "workstation/cash/register/cashregister.h"
+#include "workstation/cash/shift/worksmena.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/ports/cashmenuhooks.h"
+#include "workstation/core/services/workjournal.h"
+
+namespace workstation {
+
+namespace {
+const QString kCaption = QStringLiteral("Поздний ответ кассы");
+} // namespace
+
+LateShiftAnswers::LateShiftAnswers(const CashContext& context, CWorksmenaOpen3& open, CWorksmenaClose3& close, ICash& cash,
+                                   CashMenuHooks& hooks)
+    : m_context(context)
+    , m_open(open)
+    , m_close(close)
+    , m_cash(cash)
+    , m_hooks(hooks)
+{
+    m_context.turn.SetLateAnswers(this);
+}
+
+LateShiftAnswers::~LateShiftAnswers()
+{
+    m_context.turn.ForgetLateAnswers(this);
+}
+
+void LateShiftAnswers::tell(const QString& text, bool failure)
+{
+    m_context.journal.Record(failure ? kRecordError : kRecordMessage, text);
+    m_context.ui.messageBox(kCaption, text, failure ? platform::MsgIcon::Warning : platform::MsgIcon::Information,
+                            platform::MsgOk);
+}
+
+void LateShiftAnswers::LateAnswer(int command, int code, const QString& text)
+{
+    const bool refused = code == RegisterTurn::kRefused;
+    m_context.journal.Record(refused ? kRecordError : kRecordMessage,
+                             QStringLiteral("Поздний ответ кассы на запрос %1, время ожидания которого истекло: %2")
+                                 .arg(QString::number(command), refused ? text : QStringLiteral("запрос выполнен")));
+    const bool shiftOpening = command == cashcmd::kSmenaOpen;
+    if (!shiftOpening && command != cashcmd::kReport) {
+        tell(QStringLiteral("Касса ответила на запрос %1 после истечения ожидания: ответ не использован, запрос уже "
+                            "завершен как неотвеченный.")
+                 .arg(command),
+             refused);
+        return;
+    }
+    const LateOutcome outcome = shiftOpening ? m_open.LateAnswer(code, text) : m_close.LateAnswer(code, text);
+    const QString what = shiftOpening ? QStringLiteral("открытие смены") : QStringLiteral("Z-отчет");
+    switch (outcome) {
+    case LateOutcome::NothingAwaited:
+        tell(QStringLiteral("Касса ответила на запрос «%1» после истечения ожидания, но он уже не ожидался: проверьте "
+                            "чековую ленту кассы.")
+                 .arg(what),
+             true);
+        return;
+    case LateOutcome::Refused:
+        tell(QStringLiteral("Касса отказала в запросе «%1» после истечения ожидания: %2\n\nСмена не изменилась.").arg(what, text),
+             true);
+        return;
+    case LateOutcome::Recorded:
+        m_cash.ShowShiftChanged(shiftOpening);
+        tell(shiftOpening ? QStringLiteral("Касса открыла смену после истечения ожидания. Смена открыта и в базе.")
+                          : QStringLiteral("Касса напечатала Z-отчет после истечения ожидания. Смена закрыта и в базе."),
+             false);
+        break;
+    case LateOutcome::NotRecorded:
+        m_cash.ShowShiftChanged(shiftOpening);
+        tell(shiftOpening ? QStringLiteral("Касса открыла смену после истечения ожидания, но в базе смена не открыта: "
+                                           "см. сообщение выше и журнал.")
+                          : QStringLiteral("Касса напечатала Z-отчет после истечения ожидания, но в базе смена закрыта "
+                                           "не полностью: см. журнал."),
+             true);
+        break;
+    }
+    m_hooks.ShiftChanged();
+}
+
+void LateShiftAnswers::LateRequestGone(int command)
+{
+    if (command == cashcmd::kSmenaOpen)
+        m_open.LateAnswerGone();
+    else if (command == cashcmd::kReport)
+        m_close.LateAnswerGone();
+}
+
+} // namespace workstation

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "workstation/cash/framework/cashcontext.h"
+#include "workstation/core/services/registerturn.h"
+
+namespace workstation {
+
+class CashMenuHooks;
+class CWorksmenaClose3;
+class CWorksmenaOpen3;
+class ICash;
+
+// Answers the register gives to requests given up unanswered: each is told to the
+// operator, and a late opening or Z report becomes the record, so the database's
+// shift follows the register's. The register going with one leaves it in doubt,
+// for the next opening or Z report to settle.
+class LateShiftAnswers : public RegisterTurn::LateAnswers {
+public:
+    LateShiftAnswers(const CashContext& context, CWorksmenaOpen3& open, CWorksmenaClose3& close, ICash& cash,
+                     CashMenuHooks& hooks);
+    ~LateShiftAnswers() override;
+    LateShiftAnswers(const LateShiftAnswers&) = delete;
+    LateShiftAnswers& operator=(const LateShiftAnswers&) = delete;
+
+    void LateAnswer(int command, int code, const QString& text) override;
+    void LateRequestGone(int command) override;
+
+private:
+    void tell(const QString& text, bool failure);
+
+    CashContext m_context;
+    CWorksmenaOpen3& m_open;
+    CWorksmenaClose3& m_close;
+    ICash& m_cash;
+    CashMenuHooks& m_hooks;
+};
+
+} // namespace workstation

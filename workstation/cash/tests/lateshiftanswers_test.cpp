@@ -1,0 +1,263 @@
+// The register's answers to a shift's opening and Z report that come after the
+// wait, and the register going with one: the database's shift follows the
+// register's, and neither is done twice without the operator asked.
+#include "workstation/cash/framework/cashrequests.h"
+#include "workstation/cash/tests/cashshifttest.h"
+
+#include "common/hubframe/modulepacket.h"
+#include "platform/inifile.h"
+#include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace workstation;
+using workstation::tests::CashShiftTest;
+
+namespace {
+
+constexpr int kAnswerHeld = 298; // ombrin answers what it holds
+
+class LateShiftTest : public CashShiftTest {
+protected:
+    // A new start on a register that has closed shift 41, with that shift's row
+    // closed in the database: the next opening carries its remains over, unasked.
+    void fresh()
+    {
+        m_core.reset();
+        m_cash.reset();
+        QFile::remove(m_dir.filePath(QStringLiteral("ombrin.state")));
+        ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12", "winzelk"));
+        ASSERT_TRUE(m_db->exec("DELETE FROM report_km6", "winzelk"));
+        ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12pay", "winzelk"));
+        ASSERT_TRUE(m_db->exec("INSERT INTO report_mc12 (cash_id, depart, number, smena_number, restend_mrv, restend_agents)"
+                               " VALUES (1, 1, 1, 41, 10, 2)",
+                               "winzelk"));
+        m_storeResults = true;
+        script("");
+        start();
+        ASSERT_EQ(1, m_cash->Cash().m_ID);
+        ASSERT_TRUE(registerSettled());
+        m_ui.lines.clear();
+    }
+    void openShift()
+    {
+        ASSERT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MOpenClick());
+        ASSERT_EQ(QStringLiteral("Смена ОТКРЫТА"), m_view.panels[3]);
+        m_ui.lines.clear();
+    }
+    // The shifts the register has closed (its Z reports).
+    int registerShift() const
+    {
+        return int(platform::IniFile(m_dir.filePath(QStringLiteral("ombrin.state")))
+                       .readInteger(QStringLiteral("STATE"), QStringLiteral("Shift"), 41));
+    }
+    // What the database holds of shift 42: its MC-12 row open or closed, its KM-6 row.
+    QString shift42()
+    {
+        return value("SELECT concat_ws('|', (SELECT if(count(*) = 0, 'none', if(max(restend_mrv) IS NULL, 'open', 'closed'))"
+                     " FROM report_mc12 WHERE smena_number = 42), (SELECT ifnull(max(concat_ws(',', counter_sum_begin,"
+                     " ifnull(counter_sum_end, '-'))), 'no km6') FROM report_km6 WHERE smena_number = 42))");
+    }
+    qsizetype journalled(const QString& text) const { return journal().filter(text).size(); }
+    // The register answers what it holds, and the workstation has heard it.
+    void answerLate(int command)
+    {
+        const QString heard = QStringLiteral("Поздний ответ кассы на запрос %1").arg(command);
+        const qsizetype before = journalled(heard);
+        ASSERT_TRUE(m_core->Services().modules.SendPacket(common::ModulePacket(1, 2, kAnswerHeld)));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return journalled(heard) > before; })) << heard.toStdString();
+    }
+    bool shown(const QString& start) const
+    {
+        return std::any_of(m_ui.lines.begin(), m_ui.lines.end(), [&](const QString& line) { return line.startsWith(start); });
+    }
+    ShiftActions::Outcome run(int command)
+    {
+        return command == cashcmd::kSmenaOpen ? m_cash->Actions().MOpenClick() : m_cash->Actions().MZReportClick();
+    }
+};
+
+// The register opens the shift or prints the Z after the wait, with the box that
+// says so still open or after it closed; or refuses then. What it did becomes the
+// record, and it is told; a Z printed late is not printed again.
+TEST_F(LateShiftTest, ALateAnswerToTheOpeningOrTheZReportBecomesTheRecord)
+{
+    const struct {
+        int command;
+        const char* script;
+        bool whileBoxOpen;
+        QString shift;  // shift42() afterwards
+        int registerZ;  // the register's shifts closed
+        QString status; // the status panel's start
+        QString told;   // the late answer's box, from its caption
+    } cases[] = {
+        {201, "201 late\n", true, "open|1000,1000", 41, "Смена ОТКРЫТА",
+         "information\tПоздний ответ кассы\tКасса открыла смену после истечения ожидания."},
+        {201, "201 late\n", false, "open|1000,1000", 41, "Смена ОТКРЫТА",
+         "information\tПоздний ответ кассы\tКасса открыла смену после истечения ожидания."},
+        {201, "201 late error Нет бумаги\n", true, "none|no km6", 41, "Смена НЕ ОТКРЫТА",
+         "warning\tПоздний ответ кассы\tКасса отказала в запросе «открытие смены» после истечения ожидания: Нет бумаги"},
+        {203, "203 late\n", true, "closed|1000,1000", 42, "Смена ЗАКРЫТА",
+         "information\tПоздний ответ кассы\tКасса напечатала Z-отчет после истечения ожидания."},
+        {203, "203 late\n", false, "closed|1000,1000", 42, "Смена ЗАКРЫТА",
+         "information\tПоздний ответ кассы\tКасса напечатала Z-отчет после истечения ожидания."},
+        {203, "203 late error Нет бумаги\n", false, "open|1000,0", 41, "Смена НЕ ЗАКРЫТА",
+         "warning\tПоздний ответ кассы\tКасса отказала в запросе «Z-отчет» после истечения ожидания: Нет бумаги"},
+        // Answered twice: the second done answers nothing, and nothing is done twice.
+        {201, "201 late twice\n", true, "open|1000,1000", 41, "Смена ОТКРЫТА",
+         "information\tПоздний ответ кассы\tКасса открыла смену после истечения ожидания."},
+        {203, "203 late twice\n", true, "closed|1000,1000", 42, "Смена ЗАКРЫТА",
+         "information\tПоздний ответ кассы\tКасса напечатала Z-отчет после истечения ожидания."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.script << (c.whileBoxOpen ? "while its box is open" : "after its box closed"));
+        fresh();
+        if (HasFatalFailure())
+            return;
+        if (c.command == cashcmd::kReport) {
+            openShift();
+            // What the opening wrote as the end, told apart from the Z report's reading.
+            ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+            m_ui.buttons = {platform::MsgYes};
+        }
+        script(c.script);
+        bool answered = false;
+        m_ui.whileBoxShown = [&](const QString& line) {
+            if (c.whileBoxOpen && !answered && line.contains(cashrefusal::kUnanswered)) {
+                answered = true;
+                answerLate(c.command);
+            }
+        };
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
+        m_ui.whileBoxShown = nullptr;
+        if (!c.whileBoxOpen)
+            answerLate(c.command);
+        EXPECT_TRUE(shown(c.told)) << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.shift, shift42());
+        EXPECT_EQ(c.registerZ, registerShift());
+        EXPECT_TRUE(m_view.panels[3].startsWith(c.status)) << m_view.panels[3].toStdString();
+        if (c.command != cashcmd::kReport)
+            continue;
+        // The next Z: refused on a shift the late Z closed, printed on one it left open.
+        script("");
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
+        EXPECT_EQ(42, registerShift());
+        EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
+    }
+}
+
+// The register prints the Z (or opens the shift) and goes before it answers. The
+// operator is told it may be done; with the register back, the next Z asks the
+// register's shift number first, or the operator when it cannot tell, and the next
+// opening asks the operator: neither is done twice unasked.
+TEST_F(LateShiftTest, AZOrAnOpeningTheRegisterWentWithIsNotDoneTwiceUnasked)
+{
+    const struct {
+        const char* name;
+        int command;
+        QByteArray back;                          // the register's script once back
+        std::optional<platform::MsgButton> asked; // the operator's answer, when asked
+        QString shift;                            // shift42() afterwards
+        int registerZ;
+    } cases[] = {
+        {"Z: the register's number says it printed", 203, "", std::nullopt, "closed|1000,1000", 42},
+        {"Z: the register's number says it did not", 203, "shift 41\n", std::nullopt, "closed|1000,1000", 42},
+        {"Z: the register cannot tell, the operator says printed", 203, "222 silent\n", platform::MsgNo, "closed|1000,1000", 42},
+        {"Z: the register cannot tell, the operator asks for it", 203, "222 silent\n", platform::MsgYes, "closed|1000,1000", 43},
+        // A register whose shift is open refuses another opening.
+        {"opening: the operator says it is open", 201, "201 error Смена уже открыта\n", platform::MsgNo, "open|1000,1000", 41},
+        {"opening: the operator asks for it", 201, "201 error Смена уже открыта\n", platform::MsgYes, "none|no km6", 41},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        const bool closing = c.command == cashcmd::kReport;
+        if (closing) {
+            openShift();
+            ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+            m_ui.buttons = {platform::MsgYes};
+        }
+        script(closing ? "203 gone\n" : "201 gone\n");
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
+        const QString mayBe = closing ? QStringLiteral("Касса могла напечатать Z-отчет и закрыть смену до отключения")
+                                      : QStringLiteral("Касса могла открыть смену до отключения");
+        EXPECT_TRUE(m_ui.lines.filter(mayBe).size() == 1) << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(closing ? QStringLiteral("open|1000,0") : QStringLiteral("none|no km6"), shift42());
+        EXPECT_EQ(closing ? 42 : 41, registerShift());
+
+        script(c.back);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !m_core->IsModuleConnected(2); }));
+        ASSERT_TRUE(m_launcher->Start(QStringLiteral("ombrin")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return m_core->IsModuleConnected(2); }));
+        m_ui.lines.clear();
+        m_ui.buttons.clear();
+        if (closing)
+            m_ui.buttons.push_back(platform::MsgYes); // "Произвести гашение?"
+        if (c.asked)
+            m_ui.buttons.push_back(*c.asked);
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
+        EXPECT_EQ(c.asked.has_value(), m_ui.lines.filter(QStringLiteral("Проверьте чековую ленту кассы")).size() == 1)
+            << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.shift, shift42());
+        EXPECT_EQ(c.registerZ, registerShift());
+    }
+}
+
+// The counter reading, the register's shift number or its serial number answered
+// after the wait: told, and the register is free again for what was refused
+// meanwhile; the database holds only what the register did.
+TEST_F(LateShiftTest, ALateReadingOrNumberIsToldAndTheRegisterFollowsOn)
+{
+    struct Cancel : CashlistChooser {
+        std::optional<CashlistRow> Choose(int, int) override { return std::nullopt; }
+    } cancel;
+    const struct {
+        int command;
+        QString meanwhile; // shift42() once the wait ran out
+        QString after;     // shift42() once the step was asked again
+    } cases[] = {
+        // The opening reads the counter first: without it nothing opens.
+        {217, "none|no km6", "open|1000,1000"},
+        // Without the register's number the shift follows the highest one here.
+        {222, "open|1000,1000", "open|1000,1000"},
+        // The identification: the register stays unknown until asked again.
+        {224, "none|no km6", "none|no km6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        script(QByteArray::number(c.command) + " late\n");
+        const auto step = [&] {
+            if (c.command == cashcmd::kSerialNumber)
+                m_cash->Actions().CashAccessClick(cancel);
+            else
+                EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MOpenClick());
+        };
+        step();
+        EXPECT_EQ(c.meanwhile, shift42());
+        EXPECT_EQ(c.command == cashcmd::kSerialNumber ? 0 : 1, m_cash->Cash().m_ID);
+        answerLate(c.command);
+        EXPECT_TRUE(shown(QStringLiteral("information\tПоздний ответ кассы\tКасса ответила на запрос %1 после истечения "
+                                         "ожидания: ответ не использован")
+                              .arg(c.command)))
+            << m_ui.lines.join(u'\n').toStdString();
+        script("");
+        if (c.command != cashcmd::kFreeResources)
+            step();
+        EXPECT_EQ(c.after, shift42());
+        EXPECT_EQ(1, m_cash->Cash().m_ID);
+        EXPECT_EQ(41, registerShift());
+    }
+}
+
+} // namespace
