@@ -65,7 +65,7 @@ TEST_F(PaymentsTimesTest, TheListShowsTheOfficesTimesOfOldAndNewRows)
         const char* name;
         const char* serverZone;
         int timeOffset;
-        const char* operDt;      // the shift's start, stored: 06:00 of the 16th at the office
+        const char* operDt;       // the shift's start, stored: 06:00 of the 16th at the office
         const char* storedOld[2]; // stored by an older program: 09:24:09 and 23:59:52 at the office
     };
     const Installation installations[] = {

@@ -41,8 +41,8 @@ QString firstValue(DbConnection& connection, const QString& sql)
 TEST(OfficeTime, StoredTimesAreShownAndCountedOnTheOfficesClock)
 {
     REQUIRE_PRIVATE_DB(db);
-    const Installation installations[] = {{"server in UTC, office in Tomsk", "+00:00", 7},
-                            {"server in the office's zone", "+07:00", 0}};
+    const Installation installations[]
+        = {{"server in UTC, office in Tomsk", "+00:00", 7}, {"server in the office's zone", "+07:00", 0}};
     const OldPayment oldRows[] = {
         {1, {"2026-12-16 02:24:09", "2026-12-16 09:24:09"}, "16.12.2026 09:24:09"},
         {2, {"2026-12-16 16:59:52", "2026-12-16 23:59:52"}, "16.12.2026 23:59:52"},
@@ -72,26 +72,25 @@ TEST(OfficeTime, StoredTimesAreShownAndCountedOnTheOfficesClock)
         // The program as it stores a payment now.
         connection.execute(QStringLiteral("insert into payments set id = 9, pay_dt=now()"));
 
-        const QString shown = QStringLiteral("date_format(") + OfficeTimeSql(QStringLiteral("pay_dt"))
-            + QStringLiteral(", '%d.%m.%Y %H:%i:%s')");
+        const QString shown
+            = QStringLiteral("date_format(") + OfficeTimeSql(QStringLiteral("pay_dt")) + QStringLiteral(", '%d.%m.%Y %H:%i:%s')");
         for (const OldPayment& row : oldRows)
             EXPECT_EQ(QLatin1String(row.shown),
-                      firstValue(connection, QStringLiteral("select ") + shown + QStringLiteral(" from payments where id = %1")
-                                                                            .arg(row.id)));
+                      firstValue(connection,
+                                 QStringLiteral("select ") + shown + QStringLiteral(" from payments where id = %1").arg(row.id)));
         const QDateTime stored = QDateTime::fromString(
             firstValue(connection, QStringLiteral("select ") + shown + QStringLiteral(" from payments where id = 9")),
             QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-        EXPECT_LT(std::abs(stored.secsTo(QDateTime::currentDateTime())), 60)
-            << stored.toString(Qt::ISODate).toStdString();
+        EXPECT_LT(std::abs(stored.secsTo(QDateTime::currentDateTime())), 60) << stored.toString(Qt::ISODate).toStdString();
         const QDateTime now = QDateTime::fromString(
-            firstValue(connection, QStringLiteral("select date_format(") + OfficeNowSql()
-                                  + QStringLiteral(", '%Y-%m-%dT%H:%i:%s')")),
+            firstValue(connection,
+                       QStringLiteral("select date_format(") + OfficeNowSql() + QStringLiteral(", '%Y-%m-%dT%H:%i:%s')")),
             Qt::ISODate);
         EXPECT_LT(std::abs(now.secsTo(QDateTime::currentDateTime())), 60) << now.toString(Qt::ISODate).toStdString();
 
         const auto count = [&](const QString& condition) {
             return firstValue(connection,
-                         QStringLiteral("select group_concat(id order by id) from payments where id < 9 and ") + condition);
+                              QStringLiteral("select group_concat(id order by id) from payments where id < 9 and ") + condition);
         };
         const QDate day(2026, 12, 16);
         EXPECT_EQ(QStringLiteral("1,2,4"), count(OfficeDayRangeSql(QStringLiteral("pay_dt"), day)));
@@ -122,9 +121,10 @@ TEST(OfficeTime, HoursOfANamedDatabaseAndOfNoConfigRow)
     connection.execute(QStringLiteral("insert into config values (3)"));
     EXPECT_EQ(QStringLiteral("7"), firstValue(connection, QStringLiteral("select ") + OfficeHoursSql(main.name())));
     EXPECT_EQ(QStringLiteral("3"), firstValue(connection, QStringLiteral("select ") + OfficeHoursSql()));
-    EXPECT_EQ(QStringLiteral("2026-12-17 06:59:52"),
-              firstValue(connection, QStringLiteral("select ")
-                                    + OfficeTimeSql(QStringLiteral("timestamp'2026-12-16 23:59:52'"), main.name())));
+    EXPECT_EQ(
+        QStringLiteral("2026-12-17 06:59:52"),
+        firstValue(connection,
+                   QStringLiteral("select ") + OfficeTimeSql(QStringLiteral("timestamp'2026-12-16 23:59:52'"), main.name())));
 }
 
 } // namespace
