@@ -45,7 +45,7 @@ JournalViewer::JournalViewer(DbConnection& connection, QString mainDatabase, QSt
     : m_connection(connection)
     , m_mainDatabase(std::move(mainDatabase))
     , m_journalDatabase(std::move(journalDatabase))
-    , m_view(&connection)
+    , m_view(connection, m_mainDatabase, m_journalDatabase)
     , m_lookup(&connection)
 {
 }
@@ -96,23 +96,16 @@ void JournalViewer::FillDays()
 
 bool JournalViewer::BuildView(const QStringList& days, const JournalFilter& filter)
 {
-    const QString sql = journalViewSql(m_mainDatabase, m_journalDatabase, days, filter);
-    if (sql.isEmpty())
+    if (days.isEmpty())
         return true;
-    if (DbExecSQL(&m_view, sql, 1, 0) != 0)
-        return false;
-    m_view.last();
-    return true;
+    return m_view.open(days, filter);
 }
 
 void JournalViewer::Refresh(const QStringList& days, const JournalFilter& filter)
 {
     if (m_view.active()) {
-        try {
-            m_view.refresh();
-        } catch (const std::exception&) {
-            // The grid keeps what it showed; the next tick tries again.
-        }
+        // A failed read keeps what the grid shows; the next tick tries again.
+        (void)m_view.refresh();
     } else {
         BuildView(days, filter);
     }
@@ -126,29 +119,31 @@ void JournalViewer::Search(const QString& text, const std::function<bool()>& ask
     const int pressedAt = m_view.recNo();
     if (m_searchCaption == kFind || m_searchStart < 1 || m_searchStart > count)
         m_searchStart = pressedAt;
-    const int contentField = m_view.fieldIndex(QStringLiteral("content"));
-    int row = pressedAt;
-    for (;;) {
-        ++row;
-        if (row > count) {
-            if (!askRestart()) {
-                m_view.setRecNo(pressedAt);
-                return;
-            }
-            row = 1;
-        }
-        if (row == m_searchStart) {
-            m_searchCaption = kFind;
-            m_view.setRecNo(pressedAt);
-            wholeSeen();
-            return;
-        }
-        if (m_view.valueAt(row - 1, contentField).contains(text, Qt::CaseSensitive)) {
-            m_view.setRecNo(row);
-            m_searchCaption = kNext;
-            return;
-        }
+    // Rows are tested from the one after the current, round past the last once
+    // the operator agrees, up to the row the search started from, never itself.
+    const auto found = [this](int row) {
+        m_view.setRecNo(row);
+        m_searchCaption = kNext;
+    };
+    const auto cameRound = [&] {
+        m_searchCaption = kFind;
+        m_view.setRecNo(pressedAt);
+        wholeSeen();
+    };
+    if (m_searchStart > pressedAt) {
+        if (const int row = m_view.findContent(pressedAt, m_searchStart - 1, text))
+            return found(row);
+        return cameRound();
     }
+    if (const int row = m_view.findContent(pressedAt, count, text))
+        return found(row);
+    if (!askRestart()) {
+        m_view.setRecNo(pressedAt);
+        return;
+    }
+    if (const int row = m_view.findContent(0, m_searchStart - 1, text))
+        return found(row);
+    cameRound();
 }
 
 } // namespace workstation

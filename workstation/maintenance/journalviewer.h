@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/core/db/dbquery.h"
+#include "workstation/maintenance/journalpages.h"
 #include "workstation/maintenance/journalviewsql.h"
 
 #include <QString>
@@ -65,11 +66,11 @@ public:
     // The newest day; -1 with no day.
     int CurrentDay() const { return int(m_days.size()) - 1; }
 
-    // Runs the view over the days; no day runs nothing. False when it failed
-    // (the rows shown stay as they were).
+    // Opens the view over the days, read a page at a time; no day runs nothing.
+    // False when it failed (the rows shown stay as they were).
     bool BuildView(const QStringList& days, const JournalFilter& filter);
-    DbQuery& View() { return m_view; }
-    // One refresh tick: re-reads the open result, or builds the view.
+    JournalPages& View() { return m_view; }
+    // One refresh tick: reads the rows added to the open view, or builds the view.
     void Refresh(const QStringList& days, const JournalFilter& filter);
 
     // The search button: its caption, and one press. `askRestart` answers
@@ -83,7 +84,7 @@ private:
     DbConnection& m_connection;
     QString m_mainDatabase;
     QString m_journalDatabase;
-    DbQuery m_view;
+    JournalPages m_view;
     DbQuery m_lookup;
     std::vector<JournalModule> m_modules;
     RecordColours m_colours;

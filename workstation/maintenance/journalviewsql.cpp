@@ -49,29 +49,88 @@ QString journalFilterSql(const JournalFilter& filter)
     return sql;
 }
 
+namespace {
+
+// One day's rows as the viewer shows them, under the condition `where`.
+QString daySelectSql(const QString& mainDatabase, const QString& journalDatabase, const QString& day, const QString& where)
+{
+    const QString table = quoteIdentifier(day);
+    return QStringLiteral("select ") + table
+        + QStringLiteral(".*, modules.name as module_name\r"
+                         ", protocol_record_types.name as record_name\r"
+                         ", protocol_record_types.color as record_color\r"
+                         ",date_format(moscow_time, '%d.%m.%Y') as date_in_time\r"
+                         ",concat(date_format(moscow_time, '%T'),'.',moscow_mil_seconds) as time_in_time\r"
+                         ",SUBSTRING(content,1,255) as short_content\r  from ")
+        + quoteIdentifier(journalDatabase) + QLatin1Char('.') + table + QStringLiteral("\r left join ")
+        + quoteIdentifier(mainDatabase) + QStringLiteral(".modules ON modules.id = ") + table
+        + QStringLiteral(".module_id\r left join ") + quoteIdentifier(journalDatabase)
+        + QStringLiteral(".protocol_record_types ON protocol_record_types.id = ") + table + QStringLiteral(".record_type\r")
+        + where;
+}
+
+// The filter's condition and the day's rows up to `maxId`.
+QString dayWhereSql(const JournalFilter& filter, const QString& table, qint64 maxId)
+{
+    const QString where = journalFilterSql(filter);
+    const QString upTo = table + QStringLiteral(".id <= ") + QString::number(maxId);
+    return where.isEmpty() ? QStringLiteral(" where ") + upTo : where + QStringLiteral(" and ") + upTo;
+}
+
+// UTC order; the id parts stamps of one millisecond as they were stored.
+QString dayOrderSql(const QString& table)
+{
+    return QStringLiteral(" order by grinv_time, grinv_mil_seconds, ") + table + QStringLiteral(".id");
+}
+
+} // namespace
+
+QString journalDayCountsSql(const QString& journalDatabase, const QStringList& days, const QList<qint64>& afterIds,
+                            const JournalFilter& filter)
+{
+    const QString where = journalFilterSql(filter);
+    QStringList parts;
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        const qint64 after = afterIds.value(i);
+        // Without a condition a MyISAM day table knows its count and highest id at once.
+        QString condition = where;
+        if (after > 0)
+            condition += (condition.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + QStringLiteral("id > ")
+                + QString::number(after);
+        parts << QStringLiteral("select ") + QString::number(i) + QStringLiteral(" as day, count(*), ifnull(max(id),0) from ")
+                + quoteIdentifier(journalDatabase) + QLatin1Char('.') + quoteIdentifier(days.at(i)) + condition;
+    }
+    return parts.isEmpty() ? QString() : parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by day");
+}
+
+QString journalPageSql(const QString& mainDatabase, const QString& journalDatabase, const QString& day, qint64 maxId,
+                       const JournalFilter& filter, int offset, int rows)
+{
+    return daySelectSql(mainDatabase, journalDatabase, day, dayWhereSql(filter, quoteIdentifier(day), maxId))
+        + dayOrderSql(quoteIdentifier(day)) + QStringLiteral(" limit ") + QString::number(rows) + QStringLiteral(" offset ")
+        + QString::number(offset);
+}
+
+QString journalFindSql(const QString& journalDatabase, const QString& day, qint64 maxId, const JournalFilter& filter, int after,
+                       int last, const QString& textBytes)
+{
+    const QString table = quoteIdentifier(day);
+    return QStringLiteral("select n from (select row_number() over (") + dayOrderSql(table).mid(1)
+        + QStringLiteral(") as n, content from ") + quoteIdentifier(journalDatabase) + QLatin1Char('.') + table
+        + dayWhereSql(filter, table, maxId) + QStringLiteral(") as d where n > ") + QString::number(after)
+        + QStringLiteral(" and n <= ") + QString::number(last) + QStringLiteral(" and locate(") + textBytes
+        + QStringLiteral(", cast(content as binary)) > 0 order by n limit 1");
+}
+
 QString journalViewSql(const QString& mainDatabase, const QString& journalDatabase, const QStringList& days,
                        const JournalFilter& filter)
 {
     if (days.isEmpty())
         return {};
-    const QString mainDb = quoteIdentifier(mainDatabase);
-    const QString journalDb = quoteIdentifier(journalDatabase);
     const QString where = journalFilterSql(filter);
     QStringList parts;
-    for (const QString& day : days) {
-        const QString table = quoteIdentifier(day);
-        parts << QStringLiteral("(select ") + table
-                + QStringLiteral(".*, modules.name as module_name\r"
-                                 ", protocol_record_types.name as record_name\r"
-                                 ", protocol_record_types.color as record_color\r"
-                                 ",date_format(moscow_time, '%d.%m.%Y') as date_in_time\r"
-                                 ",concat(date_format(moscow_time, '%T'),'.',moscow_mil_seconds) as time_in_time\r"
-                                 ",SUBSTRING(content,1,255) as short_content\r  from ")
-                + journalDb + QLatin1Char('.') + table + QStringLiteral("\r left join ") + mainDb
-                + QStringLiteral(".modules ON modules.id = ") + table + QStringLiteral(".module_id\r left join ") + journalDb
-                + QStringLiteral(".protocol_record_types ON protocol_record_types.id = ") + table
-                + QStringLiteral(".record_type\r") + where + QLatin1Char(')');
-    }
+    for (const QString& day : days)
+        parts << QLatin1Char('(') + daySelectSql(mainDatabase, journalDatabase, day, where) + QLatin1Char(')');
     return parts.join(QStringLiteral("\runion all\r")) + QStringLiteral(" order by grinv_time, grinv_mil_seconds");
 }
 

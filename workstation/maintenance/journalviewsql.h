@@ -28,4 +28,16 @@ QString journalFilterSql(const JournalFilter& filter);
 QString journalViewSql(const QString& mainDatabase, const QString& journalDatabase, const QStringList& days,
                        const JournalFilter& filter);
 
+// Per day, in list order: its number in the list, its rows' count and highest id,
+// of the rows above `afterIds` (the day's place in it; none: every row).
+QString journalDayCountsSql(const QString& journalDatabase, const QStringList& days, const QList<qint64>& afterIds,
+                            const JournalFilter& filter);
+// `rows` of one day's view from `offset` on, in UTC order, up to its id `maxId`.
+QString journalPageSql(const QString& mainDatabase, const QString& journalDatabase, const QString& day, qint64 maxId,
+                       const JournalFilter& filter, int offset, int rows);
+// The place (from 1) in the day's view of its first row after `after` and not past
+// `last` whose content holds the bytes `textBytes` (an SQL literal).
+QString journalFindSql(const QString& journalDatabase, const QString& day, qint64 maxId, const JournalFilter& filter, int after,
+                       int last, const QString& textBytes);
+
 } // namespace workstation

@@ -1,4 +1,5 @@
 #include "workstation/payments/inetstat.h"
+#include "workstation/core/db/officetime.h"
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
@@ -84,18 +85,21 @@ QString InsertSql(const QString& sourceTable, int depart, int number, int beginM
     const QString b = QString::number(beginMonth);
     const QString e = QString::number(endMonth);
     const QString t = quoteIdentifier(sourceTable);
+    // Months are the office's: inet keeps each session's time on the office's clock.
+    const QString office = OfficeTimeSql(QStringLiteral("payments.oper_dt"));
     return QStringLiteral("insert into inet (session_id,pay_cost,oper_dt)  select payments.client_session_id, "
-                          "sum(payments.pay_cost),  payments.oper_dt from ")
-        + t + QStringLiteral(" as payments where   payments.pay_code = ") + QString::number(kTrafficCode)
-        + QStringLiteral("   and payments.wp_depart = ") + d + QStringLiteral("   and payments.wp_number = ") + n
-        + QStringLiteral("   and year(payments.oper_dt)*12+month(payments.oper_dt)>=") + b
-        + QStringLiteral("   and year(payments.oper_dt)*12+month(payments.oper_dt)<=") + e
+                          "sum(payments.pay_cost),  ")
+        + office + QStringLiteral(" from ") + t + QStringLiteral(" as payments where   payments.pay_code = ")
+        + QString::number(kTrafficCode) + QStringLiteral("   and payments.wp_depart = ") + d
+        + QStringLiteral("   and payments.wp_number = ") + n + QStringLiteral("   and year(") + office
+        + QStringLiteral(")*12+month(") + office + QStringLiteral(")>=") + b + QStringLiteral("   and year(") + office
+        + QStringLiteral(")*12+month(") + office + QStringLiteral(")<=") + e
         + QStringLiteral(" group by payments.client_session_id;insert into usepc (session_id,pay_cost)\n  select "
                          "payments.client_session_id, sum(payments.pay_cost)  from ")
         + t + QStringLiteral(" as payments\n where\n payments.pay_code = ") + QString::number(kComputerUseCode)
         + QStringLiteral("\n   and payments.wp_depart = ") + d + QStringLiteral("\n   and payments.wp_number = ") + n
-        + QStringLiteral("\n   and year(payments.oper_dt)*12+month(payments.oper_dt)>=") + b
-        + QStringLiteral("   and year(payments.oper_dt)*12+month(payments.oper_dt)<=") + e
+        + QStringLiteral("\n   and year(") + office + QStringLiteral(")*12+month(") + office + QStringLiteral(")>=") + b
+        + QStringLiteral("   and year(") + office + QStringLiteral(")*12+month(") + office + QStringLiteral(")<=") + e
         + QStringLiteral(" group by payments.client_session_id");
 }
 

@@ -1,4 +1,5 @@
 #include "workstation/payments/paymentslistsql.h"
+#include "workstation/core/db/officetime.h"
 
 #include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/money/moneytext.h"
@@ -83,7 +84,7 @@ QString shiftCondition(const ShiftSelection& shift, const WorkplaceKey& workplac
     return QStringLiteral("smena_number = ") + QString::number(shift.number) + QStringLiteral(" and ") + separator
         + QStringLiteral("wp_depart = ") + QString::number(workplace.depart) + QStringLiteral(" and ") + separator
         + QStringLiteral("wp_number = ") + QString::number(workplace.number) + QStringLiteral(" and ")
-        + SqlDayRange(QStringLiteral("oper_dt"), QDate::fromString(shift.dateKey, QStringLiteral("yyyyMMdd")));
+        + OfficeDayRangeSql(QStringLiteral("oper_dt"), QDate::fromString(shift.dateKey, QStringLiteral("yyyyMMdd")));
 }
 
 // The positions of `name` as a parameter (":name" not followed by a name

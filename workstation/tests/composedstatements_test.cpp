@@ -153,7 +153,7 @@ TEST_F(ComposedStatements, TelegramsRunOnTheTelegramDatabase)
     TlgRowValues replaced = row;
     replaced.newRow = false;
     replaced.editedTlgId = 1;
-    const QString period = TlgStatPeriodSql(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    const QString period = TlgStatPeriodSql(QDate(2026, 1, 1), QDate(2026, 1, 31), QStringLiteral("winzelk"));
     runAll(QStringLiteral("tlgdb"),
            {
                TlgRowStatement(row),
@@ -164,7 +164,7 @@ TEST_F(ComposedStatements, TelegramsRunOnTheTelegramDatabase)
                TlgRefundStatement(1),
                TlgPaymentStatement(1, 1),
                TlgListSql(TlgShift{1, QStringLiteral("20260112"), {}, {}}, TlgListFilter{QStringLiteral("winzelk"), 1, 1}),
-               NextOutNumberSql(0, 1, 1),
+               NextOutNumberSql(QStringLiteral("winzelk"), 1, 1),
                ReadTariffSql(1, 1),
                ReadMTariffSql(1),
                HubRowsSql(1),

@@ -1,4 +1,5 @@
 #include "workstation/cash/encashment/encashmentdatabase.h"
+#include "workstation/core/db/officetime.h"
 
 #include "platform/uiservice.h"
 #include "workstation/cash/shift/shiftfigures.h"
@@ -78,7 +79,8 @@ void CEncashmentDatabase::GetRevenue(const QString& shiftDateKey, double& own, d
                          "FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code "
                          "left join vendor on vendor.vendor_code = paytypes.vendor_code "
                          "WHERE ")
-        + SqlFromDay(QStringLiteral("temp_payments.oper_dt"), QDate::fromString(shiftDateKey, QStringLiteral("yyyyMMdd")))
+        + OfficeFromDaySql(QStringLiteral("temp_payments.oper_dt"), QDate::fromString(shiftDateKey, QStringLiteral("yyyyMMdd")),
+                           QStringLiteral("winzelk"))
         + QString::asprintf(" and temp_payments.wp_depart = %d and temp_payments.wp_number = %d and "
                             "temp_payments.pay_code > 0 and temp_payments.pay_source_number >= 0 and "
                             "temp_payments.pay_source = 1 and temp_payments.oper_id = %d and temp_payments.cash_id = %d "

@@ -1,4 +1,5 @@
 #include "workstation/cash/encashment/encashmentlist.h"
+#include "workstation/core/db/officetime.h"
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
@@ -24,8 +25,8 @@ QString vendorTotals(bool fromDay, const QString& totalColumns, const QString& e
         + QStringLiteral(" FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code left "
                          "join vendor on vendor.vendor_code = paytypes.vendor_code WHERE          "
                          "(")
-        + (fromDay ? SqlFromDay : SqlDayRange)(QStringLiteral("temp_payments.oper_dt"),
-                                               QDate::fromString(s.dateKey, QStringLiteral("yyyyMMdd")))
+        + (fromDay ? OfficeFromDaySql : OfficeDayRangeSql)(QStringLiteral("temp_payments.oper_dt"),
+                                                           QDate::fromString(s.dateKey, QStringLiteral("yyyyMMdd")), QString())
         + QString::asprintf(")       and (temp_payments.wp_depart = %d)        and (temp_payments.wp_number = %d)        "
                             "and (temp_payments.pay_code > 0)          and (pay_source_number>=0)         and (pay_source < "
                             "3%s)        and (temp_payments.smena_number = %d)",

@@ -1,4 +1,5 @@
 #include "workstation/cash/report/operatorreport.h"
+#include "workstation/core/db/officetime.h"
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
@@ -158,9 +159,9 @@ private:
 QString OperatorReportWriter::shiftCondition(const QString& alias) const
 {
     const QString column = alias + QLatin1Char('.');
-    return QStringLiteral(" where ") + SqlDayRange(column + QStringLiteral("oper_dt"), m_request.date) + QStringLiteral(" and (")
-        + column + QStringLiteral("wp_depart = ") + num(m_request.depart) + QStringLiteral(") and (") + column
-        + QStringLiteral("wp_number = ") + num(m_request.number) + QStringLiteral(") and (") + column
+    return QStringLiteral(" where ") + OfficeDayRangeSql(column + QStringLiteral("oper_dt"), m_request.date)
+        + QStringLiteral(" and (") + column + QStringLiteral("wp_depart = ") + num(m_request.depart) + QStringLiteral(") and (")
+        + column + QStringLiteral("wp_number = ") + num(m_request.number) + QStringLiteral(") and (") + column
         + QStringLiteral("pay_code > 0) and (pay_source_number>=0) and (pay_source < 3)") + QStringLiteral(" and (") + column
         + QStringLiteral("smena_number = ") + num(m_request.shiftNumber) + QStringLiteral(")");
 }
@@ -219,8 +220,10 @@ bool OperatorReportWriter::openResults()
                      "temp_payments.client_phone,temp_payments.pay_attribute,temp_payments.pay_cost/100 as "
                      "pay_cost,format(temp_payments.pay_cost/100,2) as pay_cost_,paytypes.name as pay_name, "
                      "paytypes.attr_field_name, workplace.name as wp_name, "
-                     "temp_payments.oper_name,date_format(temp_payments.oper_dt, "
-                     "'%d.%m.%Y') as oper_d, temp_payments.client_type,clienttypes.name as cl_name,refundtypes.name as "
+                     "temp_payments.oper_name,date_format(")
+                 + OfficeTimeSql(QStringLiteral("temp_payments.oper_dt"))
+                 + QStringLiteral(
+                     ",'%d.%m.%Y') as oper_d, temp_payments.client_type,clienttypes.name as cl_name,refundtypes.name as "
                      "ref_name,refundtypes.shortname as ref_shortname,paytypes.account_length,  paytypes.phone_length,  "
                      "paytypes.attr_length,detail_list.show_expand_nominal as show_expand,if(detail_list.show_expand_nominal>0, "
                      "temp_payments.nominal_id, 0) as nominal_id_v,if(detail_list.show_expand_nominal>0, if(nominals.id is not "

@@ -1,4 +1,5 @@
 #include "workstation/cash/report/reportloaders.h"
+#include "workstation/core/db/officetime.h"
 
 #include "platform/codepage.h"
 #include "workstation/cash/register/cashregister.h"
@@ -83,11 +84,12 @@ const QByteArray kSvodPaysSql = kGroupedPaysFrom
       "     (pay_source_number>=0)  and        (pay_source < 3) GROUP BY cash_id, paytypes.vendor_code, pay"
       "types.code, nominal_id_v, client_type ORDER BY cash_id, paytypes.vendor_code ASC, paytypes.significa"
       "nce DESC, paytypes.code, nominal_id_v, client_type";
-const char kKm6HeadSql[] = "SELECT         oper,        cash_factory,            cash_registr,          cash_id,        smena_da"
-                           "te,        smena_number,        time_begin,        time_end,        depart,        number,        co"
-                           "unter_sum_begin,        counter_sum_end FROM        report_km6 WHERE        %s and        "
-                           "(smena_number = %d) and        (depart = %d) and        (number = %"
-                           "d) ";
+const char kKm6HeadSql[]
+    = "SELECT         oper,        cash_factory,            cash_registr,          cash_id,        smena_da"
+      "te,        smena_number,        %s as time_begin,        %s as time_end,        depart,        number,        co"
+      "unter_sum_begin,        counter_sum_end FROM        report_km6 WHERE        %s and        "
+      "(smena_number = %d) and        (depart = %d) and        (number = %"
+      "d) ";
 const QByteArray kHead = "head";
 const QByteArray kPays = "pays";
 // The tree's text is logged whole; the buffer only starts at this size.
@@ -118,7 +120,7 @@ struct ShiftValues {
 
     QByteArray isoDay;
     QDate day;
-    QByteArray payDay() const { return SqlDayRange(QStringLiteral("temp_payments.oper_dt"), day).toLatin1(); }
+    QByteArray payDay() const { return OfficeDayRangeSql(QStringLiteral("temp_payments.oper_dt"), day).toLatin1(); }
     QByteArray rowDay() const { return SqlDayRange(QStringLiteral("smena_date"), day).toLatin1(); }
     QString oper;
     int depart = 0;
@@ -260,7 +262,11 @@ CReportLoaderKM6::CReportLoaderKM6(DbConnection* connection, CWorksmena* shift, 
     : ShiftDocumentLoader(connection, logger, {"km6", QStringLiteral("CReportLoaderKM6::Load"), QString()})
 {
     const ShiftValues v(shift);
-    m_theSQLHead = QString::asprintf(kKm6HeadSql, v.rowDay().constData(), v.smenaNumber, v.depart, v.number);
+    // The shift's opening and closing as the office's clock read them.
+    const QByteArray begin = OfficeTimeSql(QStringLiteral("time_begin")).toLatin1();
+    const QByteArray end = OfficeTimeSql(QStringLiteral("time_end")).toLatin1();
+    m_theSQLHead = QString::asprintf(kKm6HeadSql, begin.constData(), end.constData(), v.rowDay().constData(), v.smenaNumber,
+                                     v.depart, v.number);
     Log(QStringLiteral("m_theSQLHead"));
     Log(m_theSQLHead);
 }

@@ -1,4 +1,5 @@
 #include "workstation/cash/shift/shiftfigures.h"
+#include "workstation/core/db/officetime.h"
 
 #include "workstation/cash/register/cashregister.h"
 #include "workstation/cash/shift/smena.h"
@@ -72,6 +73,7 @@ const QString kCashDataSql = QStringLiteral("SELECT                      factory
 constexpr int kMaxGroupRows = 2;
 
 const QString kOperDt = QStringLiteral("temp_payments.oper_dt");
+const QString kMainDatabase = QStringLiteral("winzelk");
 const QString kSmenaDate = QStringLiteral("smena_date");
 
 QByteArray latin1(const QString& text)
@@ -154,8 +156,8 @@ void CWorksmenaManagerDatabase::LoadDataMC12()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12()"));
     const ISmena& s = m_shift;
-    const QByteArray day = latin1(SqlDayRange(kOperDt, s.SMENA_DATE));
-    const QByteArray fromDay = latin1(SqlFromDay(kOperDt, s.SMENA_DATE));
+    const QByteArray day = latin1(OfficeDayRangeSql(kOperDt, s.SMENA_DATE, kMainDatabase));
+    const QByteArray fromDay = latin1(OfficeFromDaySql(kOperDt, s.SMENA_DATE, kMainDatabase));
     const QByteArray rowDay = latin1(SqlDayRange(kSmenaDate, s.SMENA_DATE));
     if (!readRevenue(QString::asprintf(kRevenueMc12Sql, day.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER)))
         return;
@@ -175,8 +177,8 @@ void CWorksmenaManagerDatabase::LoadDataMC12beznal()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12beznal()"));
     const ISmena& s = m_shift;
-    const QByteArray day = latin1(SqlDayRange(kOperDt, s.SMENA_DATE));
-    const QByteArray fromDay = latin1(SqlFromDay(kOperDt, s.SMENA_DATE));
+    const QByteArray day = latin1(OfficeDayRangeSql(kOperDt, s.SMENA_DATE, kMainDatabase));
+    const QByteArray fromDay = latin1(OfficeFromDaySql(kOperDt, s.SMENA_DATE, kMainDatabase));
     if (!readRevenue(QString::asprintf(kRevenueBeznalSql, day.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER)))
         return;
     readRefunds(QString::asprintf(kRefundBeznalSql, fromDay.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER));
@@ -186,7 +188,7 @@ void CWorksmenaManagerDatabase::LoadDataForSvodSpav()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataForSvodSpav"));
     const ISmena& s = m_shift;
-    const QByteArray day = latin1(SqlDayRange(kOperDt, s.SMENA_DATE));
+    const QByteArray day = latin1(OfficeDayRangeSql(kOperDt, s.SMENA_DATE, kMainDatabase));
     const QByteArray rowDay = latin1(SqlDayRange(kSmenaDate, s.SMENA_DATE));
     if (!readRevenue(QString::asprintf(kRevenueDaySql, day.constData(), s.DEPART, s.NUMBER)))
         return;

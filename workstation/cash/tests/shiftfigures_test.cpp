@@ -53,13 +53,21 @@ const char* const kPayments[] = {
 
 class ShiftFiguresTest : public testsupport::DemoDatabaseTest {
 protected:
+    void TearDown() override
+    {
+        if (s_db) {
+            EXPECT_TRUE(s_db->exec("UPDATE config SET time_offset=7", "winzelk"));
+        }
+    }
     void SetUp() override
     {
         DemoDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (const char* sql : {"DELETE FROM payments WHERE wp_depart=5", "DELETE FROM report_mc12 WHERE depart=5",
-                                "DELETE FROM report_km6 WHERE depart=5", "DELETE FROM paytypes WHERE code=90",
+        // The stamps below are the office's own: a server that keeps the office's zone.
+        for (const char* sql : {"UPDATE config SET time_offset=0", "DELETE FROM payments WHERE wp_depart=5",
+                                "DELETE FROM report_mc12 WHERE depart=5", "DELETE FROM report_km6 WHERE depart=5",
+                                "DELETE FROM paytypes WHERE code=90",
                                 "REPLACE INTO paytypes (code, name, short_name, significance, vendor_code) VALUES "
                                 "(90, 'Без поставщика', 'Без поставщика', 1, 77)",
                                 "REPLACE INTO cashlist (id_cash, factory_number, registr_number, name, status, WP_DEPART, "

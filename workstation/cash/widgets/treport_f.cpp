@@ -1,4 +1,5 @@
 #include "workstation/cash/widgets/treport_f.h"
+#include "workstation/core/db/officetime.h"
 
 #include "platform/widgets/numericedits.h"
 
@@ -199,8 +200,10 @@ void TReport_f::Refresh()
 {
     const WorkstationSettings& s = m_cash.Context().settings.Settings();
     DbQuery query(&m_connection);
-    const QString sql = QStringLiteral("select operators.name as oper_name, date_format(oper_dt,'%d.%m.%Y') as oper_d, oper_dt "
-                                       "from workplace left join operators on operators.id = workplace.oper_id where depart =")
+    const QString sql = QStringLiteral("select operators.name as oper_name, date_format(")
+        + OfficeTimeSql(QStringLiteral("oper_dt"))
+        + QStringLiteral(",'%d.%m.%Y') as oper_d, oper_dt "
+                         "from workplace left join operators on operators.id = workplace.oper_id where depart =")
         + QString::number(s.workPlaceDepart) + QStringLiteral(" and number =") + QString::number(s.workPlaceNumber);
     if (DbExecSQL(&query, sql, 1, 0) != 0) {
         errorBox(Ui(), QStringLiteral("Ошибка выборки данных из таблицы 'WORKPLACE'"));

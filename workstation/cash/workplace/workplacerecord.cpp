@@ -1,4 +1,5 @@
 #include "workstation/cash/workplace/workplacerecord.h"
+#include "workstation/core/db/officetime.h"
 
 #include "platform/uiservice.h"
 #include "workstation/cash/register/cashregister.h"
@@ -15,9 +16,14 @@ namespace workstation {
 
 namespace {
 
+// The shift's day is the office's day of its stored start; the start itself stays
+// as stored, the key of the shift's rows.
 const QString kOperInfoSql
     = QStringLiteral("select t1.oper_id,t2.oper_code, t2.name as oper_name, date_format(t1.oper_dt, '%Y%m%d%H%i%s') as oper_dt, "
-                     "date_format(t1.oper_dt, '%Y%m%d') as oper_d, date_format(oper_dt,'%d.%m.%Y') as oper_d_format, t2.name, "
+                     "date_format(")
+    + OfficeTimeSql(QStringLiteral("t1.oper_dt")) + QStringLiteral(", '%Y%m%d') as oper_d, date_format(")
+    + OfficeTimeSql(QStringLiteral("t1.oper_dt"))
+    + QStringLiteral(",'%d.%m.%Y') as oper_d_format, t2.name, "
                      "t1.cash_oper_password, t1.cash_oper_number, t1.cash_admin_password, t1.admin_password, t1.printer_type, "
                      "t1.printer_index, t2.cash_section as cash_section, t1.font_name as font_name, t1.font_size as font_size, "
                      "t1.smena_number as smena_number  from workplace as t1  left join operators as t2 on t1.oper_id = t2.id "

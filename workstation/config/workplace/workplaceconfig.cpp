@@ -1,4 +1,5 @@
 #include "workstation/config/workplace/workplaceconfig.h"
+#include "workstation/core/db/officetime.h"
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbconnection.h"
@@ -19,11 +20,14 @@ const QString kErrorCaption = QStringLiteral("Ошибка!!!");
 // The password stays out of the journal.
 const QString kHiddenPassword = QStringLiteral("***");
 
-const QString kWorkplaceSql = QStringLiteral(
-    "select workplace.depart, workplace.number,workplace.name,workplace.address,workplace.oper_id,operators.oper_code,"
-    "oper_dt,date_format(oper_dt,'%d.%m.%Y') as oper_d,receipt_number,admin_password,workplace.cash_oper_password,"
-    "workplace.cash_oper_number,operators.name as oper_name, receipt_number, printer_type, printer_index ,font_name, "
-    "font_size from workplace left join operators on operators.id = workplace.oper_id where depart =%1 and number =%2");
+const QString kWorkplaceSql
+    = QStringLiteral("select workplace.depart, workplace.number,workplace.name,workplace.address,workplace.oper_id,"
+                     "operators.oper_code,oper_dt,date_format(")
+    + OfficeTimeSql(QStringLiteral("oper_dt"))
+    + QStringLiteral(
+          ",'%d.%m.%Y') as oper_d,receipt_number,admin_password,workplace.cash_oper_password,"
+          "workplace.cash_oper_number,operators.name as oper_name, receipt_number, printer_type, printer_index ,font_name, "
+          "font_size from workplace left join operators on operators.id = workplace.oper_id where depart =%1 and number =%2");
 
 int intOf(const DbQuery& query, const char* field)
 {

@@ -7,16 +7,13 @@
 #include "workstation/core/db/statementwait.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTimeZone>
 
 #include <mysql.h>
 
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace workstation {
@@ -72,14 +69,6 @@ QString waitText(const QByteArray& bytes)
     if (text.size() > kWaitTextLength)
         text = text.left(kWaitTextLength) + QStringLiteral("…");
     return QStringLiteral("ответа сервера MySQL на запрос «%1»").arg(text);
-}
-
-// A fixed offset, as every server knows it: a zone's name needs the server's zone tables.
-QByteArray sessionZoneSql(int secondsEastOfUtc)
-{
-    const int minutes = std::abs(secondsEastOfUtc) / 60;
-    return QString::asprintf("SET SESSION time_zone='%c%02d:%02d'", secondsEastOfUtc < 0 ? '-' : '+', minutes / 60, minutes % 60)
-        .toLatin1();
 }
 
 } // namespace
@@ -141,9 +130,9 @@ void DbConnection::connect()
 void DbConnection::setUpSession()
 {
     const QByteArray seconds = QByteArray::number(qMax(1, m_lockWaitSeconds));
-    m_sessionOffset.reset();
-    m_sessionZoneName.clear();
-    followLocalZone();
+    // The session keeps the server's own zone: every stored time is the server's
+    // NOW(), as an installation's older rows are, and the windows show it the
+    // office's hours later (officetime.h).
     // Both in one statement; when that fails, each on its own and its failure
     // ignored: a server without the variable (an old one, or without InnoDB) keeps
     // its own waits.
@@ -151,28 +140,6 @@ void DbConnection::setUpSession()
         return;
     for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"})
         setSession(QByteArray("SET SESSION ") + variable + '=' + seconds);
-}
-
-void DbConnection::followLocalZone()
-{
-    const QDateTime now = m_clock->now();
-    const int offset = now.offsetFromUtc();
-    if (m_sessionOffset == offset)
-        return;
-    // Looked at again only when the offset changes: a refusal is not asked again
-    // before every statement.
-    m_sessionOffset = offset;
-    const QString name = QString::fromUtf8(now.timeZone().id());
-    if (!m_sessionZoneName.isEmpty() && name == m_sessionZoneName)
-        return; // the server follows the zone's clock changes itself
-    m_sessionZoneName.clear();
-    // By name where the server has the zone: it then also reads stored TIMESTAMP
-    // values of the other season (the journal's day tables) as they were written.
-    static const QRegularExpression kZoneName(QStringLiteral("^[A-Za-z][A-Za-z0-9_+/-]*$"));
-    if (kZoneName.match(name).hasMatch() && setSession("SET SESSION time_zone='" + name.toLatin1() + '\''))
-        m_sessionZoneName = name;
-    else
-        setSession(sessionZoneSql(offset));
 }
 
 bool DbConnection::setSession(const QByteArray& sql)
@@ -377,7 +344,6 @@ void DbConnection::sendWithBusyRetry(const QString& sql, const QByteArray& bytes
 DbResult DbConnection::execute(const QString& sql)
 {
     connectForStatement();
-    followLocalZone();
     if (m_monitor && m_traced)
         m_monitor->trace(sql);
     const QByteArray bytes = wire(sql);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/clock.h"
 #include "workstation/core/db/statementkillers.h"
 
 #include <QString>
@@ -81,11 +80,6 @@ public:
     void setTraced(bool traced) { m_traced = traced; }
     bool traced() const { return m_traced; }
 
-    // The clock whose zone the session follows (the computer's unless a test says):
-    // the server's NOW() and CURDATE() then give the office's time, whatever zone the
-    // server keeps, so shift days and payment times agree with the workstation's dates.
-    void setClock(std::shared_ptr<const platform::Clock> clock) { m_clock = std::move(clock); }
-
     // Runs one statement (connecting first when needed) and reads and frees every
     // result it produced, so the connection never gets out of sync. A connection
     // the server has dropped (a restart) is opened again once for the statement,
@@ -160,10 +154,6 @@ private:
     void setUpSession();
     // A SET of the session; its failure is the caller's to weigh.
     bool setSession(const QByteArray& sql);
-    // Sets the session's zone to the clock's zone by name, or else to its offset
-    // whenever that changes (a clock change, or a new session); a server that
-    // refuses both keeps its own zone.
-    void followLocalZone();
     // Opens the connection for a statement: again when the server has closed it
     // since the last one, so the statement is never sent into a dead connection.
     void connectForStatement();
@@ -190,9 +180,6 @@ private:
     int m_patienceSeconds = kDefaultPatienceSeconds;
     StatementKillers m_killers;
     bool m_waiting = false;
-    std::shared_ptr<const platform::Clock> m_clock = std::make_shared<platform::SystemClock>();
-    std::optional<int> m_sessionOffset; // seconds east of UTC the session was set to
-    QString m_sessionZoneName;          // the clock's zone, when the server took it by name
 };
 
 } // namespace workstation

@@ -64,6 +64,18 @@ QString digitsOf(const QDateTime& t)
     return t.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
 }
 
+// The server's session keeps the server's zone, so its local half is not the
+// office's: the local stamp is the server's UTC instant on the computer's clock, as
+// when the journal reads the computer's own time.
+QString withComputersLocalHalf(const QString& serverText)
+{
+    const QString utcDigits = serverText.left(17);
+    const QDateTime utc = QDateTime::fromString(utcDigits, QStringLiteral("yyyyMMddhhmmsszzz"));
+    if (!utc.isValid())
+        return serverText;
+    return utcDigits + digitsOf(QDateTime(utc.date(), utc.time(), Qt::UTC).toLocalTime());
+}
+
 // Errors that say nothing about the line being stored: the server or the
 // connection is gone or refuses us, so no later line would get through either.
 bool isConnectionFailure(int code)
@@ -233,7 +245,7 @@ void CProtocol::RefreshTime()
             m_query.close();
             m_query.setSql(QStringLiteral("select get_gmt() as in_date"));
             m_query.open();
-            SplitTimeText(m_query.value(QStringLiteral("in_date")), m_utcStamp, m_localStamp);
+            SplitTimeText(withComputersLocalHalf(m_query.value(QStringLiteral("in_date"))), m_utcStamp, m_localStamp);
             return;
         } catch (const std::exception&) {
             AppendLine(QStringLiteral("Ошибка чтения времени с сервера"), DailyFileName(), kRecordError);

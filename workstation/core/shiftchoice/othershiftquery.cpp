@@ -1,4 +1,5 @@
 #include "workstation/core/shiftchoice/othershiftquery.h"
+#include "workstation/core/db/officetime.h"
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
@@ -26,13 +27,13 @@ QString OtherShiftQuery::ListSql(const WorkstationSettings& s, int kind, const Q
         return QStringLiteral(" select smena_number, group_concat(DISTINCT oper_name ORDER BY oper_name SEPARATOR ', ') "
                               "as oper_name from payments where wp_depart =")
             + QString::number(s.workPlaceDepart) + QStringLiteral(" and wp_number =") + QString::number(s.workPlaceNumber)
-            + QStringLiteral(" and ") + SqlDayRange(QStringLiteral("oper_dt"), date)
+            + QStringLiteral(" and ") + OfficeDayRangeSql(QStringLiteral("oper_dt"), date, s.databaseName)
             + QStringLiteral(" group by smena_number order by smena_number");
     return QStringLiteral(" select DISTINCT oper_id, operators.name as oper_name   from ") + quoteIdentifier(s.tlgDatabaseName)
         + QStringLiteral(".tlg left join ") + quoteIdentifier(s.databaseName)
         + QStringLiteral(".operators on operators.id = tlg.oper_id where os =") + QString::number(s.workPlaceDepart)
         + QStringLiteral(" and tws =") + QString::number(s.workPlaceNumber) + QStringLiteral(" and ")
-        + SqlDayRange(QStringLiteral("tlg.oper_dt"), date);
+        + OfficeDayRangeSql(QStringLiteral("tlg.oper_dt"), date, s.databaseName);
 }
 
 QStringList OtherShiftQuery::Fill(const QDate& date, bool autoSelect)

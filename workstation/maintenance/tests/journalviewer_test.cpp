@@ -86,7 +86,7 @@ protected:
     QStringList contents()
     {
         QStringList list;
-        DbQuery& view = m_viewer->View();
+        JournalPages& view = m_viewer->View();
         for (int i = 0; i < view.recordCount(); ++i)
             list << view.valueAt(i, view.fieldIndex("content"));
         return list;
@@ -126,7 +126,7 @@ TEST_F(JournalViewerTest, NoModuleCheckedShowsEveryModuleUnknownOnesWithoutName)
 {
     ASSERT_TRUE(m_viewer->BuildView({"protocol_20260304"}, {}));
     EXPECT_EQ(QStringList({"xabc earlier", "abc first", "from nowhere"}), contents());
-    DbQuery& view = m_viewer->View();
+    JournalPages& view = m_viewer->View();
     EXPECT_EQ(QString("Касса"), view.valueAt(0, view.fieldIndex("module_name")));
     EXPECT_EQ(QString(), view.valueAt(2, view.fieldIndex("module_name")));
     EXPECT_EQ(QString("04.03.2026"), view.valueAt(0, view.fieldIndex("date_in_time")));
@@ -160,7 +160,7 @@ TEST_F(JournalViewerTest, SearchWrapsOnOkStaysOnCancelAndStopsAtItsStart)
 {
     ASSERT_TRUE(m_viewer->BuildView(kBothDays, {}));
     // xabc earlier, abc first, from nowhere, 50% o'k_done, 50x o'kXdone
-    DbQuery& view = m_viewer->View();
+    JournalPages& view = m_viewer->View();
     int asked = 0;
     int seen = 0;
     auto ok = [&] {
@@ -198,4 +198,128 @@ TEST_F(JournalViewerTest, RefreshPicksUpANewRow)
     row("protocol_20260305", "2026-03-05 09:00:00", 2, 4, "late");
     m_viewer->Refresh({"protocol_20260305"}, {});
     EXPECT_EQ(3, m_viewer->View().recordCount());
+}
+
+namespace {
+
+// Two days of the size a page cannot hold, stored out of UTC order (each day's ids
+// run against its times), as modules that upload late leave them.
+class JournalPagesTest : public testsupport::TempDatabaseTest {
+protected:
+    static constexpr int kDayRows = 5 * JournalPages::kPageRows + 50;
+
+    void SetUpDatabase() override
+    {
+        ASSERT_TRUE(exec("create table modules (id int, name varchar(64), run int) default charset=cp1251"));
+        ASSERT_TRUE(exec("insert into modules values (1, 'Dovrant', 0)"));
+        ASSERT_TRUE(exec("create table protocol_record_types (id int, name varchar(64), color int) default charset=cp1251"));
+        for (const char* day : {"protocol_20260304", "protocol_20260305"}) {
+            ASSERT_TRUE(exec(QByteArray("create table ") + day
+                             + " (id int not null auto_increment, grinv_time timestamp not null,"
+                               " grinv_mil_seconds char(4) not null default '0', moscow_time timestamp not null,"
+                               " moscow_mil_seconds char(4) not null default '0', module_id int not null,"
+                               " record_type int not null, content char(255) not null, primary key (id))"
+                               " engine=MyISAM default charset=cp1251"));
+            // Row n of the day is stamped (kDayRows - n) seconds after 08:00: the last stored is the earliest.
+            ASSERT_TRUE(exec(QByteArray("insert into ") + day
+                             + " (grinv_time, moscow_time, module_id, record_type, content)"
+                               " select str_to_date(substr('"
+                             + day + "', 10, 8), '%Y%m%d') + interval 8 hour + interval (" + QByteArray::number(kDayRows)
+                             + " - seq) second, now(), 1, 3, concat(substr('" + day + "', 16, 2), '-', lpad("
+                             + QByteArray::number(kDayRows)
+                             + " - seq, 4, '0'))"
+                               " from seq_1_to_"
+                             + QByteArray::number(kDayRows)));
+            ASSERT_TRUE(exec(QByteArray("update ") + day + " set moscow_time = grinv_time"));
+        }
+        workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
+        m_viewer = std::make_unique<JournalViewer>(m_connection, databaseName(), databaseName());
+        m_viewer->Create();
+    }
+
+    // "dd-nnnn": the day of the month and the row's second after 08:00.
+    static QString expected(int row) { return QString::asprintf("%02d-%04d", 4 + row / kDayRows, row % kDayRows); }
+
+    DbConnection m_connection;
+    std::unique_ptr<JournalViewer> m_viewer;
+};
+
+} // namespace
+
+// Every row is read in its place, the days one after the other in UTC order, while
+// no more than a few pages are ever held.
+TEST_F(JournalPagesTest, EveryRowInItsPlaceWithAFewPagesHeld)
+{
+    ASSERT_TRUE(m_viewer->BuildView(kBothDays, {}));
+    JournalPages& view = m_viewer->View();
+    ASSERT_EQ(2 * kDayRows, view.recordCount());
+    EXPECT_EQ(2 * kDayRows, view.recNo()); // the newest row is current
+    EXPECT_EQ(1, view.keptPages());        // the grid's first picture is read already
+    const int content = view.fieldIndex("content");
+    // Forwards, backwards and across the days' and pages' edges.
+    for (int row = 0; row < 2 * kDayRows; ++row)
+        ASSERT_EQ(expected(row), view.valueAt(row, content)) << row;
+    for (int row = 2 * kDayRows - 1; row >= 0; row -= 7)
+        ASSERT_EQ(expected(row), view.valueAt(row, content)) << row;
+    EXPECT_LE(view.keptPages(), JournalPages::kKeptPages);
+    EXPECT_EQ(QString(), view.valueAt(2 * kDayRows, content));
+    EXPECT_EQ(QString("05.03.2026"), view.valueAt(kDayRows, view.fieldIndex("date_in_time")));
+    EXPECT_EQ(QString("08:00:00.0"), view.valueAt(kDayRows, view.fieldIndex("time_in_time")));
+}
+
+// A refresh counts only what came since the last read and shows it in its UTC
+// place; what was read stays as read, and rows stored after the last read stay
+// out of the view until the refresh.
+TEST_F(JournalPagesTest, ARefreshReadsOnlyTheRowsAddedSinceTheLastRead)
+{
+    ASSERT_TRUE(m_viewer->BuildView(kBothDays, {}));
+    JournalPages& view = m_viewer->View();
+    const int content = view.fieldIndex("content");
+    ASSERT_EQ(expected(0), view.valueAt(0, content));
+    // Changed in place after it was read, and a late row of the first day stamped
+    // before all of that day's.
+    ASSERT_TRUE(exec("update protocol_20260304 set content = 'changed' where content = '04-0000'"));
+    ASSERT_TRUE(exec("insert into protocol_20260304 (grinv_time, moscow_time, module_id, record_type, content)"
+                     " values ('2026-03-04 07:00:00', now(), 1, 3, 'late')"));
+    EXPECT_EQ(QString(), view.valueAt(2 * kDayRows, content)); // not yet in the view
+    EXPECT_EQ(expected(kDayRows - 1), view.valueAt(kDayRows - 1, content));
+    m_viewer->Refresh(kBothDays, {});
+    ASSERT_EQ(2 * kDayRows + 1, view.recordCount());
+    EXPECT_EQ(QString("late"), view.valueAt(0, content));
+    EXPECT_EQ(QString("changed"), view.valueAt(1, content)); // the first day is read again: it got a row
+    EXPECT_EQ(expected(kDayRows), view.valueAt(kDayRows + 1, content));
+    EXPECT_EQ(expected(2 * kDayRows - 1), view.valueAt(2 * kDayRows, content));
+    // A day that got nothing is not read again.
+    ASSERT_TRUE(exec("update protocol_20260305 set content = 'changed too' where content = '05-1049'"));
+    m_viewer->Refresh(kBothDays, {});
+    EXPECT_EQ(expected(2 * kDayRows - 1), view.valueAt(2 * kDayRows, content));
+}
+
+// The search reads every row on the server, those never shown included, with the
+// view's filter, exactly and case and all.
+TEST_F(JournalPagesTest, SearchCoversRowsNeverShown)
+{
+    ASSERT_TRUE(exec("update protocol_20260304 set content = 'Needle in the hay' where content = '04-0003'"));
+    ASSERT_TRUE(exec("update protocol_20260305 set content = 'needle Иголка' where content = '05-0400'"));
+    ASSERT_TRUE(m_viewer->BuildView(kBothDays, {}));
+    JournalPages& view = m_viewer->View();
+    const int content = view.fieldIndex("content");
+    int asked = 0;
+    const auto ok = [&] {
+        ++asked;
+        return true;
+    };
+    m_viewer->Search("Needle", ok, [] {});
+    EXPECT_EQ(1, asked); // from the last row: round to the first
+    EXPECT_EQ(4, view.recNo());
+    EXPECT_EQ(QString("Needle in the hay"), view.valueAt(3, content));
+    m_viewer->Search("Иголка", ok, [] {});
+    EXPECT_EQ(kDayRows + 401, view.recNo());
+    int seen = 0;
+    m_viewer->Search("needle Иголка", ok, [&] { ++seen; });
+    EXPECT_EQ(1, seen); // came round to where it started
+    EXPECT_EQ(kDayRows + 401, view.recNo());
+    EXPECT_EQ(0, view.findContent(0, 2 * kDayRows, "NEEDLE"));
+    EXPECT_EQ(0, view.findContent(0, 2 * kDayRows, QString(u'\u4e2d')));
+    EXPECT_LE(view.keptPages(), JournalPages::kKeptPages);
 }

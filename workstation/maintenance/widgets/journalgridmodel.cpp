@@ -26,9 +26,17 @@ JournalGridModel::JournalGridModel(JournalViewer& viewer, QObject* parent)
     : QAbstractTableModel(parent)
     , m_viewer(viewer)
 {
-    connect(&m_viewer.View(), &DbQuery::dataReset, this, [this] {
+    JournalPages& view = m_viewer.View();
+    connect(&view, &JournalPages::dataReset, this, [this] {
         beginResetModel();
         endResetModel();
+    });
+    connect(&view, &JournalPages::rowsAboutToBeAdded, this,
+            [this](int total, int count) { beginInsertRows({}, total, total + count - 1); });
+    connect(&view, &JournalPages::rowsAdded, this, [this](int first, int count) {
+        endInsertRows();
+        // The day's rows sort the late ones among them: every row from its first may have moved.
+        emit dataChanged(index(first, 0), index(first + count - 1, columnCount() - 1));
     });
 }
 
@@ -44,7 +52,7 @@ int JournalGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant JournalGridModel::data(const QModelIndex& index, int role) const
 {
-    const DbQuery& view = m_viewer.View();
+    const JournalPages& view = m_viewer.View();
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole)

@@ -184,12 +184,12 @@ TFormProtocol::TFormProtocol(platform::UiService& ui, JournalViewer& viewer, std
     connect(m_searchButton, &QPushButton::clicked, this, [this] { SearchClick(); });
     connect(upload, &QPushButton::clicked, this, [this] { UploadClick(); });
     connect(m_autoRefresh, &QCheckBox::toggled, this, [this](bool on) { SetAutoRefresh(on); });
-    connect(&m_viewer.View(), &DbQuery::currentRowChanged, this, [this] { showCurrentRow(); });
+    connect(&m_viewer.View(), &JournalPages::currentRowChanged, this, [this] { showCurrentRow(); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (current.isValid())
             m_viewer.View().setRecNo(current.row() + 1);
     });
-    connect(&m_viewer.View(), &DbQuery::dataReset, this, [this] { showCurrentRow(); });
+    connect(&m_viewer.View(), &JournalPages::dataReset, this, [this] { showCurrentRow(); });
 
     m_refreshTimer.stop();
     fillDays();
@@ -240,7 +240,7 @@ void TFormProtocol::BuildView()
 
 void TFormProtocol::showCurrentRow()
 {
-    const DbQuery& view = m_viewer.View();
+    const JournalPages& view = m_viewer.View();
     m_module->setText(view.value(QStringLiteral("module_name")));
     m_type->setText(view.value(QStringLiteral("record_name")));
     m_date->setText(view.value(QStringLiteral("date_in_time")));

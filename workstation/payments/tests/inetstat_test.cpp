@@ -28,7 +28,11 @@ TEST(InetStatTest, SourceTablesAreQuotedIdentifiers)
     const QString sql = InsertSql(QStringLiteral("payments`; drop table x"), 1, 2, 24072, 24073);
     EXPECT_TRUE(sql.contains(QStringLiteral(" from `payments``; drop table x` as payments where")));
     EXPECT_TRUE(sql.contains(QStringLiteral("payments.wp_depart = 1   and payments.wp_number = 2")));
-    EXPECT_TRUE(sql.contains(QStringLiteral(">=24072   and year(payments.oper_dt)*12+month(payments.oper_dt)<=24073 group by")));
+    // Months of the office's clock.
+    const QString office
+        = QStringLiteral("(payments.oper_dt + interval ifnull((select time_offset from config limit 1),0) hour)");
+    EXPECT_TRUE(sql.contains(QStringLiteral(">=24072   and year(") + office + QStringLiteral(")*12+month(") + office
+                             + QStringLiteral(")<=24073 group by")));
     EXPECT_FALSE(TempTablesSql().contains(QStringLiteral("TYPE=")));
 }
 

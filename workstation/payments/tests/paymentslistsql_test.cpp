@@ -45,12 +45,15 @@ TEST(PaymentsListSql, CaptionNamesTheCurrentShiftByNumberAlone)
     EXPECT_EQ(payslist::Caption(shift, 5), QStringLiteral("Просмотр платежей за 10.01.2026, оператор Петрова"));
 }
 
-TEST(PaymentsListSql, ShiftConditionIsARangeOfTheDayOnOperDt)
+TEST(PaymentsListSql, ShiftConditionIsARangeOfTheOfficesDayOnOperDt)
 {
     const ShiftSelection shift{2, QStringLiteral("20261231"), {}, {}};
     const QString sql = payslist::ListSql(shift, WorkplaceKey{1, 7});
-    EXPECT_TRUE(sql.endsWith(QStringLiteral(" where smena_number = 2 and wp_depart = 1 and wp_number = 7 and "
-                                            "(oper_dt >= '2026-12-31' and oper_dt < '2027-01-01') order by pay_dt")))
+    EXPECT_TRUE(sql.endsWith(
+        QStringLiteral(" where smena_number = 2 and wp_depart = 1 and wp_number = 7 and "
+                       "(oper_dt >= ('2026-12-31' - interval ifnull((select time_offset from config limit 1),0) hour) and "
+                       "oper_dt < ('2027-01-01' - interval ifnull((select time_offset from config limit "
+                       "1),0) hour)) order by pay_dt")))
         << sql.toStdString();
     // A key that is no date matches nothing and never reaches the statement's text.
     const QString quoted = payslist::ListSql(ShiftSelection{2, QStringLiteral("2026'0112"), {}, {}}, WorkplaceKey{1, 7});

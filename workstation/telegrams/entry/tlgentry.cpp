@@ -575,6 +575,7 @@ HeadlineContext TlgEntry::headlineContext() const
     c.words = wordsText();
     c.now = m_s.exchange.LocalClock().now();
     c.correctTimeTZ = m_s.correctTimeTZ;
+    c.mainDatabase = m_s.settings.databaseName;
     c.depart = m_s.settings.workPlaceDepart;
     c.number = m_s.settings.workPlaceNumber;
     c.headlineStencil = wp.headlineStencil;

@@ -1,4 +1,5 @@
 #include "workstation/telegrams/headline/tlgheadline.h"
+#include "workstation/core/db/officetime.h"
 
 #include "platform/clock.h"
 #include "workstation/core/db/dbquery.h"
@@ -51,13 +52,12 @@ QString CashNumberText(const QString& fromIndex, int outNumber)
     return fromIndex + QLatin1Char('/') + TwoDigits(outNumber);
 }
 
-QString NextOutNumberSql(int correctTimeTZ, int depart, int number)
+QString NextOutNumberSql(const QString& mainDatabase, int depart, int number)
 {
-    const QString h = QString::number(correctTimeTZ);
-    return QStringLiteral("select GREATEST(count(*), ifnull(max(OUT_NUMBER),0)) as max_DayNumber from tlg where  "
-                          "to_days(date_sub(now(),interval ")
-        + h + QStringLiteral(" hour)) =   to_days(date_sub(datetime,interval ") + h
-        + QStringLiteral(" hour))  and direct = 0 and os =") + QString::number(depart) + QStringLiteral(" and tws=")
+    // The day is the server's present day on the office's clock, stored times read on it.
+    return QStringLiteral("select GREATEST(count(*), ifnull(max(OUT_NUMBER),0)) as max_DayNumber from tlg where  to_days(")
+        + OfficeNowSql(mainDatabase) + QStringLiteral(") = to_days(") + OfficeTimeSql(QStringLiteral("datetime"), mainDatabase)
+        + QStringLiteral(")  and direct = 0 and os =") + QString::number(depart) + QStringLiteral(" and tws=")
         + QString::number(number);
 }
 
@@ -141,7 +141,7 @@ bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const Headlin
         m_numberError.clear();
         if (c.newRow) {
             // A failed count keeps the number shown: 1 would repeat the day's first one.
-            if (DbExecSQL(&m_query, NextOutNumberSql(c.correctTimeTZ, c.depart, c.number), 1, 1) != 0) {
+            if (DbExecSQL(&m_query, NextOutNumberSql(c.mainDatabase, c.depart, c.number), 1, 1) != 0) {
                 m_numberError = DbLastError(&m_query);
             } else {
                 m_query.first();

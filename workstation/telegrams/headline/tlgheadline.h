@@ -18,7 +18,7 @@ QString CashNumberText(const QString& fromIndex, int outNumber);
 // The next outgoing number of this workplace's office day: one above both the
 // count of its outgoing rows that day and the highest number among them, so a
 // hand-typed higher number is never given again.
-QString NextOutNumberSql(int correctTimeTZ, int depart, int number);
+QString NextOutNumberSql(const QString& mainDatabase, int depart, int number);
 // CR, LF, '<', '>' and '|' as blanks.
 QString BlankLineBreaks(const QString& text);
 // Blanks and control characters off both ends.
@@ -36,6 +36,7 @@ struct HeadlineContext {
     QString words;             // %words
     QDateTime now;             // the computer's local time
     int correctTimeTZ = 0;
+    QString mainDatabase; // of the config row that gives the stored times' office hours
     int depart = 0;
     int number = 0;
     QString headlineStencil;

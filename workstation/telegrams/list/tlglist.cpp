@@ -1,4 +1,5 @@
 #include "workstation/telegrams/list/tlglist.h"
+#include "workstation/core/db/officetime.h"
 
 #include "workstation/telegrams/record/tlgrecord.h"
 #include "workstation/telegrams/services/tlgsql.h"
@@ -34,9 +35,7 @@ QString TlgListSql(const TlgShift& shift, const TlgListFilter& filter)
     const auto db = SqlIdentifier(filter.mainDatabase);
     if (!db || shift.date.size() != kShiftDateLength || !IsDigitsOnly(shift.date))
         return QString();
-    // One time for the operator in every window: the server's plus the office's
-    // hours, as the payments list shows its times.
-    const QString hours = QStringLiteral("ifnull((select time_offset from ") + *db + QStringLiteral(".config limit 1),0)");
+    const QString hours = OfficeHoursSql(filter.mainDatabase);
     const QString stored = QStringLiteral("(tlg.datetime + interval ") + hours + QStringLiteral(" hour)");
     QString sql = QStringLiteral("select tlg.* ,date_format(") + stored
         + QStringLiteral(",'%d.%m.%Y %H:%i:%s') as date_time_full,date_format(") + stored + QStringLiteral(",'%H:%i') as time,")
@@ -49,7 +48,8 @@ QString TlgListSql(const TlgShift& shift, const TlgListFilter& filter)
                          "tlg.t_vtlg left join ")
         + *db + QStringLiteral(".payments on payments.id = tlg.payment_id left join ") + *db
         + QStringLiteral(".clienttypes on clienttypes.id = tlg.T_CLIENT where  ")
-        + SqlDayRange(QStringLiteral("tlg.oper_dt"), QDate::fromString(shift.date, QStringLiteral("yyyyMMdd")))
+        + OfficeDayRangeSql(QStringLiteral("tlg.oper_dt"), QDate::fromString(shift.date, QStringLiteral("yyyyMMdd")),
+                            filter.mainDatabase)
         + QStringLiteral(" and os =") + QString::number(filter.depart) + QStringLiteral(" and tws=")
         + QString::number(filter.number) + QStringLiteral(" and tlg.oper_id = ") + QString::number(shift.operId)
         + QStringLiteral(" and (0 ");

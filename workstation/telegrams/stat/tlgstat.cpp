@@ -1,4 +1,5 @@
 #include "workstation/telegrams/stat/tlgstat.h"
+#include "workstation/core/db/officetime.h"
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
@@ -254,10 +255,11 @@ QString annulled(StatementRunner& db, const QString& period, StatTotals& totals)
 
 } // namespace
 
-QString TlgStatPeriodSql(QDate begin, QDate end)
+QString TlgStatPeriodSql(QDate begin, QDate end, const QString& mainDatabase)
 {
     const QString column = QStringLiteral("tlg.datetime_send");
-    return QStringLiteral(" and ") + SqlFromDay(column, begin) + QStringLiteral(" and ") + SqlBeforeDay(column, end.addDays(1));
+    return QStringLiteral(" and ") + OfficeFromDaySql(column, begin, mainDatabase) + QStringLiteral(" and ")
+        + OfficeBeforeDaySql(column, end.addDays(1), mainDatabase);
 }
 
 QString TlgStatTariffedSql(const QString& mainDatabase, const QString& period)
@@ -290,7 +292,7 @@ QString TlgStatTariffedSql(const QString& mainDatabase, const QString& period)
 
 std::optional<QString> BuildTlgStatSheet(DbConnection& tlg, const TlgStatRequest& r, QString* error)
 {
-    const QString period = TlgStatPeriodSql(r.begin, r.end);
+    const QString period = TlgStatPeriodSql(r.begin, r.end, r.mainDatabase);
     const QString tariffedSql = TlgStatTariffedSql(r.mainDatabase, period);
     if (tariffedSql.isEmpty()) {
         if (error)
@@ -308,7 +310,9 @@ std::optional<QString> BuildTlgStatSheet(DbConnection& tlg, const TlgStatRequest
     const QString plain = plainUntariffed(db, period, totals);
     const QString annulledLines = annulled(db, period, totals);
     QString currentDate;
-    if (db.run(QStringLiteral("select date_format(now(), '%d.%m.%Y') as currentdate"), true))
+    if (db.run(QStringLiteral("select date_format(") + OfficeNowSql(r.mainDatabase)
+                   + QStringLiteral(", '%d.%m.%Y') as currentdate"),
+               true))
         currentDate = DbGetString(&db.query(), QStringLiteral("currentdate"));
     if (db.failed()) {
         if (error)

@@ -20,7 +20,7 @@ struct TlgStatRequest {
 };
 
 // " and …" limiting tlg rows to the days of the period, by their send time.
-QString TlgStatPeriodSql(QDate begin, QDate end);
+QString TlgStatPeriodSql(QDate begin, QDate end, const QString& mainDatabase);
 // The union of charged telegrams by client type and region with a zero row for
 // every client type and region; empty when the main database name is unusable.
 QString TlgStatTariffedSql(const QString& mainDatabase, const QString& period);

@@ -44,6 +44,7 @@ protected:
         m_settings.useCash = true;
         m_settings.workPlaceDepart = 1;
         m_settings.workPlaceNumber = 1;
+        m_settings.databaseName = QStringLiteral("winzelk");
         m_payTypes.setSql(QStringLiteral("select * from paytypes"));
         SilentWorkplaceHost host;
         LoadTlgWorkplace(true, TlgWorkplaceSource{QStringLiteral("tlgdb"), 1, 1, &m_tlg, &m_workplace, m_handoff.get()}, host,

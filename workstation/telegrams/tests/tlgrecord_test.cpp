@@ -122,6 +122,7 @@ TEST_F(TlgRecordTest, OutgoingNumbersNeverRepeatAHandTypedOne)
     c.fromTown = "ОМСК";
     c.words = "3";
     c.headlineStencil = "%from_town %cash_number %words %day/%month %hours%minutes";
+    c.mainDatabase = "winzelk";
 
     c.now = m_clock.now();
     ASSERT_TRUE(headline.RefreshHeadline(true, true, c));

@@ -463,7 +463,8 @@ int run(int yearPort, int demoPort, int runs)
 
 } // namespace
 
-// The journal viewer with the newest `days` day tables chosen, as the window builds its view.
+// The journal viewer with the newest `days` day tables chosen, as the window opens its view
+// (the days counted, the newest page read).
 int viewJournal(int port, int days)
 {
     DbConnection main;
@@ -475,7 +476,7 @@ int viewJournal(int port, int days)
     QElapsedTimer timer;
     timer.start();
     if (!viewer.BuildView(chosen, {})) {
-        say(QStringLiteral("journal view failed: ") + DbLastError(&viewer.View()));
+        say(QStringLiteral("journal view failed: ") + viewer.View().lastError());
         return 1;
     }
     say(QStringLiteral("journal viewer, %1 days: %2 rows in %3 s, peak memory %4 MiB (%5 MiB before)")

@@ -5,19 +5,16 @@
 #include "workstation/core/db/statementwait.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 
-#include "testsupport/manualclock.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/secondserver.h"
 #include "testsupport/wait.h"
 
-#include <QProcess>
+#include <QDateTime>
 #include <QScopeGuard>
 #include <QStringList>
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -145,94 +142,31 @@ int serverOffsetMinutes(DbConnection& connection)
     return qRound(seconds.toDouble() / 60);
 }
 
-// The test server keeps UTC; the office's clock keeps its own zone, clock changes
-// included, on a connection that stays open across them. A server without a zone's
-// tables is given the clock's offset; one with them (London's, loaded below) the zone
-// itself, whose NOW() is the real time there.
-TEST(DbConnectionZone, TheServersNowIsTheOfficesLocalTime)
-{
-    REQUIRE_PRIVATE_DB(db);
-    const QTimeZone berlin("Europe/Berlin");
-    struct Case {
-        const char* name;
-        QDateTime local;
-        int offsetMinutes;
-    };
-    const Case cases[] = {
-        {"Vladivostok", QDateTime(QDate(2026, 2, 28), QTime(23, 30), QTimeZone("Asia/Vladivostok")), 600},
-        {"Berlin before the spring change", QDateTime(QDate(2026, 3, 29), QTime(1, 59), berlin), 60},
-        {"Berlin after it", QDateTime(QDate(2026, 3, 29), QTime(3, 0), berlin), 120},
-        {"Berlin after the autumn change", QDateTime(QDate(2026, 10, 25), QTime(2, 30), berlin).addSecs(3600), 60},
-        {"St John's", QDateTime(QDate(2026, 1, 15), QTime(9, 0), QTimeZone("America/St_Johns")), -210},
-    };
-    testsupport::ManualClock clock(cases[0].local);
-    DbConnection connection;
-    test::pointAtPrivateDb(connection, db);
-    connection.setClock(clock.borrowed());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(c.offsetMinutes * 60, c.local.offsetFromUtc());
-        const bool named = connection
-                               .execute(QStringLiteral("select count(*) from mysql.time_zone_name where name = '%1'")
-                                            .arg(QString::fromLatin1(c.local.timeZone().id())))
-                               .rows.at(0)
-                               .at(0)
-            != QStringLiteral("0");
-        clock.set(c.local);
-        EXPECT_EQ(named ? c.local.timeZone().offsetFromUtc(QDateTime::currentDateTime()) / 60 : c.offsetMinutes,
-                  serverOffsetMinutes(connection));
-    }
-    // A new session (the server dropped the old one) follows the clock as well.
-    connection.disconnect();
-    EXPECT_EQ(-210, serverOffsetMinutes(connection));
-}
-
-// A server with the zone's tables (here London's, loaded from the system's zone
-// files) takes it by name: a stamp written in winter reads the same in summer on a
-// connection that stayed open across the change.
-TEST(DbConnectionZone, AZoneTheServerKnowsKeepsStampsOfTheOtherSeason)
+// Every stored time is the server's NOW() in the server's own zone, as an
+// installation's older rows are: the computer's zone never reaches the session,
+// on a new connection or on one that is opened again.
+TEST(DbConnectionZone, TheSessionKeepsTheServersZoneWhateverTheComputersZone)
 {
     REQUIRE_PRIVATE_DB(db);
     DbConnection probe;
     test::pointAtPrivateDb(probe, db);
-    if (probe.execute(QStringLiteral("select count(*) from mysql.time_zone_name where name = 'Europe/London'")).rows.at(0).at(0)
-        == QStringLiteral("0")) {
-        QProcess tool;
-        tool.start(QStringLiteral("mysql_tzinfo_to_sql"),
-                   {QStringLiteral("/usr/share/zoneinfo/Europe/London"), QStringLiteral("Europe/London")});
-        ASSERT_TRUE(tool.waitForFinished(-1) && tool.exitCode() == 0) << tool.errorString().toStdString();
-        ASSERT_TRUE(db.execScript(tool.readAllStandardOutput(), "mysql"));
-    }
-    const QTimeZone london("Europe/London");
-    testsupport::ManualClock clock(QDateTime(QDate(2026, 1, 10), QTime(12, 0), london));
-    testsupport::TempDatabase database(db);
-    DbConnection connection;
-    test::pointAtPrivateDb(connection, db, database.name());
-    connection.setClock(clock.borrowed());
-    connection.execute(QStringLiteral("create temporary table stamps (written timestamp not null)"));
-    connection.execute(QStringLiteral("insert into stamps values ('2026-01-10 12:00:00')"));
-    clock.set(QDateTime(QDate(2026, 7, 10), QTime(12, 0), london));
-    EXPECT_EQ(QStringLiteral("2026-01-10 12:00:00"),
-              connection.execute(QStringLiteral("select written from stamps")).rows.at(0).at(0));
-}
-
-// The program as it runs: the computer's own zone, read from TZ.
-TEST(DbConnectionZone, FollowsTheComputersZone)
-{
-    REQUIRE_PRIVATE_DB(db);
+    const int serverMinutes = serverOffsetMinutes(probe);
     const QByteArray oldZone = qgetenv("TZ");
     const auto restore = qScopeGuard([&oldZone] {
         oldZone.isNull() ? qunsetenv("TZ") : qputenv("TZ", oldZone);
         tzset();
     });
-    qputenv("TZ", "Asia/Vladivostok");
-    tzset();
-    DbConnection connection;
-    test::pointAtPrivateDb(connection, db);
-    EXPECT_EQ(600, serverOffsetMinutes(connection));
-    const QDateTime server = QDateTime::fromString(
-        *connection.execute(QStringLiteral("select date_format(now(), '%Y-%m-%dT%H:%i:%s')")).rows.at(0).at(0), Qt::ISODate);
-    EXPECT_LT(std::abs(server.secsTo(QDateTime::currentDateTime())), 60) << server.toString(Qt::ISODate).toStdString();
+    for (const char* zone : {"Asia/Tomsk", "America/St_Johns"}) {
+        SCOPED_TRACE(zone);
+        qputenv("TZ", zone);
+        tzset();
+        ASSERT_NE(serverMinutes * 60, QDateTime::currentDateTime().offsetFromUtc());
+        DbConnection connection;
+        test::pointAtPrivateDb(connection, db);
+        EXPECT_EQ(serverMinutes, serverOffsetMinutes(connection));
+        connection.disconnect();
+        EXPECT_EQ(serverMinutes, serverOffsetMinutes(connection));
+    }
 }
 
 } // namespace

@@ -13,10 +13,13 @@
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/journalline.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -157,6 +160,14 @@ TEST_F(JournalUploadTest, UploadsAfterAServerRestartAndFromMemoryOnAFullDisk)
 
 TEST_F(JournalUploadTest, TimeFromTheServer)
 {
+    // The server keeps UTC, the office Asia/Tomsk: the local stamp is the office's.
+    const QByteArray oldZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&oldZone] {
+        oldZone.isNull() ? qunsetenv("TZ") : qputenv("TZ", oldZone);
+        tzset();
+    });
+    qputenv("TZ", "Asia/Tomsk");
+    tzset();
     auto j = journal(1);
     j->Message(QStringLiteral("a"));
     QStringList lines = fileLines(*j);
@@ -172,6 +183,10 @@ TEST_F(JournalUploadTest, TimeFromTheServer)
     const ParsedJournalLine parsed = parseJournalLine(lines[2]);
     EXPECT_TRUE(parsed.uploadable());
     EXPECT_EQ(QStringLiteral("b"), parsed.content);
+    const auto at = [](const QString& time, const QString& ms) {
+        return QDateTime::fromString(time + QLatin1Char('.') + ms, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    };
+    EXPECT_EQ(7 * 3600, at(parsed.utcTime, parsed.utcMs).secsTo(at(parsed.localTime, parsed.localMs))) << lines[2].toStdString();
 }
 
 TEST_F(JournalUploadTest, OwnStatementsAreNotTraced)

@@ -1,0 +1,212 @@
+#include "workstation/maintenance/journalpages.h"
+
+#include "platform/codepage.h"
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dberror.h"
+#include "workstation/core/db/sqlliterals.h"
+
+#include <algorithm>
+
+namespace workstation {
+
+JournalPages::JournalPages(DbConnection& connection, QString mainDatabase, QString journalDatabase)
+    : m_connection(connection)
+    , m_mainDatabase(std::move(mainDatabase))
+    , m_journalDatabase(std::move(journalDatabase))
+{
+}
+
+bool JournalPages::open(const QStringList& days, const JournalFilter& filter)
+{
+    std::vector<Day> counted;
+    try {
+        const DbResult counts = m_connection.execute(journalDayCountsSql(m_journalDatabase, days, {}, filter));
+        if (counts.rows.size() != std::size_t(days.size())) {
+            m_lastError = QStringLiteral("Не все дни прочитаны");
+            return false;
+        }
+        for (qsizetype i = 0; i < days.size(); ++i) {
+            const auto& row = counts.rows.at(std::size_t(i));
+            counted.push_back({days.at(i), row.at(1).value_or(QString()).toInt(), row.at(2).value_or(QString()).toLongLong(), 0});
+        }
+    } catch (const DbError& e) {
+        m_lastError = e.message();
+        return false;
+    }
+    m_days = std::move(counted);
+    m_filter = filter;
+    m_pages.clear();
+    m_fields.clear();
+    m_active = true;
+    number();
+    m_current = m_total;
+    // The newest page is read now, so the grid's first picture needs no statement.
+    if (m_total > 0)
+        pageOf(m_total - 1);
+    emit dataReset();
+    emit currentRowChanged();
+    return true;
+}
+
+bool JournalPages::refresh()
+{
+    if (!m_active)
+        return false;
+    QStringList tables;
+    QList<qint64> after;
+    for (const Day& day : m_days) {
+        tables << day.table;
+        // A day with no row yet counts every row it gets; id 0 means none.
+        after << std::max<qint64>(day.maxId, 0);
+    }
+    DbResult added;
+    try {
+        added = m_connection.execute(journalDayCountsSql(m_journalDatabase, tables, after, m_filter));
+    } catch (const DbError& e) {
+        m_lastError = e.message();
+        return false;
+    }
+    if (added.rows.size() != m_days.size())
+        return false;
+    std::vector<Day> updated = m_days;
+    int firstChanged = -1;
+    int more = 0;
+    for (std::size_t i = 0; i < updated.size(); ++i) {
+        const int gained = added.rows[i].at(1).value_or(QString()).toInt();
+        if (gained <= 0)
+            continue;
+        Day& day = updated[i];
+        if (firstChanged < 0)
+            firstChanged = day.first;
+        day.count += gained;
+        day.maxId = std::max(day.maxId, added.rows[i].at(2).value_or(QString()).toLongLong());
+        more += gained;
+    }
+    if (more == 0)
+        return true;
+    emit rowsAboutToBeAdded(m_total, more);
+    for (std::size_t i = 0; i < updated.size(); ++i) {
+        // Rows another module uploaded late sort among the day's: its kept pages go.
+        if (updated[i].count != m_days[i].count)
+            m_pages.remove_if([i](const Page& page) { return page.day == int(i); });
+    }
+    m_days = std::move(updated);
+    number();
+    emit rowsAdded(firstChanged, m_total - firstChanged);
+    return true;
+}
+
+void JournalPages::number()
+{
+    int first = 0;
+    for (Day& day : m_days) {
+        day.first = first;
+        first += day.count;
+    }
+    m_total = first;
+}
+
+int JournalPages::dayOf(int row) const
+{
+    const auto after = std::upper_bound(m_days.begin(), m_days.end(), row, [](int r, const Day& day) { return r < day.first; });
+    return int(after - m_days.begin()) - 1;
+}
+
+void JournalPages::setRecNo(int row)
+{
+    const int bounded = m_total == 0 ? 0 : std::clamp(row, 1, m_total);
+    if (bounded == m_current)
+        return;
+    m_current = bounded;
+    emit currentRowChanged();
+}
+
+int JournalPages::fieldIndex(const QString& name) const
+{
+    if (m_fields.empty() && m_total > 0)
+        pageOf(m_current > 0 ? m_current - 1 : 0);
+    const auto at = std::find(m_fields.begin(), m_fields.end(), name);
+    return at == m_fields.end() ? -1 : int(at - m_fields.begin());
+}
+
+QString JournalPages::valueAt(int row, int field) const
+{
+    if (row < 0 || row >= m_total || field < 0)
+        return {};
+    const Page* page = pageOf(row);
+    if (!page)
+        return {};
+    const Day& day = m_days[std::size_t(page->day)];
+    const std::size_t inPage = std::size_t(row - day.first - page->index * kPageRows);
+    if (inPage >= page->rows.size() || std::size_t(field) >= page->rows[inPage].size())
+        return {};
+    return page->rows[inPage][std::size_t(field)];
+}
+
+const JournalPages::Page* JournalPages::pageOf(int row) const
+{
+    const int dayIndex = dayOf(row);
+    if (dayIndex < 0)
+        return nullptr;
+    const Day& day = m_days[std::size_t(dayIndex)];
+    const int index = (row - day.first) / kPageRows;
+    for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
+        if (it->day == dayIndex && it->index == index) {
+            m_pages.splice(m_pages.begin(), m_pages, it);
+            return &m_pages.front();
+        }
+    }
+    DbResult read;
+    try {
+        read = m_connection.execute(journalPageSql(m_mainDatabase, m_journalDatabase, day.table, day.maxId, m_filter,
+                                                   index * kPageRows, kPageRows));
+    } catch (const DbError&) {
+        // The grid shows the rows empty; the next look tries again.
+        return nullptr;
+    }
+    if (m_fields.empty())
+        m_fields = read.fieldNames;
+    Page page{dayIndex, index, {}};
+    page.rows.reserve(read.rows.size());
+    for (const auto& values : read.rows) {
+        std::vector<QString> texts;
+        texts.reserve(values.size());
+        for (const auto& value : values)
+            texts.push_back(value.value_or(QString()));
+        page.rows.push_back(std::move(texts));
+    }
+    m_pages.push_front(std::move(page));
+    while (m_pages.size() > std::size_t(kKeptPages))
+        m_pages.pop_back();
+    return &m_pages.front();
+}
+
+int JournalPages::findContent(int after, int last, const QString& text)
+{
+    last = std::min(last, m_total);
+    if (text.isEmpty() || after >= last)
+        return 0;
+    const QByteArray bytes = platform::fromUnicode(text, platform::CodePage::Cp1251);
+    // A text the journal's code page cannot hold is in no record.
+    if (platform::toUnicode(bytes, platform::CodePage::Cp1251) != text)
+        return 0;
+    for (int d = std::max(0, dayOf(after)); d < int(m_days.size()); ++d) {
+        const Day& day = m_days[std::size_t(d)];
+        if (day.first >= last)
+            break;
+        if (day.count == 0 || day.first + day.count <= after)
+            continue;
+        try {
+            const DbResult found = m_connection.execute(journalFindSql(m_journalDatabase, day.table, day.maxId, m_filter,
+                                                                       after - day.first, last - day.first, ToSqlHex(bytes)));
+            if (!found.rows.empty())
+                return day.first + found.rows.front().at(0).value_or(QString()).toInt();
+        } catch (const DbError& e) {
+            m_lastError = e.message();
+            return 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace workstation

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "workstation/maintenance/journalviewsql.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <list>
+#include <optional>
+#include <vector>
+
+namespace workstation {
+
+class DbConnection;
+
+// The viewer's rows over the chosen day tables, read a page at a time: the days'
+// row counts say how many rows there are, and only the pages the grid or the
+// search look at are read and kept, a few at most, so a year of journal opens as
+// fast as a day and takes no more memory. The rows run day table after day table,
+// each day's in UTC order. The view is a snapshot up to each day's highest id at
+// the last read; a refresh reads only what came since.
+class JournalPages : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPageRows = 200;  // several screens of the grid
+    static constexpr int kKeptPages = 8;   // the rows held: kPageRows * kKeptPages at most
+
+    JournalPages(DbConnection& connection, QString mainDatabase, QString journalDatabase);
+
+    // Counts the days' rows and reads the newest page; the newest row becomes
+    // current. False when a statement failed: the view stays as it was.
+    [[nodiscard]] bool open(const QStringList& days, const JournalFilter& filter);
+    // Counts only the rows added since the last read. False when that failed.
+    [[nodiscard]] bool refresh();
+    bool active() const { return m_active; }
+    const QString& lastError() const { return m_lastError; }
+
+    int recordCount() const { return m_total; }
+    // 1-based, 0 with no row.
+    int recNo() const { return m_current; }
+    void setRecNo(int row);
+    // The field's position among the view's columns, -1 when unknown.
+    int fieldIndex(const QString& name) const;
+    // A field of a row counted from 0; empty when it cannot be read.
+    QString valueAt(int row, int field) const;
+    QString value(const QString& field) const { return valueAt(m_current - 1, fieldIndex(field)); }
+
+    // The first row after `after` and not past `last` (rows counted from 1) whose
+    // whole content holds `text` exactly, case and all; 0 when none does. Every
+    // row is searched on the server, none is held for it.
+    int findContent(int after, int last, const QString& text);
+    // How many pages are held now (kKeptPages at most).
+    int keptPages() const { return int(m_pages.size()); }
+
+signals:
+    void dataReset();
+    void currentRowChanged();
+    // A refresh found `count` rows more than the `total` shown; then added them:
+    // the rows from `first` on (counted from 0) are new or moved.
+    void rowsAboutToBeAdded(int total, int count);
+    void rowsAdded(int first, int count);
+
+private:
+    struct Day {
+        QString table;
+        int count = 0;
+        qint64 maxId = 0;
+        int first = 0; // the view's row of its first row
+    };
+    struct Page {
+        int day = 0;
+        int index = 0;
+        std::vector<std::vector<QString>> rows;
+    };
+
+    // The page holding the row, read when it is not kept; nullptr when it cannot be read.
+    const Page* pageOf(int row) const;
+    void number();
+    int dayOf(int row) const;
+    QString dayFilter(const Day& day) const;
+
+    DbConnection& m_connection;
+    QString m_mainDatabase;
+    QString m_journalDatabase;
+    JournalFilter m_filter;
+    std::vector<Day> m_days;
+    bool m_active = false;
+    int m_total = 0;
+    int m_current = 0;
+    QString m_lastError;
+    // Read on demand from const readers: the grid asks through data().
+    mutable std::vector<QString> m_fields;
+    mutable std::list<Page> m_pages; // the most recently used first
+};
+
+} // namespace workstation
