@@ -797,6 +797,9 @@ TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
     for (int i = 0; i < kLoops; ++i) {
         HubTestClient peer;
         ASSERT_TRUE(peer.connectTo(m_server->port()));
+        // Taken before it goes: a peer on this machine that has closed before it is
+        // accepted cannot be told whose it is, and is refused.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 2; }, kWaitMs));
         if (i % 2 == 1) {
             ASSERT_TRUE(peer.registerAs(3, kLinkRegistrationLength));
             ASSERT_TRUE(peer.receiveCommand(common::hubcommand::kMinimise));
