@@ -4,6 +4,7 @@
 #include "datasetfixture.h"
 #include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 
 #include <QProcess>
 
@@ -99,7 +100,8 @@ void loadZone(const testsupport::PrivateDb& db, ServerOnTempDb& s, const QString
         return;
     QProcess tzinfo;
     tzinfo.start(QStringLiteral("mariadb-tzinfo-to-sql"), {QStringLiteral("/usr/share/zoneinfo/") + zone, zone});
-    ASSERT_TRUE(tzinfo.waitForFinished(-1) && tzinfo.exitCode() == 0) << tzinfo.readAllStandardError().constData();
+    ASSERT_TRUE(tzinfo.waitForFinished(testsupport::kDefaultWaitMs) && tzinfo.exitCode() == 0)
+        << tzinfo.readAllStandardError().constData();
     ASSERT_TRUE(db.execScript(tzinfo.readAllStandardOutput(), "mysql"));
 }
 

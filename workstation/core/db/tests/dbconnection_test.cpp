@@ -200,7 +200,8 @@ TEST(DbConnectionZone, AZoneTheServerKnowsKeepsStampsOfTheOtherSeason)
         QProcess tool;
         tool.start(QStringLiteral("mysql_tzinfo_to_sql"),
                    {QStringLiteral("/usr/share/zoneinfo/Europe/London"), QStringLiteral("Europe/London")});
-        ASSERT_TRUE(tool.waitForFinished(-1) && tool.exitCode() == 0) << tool.errorString().toStdString();
+        ASSERT_TRUE(tool.waitForFinished(testsupport::kDefaultWaitMs) && tool.exitCode() == 0)
+            << tool.errorString().toStdString();
         ASSERT_TRUE(db.execScript(tool.readAllStandardOutput(), "mysql"));
     }
     const QTimeZone london("Europe/London");

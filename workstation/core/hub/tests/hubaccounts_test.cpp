@@ -148,9 +148,8 @@ TEST(HubAccounts, AnotherAccountsProcessNeverRegistersUnderAnyId)
     for (int id = 0; id < kEveryId; ++id)
         registrations[std::size_t(id)]
             = HubTestClient::frame(common::ModulePacket(id, common::hubmodule::kHub, common::hubcommand::kRegister));
-    testsupport::OtherAccountProcess foreign([tries, port, registrations] {
-        return knockUnderEveryId(*tries, port, registrations);
-    });
+    testsupport::OtherAccountProcess foreign(
+        [tries, port, registrations] { return knockUnderEveryId(*tries, port, registrations); });
     if (!foreign.started())
         GTEST_SKIP() << "cannot run a process of another account: " << foreign.whyNot();
     ASSERT_TRUE(testsupport::waitUntil([&] { return tries->refused.load() > 0; }, kWaitMs))
