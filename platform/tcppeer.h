@@ -19,9 +19,14 @@ struct TcpPeer {
     std::optional<uid_t> owner;
 };
 
+// Where the table is read: the kernel's socket diagnostics, asked for the one
+// socket, or the text tables under /proc, read whole. Any: the first, and the
+// second where the first cannot be asked (a kernel built without it).
+enum class TcpTable { Any, Diagnostics, ProcFiles };
+
 // Looks the peer's socket up by the connection's two ends, exactly, as things are
 // at the call: call it as the connection is accepted, before anything it sent is
 // read. An IPv4 peer on an IPv6 socket (an IPv4-mapped address) is the same peer.
-[[nodiscard]] TcpPeer tcpPeerOf(int connectedSocket);
+[[nodiscard]] TcpPeer tcpPeerOf(int connectedSocket, TcpTable source = TcpTable::Any);
 
 } // namespace platform

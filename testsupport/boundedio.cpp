@@ -84,8 +84,7 @@ bool waitChildWithin(pid_t child, int& status, int timeoutMs)
         std::this_thread::sleep_for(kPoll);
     }
     ::kill(child, SIGKILL);
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return false;
 }
 

@@ -1,12 +1,12 @@
 #include "platform/tcppeer.h"
 
 #include "platform/ownedfd.h"
+#include "testsupport/boundedio.h"
 #include "testsupport/otheraccount.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,8 +17,6 @@
 namespace {
 
 using platform::OwnedFd;
-
-constexpr int kAcceptWaitMs = 120000;
 
 // A listener on 127.0.0.1 at a port of the kernel's choosing.
 struct PeerListener {
@@ -31,18 +29,11 @@ struct PeerListener {
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-            && ::listen(socket.get(), 8) == 0
+        if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(socket.get(), 8) == 0
             && ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
             port = ntohs(address.sin_port);
     }
-    OwnedFd accept() const
-    {
-        pollfd ready{socket.get(), POLLIN, 0};
-        if (::poll(&ready, 1, kAcceptWaitMs) != 1)
-            return OwnedFd(-1);
-        return OwnedFd(::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    }
+    OwnedFd accept() const { return OwnedFd(testsupport::acceptWithin(socket.get())); }
 };
 
 enum class PeerKind { Ipv4, Ipv4FromAnotherLoopbackAddress, Ipv6MappedIpv4 };
@@ -83,6 +74,9 @@ int connectAs(int port, PeerKind kind)
     return -1;
 }
 
+// Both ways of reading the table must name the same owner.
+constexpr platform::TcpTable kTables[] = {platform::TcpTable::Diagnostics, platform::TcpTable::ProcFiles};
+
 } // namespace
 
 // However the peer's socket was made, the one that holds it is named.
@@ -96,10 +90,13 @@ TEST(TcpPeer, PeerOnThisMachineIsNamedWithTheAccountThatHoldsIt)
         ASSERT_GE(client.get(), 0) << std::strerror(errno);
         const OwnedFd accepted = listener.accept();
         ASSERT_GE(accepted.get(), 0);
-        const platform::TcpPeer peer = platform::tcpPeerOf(accepted.get());
-        EXPECT_TRUE(peer.onThisMachine);
-        ASSERT_TRUE(peer.owner.has_value());
-        EXPECT_EQ(*peer.owner, ::geteuid());
+        for (const platform::TcpTable table : kTables) {
+            SCOPED_TRACE(int(table));
+            const platform::TcpPeer peer = platform::tcpPeerOf(accepted.get(), table);
+            EXPECT_TRUE(peer.onThisMachine);
+            ASSERT_TRUE(peer.owner.has_value());
+            EXPECT_EQ(*peer.owner, ::geteuid());
+        }
     }
 }
 
@@ -116,9 +113,12 @@ TEST(TcpPeer, PeerClosedBeforeTheLookupIsNobodys)
     }
     const OwnedFd accepted = listener.accept();
     ASSERT_GE(accepted.get(), 0);
-    const platform::TcpPeer peer = platform::tcpPeerOf(accepted.get());
-    EXPECT_TRUE(peer.onThisMachine);
-    EXPECT_FALSE(peer.owner.has_value()) << *peer.owner;
+    for (const platform::TcpTable table : kTables) {
+        SCOPED_TRACE(int(table));
+        const platform::TcpPeer peer = platform::tcpPeerOf(accepted.get(), table);
+        EXPECT_TRUE(peer.onThisMachine);
+        EXPECT_FALSE(peer.owner.has_value()) << *peer.owner;
+    }
 }
 
 // A process of another account is named with that account, never this one.
@@ -136,7 +136,7 @@ TEST(TcpPeer, AnotherAccountsPeerIsNamedWithItsAccount)
             return 1;
         // Holds the connection until the test has looked.
         char byte = 0;
-        return ::read(holdRead, &byte, 1) >= 0 ? 0 : 2;
+        return testsupport::readWithin(holdRead, &byte, 1) >= 0 ? 0 : 2;
     });
     ::close(hold[0]);
     const OwnedFd letGo(hold[1]);
@@ -144,8 +144,11 @@ TEST(TcpPeer, AnotherAccountsPeerIsNamedWithItsAccount)
         GTEST_SKIP() << "cannot run a process of another account: " << other.whyNot();
     const OwnedFd accepted = listener.accept();
     ASSERT_GE(accepted.get(), 0);
-    const platform::TcpPeer peer = platform::tcpPeerOf(accepted.get());
-    EXPECT_TRUE(peer.onThisMachine);
-    ASSERT_TRUE(peer.owner.has_value());
-    EXPECT_EQ(*peer.owner, other.uid());
+    for (const platform::TcpTable table : kTables) {
+        SCOPED_TRACE(int(table));
+        const platform::TcpPeer peer = platform::tcpPeerOf(accepted.get(), table);
+        EXPECT_TRUE(peer.onThisMachine);
+        ASSERT_TRUE(peer.owner.has_value());
+        EXPECT_EQ(*peer.owner, other.uid());
+    }
 }
