@@ -3,6 +3,7 @@
 // account, as an attacker has one.
 #include "workstation/core/hub/tests/hubtest.h"
 
+#include "platform/ownedfd.h"
 #include "testsupport/otheraccount.h"
 
 #include <arpa/inet.h>
@@ -56,22 +57,30 @@ private:
 
 constexpr int kEveryId = common::hubmodule::kLast + 1; // 0 to 10
 
-// A port nobody listens on now: the hub takes it only after the foreign process
-// has started knocking.
-int freeLoopbackPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(probe);
-    return port;
-}
+// A port nobody listens on yet, held by a socket bound to it and never listening
+// (a connect there is refused as to no one), so no other program takes it before
+// the hub listens on it beside this one.
+class HeldPort {
+public:
+    HeldPort()
+        : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        const int reuse = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::setsockopt(m_socket.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0
+            && ::bind(m_socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(m_socket.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    int port() const { return m_port; }
+
+private:
+    platform::OwnedFd m_socket;
+    int m_port = 0;
+};
 
 // The foreign process: keeps a connection registering under every id, 0 to 10,
 // from before the hub listens until told to stop; a connection the hub closes is
@@ -142,7 +151,8 @@ TEST(HubAccounts, AnotherAccountsProcessNeverRegistersUnderAnyId)
     const SharedTries shared;
     ForeignTries* tries = shared.get();
     ASSERT_NE(tries, nullptr);
-    const int port = freeLoopbackPort();
+    const HeldPort held;
+    const int port = held.port();
     ASSERT_NE(port, 0);
     std::array<Bytes, kEveryId> registrations;
     for (int id = 0; id < kEveryId; ++id)
