@@ -143,4 +143,18 @@ bool HubTestClient::waitClosed(int waitMs)
     return m_peerClosed;
 }
 
+bool HubTestClient::waitRefused(int waitMs)
+{
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (m_receiver.NextPacket() == common::hubframe::FrameReceiver::Next::Packet)
+            return false;
+        if (m_peerClosed)
+            return true;
+        if (millisecondsLeft(deadline) <= 0)
+            return false;
+        readSome(millisecondsLeft(deadline));
+    }
+}
+
 } // namespace testsupport

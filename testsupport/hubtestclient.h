@@ -40,6 +40,11 @@ public:
     std::optional<common::ModulePacket> receiveCommand(int command, int waitMs = kDefaultWaitMs);
     // True when the hub closed the connection within the wait.
     bool waitClosed(int waitMs = kDefaultWaitMs);
+    // True when the hub closed the connection within the wait without a packet
+    // first; false at once when a packet comes instead, as when the hub took a
+    // registration it had to refuse: a broken rule fails the test then, not after
+    // the whole wait.
+    bool waitRefused(int waitMs = kDefaultWaitMs);
 
     static std::vector<unsigned char> frame(const common::ModulePacket& packet);
 

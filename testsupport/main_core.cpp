@@ -1,3 +1,4 @@
+#include "testsupport/testlimits.h"
 #include "testsupport/testoutcome.h"
 #include "testsupport/testselection.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    testsupport::limitTestProcess();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (!testsupport::selectTestsOfSources())

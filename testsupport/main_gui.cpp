@@ -1,5 +1,6 @@
 #include "platform/widgets/windowtitle.h"
 #include "testsupport/smallestscreen.h"
+#include "testsupport/testlimits.h"
 #include "testsupport/testoutcome.h"
 #include "testsupport/testselection.h"
 
@@ -33,6 +34,7 @@ QByteArray offscreenOnSmallestScreen(const QTemporaryDir& folder)
 
 int main(int argc, char** argv)
 {
+    testsupport::limitTestProcess();
     const QTemporaryDir folder;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen") {

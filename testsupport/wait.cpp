@@ -5,6 +5,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include <memory>
 
 namespace testsupport {
@@ -16,7 +20,7 @@ constexpr int kWaitPollMs = 5;
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(::testing::Test::HasFailure() ? std::min(timeoutMs, kWaitAfterFailureMs) : timeoutMs);
     while (!done()) {
         if (deadline.hasExpired())
             return done();

@@ -11,8 +11,12 @@ namespace testsupport {
 // out. A check that something does not happen waits for a positive event instead
 // (waitForPostedEvents, waitForTimeouts), never for a time.
 inline constexpr int kDefaultWaitMs = 120000;
+// Once the running test has failed, each later wait of it ends after this at most:
+// its verdict is given, and a broken rule should cost one wait, not every wait
+// after it (a broken hub rule once held its test for twelve minutes this way).
+inline constexpr int kWaitAfterFailureMs = 2000;
 
-// Polls `done` until it holds or `timeoutMs` passed, handling the thread's events
+// Polls `done` until it holds or `timeoutMs` passed (kWaitAfterFailureMs once the test failed), handling the thread's events
 // between polls (queued signals, timers, sockets); returns the last answer.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = kDefaultWaitMs);
 

@@ -4,6 +4,7 @@
 #include "datasetfixture.h"
 #include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "platform/printing/outputbeside.h"
 #include "platform/replacingfile.h"
 
+#include "testsupport/boundedio.h"
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
@@ -196,7 +197,7 @@ TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
         ::_exit(killed.open() && killed.write("half a dump") ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testsupport::waitChildWithin(child, status)) << "the child never ended";
     ASSERT_EQ(WEXITSTATUS(status), 0);
     QStringList others
         = {QStringLiteral(".nightly.sql.keep"),  QStringLiteral(".Nightly.sql.Ab12Cd"), QStringLiteral(".other.sql.Ab12Cd"),
@@ -511,7 +512,7 @@ bool killedAt(const char* point, const std::function<void()>& write)
         ::_exit(0);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    (void)testsupport::waitChildWithin(child, status); // one that never ended is killed: not the crash point
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
@@ -697,7 +698,7 @@ TEST(Files, WithoutMarksWritesWorkAndWhatAKilledOneLeftIsNamed)
         ::_exit(writeFile(report, lines.join(u'\n').toUtf8()) ? 0 : 3);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testsupport::waitChildWithin(child, status)) << "the child never ended";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a ramfs in a mount namespace of its own: " << status;
     const QStringList lines = QString::fromUtf8(readFile(report)).split(u'\n');
     ASSERT_EQ(lines.size(), 8) << readFile(report).constData();

@@ -1,5 +1,6 @@
 #include "platform/inifile.h"
 
+#include "testsupport/boundedio.h"
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
 
@@ -386,7 +387,7 @@ TEST_F(IniFileTest, UnreadableFileIsNeverReplaced)
         ::_exit(ini.writeString(QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("2")) ? 1 : 0);
     }
     int status = -1;
-    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(testsupport::waitChildWithin(pid, status)) << "the child never ended";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_EQ(::chmod(file.constData(), 0600), 0);
     EXPECT_EQ(readRaw(), original);

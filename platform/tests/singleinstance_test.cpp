@@ -1,5 +1,6 @@
 #include "platform/singleinstance.h"
 
+#include "testsupport/boundedio.h"
 #include "testsupport/hostilefiles.h"
 
 #include <QDir>
@@ -62,7 +63,8 @@ int otherProcessIsFirst(const QString& name)
         ::_exit(other.isFirst() ? 0 : 1);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (!testsupport::waitChildWithin(pid, status))
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -156,11 +158,11 @@ TEST_F(SingleInstanceTest, ARefusalNamesTheFolderThatCouldNotBeMade)
     ::close(report[1]);
     QByteArray said;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = testsupport::readWithin(report[0], buffer, sizeof buffer)) > 0;)
         said.append(buffer, n);
     ::close(report[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(testsupport::waitChildWithin(pid, status)) << "the other account's copy never ended";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(QString::fromUtf8(said), m_home.filePath(QStringLiteral(".cache")) + QStringLiteral("\nPermission denied"));
 }
@@ -219,7 +221,8 @@ struct AccountCopy {
     {
         ::close(release);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        if (!testsupport::waitChildWithin(pid, status))
+            return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
@@ -248,7 +251,7 @@ AccountCopy startCopy(uid_t account, const QString& folder, bool hold)
     ::close(ready[1]);
     ::close(release[0]);
     AccountCopy copy{pid, release[1]};
-    (void)!::read(ready[0], &copy.answer, 1);
+    (void)!testsupport::readWithin(ready[0], &copy.answer, 1);
     ::close(ready[0]);
     return copy;
 }
@@ -321,18 +324,19 @@ TEST_F(SingleInstanceTest, AnotherAccountsCopyStartingWhileItsFileIsRemovedLeave
         ::_exit(0);
     }
     char step = 0;
-    ASSERT_EQ(::read(atRemoval[0], &step, 1), 1);
+    ASSERT_EQ(testsupport::readWithin(atRemoval[0], &step, 1), 1) << "the first copy never came to the removal";
     AccountCopy other = startCopy(kOtherAccount, queue.path(), true);
     ASSERT_EQ(::write(resume[1], "g", 1), 1);
     char firstAnswer = 0;
-    ASSERT_EQ(::read(answered[0], &firstAnswer, 1), 1);
+    ASSERT_EQ(testsupport::readWithin(answered[0], &firstAnswer, 1), 1) << "the first copy never answered";
     // The other copy took its own file before the swap: what came out of the
     // swap is held, so it goes back, and the replacing copy is held off.
     EXPECT_EQ(other.answer, '0');
     EXPECT_EQ(firstAnswer, '1') << "both copies would run";
     other.end();
     ASSERT_EQ(::write(release[1], "e", 1), 1);
-    ::waitpid(first, nullptr, 0);
+    int firstStatus = 0;
+    EXPECT_TRUE(testsupport::waitChildWithin(first, firstStatus)) << "the first copy never ended";
     for (const int fd : {atRemoval[0], atRemoval[1], resume[0], resume[1], answered[0], answered[1], release[0], release[1]})
         ::close(fd);
 }

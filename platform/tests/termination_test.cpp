@@ -1,4 +1,5 @@
 #include "platform/termination.h"
+#include "testsupport/boundedio.h"
 #include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST(Termination, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram)
             ::_exit(refused ? 0 : 1);
         }
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(testsupport::waitChildWithin(child, status)) << "the child never ended";
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
     }

@@ -314,8 +314,7 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
     HubTestClient usurper;
     ASSERT_TRUE(usurper.connectTo(hubPort()));
     ASSERT_TRUE(usurper.registerAs(common::hubmodule::kCash));
-    EXPECT_FALSE(usurper.receiveCommand(common::hubcommand::kMinimise).has_value());
-    EXPECT_TRUE(usurper.waitClosed());
+    ASSERT_TRUE(usurper.waitRefused()); // closed, and never answered with 101
     EXPECT_TRUE(journalHas(QStringLiteral("4 Регистрация с ID=2 Cash  с адреса 127.0.0.1 отклонена: модуль уже подключён с "
                                           "адреса 127.0.0.1, соединение закрыто")));
     const int shiftBefore = registerShift();

@@ -1,5 +1,6 @@
 #include "platform/printing/rawprinter.h"
 
+#include "testsupport/boundedio.h"
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
 
@@ -131,12 +132,12 @@ TEST(RawPrinter, NetworkTargetReceivesTheJobWholeOrSaysWhy)
 
     ASSERT_EQ(::listen(listener, 1), 0);
     QByteArray received;
+    bool ended = false;
     std::thread printer([&] {
-        const int connection = ::accept(listener, nullptr, nullptr);
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = ::read(connection, buffer, sizeof buffer)) > 0)
-            received.append(buffer, qsizetype(n));
+        const int connection = testsupport::acceptWithin(listener);
+        if (connection < 0)
+            return;
+        ended = testsupport::readToEndWithin(connection, received);
         ::close(connection);
     });
     QByteArray job(16 << 20, '\0'); // more than the socket buffers hold
@@ -146,6 +147,7 @@ TEST(RawPrinter, NetworkTargetReceivesTheJobWholeOrSaysWhy)
     printer.join();
     ::close(listener);
     EXPECT_TRUE(written.ok()) << written.reason().toStdString();
+    EXPECT_TRUE(ended) << "the sink never closed its connection";
     EXPECT_EQ(received, job); // read to the end: the connection was closed
 }
 

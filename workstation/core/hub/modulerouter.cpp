@@ -8,6 +8,8 @@
 #include "workstation/core/ports/paymentlistport.h"
 #include "workstation/core/ports/telegramport.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -37,6 +39,7 @@ QString moduleName(int id)
 ModuleRouter::ModuleRouter(HubJournal& journal, RouterHost& host, RouterPorts ports, UiHandOff::Post post)
     : m_journal(journal)
     , m_host(host)
+    , m_account(::geteuid())
     , m_ports(ports)
     , m_toUi(std::move(post))
 {
@@ -44,7 +47,8 @@ ModuleRouter::ModuleRouter(HubJournal& journal, RouterHost& host, RouterPorts po
 
 void ModuleRouter::attach(CPacketServer& server)
 {
-    server.setOnAccept([this](const std::string& peer) { return OnClientAccept(peer); });
+    server.setOnAccept(
+        [this](const std::string& address, const platform::TcpPeer& peer) { return OnClientAccept(address, peer); });
     server.setOnConnect([this](CTcpIpPacketClient& slot) { OnClientConnect(slot); });
     server.setOnDisconnect([this](CTcpIpPacketClient& slot) { OnClientDisconnect(slot); });
     server.setOnReceive([this](CTcpIpPacketClient& slot) { OnClientReceive(slot); });
@@ -289,9 +293,26 @@ std::array<ModuleSlot, ModuleRouter::kModuleSlotCount> ModuleRouter::ModuleSlots
     return m_slots;
 }
 
-bool ModuleRouter::OnClientAccept(const std::string& peerAddress)
+bool ModuleRouter::OnClientAccept(const std::string& peerAddress, const platform::TcpPeer& owner)
 {
     const QString peer = QString::fromStdString(peerAddress);
+    if (owner.onThisMachine && !owner.owner) {
+        // Gone already, or its socket not to be found: nobody can say who it is.
+        // One key for all, so a peer that connects and closes in a loop is one line a minute.
+        journalFromPeer(QString(), Said::UnknownOwner, 0, kRecordError,
+                        "Соединение с адреса " + peer
+                            + " отклонено: не удалось узнать, под чьей учётной записью работает клиент");
+        return false;
+    }
+    if (owner.onThisMachine && *owner.owner != m_account) {
+        // Keyed on the account, not the address: another account may connect from
+        // every loopback address there is, but it has one uid.
+        const auto account = static_cast<int>(*owner.owner);
+        journalFromPeer(QString(), Said::ForeignAccount, account, kRecordError,
+                        "Соединение с адреса " + peer + " отклонено: клиент работает под чужой учётной записью (uid "
+                            + number(account) + ")");
+        return false;
+    }
     {
         std::lock_guard lock(m_lock);
         if (m_allowed.isEmpty() || m_allowed.contains(peer))

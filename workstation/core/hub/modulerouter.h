@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/hubframe/modulepacket.h"
+#include "platform/tcppeer.h"
 #include "workstation/core/hub/hubjournal.h"
 #include "workstation/core/hub/refusalthrottle.h"
 #include "workstation/core/hub/routerhost.h"
@@ -9,6 +10,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <sys/types.h>
 
 #include <array>
 #include <atomic>
@@ -104,8 +107,13 @@ public:
     void ModuleIdsUnread();
     static bool IsModuleId(int id) { return id >= common::hubmodule::kCash && id <= common::hubmodule::kLast; }
 
-    // The hub thread's handlers.
-    bool OnClientAccept(const std::string& peerAddress);
+    // The hub thread's handlers. A peer on this machine is taken only when it
+    // runs under the installation's account, the one the workstation runs as
+    // (the module programs it starts, and the link program its user starts):
+    // any other account reaches the loopback port too, and could otherwise take
+    // a module's id and its packets before the module comes. Then the allowed
+    // addresses decide.
+    bool OnClientAccept(const std::string& peerAddress, const platform::TcpPeer& owner);
     void OnClientConnect(CTcpIpPacketClient& connection);
     void OnClientDisconnect(CTcpIpPacketClient& connection);
     // Routes the packet that the connection has just taken out.
@@ -195,6 +203,8 @@ private:
         NotTaking,
         HandOffFull,
         CashAnswerLine,
+        ForeignAccount,
+        UnknownOwner,
     };
     // The lines the cash subsystem writes for an answer of the register: under the
     // same limit, keyed on the kind of line the cash code names.
@@ -244,6 +254,7 @@ private:
 
     HubJournal& m_journal;
     RouterHost& m_host;
+    const uid_t m_account; // the installation's
     RouterPorts m_ports;
     // Guards the table, the allowed addresses and the time limit; held only
     // while they are read or changed, never while sending, journalling or

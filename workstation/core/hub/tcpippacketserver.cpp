@@ -21,7 +21,7 @@ bool CTcpIpPacketServer::acceptInto(CTcpIpPacketClient& slot)
 {
     if (!Accept())
         return false;
-    if (m_acceptFilter && !m_acceptFilter(acceptedPeerText())) {
+    if (m_acceptFilter && !m_acceptFilter(acceptedPeerText(), platform::tcpPeerOf(acceptedSocket()))) {
         DropAccepted();
         return true;
     }

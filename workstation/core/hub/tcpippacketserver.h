@@ -2,6 +2,8 @@
 
 #include "workstation/core/hub/tcpippacketclient.h"
 
+#include "platform/tcppeer.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,9 +22,10 @@ public:
     // in one pass has its first packets read before many more come in.
     static constexpr int kAcceptsPerPass = 4;
 
-    // Whether a peer at this address may take a slot. A refused one is closed
-    // as soon as it is accepted, before anything it sent is read.
-    using AcceptFilter = std::function<bool(const std::string& peerAddress)>;
+    // Whether a peer at this address, and with this owner where it is on this
+    // machine, may take a slot. Both are taken as the connection is accepted; a
+    // refused one is closed then, before anything it sent is read.
+    using AcceptFilter = std::function<bool(const std::string& peerAddress, const platform::TcpPeer& peer)>;
 
     explicit CTcpIpPacketServer(int slotCount);
 

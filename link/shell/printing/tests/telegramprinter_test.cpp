@@ -3,6 +3,7 @@
 #include "link/channel/exchangejournal.h"
 #include "link/shell/printing/printjob.h"
 #include "platform/codepage.h"
+#include "testsupport/boundedio.h"
 #include "testsupport/hostilefiles.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
@@ -112,14 +113,11 @@ public:
 private:
     void serve()
     {
-        pollfd wait{m_socket, POLLIN, 0};
-        if (::poll(&wait, 1, 5000) <= 0)
+        const int peer = testsupport::acceptWithin(m_socket, 5000);
+        if (peer < 0)
             return;
-        const int peer = ::accept(m_socket, nullptr, nullptr);
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = ::read(peer, buffer, sizeof buffer)) > 0)
-            m_job.append(buffer, got);
+        // A job left open counts as what came: the test's comparison tells.
+        (void)testsupport::readToEndWithin(peer, m_job);
         ::close(peer);
     }
 

@@ -66,12 +66,12 @@ TEST_F(HubFloods, UnknownIdsVaried)
         HubTestClient peer;
         ASSERT_TRUE(peer.connectTo(m_server->port(), "127.0.0.3"));
         ASSERT_TRUE(peer.registerAs(1000 + i));
-        ASSERT_TRUE(peer.waitClosed());
+        ASSERT_TRUE(peer.waitRefused());
         if (i == kTries / 2) {
             HubTestClient other;
             ASSERT_TRUE(other.connectTo(m_server->port(), "127.0.0.4"));
             ASSERT_TRUE(other.registerAs(5000));
-            ASSERT_TRUE(other.waitClosed());
+            ASSERT_TRUE(other.waitRefused());
         }
     }
     settle();

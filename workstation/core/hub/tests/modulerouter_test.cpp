@@ -99,7 +99,7 @@ TEST_F(HubTest, RegistrationUnderTheHubsOwnOrNoModulesIdIsRefused)
         HubTestClient client;
         ASSERT_TRUE(client.connectTo(m_server->port()));
         ASSERT_TRUE(client.registerAs(id));
-        EXPECT_TRUE(client.waitClosed());
+        ASSERT_TRUE(client.waitRefused());
         EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(id); }));
     }
 }
@@ -321,7 +321,7 @@ TEST_F(HubTest, ALiveModuleKeepsItsId)
         HubTestClient intruder;
         ASSERT_TRUE(intruder.connectTo(m_server->port()));
         ASSERT_TRUE(intruder.registerAs(id));
-        EXPECT_TRUE(intruder.waitClosed());
+        ASSERT_TRUE(intruder.waitRefused());
         EXPECT_TRUE(journal.waitFor({kRecordError,
                                      "Регистрация с ID=" + QString::number(id) + " " + moduleName(id)
                                          + " с адреса 127.0.0.1 отклонена: модуль уже подключён с адреса "
@@ -352,7 +352,7 @@ TEST_F(HubTest, OnlyTheInstallationsModulesRegister)
         HubTestClient stranger;
         ASSERT_TRUE(stranger.connectTo(m_server->port(), from.toLatin1().constData()));
         ASSERT_TRUE(stranger.registerAs(id));
-        EXPECT_TRUE(stranger.waitClosed());
+        ASSERT_TRUE(stranger.waitRefused());
         EXPECT_TRUE(journal.waitFor({kRecordError,
                                      "Регистрация с ID=" + QString::number(id) + " с адреса " + from
                                          + " отклонена: нет такого модуля, соединение закрыто"}));
@@ -370,7 +370,7 @@ TEST_F(HubTest, OnlyTheInstallationsModulesRegister)
         HubTestClient refused;
         ASSERT_TRUE(refused.connectTo(m_server->port()));
         ASSERT_TRUE(refused.registerAs(id));
-        EXPECT_TRUE(refused.waitClosed());
+        ASSERT_TRUE(refused.waitRefused());
     }
 }
 
@@ -398,7 +398,7 @@ TEST(HubRouter, ARegistrationBeforeTheModulesAreKnownIsDecidedOnceTheyAre)
     ASSERT_TRUE(cashModule.registerAs(2));
     ASSERT_TRUE(unlisted.registerAs(6));
     ASSERT_TRUE(hubsOwnId.registerAs(1));
-    EXPECT_TRUE(hubsOwnId.waitClosed()); // never a module's id
+    ASSERT_TRUE(hubsOwnId.waitRefused()); // never a module's id
     // Past the time to register: held, neither answered nor closed.
     EXPECT_FALSE(cashModule.receive(1000));
     EXPECT_FALSE(router.IsModuleConnected(2));
@@ -406,7 +406,7 @@ TEST(HubRouter, ARegistrationBeforeTheModulesAreKnownIsDecidedOnceTheyAre)
     router.SetModuleIds({2, 3});
     EXPECT_TRUE(cashModule.receiveCommand(common::hubcommand::kMinimise));
     EXPECT_TRUE(router.IsModuleConnected(2));
-    EXPECT_TRUE(unlisted.waitClosed());
+    ASSERT_TRUE(unlisted.waitRefused());
     EXPECT_TRUE(journal.waitFor({kRecordError,
                                  "Регистрация с ID=6 с адреса 127.0.0.3 отклонена: нет такого модуля, "
                                  "соединение закрыто"}));
@@ -428,7 +428,7 @@ TEST(HubRouter, AHeldRegistrationIsRefusedWhenTheModulesCannotBeRead)
     ASSERT_TRUE(cashModule.registerAs(2));
     EXPECT_FALSE(cashModule.receive(300));
     router.ModuleIdsUnread();
-    EXPECT_TRUE(cashModule.waitClosed());
+    ASSERT_TRUE(cashModule.waitRefused());
     EXPECT_TRUE(journal.waitFor({kRecordError,
                                  "Регистрация с ID=2 с адреса 127.0.0.1 отклонена: список модулей не "
                                  "прочитан, соединение закрыто"}));
@@ -797,6 +797,9 @@ TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
     for (int i = 0; i < kLoops; ++i) {
         HubTestClient peer;
         ASSERT_TRUE(peer.connectTo(m_server->port()));
+        // Taken before it goes: a peer on this machine that has closed before it is
+        // accepted cannot be told whose it is, and is refused.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 2; }, kWaitMs));
         if (i % 2 == 1) {
             ASSERT_TRUE(peer.registerAs(3, kLinkRegistrationLength));
             ASSERT_TRUE(peer.receiveCommand(common::hubcommand::kMinimise));
