@@ -150,36 +150,7 @@ TEST(DbConnectionZone, TheSessionKeepsTheServersZoneWhateverTheComputersZone)
     REQUIRE_PRIVATE_DB(db);
     DbConnection probe;
     test::pointAtPrivateDb(probe, db);
-<<<<<<< HEAD
     const int serverMinutes = serverOffsetMinutes(probe);
-=======
-    if (probe.execute(QStringLiteral("select count(*) from mysql.time_zone_name where name = 'Europe/London'")).rows.at(0).at(0)
-        == QStringLiteral("0")) {
-        QProcess tool;
-        tool.start(QStringLiteral("mysql_tzinfo_to_sql"),
-                   {QStringLiteral("/usr/share/zoneinfo/Europe/London"), QStringLiteral("Europe/London")});
-        ASSERT_TRUE(tool.waitForFinished(testsupport::kDefaultWaitMs) && tool.exitCode() == 0)
-            << tool.errorString().toStdString();
-        ASSERT_TRUE(db.execScript(tool.readAllStandardOutput(), "mysql"));
-    }
-    const QTimeZone london("Europe/London");
-    testsupport::ManualClock clock(QDateTime(QDate(2026, 1, 10), QTime(12, 0), london));
-    testsupport::TempDatabase database(db);
-    DbConnection connection;
-    test::pointAtPrivateDb(connection, db, database.name());
-    connection.setClock(clock.borrowed());
-    connection.execute(QStringLiteral("create temporary table stamps (written timestamp not null)"));
-    connection.execute(QStringLiteral("insert into stamps values ('2026-01-10 12:00:00')"));
-    clock.set(QDateTime(QDate(2026, 7, 10), QTime(12, 0), london));
-    EXPECT_EQ(QStringLiteral("2026-01-10 12:00:00"),
-              connection.execute(QStringLiteral("select written from stamps")).rows.at(0).at(0));
-}
-
-// The program as it runs: the computer's own zone, read from TZ.
-TEST(DbConnectionZone, FollowsTheComputersZone)
-{
-    REQUIRE_PRIVATE_DB(db);
->>>>>>> hub-wip
     const QByteArray oldZone = qgetenv("TZ");
     const auto restore = qScopeGuard([&oldZone] {
         oldZone.isNull() ? qunsetenv("TZ") : qputenv("TZ", oldZone);
