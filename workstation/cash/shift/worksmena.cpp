@@ -72,6 +72,7 @@ ElReport runElReport(const CashContext& context)
     CBufferDovrant buffer(context.registry);
     CRequest3ElReport request(&buffer, CashChannel{context.sender, context.turn, context.logger});
     CRun2Sync run(cashtries::kShort, context.ticks, &context.window);
+    run.ShowCountdown(context.countdown, QStringLiteral("показаний счетчика кассы"));
     ElReport report;
     report.run = run.Run(request);
     request.GetResult(report.code, report.text);
@@ -510,7 +511,9 @@ bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
         CRequest3CashState state(&buffer, CashChannel{m_context.sender, m_context.turn, m_context.logger});
         unsigned char code = 1;
         QString text;
-        if (CRun2Sync(cashtries::kShort, m_context.ticks, &m_context.window).Run(state) == 0) {
+        CRun2Sync run(cashtries::kShort, m_context.ticks, &m_context.window);
+        run.ShowCountdown(m_context.countdown, QStringLiteral("номера смены кассы"));
+        if (run.Run(state) == 0) {
             state.GetResult(code, text);
             registerNumber = state.shiftNumber;
             told = code == 0 && registerNumber > 0;
