@@ -81,8 +81,8 @@ private:
     const std::shared_ptr<const platform::Clock> m_clock;
     CashExchange m_exchange;
     CLoggerWinZelk m_logger;
+    ShiftStatusText m_status; // before the context, which counts the waits down in it
     CashContext m_context;
-    ShiftStatusText m_status;
     WorkplaceRecord m_record;
     CCashAccess m_access;
     CCashAccess2 m_access2;

@@ -14,6 +14,7 @@ class ModuleLauncher;
 class ModuleSender;
 class RegisterTurn;
 class StartupSettings;
+class WaitCountdown;
 class WaitTicks;
 class WorkJournal;
 
@@ -28,8 +29,9 @@ struct CashContext {
     DbConnection& connection; // the main connection ("winzelk")
     ILogger* logger;
     WorkJournal& journal;
-    platform::UiService& ui; // the program's, what the cash objects ask the user through
-    RegisterTurn& turn;      // shared with the receipt exchange
+    platform::UiService& ui;  // the program's, what the cash objects ask the user through
+    RegisterTurn& turn;       // shared with the receipt exchange
+    WaitCountdown& countdown; // where the register's waits count their seconds down
 };
 
 } // namespace workstation

@@ -31,11 +31,13 @@ CashChannel channelOf(const CashContext& context)
 }
 
 template<typename Request>
-void askForData(const CashContext& context)
+void askForData(const CashContext& context, const QString& what)
 {
     CBufferDovrant buffer(context.registry);
     Request request(&buffer, channelOf(context));
-    CRun2Sync(cashtries::kShort, context.ticks, &context.window).Run(request);
+    CRun2Sync run(cashtries::kShort, context.ticks, &context.window);
+    run.ShowCountdown(context.countdown, what);
+    run.Run(request);
 }
 
 // Reads the counter (else the state) before a request a done can end: the register
@@ -46,9 +48,9 @@ void askForData(const CashContext& context)
 void catchUp(const CashContext& context, ILogger* log)
 {
     if (!context.turn.Settled())
-        askForData<CRequest3ElReport>(context);
+        askForData<CRequest3ElReport>(context, QStringLiteral("показаний счетчика кассы"));
     if (!context.turn.Settled())
-        askForData<CRequest3CashState>(context);
+        askForData<CRequest3CashState>(context, QStringLiteral("номера смены кассы"));
     if (!context.turn.Settled() && log)
         log->Log(QStringLiteral("Касса не ответила ни на ЭЛЕКТРОННЫЙ ОТЧЕТ, ни на СВОБОДНЫЕ РЕСУРСЫ перед запросом к ней"));
 }
@@ -122,6 +124,7 @@ void CWorkcash::Init()
     CBufferDovrant buffer(m_context.registry);
     CRequest3CashInfo info(&buffer, channelOf(m_context));
     CRun2Sync run(cashtries::kShort, m_context.ticks, &m_context.window);
+    run.ShowCountdown(m_context.countdown, QStringLiteral("номеров кассы"));
     Log(QStringLiteral("CWorkcash::Init: Запуск запроса ИНФОРМАЦИЯ О ККМ"));
     if (run.Run(info) != 0) {
         Log(QStringLiteral("CWorkcash::Init:Ошибка отправки запроса ИНФОРМАЦИЯ О ККМ"));
@@ -190,8 +193,7 @@ int CWorkcash::IsCanUse()
 std::optional<unsigned char> CWorkcash::runLogged(IRequest3& request, int tries, const RequestLog& log, QString& text)
 {
     CRun2Sync run(tries, m_context.ticks, &m_context.window);
-    if (!log.what.isEmpty())
-        run.ShowCountdown(m_status, log.what);
+    run.ShowCountdown(m_context.countdown, log.what);
     Log(log.start);
     const int result = run.Run(request);
     if (!log.ran.isEmpty())
@@ -322,6 +324,7 @@ int CCashIDbySerial::GetID()
     CBufferDovrant buffer(m_context.registry);
     CRequest3SerialNumber request(&buffer, channelOf(m_context));
     CRun2Sync run(cashtries::kIdentification, m_context.ticks, &m_context.window);
+    run.ShowCountdown(m_context.countdown, QStringLiteral("серийного номера кассы"));
     Log(QStringLiteral("Run2Sync Request=CASH_CMD_SERIAL_NUMBER"));
     const int result = run.Run(request);
     Log(QStringLiteral("Получили ответ:"));

@@ -29,6 +29,7 @@ void CInitDovrant::Init(bool useCash)
         return;
     CRequest3ModuleRun run(&buffer, common::hubmodule::kCash, kCashModuleProgram, m_context.launcher, &m_context.journal);
     CRun2Sync wait(cashtries::kModuleRun, m_context.ticks, &m_context.window);
+    wait.ShowCountdown(m_context.countdown, QStringLiteral("запуска модуля кассы"));
     Log(QStringLiteral("CInitDovrant::Init: Запуск модуля КАССА"));
     unsigned char code = 1;
     QString text;

@@ -72,6 +72,7 @@ ElReport runElReport(const CashContext& context)
     CBufferDovrant buffer(context.registry);
     CRequest3ElReport request(&buffer, CashChannel{context.sender, context.turn, context.logger});
     CRun2Sync run(cashtries::kShort, context.ticks, &context.window);
+    run.ShowCountdown(context.countdown, QStringLiteral("показаний счетчика кассы"));
     ElReport report;
     report.run = run.Run(request);
     request.GetResult(report.code, report.text);
@@ -456,7 +457,9 @@ int CWorksmenaClose3::Close()
 {
     m_query.setConnection(m_theSmena->m_theConn);
     Log(QStringLiteral("CWorksmenaClose3::Close"));
-    const bool printedBefore = m_doubt == InDoubt::Unknown && zPrintedBefore();
+    // Asked before every Z: a Z printed as the register went, or as the program was
+    // ended, is known by the register's number alone.
+    const bool printedBefore = zPrintedBefore(m_doubt == InDoubt::Unknown);
     Log(QStringLiteral("CWorksmenaClose3::Close: Запуск запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
     const ElReport report = runElReport(m_context);
     if (report.run != 0) {
@@ -495,21 +498,38 @@ int CWorksmenaClose3::closed()
     return update_km6(m_theSmena->cash->m_ID, m_theSmena->SMENA_NUMBER, m_theSmena->DEPART, m_theSmena->NUMBER, m_counterSum);
 }
 
-bool CWorksmenaClose3::zPrintedBefore()
+bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
 {
     const int shiftNumber = m_theSmena->SMENA_NUMBER;
     int registerNumber = 0;
     // The register numbers its shifts by the Zs it printed: the shift it opened as
     // N has printed its Z once the register says N.
-    const bool told = m_theSmena->cash->GetSmenaNumberKKM(registerNumber) == 0 && registerNumber > 0;
+    bool told = false;
+    {
+        // Asked quietly: a register that cannot say is told of by the step after.
+        CBufferDovrant buffer(m_context.registry);
+        CRequest3CashState state(&buffer, CashChannel{m_context.sender, m_context.turn, m_context.logger});
+        unsigned char code = 1;
+        QString text;
+        CRun2Sync run(cashtries::kShort, m_context.ticks, &m_context.window);
+        run.ShowCountdown(m_context.countdown, QStringLiteral("номера смены кассы"));
+        if (run.Run(state) == 0) {
+            state.GetResult(code, text);
+            registerNumber = state.shiftNumber;
+            told = code == 0 && registerNumber > 0;
+        }
+    }
     if (told && registerNumber == shiftNumber) {
-        m_context.journal.Record(kRecordMessage,
-                                 QStringLiteral("Касса напечатала Z-отчет смены %1 до отключения: смена "
-                                                "закрывается в базе без повторного гашения")
-                                     .arg(shiftNumber));
+        const QString text = QStringLiteral("Касса уже напечатала Z-отчет смены %1: повторное гашение не выполняется, смена "
+                                            "закрывается в базе")
+                                 .arg(shiftNumber);
+        m_context.journal.Record(kRecordMessage, text);
+        m_context.ui.messageBox(QStringLiteral("Внимание!"), text, platform::MsgIcon::Information, platform::MsgOk);
         return true;
     }
-    if (told && registerNumber == shiftNumber - 1)
+    // Numbered apart from the register (it did not say at the opening), or not in
+    // doubt: the Z goes as asked.
+    if ((told && registerNumber == shiftNumber - 1) || !inDoubt)
         return false;
     const QString said = told ? QStringLiteral("касса сообщила номер смены %1").arg(registerNumber)
                               : QStringLiteral("касса не сообщила номер своей смены");

@@ -223,8 +223,9 @@ private:
 
 // The counter reading, then the above; the reading goes into `report_km6` once the
 // Z report is printed. A Z the register left unanswered closes the shift once its
-// late done comes. Before a Z after one the register went with, the register's
-// shift number (222) tells whether that Z was printed, or else the operator does:
+// late done comes. Before every Z the register's shift number (222) tells whether
+// the shift's Z was printed already (the register went with it, or the program
+// ended); after one the register went with and cannot tell of, the operator does:
 // a Z is never printed twice unasked.
 class CWorksmenaClose3 : public CWorksmenaClose2 {
 public:
@@ -239,8 +240,9 @@ protected:
     int closed() override;
 
 private:
-    // Whether the Z in doubt was printed: the register's shift number says, or the operator.
-    bool zPrintedBefore();
+    // Whether the shift's Z was printed already: the register's shift number says, or,
+    // for a Z in doubt the register cannot tell of, the operator.
+    bool zPrintedBefore(bool inDoubt);
     CashContext m_context;
     DbQuery m_query;
     double m_counterSum = 0;

@@ -395,8 +395,8 @@ TEST_F(CashShiftTest, TheRegisterGoingEndsTheZReportsWaitAtOnce)
 {
     const struct {
         const char* name;
-        int killAt; // 1: as the counter reading goes out, 2: as the Z report does
-    } cases[] = {{"during the counter reading", 1}, {"during the Z report", 2}};
+        int killAt; // 2: as the counter reading goes out (after the state), 3: as the Z report does
+    } cases[] = {{"during the counter reading", 2}, {"during the Z report", 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto ticks = std::make_unique<KillingTicks>();

@@ -211,6 +211,65 @@ TEST_F(LateShiftTest, AZOrAnOpeningTheRegisterWentWithIsNotDoneTwiceUnasked)
     }
 }
 
+// The register printed the Z and went, and the program was ended before the
+// register came back: nothing remembers the doubt, and the register's shift number
+// alone keeps the Z from being printed twice.
+TEST_F(LateShiftTest, AZPrintedBeforeTheProgramEndedIsNotPrintedAgain)
+{
+    fresh();
+    if (HasFatalFailure())
+        return;
+    openShift();
+    ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+    script("203 gone\n");
+    m_ui.buttons = {platform::MsgYes};
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+    ASSERT_EQ(42, registerShift());
+    m_core.reset();
+    m_cash.reset();
+    script("");
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    m_ui.lines.clear();
+    m_ui.buttons = {platform::MsgYes};
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+    EXPECT_TRUE(shown(QStringLiteral("information\tВнимание!\tКасса уже напечатала Z-отчет смены 42: повторное гашение "
+                                     "не выполняется")))
+        << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_EQ(42, registerShift());
+    EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
+    EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
+}
+
+// The Z given up is printed late while the operator is asked about the next Z:
+// the shift the late Z closed is not closed again.
+TEST_F(LateShiftTest, AZPrintedLateWhileTheNextIsAskedForClosesTheShiftOnce)
+{
+    fresh();
+    if (HasFatalFailure())
+        return;
+    openShift();
+    script("203 late\n");
+    m_ui.buttons = {platform::MsgYes};
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+    ASSERT_EQ(41, registerShift());
+    script("");
+    m_ui.lines.clear();
+    m_ui.whileBoxShown = [&](const QString& line) {
+        if (line.endsWith(QStringLiteral("Произвести гашение?")))
+            answerLate(cashcmd::kReport);
+    };
+    // The late answer's box, shown while the question is, is answered first.
+    m_ui.buttons = {platform::MsgOk, platform::MsgYes};
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+    m_ui.whileBoxShown = nullptr;
+    EXPECT_EQ(42, registerShift());
+    EXPECT_TRUE(shown(QStringLiteral("message\tВнимание!\tСмена закрыта: гашение не выполняется.")))
+        << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("Итоги смены")).isEmpty()) << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
+}
+
 // The counter reading, the register's shift number or its serial number answered
 // after the wait: told, and the register is free again for what was refused
 // meanwhile; the database holds only what the register did.

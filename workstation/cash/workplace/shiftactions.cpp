@@ -128,15 +128,22 @@ ShiftActions::Outcome ShiftActions::MZReportClick()
 {
     if (!cashModuleConnected())
         return Outcome::CashModuleNotRunning;
-    if (m_record.CheckOpenSmena(m_shift.CashId(), m_shift.Depart(), m_shift.Number()) != 1) {
+    const auto closed = [this] {
+        if (m_record.CheckOpenSmena(m_shift.CashId(), m_shift.Depart(), m_shift.Number()) == 1)
+            return false;
         // A second Z would print a second report and store the shift's money twice.
         m_context.ui.messageBox(QStringLiteral("Внимание!"), QStringLiteral("Смена закрыта: гашение не выполняется."),
                                 platform::MsgIcon::None, platform::MsgOk);
+        return true;
+    };
+    if (closed())
         return Outcome::Done;
-    }
     if (m_context.ui.messageBox(QStringLiteral("Подтвердите"), QStringLiteral("Произвести гашение?"), platform::MsgIcon::Question,
                                 platform::MsgYes | platform::MsgNo, platform::MsgNo)
         != platform::MsgYes)
+        return Outcome::Done;
+    // Looked at again: the late answer of a Z given up may have closed it while asked.
+    if (closed())
         return Outcome::Done;
     {
         UserInputBlock block(m_context.window);
