@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <list>
-#include <optional>
 #include <vector>
 
 namespace workstation {
