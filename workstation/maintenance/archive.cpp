@@ -1,6 +1,7 @@
 #include "workstation/maintenance/archive.h"
 
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/officetime.h"
 #include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/services/workjournal.h"
 
@@ -9,13 +10,17 @@ namespace workstation {
 namespace {
 
 const QString kTracePrefix = QStringLiteral("TMainForm::nArchClick: ");
+// The one archived column that holds a stored time; the others hold a shift's day.
+const QString kStoredTimeColumn = QStringLiteral("pay_dt");
 
 QString whereOlder(const QString& departColumn, int depart, const QString& numberColumn, int number, const QString& dateColumn,
                    const QString& date)
 {
-    // A date that is no "yyyy-MM-dd" moves nothing.
+    // A date that is no "yyyy-MM-dd" moves nothing. The day is the office's: a
+    // stored time is read on its clock, a shift's day is one already.
+    const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
     return QStringLiteral(" WHERE %1=%2 and %3=%4 and ").arg(departColumn).arg(depart).arg(numberColumn).arg(number)
-        + SqlBeforeDay(dateColumn, QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
+        + (dateColumn == kStoredTimeColumn ? OfficeBeforeDaySql(dateColumn, day) : SqlBeforeDay(dateColumn, day));
 }
 
 struct ArchivedTable {

@@ -158,8 +158,8 @@ const JournalPages::Page* JournalPages::pageOf(int row) const
     }
     DbResult read;
     try {
-        read = m_connection.execute(journalPageSql(m_mainDatabase, m_journalDatabase, day.table, day.maxId, m_filter,
-                                                   index * kPageRows, kPageRows));
+        read = m_connection.execute(
+            journalPageSql(m_mainDatabase, m_journalDatabase, day.table, day.maxId, m_filter, index * kPageRows, kPageRows));
     } catch (const DbError&) {
         // The grid shows the rows empty; the next look tries again.
         return nullptr;

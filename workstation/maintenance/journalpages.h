@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <list>
-#include <optional>
 #include <vector>
 
 namespace workstation {
@@ -23,8 +22,8 @@ class DbConnection;
 class JournalPages : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPageRows = 200;  // several screens of the grid
-    static constexpr int kKeptPages = 8;   // the rows held: kPageRows * kKeptPages at most
+    static constexpr int kPageRows = 200; // several screens of the grid
+    static constexpr int kKeptPages = 8;  // the rows held: kPageRows * kKeptPages at most
 
     JournalPages(DbConnection& connection, QString mainDatabase, QString journalDatabase);
 

@@ -146,7 +146,7 @@ bool PaymentsListCore::Start()
 void PaymentsListCore::SelectCurrentShift()
 {
     m_selection.number = CurrentShiftNumber();
-    m_selection.dateKey = m_services.cashDesk.Oper().operDt.left(8);
+    m_selection.dateKey = m_services.cashDesk.Oper().operD;
     m_selection.operName = m_services.cashDesk.Oper().operName;
     m_currentShift = true;
 }

@@ -63,7 +63,13 @@ namespace workstation {
 namespace {
 
 struct OnDuty : WorkplacePort {
-    OperatorOnDuty Operator() const override { return {7, QStringLiteral("20261213080000"), QStringLiteral("Иванова")}; }
+    OperatorOnDuty Operator() const override
+    {
+        return {.id = 7,
+                .operDt = QStringLiteral("20261213080000"),
+                .name = QStringLiteral("Иванова"),
+                .shiftDay = QStringLiteral("20261213")};
+    }
 };
 
 struct MainWindowHost : TelegramPort::Host {

@@ -145,7 +145,7 @@ void TFormEncashments::SelectCurrentShift()
     m_selection.depart = s.workPlaceDepart;
     m_selection.number = s.workPlaceNumber;
     m_selection.shiftNumber = m_cash.Record().Info().smenaNumber;
-    m_selection.dateKey = m_cash.Record().Info().operDt.left(8);
+    m_selection.dateKey = m_cash.Record().Info().operD;
     UpdateForm();
 }
 

@@ -126,6 +126,7 @@ OperatorOnDuty WorkplaceRecord::Operator() const
     op.id = m_info.operId;
     if (!m_info.operDt.isEmpty())
         op.operDt = m_info.operDt;
+    op.shiftDay = m_info.operD;
     if (!m_info.operName.isEmpty())
         op.name = m_info.operName;
     op.printerType = m_info.printerType;

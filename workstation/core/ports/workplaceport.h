@@ -14,19 +14,20 @@ inline const QString kOperName = QStringLiteral("unknown");
 // printouts record them; the fallbacks stand while no record could be read.
 struct OperatorOnDuty {
     int id = 0;
-    QString operDt = operfallback::kNoDate; // "YYYYMMDDhhmmss" of the shift's opening
+    QString operDt = operfallback::kNoDate; // "YYYYMMDDhhmmss" of the shift's opening, as stored
     QString name = operfallback::kOperName;
     int printerType = 0;  // 0: raw printing to the port, else the system printer
     int printerIndex = 0; // 1-based among the installed printers
+    QString shiftDay;     // "YYYYMMDD": the office's day of the shift's opening
 };
 
 // The workplace and operator record of the main window, readable by the payments,
 // telegram and report windows. Fallbacks stand in while no row could be read.
 struct OperInfo {
     int operId = 0;
-    QString operDt;      // "YYYYMMDDhhmmss"
-    QString operD;       // "YYYYMMDD"
-    QString operDFormat; // "DD.MM.YYYY"
+    QString operDt;      // "YYYYMMDDhhmmss" of the shift's start, as stored: the key of its rows
+    QString operD;       // "YYYYMMDD": the office's day of that start, the shift's day
+    QString operDFormat; // "DD.MM.YYYY" of the same day
     QString operName;
     int cashSection = 0;
     QString cashOperPassword;

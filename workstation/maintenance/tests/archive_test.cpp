@@ -33,7 +33,11 @@ protected:
             const QByteArray name(table);
             ASSERT_TRUE(exec("create table " + name + "_arch like " + name));
         }
-        ASSERT_TRUE(exec("insert into payments values (1, 1, 2, '2026-03-04 23:59:59'), (2, 1, 2, '2026-03-05 00:00:00'),"
+        // The server keeps UTC, the office is 7 hours ahead: 16:59:59 is the office's
+        // 23:59:59 of the 4th, 17:00:00 its midnight of the 5th.
+        ASSERT_TRUE(exec("create table config (time_offset int)"));
+        ASSERT_TRUE(exec("insert into config values (7)"));
+        ASSERT_TRUE(exec("insert into payments values (1, 1, 2, '2026-03-04 16:59:59'), (2, 1, 2, '2026-03-04 17:00:00'),"
                          " (3, 1, 3, '2026-01-01 10:00:00'), (4, 2, 2, '2026-01-01 10:00:00')"));
         for (const char* table : {"report_mc12", "report_km6"})
             ASSERT_TRUE(exec(QByteArray("insert into ") + table

@@ -40,8 +40,9 @@ struct TlgExchangeConfig {
 // The operator on duty, as the received rows record it.
 struct TlgOperator {
     int id = 0;
-    QString operDt = QStringLiteral("no_date");
+    QString operDt = QStringLiteral("no_date"); // the shift's start as stored
     QString name = QStringLiteral("unknown");
+    QString shiftDay; // "YYYYMMDD": the office's day of the shift's start
 };
 
 // What the exchange changes outside itself.

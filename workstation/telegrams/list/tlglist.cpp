@@ -14,9 +14,9 @@ constexpr int kShiftDateLength = 8;
 
 } // namespace
 
-TlgShift CurrentTlgShift(int operId, const QString& operDt, const QString& operName)
+TlgShift CurrentTlgShift(int operId, const QString& shiftDay, const QString& operName)
 {
-    const QString date = operDt.left(kShiftDateLength);
+    const QString date = shiftDay.left(kShiftDateLength);
     // The shift's own day heads its printed list.
     const QDate day = QDate::fromString(date, QStringLiteral("yyyyMMdd"));
     return TlgShift{operId, date, day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString(), operName};

@@ -18,7 +18,7 @@ struct TlgShift {
 };
 
 // The current shift: the operator on duty and the day of the shift's opening time.
-TlgShift CurrentTlgShift(int operId, const QString& operDt, const QString& operName);
+TlgShift CurrentTlgShift(int operId, const QString& shiftDay, const QString& operName);
 
 // "Просмотр телеграмм за текущую смену" for the operator's current shift, else the
 // date and the operator.

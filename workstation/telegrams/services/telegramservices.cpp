@@ -152,7 +152,7 @@ void TelegramServices::SetExchangeStatus(const QString& text)
 TlgOperator TelegramServices::Operator() const
 {
     const OperatorOnDuty op = m_workplace ? m_workplace->Operator() : OperatorOnDuty{};
-    return TlgOperator{op.id, op.operDt, op.name};
+    return TlgOperator{op.id, op.operDt, op.name, op.shiftDay};
 }
 
 } // namespace workstation

@@ -56,10 +56,10 @@ protected:
 
     TlgCRSQuery query()
     {
-        return TlgCRSQuery(
-            CRSQueryServices{m_tlg, m_journal, m_ui, *m_exchange, 1, 1, [] {
-                                 return TlgOperator{7, QStringLiteral("20261213080000"), QStringLiteral("О'Брайен; \\")};
-                             }});
+        return TlgCRSQuery(CRSQueryServices{m_tlg, m_journal, m_ui, *m_exchange, 1, 1, [] {
+                                                return TlgOperator{7, QStringLiteral("20261213080000"),
+                                                                   QStringLiteral("О'Брайен; \\"), QStringLiteral("20261213")};
+                                            }});
     }
 };
 

@@ -61,14 +61,23 @@ protected:
 
     TlgEntry& open()
     {
-        TlgEntryServices s{m_tlg,      m_main,
-                           m_payTypes, m_settings,
-                           false,      m_journal,
-                           m_ui,       *m_exchange,
-                           m_pay,      [] {
-                               return TlgOperator{7, QStringLiteral("20261213080000"), QStringLiteral("Иванова")}; },
-                           {},         0,
-                           m_handoff,  m_workplaceState};
+        TlgEntryServices s{
+            m_tlg,
+            m_main,
+            m_payTypes,
+            m_settings,
+            false,
+            m_journal,
+            m_ui,
+            *m_exchange,
+            m_pay,
+            [] {
+                return TlgOperator{7, QStringLiteral("20261213080000"), QStringLiteral("Иванова"), QStringLiteral("20261213")};
+            },
+            {},
+            0,
+            m_handoff,
+            m_workplaceState};
         m_entry.emplace(s, m_entryHost);
         m_entry->Construct(TlgFormMode::New);
         m_entry->OpenNewTlg(0);

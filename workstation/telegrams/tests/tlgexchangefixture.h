@@ -33,7 +33,7 @@ struct RecordingExchangeHost : TlgExchangeHost {
     TlgOperator Operator() const override { return op; }
     QStringList status;
     int refreshes = 0;
-    TlgOperator op{7, QStringLiteral("20261213080000"), QStringLiteral("Иванова")};
+    TlgOperator op{7, QStringLiteral("20261213080000"), QStringLiteral("Иванова"), QStringLiteral("20261213")};
 };
 
 // The exchange over the demo databases ("tlgdb" is named literally by some

@@ -174,7 +174,7 @@ TAllTlgForm::TAllTlgForm(FormServices& forms, TlgListServices services, QWidget*
             [this](const QPoint& at) { m_popup->exec(m_grid->viewport()->mapToGlobal(at)); });
 
     const TlgOperator op = m_s.currentOperator();
-    m_shift = CurrentTlgShift(op.id, op.operDt, op.name);
+    m_shift = CurrentTlgShift(op.id, op.shiftDay, op.name);
     RefreshTlgList();
 }
 
@@ -270,7 +270,7 @@ void TAllTlgForm::SelectRow(int row)
 void TAllTlgForm::RefreshTlgList()
 {
     const TlgOperator op = m_s.currentOperator();
-    setWindowTitle(TlgListCaption(m_shift, CurrentTlgShift(op.id, op.operDt, op.name)));
+    setWindowTitle(TlgListCaption(m_shift, CurrentTlgShift(op.id, op.shiftDay, op.name)));
     TlgListFilter filter;
     filter.mainDatabase = m_s.settings.databaseName;
     filter.depart = m_s.settings.workPlaceDepart;
@@ -539,7 +539,7 @@ void TAllTlgForm::NOtherSmenaClick()
 void TAllTlgForm::NCurrentSmenaClick()
 {
     const TlgOperator op = m_s.currentOperator();
-    m_shift = CurrentTlgShift(op.id, op.operDt, op.name);
+    m_shift = CurrentTlgShift(op.id, op.shiftDay, op.name);
     RefreshTlgList();
 }
 

@@ -98,7 +98,8 @@ int main(int argc, char** argv)
     // A search through every row for a text no row holds, round to where it started.
     QElapsedTimer searching;
     searching.start();
-    viewer.Search(QStringLiteral("нет такого текста"), [] { return true; }, [] {});
+    viewer.Search(
+        QStringLiteral("нет такого текста"), [] { return true; }, [] {});
     const double search = double(searching.nsecsElapsed()) / 1e9;
     std::printf("days %d rows %d click-to-paint %.3f s refresh %.3f s search %.3f s peak %.0f MiB (%.0f before the click, "
                 "%.0f after it)\n",
