@@ -41,9 +41,10 @@ std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file)
     constexpr int kPlaceField = 5;
     std::vector<LockHolder> holders;
     for (const QByteArray& line : list.content.split('\n')) {
-        // A waiter ("1: -> FLOCK …") holds nothing.
+        // A waiter ("1: -> FLOCK …") holds nothing, and a POSIX or OFD lock (which
+        // a reader can take on a file it may open) does not stand in a flock's way.
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() <= kPlaceField || fields[1] == "->")
+        if (fields.size() <= kPlaceField || fields[1] != "FLOCK")
             continue;
         const QList<QByteArray> place = fields[kPlaceField].split(':');
         bool ok = false;

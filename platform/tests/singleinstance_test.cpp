@@ -345,9 +345,12 @@ namespace {
 
 constexpr uid_t kNoHolder = uid_t(-1);
 
-// A process of account that opens path read-only and holds an flock on it until
-// it is killed; its pid, or -1 when it could not.
-pid_t holdLockAs(uid_t account, const QString& path)
+// An open file description's record lock is listed without its process.
+enum class LockKind { Flock, RecordRead };
+
+// A process of account that opens path read-only and holds a lock on it until it
+// is killed; its pid, or -1 when it could not.
+pid_t holdLockAs(uid_t account, const QString& path, LockKind kind = LockKind::Flock)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -358,7 +361,11 @@ pid_t holdLockAs(uid_t account, const QString& path)
         if (::setgid(account) != 0 || ::setuid(account) != 0)
             ::_exit(3);
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        struct flock range {};
+        range.l_type = F_RDLCK;
+        range.l_whence = SEEK_SET;
+        const bool locked = kind == LockKind::Flock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+        if (fd < 0 || !locked)
             ::_exit(1);
         (void)!::write(ready[1], "h", 1);
         ::pause();
@@ -391,9 +398,11 @@ TEST_F(SingleInstanceTest, AReadersLockHoldsNoCopyOff)
         bool readerHoldsTheFolder;
         uid_t holder;
         bool held;
+        LockKind kind = LockKind::Flock;
     } cases[] = {
         {"a reader holds a readable queue lock", ".vorlink.lock", false, kOtherAccount, false},
         {"a reader holds a readable settings lock", ".vorlink.ini.lock", false, kOtherAccount, false},
+        {"a reader holds a record lock on a readable lock", ".vorlink.lock", false, kOtherAccount, false, LockKind::RecordRead},
         {"a reader holds the folder", ".vorlink.lock", true, kOtherAccount, false},
         {"this account's older copy holds a readable lock", ".vorlink.lock", false, 0, true},
         {"no one holds a readable lock", ".vorlink.lock", false, kNoHolder, false},
@@ -409,7 +418,8 @@ TEST_F(SingleInstanceTest, AReadersLockHoldsNoCopyOff)
         ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), 0644), 0);
         struct stat before {};
         ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &before), 0);
-        const pid_t holder = c.holder == kNoHolder ? 0 : holdLockAs(c.holder, c.readerHoldsTheFolder ? queue.path() : lockFile);
+        const pid_t holder
+            = c.holder == kNoHolder ? 0 : holdLockAs(c.holder, c.readerHoldsTheFolder ? queue.path() : lockFile, c.kind);
         ASSERT_GE(holder, 0);
 
         const SingleInstance lock(queue.path(), QString::fromLatin1(c.lockFile));
@@ -426,7 +436,12 @@ TEST_F(SingleInstanceTest, AReadersLockHoldsNoCopyOff)
             EXPECT_EQ(after.st_uid, ::getuid());
             EXPECT_EQ(after.st_mode & 0777, 0600u);
             // Only this account can open it: the reader cannot lock it again.
-            EXPECT_EQ(holdLockAs(kOtherAccount, lockFile), -1);
+            const pid_t again = holdLockAs(kOtherAccount, lockFile);
+            EXPECT_EQ(again, -1);
+            if (again > 0) {
+                ::kill(again, SIGKILL);
+                ::waitpid(again, nullptr, 0);
+            }
         }
         if (holder > 0) {
             ::kill(holder, SIGKILL);

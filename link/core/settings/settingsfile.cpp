@@ -609,7 +609,8 @@ platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status&
             if (sameValue(key.field(records), key.field(*was)))
                 continue;
             if (storedNow[i] != before->stored[i]) {
-                if (keptInFile)
+                // Edited to what the program holds: nothing to tell.
+                if (keptInFile && !sameValue(key.field(records), key.field(asRead)))
                     *keptInFile << keyText(key);
                 continue;
             }

@@ -149,6 +149,28 @@ TEST_F(SettingsFileTest, AByteOrderMarkBeforeTheFirstSectionChangesNothing)
     EXPECT_EQ(testsupport::readFile(path()), expected);
 }
 
+// winzelk.ini saved as UTF-16 (a Windows editor's "Unicode"), or with a remark
+// after a number: the first is refused by name in the box and left as it was
+// (never written back with 8-bit lines), the second reads as its number.
+TEST_F(SettingsFileTest, AUtf16FileIsRefusedAndARemarkAfterANumberIsRead)
+{
+    const QString text = QString::fromLatin1(testsupport::readFile(write()));
+    const QByteArray utf16 = "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    ASSERT_TRUE(testsupport::writeFile(path(), utf16));
+    const IniReadResult refused = ReadIni(path(), m_ui);
+    EXPECT_TRUE(refused.refused);
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("не прочитан: файл сохранен в кодировке UTF-16")))
+        << m_ui.lines[0].toStdString();
+    EXPECT_EQ(testsupport::readFile(path()), utf16);
+
+    m_ui.lines.clear();
+    const IniReadResult r = ReadIni(write({}, {"WorkPlaceDepart=12 ; the office"}), m_ui);
+    EXPECT_TRUE(r.valid) << r.errors.toStdString();
+    EXPECT_EQ(12, r.values.workPlaceDepart);
+    EXPECT_TRUE(testsupport::readFile(path()).contains("WorkPlaceDepart=12 ; the office\r\n"));
+}
+
 // A plain password that cannot be enciphered in place is still used, and the user
 // is told that it stays in the clear, with the file and the cause.
 TEST_F(SettingsFileTest, APlainPasswordLeftInTheClearIsTold)
