@@ -74,6 +74,13 @@ TEST_F(PostgresTransferTest, ASilentSourceEndsTheTransferNamedKeepingWhatCameBef
     EXPECT_EQ(dump(rows("show tables")), dump({{text("first_one")}}));
 }
 
+TEST_F(PostgresTransferTest, ASilentTargetEndsAPostgresTransferTooKeepingItsRows)
+{
+    m_config->runPostgres({QStringLiteral("drop table if exists big"), QStringLiteral("create table big (a integer, b text)"),
+                           QStringLiteral("insert into big select i, repeat('x', 1000) from generate_series(1, 25000) i")});
+    transferIntoATargetThatFallsSilent(OdbcConfig::kPostgresDsn, QStringLiteral("big"), 25000);
+}
+
 // Each PostgreSQL value arrives as the source holds it, or is refused and named
 // with its row: money as a decimal, a uuid as its text, an unbounded numeric, an
 // oid, an interval and bit strings in columns that hold them; an infinite date or
