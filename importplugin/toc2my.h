@@ -114,6 +114,8 @@ private:
     // The text columns of a unique key compare as the source's do (bytes where the
     // source compares bytes), so that no source row is refused as a duplicate.
     void collateKeys(mysqlaccess::TMySQLServer& server, int tableIndex);
+    // The target's utf8mb4 collations, asked once.
+    const QStringList& targetCollations(mysqlaccess::TMySQLServer& server);
     // A MySQL-like source's collation of every text column of its database.
     void readSourceCollations(odbc::Connection& source);
     // The bytes of the column's longest value in the source; -1 when the source
