@@ -145,7 +145,7 @@ private:
     int m_noteCount = 0;
     // Why the target server could not be reached; empty while it could.
     QString m_targetLost;
-    // "the target server 127.0.0.1:3306 did not answer for 30 seconds"; empty while both answer.
+    // "the target server 127.0.0.1:3306 did not answer within 30 seconds"; empty while both answer.
     QString m_silentServer;
     // The target's watch while Execute runs.
     mysqlaccess::ServerWatch* m_targetWatch = nullptr;

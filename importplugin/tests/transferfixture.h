@@ -125,7 +125,7 @@ protected:
         ASSERT_TRUE(second.started());
         const testsupport::TempDatabase target(second.db(), QStringLiteral("ilq"));
         configure(m_server, second.db(), target.name());
-        m_engine.SilenceSeconds = 2;
+        m_engine.SilenceSeconds = 4;
         const ResumeLater resumeLater([&] { return second.resume(); });
         int batches = 0;
         bool paused = false;
@@ -138,7 +138,7 @@ protected:
         EXPECT_TRUE(second.resume());
         ASSERT_TRUE(paused);
         const QString silent
-            = QStringLiteral("the target server 127.0.0.1:%1 did not answer for 2 seconds").arg(second.db().port);
+            = QStringLiteral("the target server 127.0.0.1:%1 did not answer within 4 seconds").arg(second.db().port);
         EXPECT_EQ(m_overall, QStringLiteral("Stopped: %1; what was written before is kept (see %2)").arg(silent, logPath()));
         EXPECT_EQ(
             errorLog(),
