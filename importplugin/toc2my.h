@@ -114,6 +114,8 @@ private:
     // The text columns of a unique key compare as the source's do (bytes where the
     // source compares bytes), so that no source row is refused as a duplicate.
     void collateKeys(mysqlaccess::TMySQLServer& server, int tableIndex);
+    // The target's utf8mb4 collations, asked once.
+    const QStringList& targetCollations(mysqlaccess::TMySQLServer& server);
     // A MySQL-like source's collation of every text column of its database.
     void readSourceCollations(odbc::Connection& source);
     // The bytes of the column's longest value in the source; -1 when the source
@@ -143,7 +145,7 @@ private:
     int m_noteCount = 0;
     // Why the target server could not be reached; empty while it could.
     QString m_targetLost;
-    // "the target server 127.0.0.1:3306 did not answer for 30 seconds"; empty while both answer.
+    // "the target server 127.0.0.1:3306 did not answer within 30 seconds"; empty while both answer.
     QString m_silentServer;
     // The target's watch while Execute runs.
     mysqlaccess::ServerWatch* m_targetWatch = nullptr;

@@ -257,7 +257,7 @@ bool Toc2my::sourceSilent(odbc::Connection& source, ErrorLog& log)
 
 void Toc2my::stopForSilence(const QString& server, ErrorLog& log)
 {
-    m_silentServer = QStringLiteral("%1 did not answer for %2 seconds").arg(server).arg(SilenceSeconds);
+    m_silentServer = QStringLiteral("%1 did not answer within %2 seconds").arg(server).arg(SilenceSeconds);
     countError(log, QStringLiteral("Stopped: %1; the tables and rows written before it stay in the target").arg(m_silentServer));
 }
 
@@ -543,8 +543,11 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                 targetLost(server, MessageOf(e), log);
             }
             // Statements on the target may rightly run long: a connection of the
-            // watch's own tells a silent server from a busy one.
-            ServerWatch targetWatch(server, SilenceSeconds);
+            // watch's own tells a silent server from a busy one. It finds one within
+            // 4/3 of its own silence: given 3/4 of ours, no statement waits past ours.
+            const unsigned watchSeconds
+                = std::max(1U, SilenceSeconds * ServerWatch::kProbesPerSilence / (ServerWatch::kProbesPerSilence + 1));
+            ServerWatch targetWatch(server, watchSeconds);
             m_targetWatch = &targetWatch;
             const auto forgetWatch = qScopeGuard([this] { m_targetWatch = nullptr; });
             readSourceTraits(source);

@@ -81,6 +81,23 @@ void Toc2my::readSourceCollations(odbc::Connection& source)
     }
 }
 
+const QStringList& Toc2my::targetCollations(TMySQLServer& server)
+{
+    if (m_targetCollationsRead)
+        return m_targetCollations;
+    m_targetCollationsRead = true;
+    try {
+        TMySQLRowReader reader(server);
+        reader.Open(QStringLiteral("select COLLATION_NAME from information_schema.COLLATIONS where CHARACTER_SET_NAME = "
+                                   "'utf8mb4'"));
+        while (reader.Next())
+            m_targetCollations << server.decode(reader.Raw(0)).toLower();
+    } catch (const std::exception&) {
+        m_targetCollations.clear();
+    }
+    return m_targetCollations;
+}
+
 void Toc2my::collateKeys(TMySQLServer& server, int tableIndex)
 {
     TmyTable& table = Targets[tableIndex];
@@ -91,27 +108,13 @@ void Toc2my::collateKeys(TMySQLServer& server, int tableIndex)
             for (TmyColumn& column : table.Columns) {
                 if (column.Name != keyColumn.Name || targetClassOf(column) != TargetClass::Text)
                     continue;
-                if (!m_targetCollationsRead) {
-                    m_targetCollationsRead = true;
-                    try {
-                        TMySQLRowReader reader(server);
-                        reader.Open(QStringLiteral("select COLLATION_NAME from information_schema.COLLATIONS "
-                                                   "where CHARACTER_SET_NAME = 'utf8mb4'"));
-                        while (reader.Next())
-                            m_targetCollations << server.decode(reader.Raw(0)).toLower();
-                    } catch (const std::exception&) {
-                        m_targetCollations.clear();
-                    }
-                }
                 const auto found = m_sourceCollations.find({table.SourceName, column.SourceName});
                 const QStringList candidates = keyCollations(found == m_sourceCollations.end() ? QString() : found->second);
+                const QStringList& known = targetCollations(server);
+                const auto first = std::find_if(candidates.begin(), candidates.end(),
+                                                [&](const QString& candidate) { return known.contains(candidate); });
                 // A target that cannot list them has utf8mb4_bin, the last of the candidates.
-                column.Collation = candidates.last();
-                for (const QString& candidate : candidates)
-                    if (m_targetCollations.contains(candidate)) {
-                        column.Collation = candidate;
-                        break;
-                    }
+                column.Collation = first != candidates.end() ? *first : candidates.last();
             }
     }
 }

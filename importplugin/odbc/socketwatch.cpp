@@ -1,5 +1,7 @@
 #include "importplugin/odbc/socketwatch.h"
 
+#include "platform/files.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <system_error>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -19,6 +20,8 @@ namespace ilquent::odbc {
 
 namespace {
 
+// "<run ns> <waiting ns> <slices>\n"
+constexpr qint64 kSchedStatBytes = 256;
 // How often a waiting call's time is looked at.
 constexpr std::chrono::milliseconds kLookEvery{250};
 
@@ -159,17 +162,12 @@ qint64 SocketWatch::waiterRunTime() const
     // The first of the thread's scheduler counters: nanoseconds it has run. A thread
     // blocked on a server that sends nothing does not run at all; one that receives
     // data wakes for each piece of it, however slowly it trickles.
-    const QByteArray path = "/proc/self/task/" + QByteArray::number(m_waiter) + "/schedstat";
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    std::array<char, 128> buffer{};
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size() - 1);
-    ::close(fd);
-    if (got <= 0)
+    const platform::SmallFileRead stat
+        = platform::readSmallFile(QStringLiteral("/proc/self/task/%1/schedstat").arg(m_waiter), kSchedStatBytes);
+    if (!stat.ok())
         return -1;
     bool ok = false;
-    const qint64 nanoseconds = QByteArray(buffer.data(), got).split(' ').value(0).toLongLong(&ok);
+    const qint64 nanoseconds = stat.content.split(' ').value(0).toLongLong(&ok);
     return ok ? nanoseconds : -1;
 }
 

@@ -52,7 +52,7 @@ TEST_F(PostgresTransferTest, ASilentSourceEndsTheTransferNamedKeepingWhatCameBef
                            QStringLiteral("create table frozen (id integer primary key)"),
                            QStringLiteral("insert into frozen values (1)")});
     testsupport::PrivatePostgres& postgres = *m_config->postgres();
-    m_engine.SilenceSeconds = 2;
+    m_engine.SilenceSeconds = 4;
     const ResumeLater resumeLater([&] { return postgres.resume(); });
     int reads = 0;
     bool paused = false;
@@ -63,7 +63,7 @@ TEST_F(PostgresTransferTest, ASilentSourceEndsTheTransferNamedKeepingWhatCameBef
     transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("first_one"), QStringLiteral("frozen"), QStringLiteral("first_one")});
     EXPECT_TRUE(postgres.resume());
     ASSERT_TRUE(paused);
-    const QString silent = QStringLiteral("the source server 127.0.0.1:%1 (data source Test PostgreSQL) did not answer for 2 "
+    const QString silent = QStringLiteral("the source server 127.0.0.1:%1 (data source Test PostgreSQL) did not answer within 4 "
                                           "seconds")
                                .arg(postgres.port());
     EXPECT_EQ(m_overall, QStringLiteral("Stopped: %1; what was written before is kept (see %2)").arg(silent, logPath()));
@@ -72,6 +72,13 @@ TEST_F(PostgresTransferTest, ASilentSourceEndsTheTransferNamedKeepingWhatCameBef
         << log().constData();
     EXPECT_EQ(dump(rows("select count(*) from first_one")), dump({{text("100")}}));
     EXPECT_EQ(dump(rows("show tables")), dump({{text("first_one")}}));
+}
+
+TEST_F(PostgresTransferTest, ASilentTargetEndsAPostgresTransferTooKeepingItsRows)
+{
+    m_config->runPostgres({QStringLiteral("drop table if exists big"), QStringLiteral("create table big (a integer, b text)"),
+                           QStringLiteral("insert into big select i, repeat('x', 1000) from generate_series(1, 25000) i")});
+    transferIntoATargetThatFallsSilent(OdbcConfig::kPostgresDsn, QStringLiteral("big"), 25000);
 }
 
 // Each PostgreSQL value arrives as the source holds it, or is refused and named

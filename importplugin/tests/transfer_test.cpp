@@ -9,7 +9,6 @@
 #include "testsupport/demoschema.h"
 #include "testsupport/hardnames.h"
 #include "testsupport/scriptedmysqlclient.h"
-#include "testsupport/secondserver.h"
 #include "testsupport/testaccess.h"
 #include "testsupport/wait.h"
 
@@ -328,34 +327,11 @@ TEST_F(TransferTest, AnUnreachableTargetStopsAtTheFirstFailureWithItsReason)
 // before stay.
 TEST_F(TransferTest, ASilentTargetEndsTheTransferNamedKeepingItsRows)
 {
-    testsupport::SecondServer second(m_config->db());
-    ASSERT_TRUE(second.started());
-    const testsupport::TempDatabase target(second.db(), QStringLiteral("ilq"));
-    configure(m_server, second.db(), target.name());
     // Rows of about 1 KiB: each statement of about 1 MiB holds some thousand of them.
     m_config->resetSqlite({QStringLiteral("create table big (a integer, b text)"),
                            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 25000) "
                                           "insert into big select i, printf('%.1000c', 'x') from n")});
-    m_engine.SilenceSeconds = 2;
-    const ResumeLater resumeLater([&] { return second.resume(); });
-    int batches = 0;
-    bool paused = false;
-    m_onProgress = [&](const QString& table) {
-        // Before the third statement is sent: two are in.
-        if (!paused && table.startsWith(QLatin1String("Retrieving table data (batch")) && ++batches == 3)
-            paused = second.pause();
-    };
-    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("big")});
-    EXPECT_TRUE(second.resume());
-    ASSERT_TRUE(paused);
-    const QString silent = QStringLiteral("the target server 127.0.0.1:%1 did not answer for 2 seconds").arg(second.db().port);
-    EXPECT_EQ(m_overall, QStringLiteral("Stopped: %1; what was written before is kept (see %2)").arg(silent, logPath()));
-    EXPECT_EQ(errorLog(),
-              QStringLiteral("Stopped: %1; the tables and rows written before it stay in the target\r\n").arg(silent).toUtf8());
-    const QList<Row> count = query(second.db(), "select count(*) from big", target.name().toUtf8());
-    ASSERT_EQ(count.size(), 1);
-    EXPECT_GT(count[0][0]->toInt(), 0);
-    EXPECT_LT(count[0][0]->toInt(), 25000);
+    transferIntoATargetThatFallsSilent(OdbcConfig::kSqliteDsn, QStringLiteral("big"), 25000);
 }
 
 // A connection lost half-way ends the transfer at the first statement that fails.

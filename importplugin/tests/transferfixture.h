@@ -7,6 +7,7 @@
 #include "importplugin/toc2my.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "testsupport/demoschema.h"
+#include "testsupport/secondserver.h"
 #include "testsupport/testaccess.h"
 #include "testsupport/wait.h"
 
@@ -43,6 +44,37 @@ inline std::string dump(const QList<Row>& rows)
     }
     return out;
 }
+
+// Lets a paused server go on after the tests' patience, so that a transfer that
+// would wait on it for ever ends (and its test fails) rather than hangs.
+class ResumeLater {
+public:
+    explicit ResumeLater(std::function<bool()> resume)
+        : m_thread([this, resume = std::move(resume)] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::milliseconds(testsupport::kDefaultWaitMs), [this] { return m_finished; }))
+                resume();
+        })
+    {
+    }
+    ~ResumeLater()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    ResumeLater(const ResumeLater&) = delete;
+    ResumeLater& operator=(const ResumeLater&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread; // last: it starts once the rest is in place
+};
 
 // One transfer into a scratch database, with its own state and temporary folders.
 class TransferTest : public ::testing::Test {
@@ -83,6 +115,39 @@ protected:
         m_engine.Execute(source, m_server);
     }
     QList<Row> rows(const QByteArray& sql) { return query(m_config->db(), sql, m_target->name().toUtf8()); }
+    // The table (of rows rows, about 1 KiB each) into a MariaDB server of the test's
+    // own that stops answering (SIGSTOP) before the third statement: the run ends
+    // once the silence has passed, the server named in the log and the last line,
+    // and the rows sent before stay.
+    void transferIntoATargetThatFallsSilent(const char* dsn, const QString& table, int rows)
+    {
+        testsupport::SecondServer second(m_config->db());
+        ASSERT_TRUE(second.started());
+        const testsupport::TempDatabase target(second.db(), QStringLiteral("ilq"));
+        configure(m_server, second.db(), target.name());
+        m_engine.SilenceSeconds = 4;
+        const ResumeLater resumeLater([&] { return second.resume(); });
+        int batches = 0;
+        bool paused = false;
+        m_onProgress = [&](const QString& text) {
+            // Before the third statement is sent: two are in.
+            if (!paused && text.startsWith(QLatin1String("Retrieving table data (batch")) && ++batches == 3)
+                paused = second.pause();
+        };
+        transfer(dsn, {table});
+        EXPECT_TRUE(second.resume());
+        ASSERT_TRUE(paused);
+        const QString silent
+            = QStringLiteral("the target server 127.0.0.1:%1 did not answer within 4 seconds").arg(second.db().port);
+        EXPECT_EQ(m_overall, QStringLiteral("Stopped: %1; what was written before is kept (see %2)").arg(silent, logPath()));
+        EXPECT_EQ(
+            errorLog(),
+            QStringLiteral("Stopped: %1; the tables and rows written before it stay in the target\r\n").arg(silent).toUtf8());
+        const QList<Row> count = query(second.db(), "select count(*) from " + table.toUtf8(), target.name().toUtf8());
+        ASSERT_EQ(count.size(), 1);
+        EXPECT_GT(count[0][0]->toInt(), 0);
+        EXPECT_LT(count[0][0]->toInt(), rows);
+    }
     QString logPath() const { return m_state.path() + QStringLiteral("/quarim/odbc2mysql.log"); }
     QByteArray log() const
     {
@@ -133,37 +198,6 @@ protected:
     QString m_overall;
     QString m_table;
     std::function<void(const QString&)> m_onProgress;
-};
-
-// Lets a paused server go on after the tests' patience, so that a transfer that
-// would wait on it for ever ends (and its test fails) rather than hangs.
-class ResumeLater {
-public:
-    explicit ResumeLater(std::function<bool()> resume)
-        : m_thread([this, resume = std::move(resume)] {
-            std::unique_lock lock(m_mutex);
-            if (!m_done.wait_for(lock, std::chrono::milliseconds(testsupport::kDefaultWaitMs), [this] { return m_finished; }))
-                resume();
-        })
-    {
-    }
-    ~ResumeLater()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-    ResumeLater(const ResumeLater&) = delete;
-    ResumeLater& operator=(const ResumeLater&) = delete;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread; // last: it starts once the rest is in place
 };
 
 } // namespace ilquent::testing
