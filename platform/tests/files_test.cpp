@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -670,9 +672,10 @@ bool enterOwnMountNamespace()
 } // namespace
 
 // A file system that keeps no user extended attributes (ramfs) takes replacing
-// writes all the same; what a killed one left carries no mark to tell it from a
-// user's file, so it stays, and the sweep names it instead.
-TEST(Files, WithoutMarksWritesWorkAndWhatAKilledOneLeftIsNamed)
+// writes all the same; what a killed one left carries no mark, and the folder's
+// record names it instead, so the sweep takes it away, while a user's file of the
+// same shape stays and is named.
+TEST(Files, WithoutMarksWhatAKilledWriteLeftIsSweptByTheFoldersRecord)
 {
     QTemporaryDir dir;
     const QString mounted = dir.filePath(QStringLiteral("ramfs"));
@@ -690,6 +693,7 @@ TEST(Files, WithoutMarksWritesWorkAndWhatAKilledOneLeftIsNamed)
         lines << (killedAt("file-swapped", [&] { (void)replaceFile(path, "new"); }) ? QStringLiteral("killed")
                                                                                     : QStringLiteral("not killed"));
         lines << folderEntries(mounted).join(u' ');
+        std::ignore = writeFile(mounted + QStringLiteral("/.data.Ab12Cd"), "the user's");
         lines << sweepUnheldFiles(mounted).unproven.join(u' ');
         lines << (replaceFile(path, "next").ok() ? QStringLiteral("written") : QStringLiteral("refused"));
         lines << folderEntries(mounted).join(u' ');
@@ -702,13 +706,13 @@ TEST(Files, WithoutMarksWritesWorkAndWhatAKilledOneLeftIsNamed)
     const QStringList lines = QString::fromUtf8(readFile(report)).split(u'\n');
     ASSERT_EQ(lines.size(), 8) << readFile(report).constData();
     EXPECT_EQ(lines[0], QStringLiteral("written"));
-    EXPECT_EQ(lines[1], QStringLiteral("data"));
+    EXPECT_EQ(lines[1], QStringLiteral(".winzelk.marks data"));
     EXPECT_EQ(lines[2], QStringLiteral("killed"));
     const QStringList left = lines[3].split(u' ');
-    ASSERT_EQ(left.size(), 2);
+    ASSERT_EQ(left.size(), 3);
     EXPECT_TRUE(left[0].startsWith(QStringLiteral(".data."))) << left[0].toStdString();
-    EXPECT_EQ(lines[4], left[0]);
+    EXPECT_EQ(lines[4], QStringLiteral(".data.Ab12Cd"));
     EXPECT_EQ(lines[5], QStringLiteral("written"));
-    EXPECT_EQ(lines[6], lines[3]);
+    EXPECT_EQ(lines[6], QStringLiteral(".data.Ab12Cd .winzelk.marks data"));
     EXPECT_EQ(lines[7], QStringLiteral("next"));
 }

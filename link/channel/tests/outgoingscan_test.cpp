@@ -329,9 +329,9 @@ TEST_F(ScanTest, ATelegramWithAByteOrderMarkGoesAsItsTextOrIsSetAside)
          cp866(QStringLiteral("ЖДУ= ИВАНОВ\r\n")), nullptr},
         {"big-endian UTF-16 in Unicode mode", utf16be, false, cp866(QStringLiteral("МОСКВА\r\n")), nullptr},
         {"big-endian UTF-16 in 8-bit mode", utf16be, true, {}, nullptr},
-        {"broken UTF-8", utf8Bom + "\xD0\x9C\xD0", true, {}, "байт 0xd0 в строке 1 (смещение 5) - не текст UTF-8"},
-        {"broken UTF-8 in Unicode mode", utf8Bom + "AB\xFF", false, {}, "байт 0xff в строке 1 (смещение 5) - не текст UTF-8"},
-        {"no place in 1251", utf8Bom + QStringLiteral("ЖДУ ☺").toUtf8(), true, {}, "знак U+263a в строке 1"},
+        {"broken UTF-8", utf8Bom + "\xD0\x9C\xD0", true, {}, "в строке 1 (смещение 5) не текст UTF-8"},
+        {"broken UTF-8 in Unicode mode", utf8Bom + "AB\xFF", false, {}, "в строке 1 (смещение 5) не текст UTF-8"},
+        {"no place in 1251", utf8Bom + QStringLiteral("ЖДУ ☺").toUtf8(), true, {}, "знак \"\\u263a\" в строке 1"},
         {"the mark alone", utf8Bom, true, {}, nullptr},
     };
     for (const auto& c : cases) {
