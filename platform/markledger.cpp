@@ -3,9 +3,9 @@
 #include "platform/crashpoint.h"
 
 #include <cerrno>
-#include <tuple>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace platform {
@@ -142,9 +142,8 @@ bool MarkLedger::record(LedgerKind kind, const QByteArray& name, const struct st
     // A name may stand for two files for a moment: a partial, and the old file a
     // swap brings out under its name.
     QList<Entry> entries = liveEntries();
-    entries.removeIf([&](const Entry& entry) {
-        return entry.name == name && entry.device == info.st_dev && entry.inode == info.st_ino;
-    });
+    entries.removeIf(
+        [&](const Entry& entry) { return entry.name == name && entry.device == info.st_dev && entry.inode == info.st_ino; });
     entries << Entry{kind, name, info.st_dev, info.st_ino};
     const bool written = write(entries);
     crashPoint("mark-recorded");

@@ -510,7 +510,8 @@ bool markedUtf8OrBigEndian(const QByteArray& bytes)
 
 } // namespace
 
-bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused, QString* why)
+bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused, QString* why,
+                        QByteArray* raw)
 {
     oemText.clear();
     QString reason;
@@ -532,6 +533,8 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
     if (!read.ok() || read.missing)
         return false;
     QByteArray bytes = read.content;
+    if (raw)
+        *raw = bytes;
     if (ansi) {
         const auto byteAt = [&bytes](qsizetype i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
         // A UTF-16 text (its byte-order mark) is no 8-bit telegram.

@@ -1,7 +1,7 @@
 // The program's markers and partial files on a file system that keeps no user
 // extended attributes (ramfs, in a mount namespace of the test's own).
-#include "link/channel/tests/linefixture.h"
 #include "link/channel/telegramfiles.h"
+#include "link/channel/tests/linefixture.h"
 #include "platform/crashpoint.h"
 #include "platform/files.h"
 
@@ -116,8 +116,7 @@ QMap<QString, QString> NoAttributesTest::runOnRamfs()
     // The program's own sent marker beside them moves into its day folder.
     writeMarker(QStringLiteral("out/.1213q006.001"), "SIXTH");
     std::ignore = m_line->ScanOutgoingFolder(kQueuePattern);
-    note(QStringLiteral("day folder"),
-         QDir(path(QStringLiteral("out/1213"))).entryList(QDir::Files | QDir::Hidden).join(u' '));
+    note(QStringLiteral("day folder"), QDir(path(QStringLiteral("out/1213"))).entryList(QDir::Files | QDir::Hidden).join(u' '));
     bool usersKept = true;
     for (const QString& name : kUsersFiles)
         usersKept = usersKept && fileBytes(QStringLiteral("out/") + name) == "the user's " + name.toUtf8();

@@ -307,6 +307,31 @@ TEST_F(ScanTest, ATelegramWrittenInPlaceIsTakenOnlyOnceItHasSettled)
     }
 }
 
+// A writer that goes on after a pause longer than the settle interval, once the
+// text is on the line: the file filed as sent holds exactly what went, and what
+// was added waits beside the queue for the operator, whole.
+TEST_F(ScanTest, WhatIsWrittenAfterTheTextWentOutIsNotFiledAsSent)
+{
+    writeFile(QStringLiteral("out/1213q008"), "MOSKVA PETROVU=\r\n");
+    ASSERT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+    m_channel->buffer.clear();
+    m_line->OnLineSent(m_channel->sent);
+    ASSERT_EQ(m_status.NumberOutput, 1);
+    {
+        QFile file(path(QStringLiteral("out/.1213q008.line001")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        ASSERT_EQ(file.write("ZHDU= IVANOV\r\n"), 14);
+    }
+    m_line->OnLineReceive(message(QStringLiteral("ВАШ 001 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+    EXPECT_EQ(fileBytes(QStringLiteral("out/1213/1213q008.001")), "MOSKVA PETROVU=\r\n");
+    EXPECT_EQ(fileBytes(QStringLiteral("out/1213q008.brd")), "ZHDU= IVANOV\r\n");
+    EXPECT_TRUE(journalHas(QStringLiteral("ТЛГ ДОПИСАНА ПОСЛЕ ОТПРАВКИ, ДОПИСАННОЕ НЕ ПЕРЕДАНО: ")
+                           + path(QStringLiteral("out/.1213q008.line001")) + QStringLiteral(" -> ")
+                           + path(QStringLiteral("out/1213q008.brd"))))
+        << journalText().toStdString();
+    EXPECT_FALSE(m_channel->sent.contains("ZHDU"));
+}
+
 // A telegram saved with a byte-order mark goes as the text it holds, or is set
 // aside with the reason on its journal line: never as the characters a code page
 // makes of the mark and the bytes after it.
