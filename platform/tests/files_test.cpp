@@ -716,3 +716,47 @@ TEST(Files, WithoutMarksWhatAKilledWriteLeftIsSweptByTheFoldersRecord)
     EXPECT_EQ(lines[6], QStringLiteral(".data.Ab12Cd .winzelk.marks data"));
     EXPECT_EQ(lines[7], QStringLiteral("next"));
 }
+
+// On ramfs a replacing write killed at each of its steps leaves nothing the next
+// sweep does not take, the folder's record aside, and the name holds the old or
+// the new content; a user's file of a partial's shape stays.
+TEST(Files, WithoutMarksAWriteKilledAtAnyStepLeavesNothingAfterTheSweep)
+{
+    QTemporaryDir dir;
+    const QString mounted = dir.filePath(QStringLiteral("ramfs"));
+    ASSERT_TRUE(QDir().mkdir(mounted));
+    const QString report = dir.filePath(QStringLiteral("report"));
+    const char* const points[] = {"mark-recorded", "held-file-named", "held-file-old-marked", "file-swapped", "held-file-placed"};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!enterOwnMountNamespace() || ::mount("ramfs", QFile::encodeName(mounted).constData(), "ramfs", 0, nullptr) != 0)
+            ::_exit(2);
+        const QString path = mounted + QStringLiteral("/data");
+        std::ignore = writeFile(mounted + QStringLiteral("/.data.Ab12Cd"), "the user's");
+        QStringList lines;
+        for (const char* point : points) {
+            std::ignore = replaceFile(path, "old");
+            const bool killed = killedAt(point, [&] { (void)replaceFile(path, "new"); });
+            const SweepOutcome swept = sweepUnheldFiles(mounted);
+            lines << QStringLiteral("%1 %2|%3|%4|%5")
+                         .arg(QString::fromLatin1(point), killed ? QStringLiteral("killed") : QStringLiteral("not killed"),
+                              folderEntries(mounted).join(u' '), swept.unproven.join(u' '), QString::fromLatin1(readFile(path)));
+        }
+        ::_exit(writeFile(report, lines.join(u'\n').toUtf8()) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a ramfs in a mount namespace of its own: " << status;
+    const QStringList lines = QString::fromUtf8(readFile(report)).split(u'\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(points))) << readFile(report).constData();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const QStringList fields = lines[i].split(u'|');
+        ASSERT_EQ(fields.size(), 4);
+        EXPECT_EQ(fields[0], QString::fromLatin1(points[i]) + QStringLiteral(" killed"));
+        EXPECT_EQ(fields[1], QStringLiteral(".data.Ab12Cd .winzelk.marks data"));
+        EXPECT_EQ(fields[2], QStringLiteral(".data.Ab12Cd"));
+        EXPECT_TRUE(fields[3] == QStringLiteral("old") || fields[3] == QStringLiteral("new")) << fields[3].toStdString();
+    }
+}
