@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/crashpoint.h"
+#include "platform/markledger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,9 +17,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace platform {
@@ -534,10 +537,18 @@ int createUnnamedHeldFile(QByteArray& pattern, bool& unsupported)
         return -1;
     }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd.get());
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return -1;
     for (;;) {
         pattern = original;
         fillRandomSuffix(pattern);
-        setHeldMark(fd.get(), baseName(pattern));
+        // Without a mark the folder's record names it, before it has the name.
+        std::optional<MarkLedger> ledger;
+        if (!setHeldMark(fd.get(), baseName(pattern))) {
+            ledger.emplace(folderOf(pattern));
+            std::ignore = ledger->record(LedgerKind::Partial, baseName(pattern), info);
+        }
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, pattern.constData(), AT_SYMLINK_FOLLOW) == 0) {
             crashPoint("held-file-named");
             return fd.release();
@@ -551,12 +562,19 @@ int createUnnamedHeldFile(QByteArray& pattern, bool& unsupported)
 
 // The file under to gets the mark of the name the swap brings it out under; the
 // descriptor, so that the mark goes again where no swap took it.
-OwnedFd markForSwap(const QByteArray& to, const QByteArray& partialName)
+// Where no mark holds, the folder's record names it instead, held by ledger until
+// the swap is done.
+OwnedFd markForSwap(const QByteArray& to, const QByteArray& partialName, std::optional<MarkLedger>& ledger)
 {
     OwnedFd old(::open(to.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (old.get() < 0 || ::fstat(old.get(), &st) != 0 || !S_ISREG(st.st_mode) || !setHeldMark(old.get(), partialName))
+    if (old.get() < 0 || ::fstat(old.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return OwnedFd(-1);
+    if (!setHeldMark(old.get(), partialName)) {
+        ledger.emplace(folderOf(to));
+        if (!ledger->record(LedgerKind::Partial, partialName, st))
+            return OwnedFd(-1);
+    }
     crashPoint("held-file-old-marked");
     return old;
 }
@@ -584,7 +602,10 @@ int createHeldFile(QByteArray& pattern)
         if (!held && errno != EWOULDBLOCK)
             return fd;
         if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-            setHeldMark(fd, baseName(pattern));
+            // Named before it could be recorded: a run killed right here leaves what
+            // the sweep can only name.
+            if (!setHeldMark(fd, baseName(pattern)))
+                std::ignore = MarkLedger(folderOf(pattern)).record(LedgerKind::Partial, baseName(pattern), st);
             return fd;
         }
         ::close(fd);
@@ -594,7 +615,8 @@ int createHeldFile(QByteArray& pattern)
 Refusal placeHeldFile(int fd, const QString& from, const QString& to)
 {
     const QByteArray partial = QFile::encodeName(from);
-    const OwnedFd old = markForSwap(QFile::encodeName(to), baseName(partial));
+    std::optional<MarkLedger> ledger;
+    const OwnedFd old = markForSwap(QFile::encodeName(to), baseName(partial), ledger);
     const Refusal refusal = renameOverRegularFile(from, to);
     if (refusal) {
         if (old.get() >= 0)
@@ -646,7 +668,10 @@ SweepOutcome sweepMatching(const QString& folder, const std::function<bool(QByte
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()
             || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        const MarkRead mark = readHeldMark(fd.get(), name);
+        MarkRead mark = readHeldMark(fd.get(), name);
+        // Without marks, the folder's record tells the program's partial from a user's file.
+        if (mark == MarkRead::Unsupported && ledgerHolds(QFile::encodeName(folder), LedgerKind::Partial, name, st))
+            mark = MarkRead::Matches;
         if (mark == MarkRead::Unsupported) {
             outcome.unproven << fileNameText(name);
             continue;
@@ -690,14 +715,23 @@ constexpr char kMarkerMark[] = "user.winzelk.marker";
 
 RenameOutcome renameToMarker(const QString& from, const QString& to)
 {
-    const QByteArray marker = baseName(QFile::encodeName(to));
+    const QByteArray target = QFile::encodeName(to);
+    const QByteArray marker = baseName(target);
     const OwnedFd fd(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    const bool marked = fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)
-        && ::fsetxattr(fd.get(), kMarkerMark, marker.constData(), size_t(marker.size()), 0) == 0;
+    const bool regular = fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+    const bool marked = regular && ::fsetxattr(fd.get(), kMarkerMark, marker.constData(), size_t(marker.size()), 0) == 0;
+    // Where no mark holds, the folder's record names the file, held until it has the name.
+    std::optional<MarkLedger> ledger;
+    if (regular && !marked) {
+        ledger.emplace(folderOf(target));
+        std::ignore = ledger->record(LedgerKind::Marker, marker, st);
+    }
     const RenameOutcome outcome = renameNoReplace(from, to);
     if (!outcome && marked)
         ::fremovexattr(fd.get(), kMarkerMark);
+    if (!outcome && ledger)
+        ledger->forget(marker);
     return outcome;
 }
 
@@ -705,16 +739,16 @@ MarkerMark markerMarkAt(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     const OwnedFd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return MarkerMark::Absent;
     char value[NAME_MAX + 1];
     const ssize_t size = ::fgetxattr(fd.get(), kMarkerMark, value, sizeof value);
-    if (size < 0 && errno == ENOTSUP)
-        return MarkerMark::Unknown;
-    if (size >= 0)
-        return QByteArrayView(value, size) == baseName(name) ? MarkerMark::Carried : MarkerMark::Absent;
-    // A file this user may not write cannot have been marked by this user either.
-    return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0 ? MarkerMark::Absent : MarkerMark::Unknown;
+    if (size >= 0 && QByteArrayView(value, size) == baseName(name))
+        return MarkerMark::Carried;
+    // No mark, or none that could be read or set (a file system without user
+    // attributes): the program's own only where the folder's record names this very file.
+    return ledgerHolds(folderOf(name), LedgerKind::Marker, baseName(name), st) ? MarkerMark::Carried : MarkerMark::Absent;
 }
 
 EnteredFolder::EnteredFolder(const QString& path, Missing missing)

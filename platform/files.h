@@ -102,9 +102,10 @@ struct SweepOutcome {
     QStringList unproven;
 };
 // Removes the files of folder named prefix + six characters that carry the mark of
-// that very name, are this user's and that no live run holds: only what a killed
-// run of these programs left, never a user's file a pattern would match (a file
-// system that keeps no marks keeps such files too, and names them).
+// that very name (or, on a file system that keeps no marks, that the folder's
+// record names), are this user's and that no live run holds: only what a killed
+// run of these programs left, never a user's file a pattern would match (such a
+// file on a file system without marks stays, and is named).
 SweepOutcome sweepUnheldFiles(const QString& folder, const QString& prefix);
 // The same for every name of folder, for a start that finds what a killed run of
 // any of its writes left.
@@ -113,12 +114,14 @@ SweepOutcome sweepUnheldFiles(const QString& folder);
 // A name the program gives a file of a queue for a while (a telegram on the line,
 // one the centre counted): the file is marked with that name, then renamed to it
 // without ever replacing a file, so that a later scan tells the program's marker
-// from a user's file of the same shape.
+// from a user's file of the same shape. Where the mark cannot be set (a file
+// system without user extended attributes) the folder's record (MarkLedger) names
+// the file before it takes the name.
 RenameOutcome renameToMarker(const QString& from, const QString& to);
-// Whether the file under path carries the marker mark of its own name; Unknown
-// where no mark could have been set (a file system without user extended
-// attributes, a file this user may not mark), so the name alone must tell.
-enum class MarkerMark { Carried, Absent, Unknown };
+// Whether the file under path is a marker the program made under that name: it
+// carries the mark of its own name, or the folder's record names this very file
+// under it. A user's file of the same name is neither, on any file system.
+enum class MarkerMark { Carried, Absent };
 MarkerMark markerMarkAt(const QString& path);
 
 // The refusal of what lstat (or fstat) found, by its kind: none for a regular file.

@@ -130,6 +130,12 @@ TEST_F(VorlinkCrashTest, TelegramThatLeftTheLineIsCountedOnce)
         ASSERT_NO_FATAL_FAILURE(fresh());
         ASSERT_TRUE(m_dir.write(QStringLiteral("out/") + name, platform::fromUnicode(text, platform::CodePage::Cp1251)));
         {
+            // Queued a minute ago: settled, so the first scan takes it.
+            QFile queued(m_dir.filePath(QStringLiteral("out/") + name));
+            ASSERT_TRUE(queued.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(queued.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
+        {
             if (!step.crashAt)
                 m_centre->holdCounts(true);
             auto program = run(step.crashAt);

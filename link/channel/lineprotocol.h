@@ -181,6 +181,10 @@ private:
     void tellPassedOver(const QString& folder, const QList<platform::PassedOver>& passedOver);
     // Whether the queued file has stopped changing (QueueSettle); every scan looks.
     bool queuedFileSettled(const QString& name, const QString& path);
+    static std::optional<QueuedFileLook> lookAt(const QString& path);
+    // The telegram on the line cut back to what went out, should its file have
+    // grown since it was taken; what was added is set aside for the operator.
+    void keepOnlyWhatWentOut(const QString& path);
     // Whether the file under path still shows the look the queued name had settled with.
     bool stillAsLooked(const QString& name, const QString& path);
     // Finishes the moves of counted telegrams a failure left in the outgoing folder.
@@ -279,6 +283,9 @@ private:
     QSet<QString> m_countedInPlace;
     platform::PassedOverNotices m_queuePassedOver;
     QueueSettle m_queueSettle;
+    // The telegram on the line as it was taken: its file's bytes and look.
+    QByteArray m_sendingRaw;
+    std::optional<QueuedFileLook> m_sendingLook;
     int m_settleWait = -1;
 };
 

@@ -5,10 +5,12 @@
 #include "link/core/ports/engineservices.h"
 #include "platform/crashpoint.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 #include <QFile>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -63,6 +65,41 @@ bool LineProtocol::queuedFileSettled(const QString& name, const QString& path)
     return m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now());
 }
 
+std::optional<QueuedFileLook> LineProtocol::lookAt(const QString& path)
+{
+    const platform::EntryAtName there = platform::lookAtName(AT_FDCWD, QFile::encodeName(path));
+    if (there.missing || there.refusal)
+        return std::nullopt;
+    return QueuedFileLook::of(there.info);
+}
+
+void LineProtocol::keepOnlyWhatWentOut(const QString& path)
+{
+    const std::optional<QueuedFileLook> look = lookAt(path);
+    if (!m_sendingLook || !look || *look == *m_sendingLook)
+        return;
+    // A writer that paused past the settle interval went on after the text went
+    // out: what it added never reached the centre, so it waits for the operator
+    // beside the queue (as a refused file does), and the file filed as sent keeps
+    // only what went. The rest is written whole before the file is cut back, so a
+    // crash between keeps it twice, never loses it.
+    const platform::SmallFileRead now = platform::readSmallFile(path, kQueuedReadLimit * 16);
+    if (!now.ok() || !now.content.startsWith(m_sendingRaw)) {
+        error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПОСЛЕ ОТПРАВКИ: ") + path);
+        return;
+    }
+    const QString rest = TelegramFiles::MakeUniqueName(outgoingFolder() + m_status.SendingFile + QStringLiteral(".brd"));
+    const platform::Outcome kept = platform::replaceFile(rest, QByteArrayView(now.content).sliced(m_sendingRaw.size()), 0644,
+                                                         platform::FileReplace::Never);
+    const platform::RegularFile file = kept ? platform::openRegularFileForWriting(path, 0, 0644) : platform::RegularFile{};
+    if (!kept || !file.ok() || ::ftruncate(file.fd.get(), m_sendingRaw.size()) != 0) {
+        error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПОСЛЕ ОТПРАВКИ: ") + path + QStringLiteral(" (")
+              + (kept ? platform::systemErrorText(errno) : kept.reason()) + u')');
+        return;
+    }
+    error(QStringLiteral("ТЛГ ДОПИСАНА ПОСЛЕ ОТПРАВКИ, ДОПИСАННОЕ НЕ ПЕРЕДАНО: ") + path + QStringLiteral(" -> ") + rest);
+}
+
 bool LineProtocol::stillAsLooked(const QString& name, const QString& path)
 {
     const platform::EntryAtName there = platform::lookAtName(AT_FDCWD, QFile::encodeName(path));
@@ -87,7 +124,8 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
             continue;
         platform::Refusal refused;
         QString why;
-        if (ReadQueuedTelegram(path, m_config.saveTlgAnsi, m_status.QueuedText, &refused, &why)) {
+        QByteArray raw;
+        if (ReadQueuedTelegram(path, m_config.saveTlgAnsi, m_status.QueuedText, &refused, &why, &raw)) {
             // Written to during the read: taken once it has settled again.
             if (!stillAsLooked(name, path)) {
                 m_status.QueuedText.clear();
@@ -118,6 +156,8 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
                 continue;
             }
             m_status.SendingFile = name;
+            m_sendingRaw = raw;
+            m_sendingLook = lookAt(marker);
             m_status.SendingNumber = number;
             m_status.SendingUnsure = false;
             platform::crashPoint("telegram-marked");

@@ -273,6 +273,7 @@ void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder)
         }
     }
     m_status.SendingFile.clear();
+    m_sendingLook.reset();
     m_services.lists->RefreshSentList();
     m_services.lists->RefreshQueueList();
 }
@@ -285,6 +286,8 @@ void LineProtocol::fileCountedTelegram(const QString& extension)
     const QString marker = SentMarkerName(name, extension);
     const QString to = folder + m_status.workingDay + u'/' + name + extension;
     info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + from + QStringLiteral(" -> ") + to);
+    // What is filed as sent is what went on the line.
+    keepOnlyWhatWentOut(from);
     // The centre has counted it: whatever happens to the move, it must leave the
     // queue first, so that no scan sends it a second time.
     QString moved;
@@ -299,6 +302,7 @@ void LineProtocol::fileCountedTelegram(const QString& extension)
         m_host.SetAutomaticMode(false);
     }
     m_status.SendingFile.clear();
+    m_sendingLook.reset();
     m_services.lists->RefreshSentList();
     m_services.lists->RefreshQueueList();
 }

@@ -307,7 +307,7 @@ bool ParseLineMarker(const QString& marker, QString& name, int& number)
 
 bool IsOwnMarker(const QString& folder, const QString& marker)
 {
-    return platform::markerMarkAt(folder + marker) != platform::MarkerMark::Absent;
+    return platform::markerMarkAt(folder + marker) == platform::MarkerMark::Carried;
 }
 
 platform::RenameOutcome MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target)
@@ -494,8 +494,7 @@ std::optional<QString> markedUnicodeText(const QByteArray& bytes, QString& why)
 {
     const platform::DecodedText decoded = platform::decodeText(bytes, platform::TextEncoding::Utf8);
     if (!decoded.ok()) {
-        why = QStringLiteral("байт 0x%1 в строке %2 (смещение %3) - не текст %4")
-                  .arg(decoded.badByte, 2, 16, QChar(u'0'))
+        why = QStringLiteral("в строке %1 (смещение %2) не текст %3")
                   .arg(decoded.badLine)
                   .arg(decoded.badOffset)
                   .arg(platform::encodingName(decoded.encoding));
@@ -511,7 +510,8 @@ bool markedUtf8OrBigEndian(const QByteArray& bytes)
 
 } // namespace
 
-bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused, QString* why)
+bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused, QString* why,
+                        QByteArray* raw)
 {
     oemText.clear();
     QString reason;
@@ -533,6 +533,8 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
     if (!read.ok() || read.missing)
         return false;
     QByteArray bytes = read.content;
+    if (raw)
+        *raw = bytes;
     if (ansi) {
         const auto byteAt = [&bytes](qsizetype i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
         // A UTF-16 text (its byte-order mark) is no 8-bit telegram.
@@ -545,8 +547,8 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
             // As the same text saved in code page 1251 would go: a character it has no place for is refused by name.
             const platform::EncodedText encoded = platform::encodeText(*text, platform::TextEncoding::Cp1251, false);
             if (!encoded.ok())
-                return refuse(QStringLiteral("знак U+%1 в строке %2 не имеет места в кодировке 1251")
-                                  .arg(text->at(encoded.unfitAt).unicode(), 4, 16, QChar(u'0'))
+                return refuse(QStringLiteral("знак \"%1\" в строке %2 не имеет места в кодировке 1251")
+                                  .arg(text->mid(encoded.unfitAt, text->at(encoded.unfitAt).isHighSurrogate() ? 2 : 1))
                                   .arg(encoded.unfitLine));
             bytes = encoded.bytes;
         }

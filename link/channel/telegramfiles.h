@@ -109,8 +109,9 @@ inline constexpr qsizetype kQueuedReadLimit = 6144;
 // size or first bytes do not fit; refused then says why a file was not even read
 // (another kind of file, a link, one far too large), why why a marked text was
 // refused (a broken sequence, a character the 8-bit mode has no place for).
+// raw receives the file's bytes as read.
 bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused = nullptr,
-                        QString* why = nullptr);
+                        QString* why = nullptr, QByteArray* raw = nullptr);
 
 // A telegram the centre counted is first renamed within the outgoing folder to a
 // dot-name, "." + name + extension (".NNN" or ".SSS"), which no scan takes, and

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -671,9 +673,10 @@ bool enterOwnMountNamespace()
 } // namespace
 
 // A file system that keeps no user extended attributes (ramfs) takes replacing
-// writes all the same; what a killed one left carries no mark to tell it from a
-// user's file, so it stays, and the sweep names it instead.
-TEST(Files, WithoutMarksWritesWorkAndWhatAKilledOneLeftIsNamed)
+// writes all the same; what a killed one left carries no mark, and the folder's
+// record names it instead, so the sweep takes it away, while a user's file of the
+// same shape stays and is named.
+TEST(Files, WithoutMarksWhatAKilledWriteLeftIsSweptByTheFoldersRecord)
 {
     QTemporaryDir dir;
     const QString mounted = dir.filePath(QStringLiteral("ramfs"));
@@ -691,6 +694,7 @@ TEST(Files, WithoutMarksWritesWorkAndWhatAKilledOneLeftIsNamed)
         lines << (killedAt("file-swapped", [&] { (void)replaceFile(path, "new"); }) ? QStringLiteral("killed")
                                                                                     : QStringLiteral("not killed"));
         lines << folderEntries(mounted).join(u' ');
+        std::ignore = writeFile(mounted + QStringLiteral("/.data.Ab12Cd"), "the user's");
         lines << sweepUnheldFiles(mounted).unproven.join(u' ');
         lines << (replaceFile(path, "next").ok() ? QStringLiteral("written") : QStringLiteral("refused"));
         lines << folderEntries(mounted).join(u' ');
@@ -703,13 +707,57 @@ TEST(Files, WithoutMarksWritesWorkAndWhatAKilledOneLeftIsNamed)
     const QStringList lines = QString::fromUtf8(readFile(report)).split(u'\n');
     ASSERT_EQ(lines.size(), 8) << readFile(report).constData();
     EXPECT_EQ(lines[0], QStringLiteral("written"));
-    EXPECT_EQ(lines[1], QStringLiteral("data"));
+    EXPECT_EQ(lines[1], QStringLiteral(".winzelk.marks data"));
     EXPECT_EQ(lines[2], QStringLiteral("killed"));
     const QStringList left = lines[3].split(u' ');
-    ASSERT_EQ(left.size(), 2);
+    ASSERT_EQ(left.size(), 3);
     EXPECT_TRUE(left[0].startsWith(QStringLiteral(".data."))) << left[0].toStdString();
-    EXPECT_EQ(lines[4], left[0]);
+    EXPECT_EQ(lines[4], QStringLiteral(".data.Ab12Cd"));
     EXPECT_EQ(lines[5], QStringLiteral("written"));
-    EXPECT_EQ(lines[6], lines[3]);
+    EXPECT_EQ(lines[6], QStringLiteral(".data.Ab12Cd .winzelk.marks data"));
     EXPECT_EQ(lines[7], QStringLiteral("next"));
+}
+
+// On ramfs a replacing write killed at each of its steps leaves nothing the next
+// sweep does not take, the folder's record aside, and the name holds the old or
+// the new content; a user's file of a partial's shape stays.
+TEST(Files, WithoutMarksAWriteKilledAtAnyStepLeavesNothingAfterTheSweep)
+{
+    QTemporaryDir dir;
+    const QString mounted = dir.filePath(QStringLiteral("ramfs"));
+    ASSERT_TRUE(QDir().mkdir(mounted));
+    const QString report = dir.filePath(QStringLiteral("report"));
+    const char* const points[] = {"mark-recorded", "held-file-named", "held-file-old-marked", "file-swapped", "held-file-placed"};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!enterOwnMountNamespace() || ::mount("ramfs", QFile::encodeName(mounted).constData(), "ramfs", 0, nullptr) != 0)
+            ::_exit(2);
+        const QString path = mounted + QStringLiteral("/data");
+        std::ignore = writeFile(mounted + QStringLiteral("/.data.Ab12Cd"), "the user's");
+        QStringList lines;
+        for (const char* point : points) {
+            std::ignore = replaceFile(path, "old");
+            const bool killed = killedAt(point, [&] { (void)replaceFile(path, "new"); });
+            const SweepOutcome swept = sweepUnheldFiles(mounted);
+            lines << QStringLiteral("%1 %2|%3|%4|%5")
+                         .arg(QString::fromLatin1(point), killed ? QStringLiteral("killed") : QStringLiteral("not killed"),
+                              folderEntries(mounted).join(u' '), swept.unproven.join(u' '), QString::fromLatin1(readFile(path)));
+        }
+        ::_exit(writeFile(report, lines.join(u'\n').toUtf8()) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a ramfs in a mount namespace of its own: " << status;
+    const QStringList lines = QString::fromUtf8(readFile(report)).split(u'\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(points))) << readFile(report).constData();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const QStringList fields = lines[i].split(u'|');
+        ASSERT_EQ(fields.size(), 4);
+        EXPECT_EQ(fields[0], QString::fromLatin1(points[i]) + QStringLiteral(" killed"));
+        EXPECT_EQ(fields[1], QStringLiteral(".data.Ab12Cd .winzelk.marks data"));
+        EXPECT_EQ(fields[2], QStringLiteral(".data.Ab12Cd"));
+        EXPECT_TRUE(fields[3] == QStringLiteral("old") || fields[3] == QStringLiteral("new")) << fields[3].toStdString();
+    }
 }

@@ -307,6 +307,31 @@ TEST_F(ScanTest, ATelegramWrittenInPlaceIsTakenOnlyOnceItHasSettled)
     }
 }
 
+// A writer that goes on after a pause longer than the settle interval, once the
+// text is on the line: the file filed as sent holds exactly what went, and what
+// was added waits beside the queue for the operator, whole.
+TEST_F(ScanTest, WhatIsWrittenAfterTheTextWentOutIsNotFiledAsSent)
+{
+    writeFile(QStringLiteral("out/1213q008"), "MOSKVA PETROVU=\r\n");
+    ASSERT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+    m_channel->buffer.clear();
+    m_line->OnLineSent(m_channel->sent);
+    ASSERT_EQ(m_status.NumberOutput, 1);
+    {
+        QFile file(path(QStringLiteral("out/.1213q008.line001")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        ASSERT_EQ(file.write("ZHDU= IVANOV\r\n"), 14);
+    }
+    m_line->OnLineReceive(message(QStringLiteral("ВАШ 001 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+    EXPECT_EQ(fileBytes(QStringLiteral("out/1213/1213q008.001")), "MOSKVA PETROVU=\r\n");
+    EXPECT_EQ(fileBytes(QStringLiteral("out/1213q008.brd")), "ZHDU= IVANOV\r\n");
+    EXPECT_TRUE(journalHas(QStringLiteral("ТЛГ ДОПИСАНА ПОСЛЕ ОТПРАВКИ, ДОПИСАННОЕ НЕ ПЕРЕДАНО: ")
+                           + path(QStringLiteral("out/.1213q008.line001")) + QStringLiteral(" -> ")
+                           + path(QStringLiteral("out/1213q008.brd"))))
+        << journalText().toStdString();
+    EXPECT_FALSE(m_channel->sent.contains("ZHDU"));
+}
+
 // A telegram saved with a byte-order mark goes as the text it holds, or is set
 // aside with the reason on its journal line: never as the characters a code page
 // makes of the mark and the bytes after it.
@@ -329,9 +354,9 @@ TEST_F(ScanTest, ATelegramWithAByteOrderMarkGoesAsItsTextOrIsSetAside)
          cp866(QStringLiteral("ЖДУ= ИВАНОВ\r\n")), nullptr},
         {"big-endian UTF-16 in Unicode mode", utf16be, false, cp866(QStringLiteral("МОСКВА\r\n")), nullptr},
         {"big-endian UTF-16 in 8-bit mode", utf16be, true, {}, nullptr},
-        {"broken UTF-8", utf8Bom + "\xD0\x9C\xD0", true, {}, "байт 0xd0 в строке 1 (смещение 5) - не текст UTF-8"},
-        {"broken UTF-8 in Unicode mode", utf8Bom + "AB\xFF", false, {}, "байт 0xff в строке 1 (смещение 5) - не текст UTF-8"},
-        {"no place in 1251", utf8Bom + QStringLiteral("ЖДУ ☺").toUtf8(), true, {}, "знак U+263a в строке 1"},
+        {"broken UTF-8", utf8Bom + "\xD0\x9C\xD0", true, {}, "в строке 1 (смещение 5) не текст UTF-8"},
+        {"broken UTF-8 in Unicode mode", utf8Bom + "AB\xFF", false, {}, "в строке 1 (смещение 5) не текст UTF-8"},
+        {"no place in 1251", utf8Bom + QStringLiteral("ЖДУ ☺").toUtf8(), true, {}, "знак \"\\u263a\" в строке 1"},
         {"the mark alone", utf8Bom, true, {}, nullptr},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 #include "link/shell/engine/tests/enginefixture.h"
 
+#include "link/channel/queuesettle.h"
+
 using namespace vorlink;
 using enginetest::VumoEngineTest;
 
@@ -293,6 +295,26 @@ TEST_F(VumoEngineTest, AHeldScanCountsTheQueueAtTheScanInterval)
     }
     engine.Timer_1secTimer();
     EXPECT_EQ(engine.status().OutCount, 2);
+}
+
+// A queued file that has not settled yet brings the next scan forward to the
+// moment it will have, instead of the scan interval; once it has, the interval
+// holds again.
+TEST_F(VumoEngineTest, AQueuedFileStillSettlingIsScannedAgainOnceItHasSettled)
+{
+    VumoEngine& engine = start("[PATH]\ntimeout=300\n");
+    m_channel->connected = true;
+    m_clock.set(QDateTime(QDate(2025, 4, 8), QTime(10, 0)));
+    ASSERT_TRUE(m_dir.write("out/0408q001", "ТЕКСТ"));
+    engine.SetScanCountdown(0);
+    engine.Timer_1secTimer();
+    EXPECT_EQ(engine.ScanCountdown(), vorlink::QueueSettle::kSettleSeconds);
+    EXPECT_EQ(engine.status().OutCount, 1);
+    m_clock.advance(qint64(vorlink::QueueSettle::kSettleSeconds) * 1000);
+    engine.status().SignalAge = 0;
+    engine.SetScanCountdown(0);
+    engine.Timer_1secTimer();
+    EXPECT_EQ(engine.ScanCountdown(), 300);
 }
 
 TEST_F(VumoEngineTest, ModeLabelKeepsManualModeWhileRouting)

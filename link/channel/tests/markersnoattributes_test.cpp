@@ -1,0 +1,174 @@
+// The program's markers and partial files on a file system that keeps no user
+// extended attributes (ramfs, in a mount namespace of the test's own).
+#include "link/channel/telegramfiles.h"
+#include "link/channel/tests/linefixture.h"
+#include "platform/crashpoint.h"
+#include "platform/files.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <tuple>
+
+using linetest::LineTest;
+
+namespace {
+
+const QString kQueuePattern = QStringLiteral("????q???.");
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A mount namespace of the process's own (in a user namespace of its own where it
+// is not root), whose mounts nobody else sees.
+bool enterOwnMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const QByteArray uid = QByteArray::number(::getuid());
+        const QByteArray gid = QByteArray::number(::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeBytes(QStringLiteral("/proc/self/setgroups"), "deny")
+            || !writeBytes(QStringLiteral("/proc/self/uid_map"), "0 " + uid + " 1")
+            || !writeBytes(QStringLiteral("/proc/self/gid_map"), "0 " + gid + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Runs step in a process of its own that is killed (SIGKILL) at the crash point.
+bool killedAt(const char* point, const std::function<void()>& step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(platform::kCrashAtVariable, point, 1);
+        step();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+class NoAttributesTest : public LineTest {
+protected:
+    void SetUp() override
+    {
+        LineTest::SetUp();
+        m_status.ChannelState = 1;
+    }
+    // What the run on ramfs found, one "key=value" a line.
+    QMap<QString, QString> runOnRamfs();
+    QMap<QString, QString> m_seen;
+    void note(const QString& key, const QString& value) { m_seen[key] = value; }
+    void note(const QString& key, bool value) { m_seen[key] = value ? QStringLiteral("yes") : QStringLiteral("no"); }
+};
+
+const QStringList kUsersFiles = {QStringLiteral(".1213q002.001"), QStringLiteral(".1213q003.line001"),
+                                 QStringLiteral(".1213q004.SSS"), QStringLiteral(".vorlink.ini.Ab12Cd")};
+
+QMap<QString, QString> NoAttributesTest::runOnRamfs()
+{
+    const QString out = path(QStringLiteral("out/"));
+    const QByteArray outBytes = QFile::encodeName(out);
+    if (!enterOwnMountNamespace() || ::mount("ramfs", outBytes.constData(), "ramfs", 0, nullptr) != 0)
+        return {{QStringLiteral("mounted"), QStringLiteral("no")}};
+    note(QStringLiteral("mounted"), true);
+    m_line->MakeWorkDayFolders(m_status.workingDay);
+    writeFile(QStringLiteral("out/probe"), "");
+    note(QStringLiteral("attributes"),
+         ::setxattr((outBytes + "probe").constData(), "user.probe", "1", 1, 0) == 0 || errno != ENOTSUP);
+    QFile::remove(out + QStringLiteral("probe"));
+    for (const QString& name : kUsersFiles)
+        writeFile(QStringLiteral("out/") + name, "the user's " + name.toUtf8());
+    leavePartial(QStringLiteral("out/.1213q009.newXXXXXX"), "what a killed write left");
+    writeFile(QStringLiteral("out/1213q001"), "FIRST");
+
+    // A start: the user's files neither move the counters nor pass for a telegram on the line.
+    m_line->RecoverInterruptedWork(true);
+    note(QStringLiteral("corrected at start"), journalHas(QStringLiteral("Корректировка счетчиков")));
+    note(QStringLiteral("taken up at start"), m_status.SendingFile);
+    const platform::SweepOutcome swept = platform::sweepUnheldFiles(out);
+    note(QStringLiteral("swept"), QString::number(swept.removed));
+    note(QStringLiteral("named by the sweep"), swept.unproven.join(u' '));
+
+    // Killed once the telegram carries its on-line marker: the next start takes it up.
+    note(QStringLiteral("killed when marked"),
+         killedAt("telegram-marked", [this] { std::ignore = m_line->ScanOutgoingFolder(kQueuePattern); }));
+    m_line->RecoverInterruptedWork(true);
+    note(QStringLiteral("taken up after the kill"), m_status.SendingFile);
+    note(QStringLiteral("unsure"), m_status.SendingUnsure);
+
+    // Killed between the record and the rename: still queued as it was.
+    writeFile(QStringLiteral("out/1213q007"), "SEVENTH");
+    note(QStringLiteral("killed when recorded"), killedAt("mark-recorded", [&] {
+             std::ignore = platform::renameToMarker(out + QStringLiteral("1213q007"), out + QStringLiteral(".1213q007.line001"));
+         }));
+    note(QStringLiteral("still queued"), fileBytes(QStringLiteral("out/1213q007")) == "SEVENTH");
+
+    // The program's own sent marker beside them moves into its day folder.
+    writeMarker(QStringLiteral("out/.1213q006.001"), "SIXTH");
+    std::ignore = m_line->ScanOutgoingFolder(kQueuePattern);
+    note(QStringLiteral("day folder"), QDir(path(QStringLiteral("out/1213"))).entryList(QDir::Files | QDir::Hidden).join(u' '));
+    bool usersKept = true;
+    for (const QString& name : kUsersFiles)
+        usersKept = usersKept && fileBytes(QStringLiteral("out/") + name) == "the user's " + name.toUtf8();
+    note(QStringLiteral("user's files kept"), usersKept);
+    note(QStringLiteral("user's files in the journal"),
+         std::any_of(kUsersFiles.begin(), kUsersFiles.end(), [this](const QString& name) { return journalHas(name); }));
+    return m_seen;
+}
+
+// On ramfs a user's dot-files of a marker's or a partial's shape never move the
+// counters, never pass for a telegram on the line, never move nor leave the
+// journal's silence; the program's own markers and partials there are told by
+// the folder's record, a kill -9 at each step included.
+TEST_F(NoAttributesTest, AUsersDotFilesNeverPassForTheProgramsOwnWithoutAttributes)
+{
+    const QString report = path(QStringLiteral("report"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QStringList lines;
+        const QMap<QString, QString> seen = runOnRamfs();
+        for (auto it = seen.begin(); it != seen.end(); ++it)
+            lines << it.key() + u'=' + it.value();
+        ::_exit(writeBytes(report, lines.join(u'\n').toUtf8()) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QMap<QString, QString> seen;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+        seen[line.section(u'=', 0, 0)] = line.section(u'=', 1);
+    ASSERT_EQ(seen.value(QStringLiteral("mounted")), QStringLiteral("yes"));
+    const QMap<QString, QString> expected = {
+        {QStringLiteral("mounted"), QStringLiteral("yes")},
+        {QStringLiteral("attributes"), QStringLiteral("no")},
+        {QStringLiteral("corrected at start"), QStringLiteral("no")},
+        {QStringLiteral("taken up at start"), QString()},
+        {QStringLiteral("swept"), QStringLiteral("1")},
+        {QStringLiteral("named by the sweep"), QStringLiteral(".vorlink.ini.Ab12Cd")},
+        {QStringLiteral("killed when marked"), QStringLiteral("yes")},
+        {QStringLiteral("taken up after the kill"), QStringLiteral("1213q001")},
+        {QStringLiteral("unsure"), QStringLiteral("yes")},
+        {QStringLiteral("killed when recorded"), QStringLiteral("yes")},
+        {QStringLiteral("still queued"), QStringLiteral("yes")},
+        {QStringLiteral("day folder"), QStringLiteral("1213q006.001")},
+        {QStringLiteral("user's files kept"), QStringLiteral("yes")},
+        {QStringLiteral("user's files in the journal"), QStringLiteral("no")},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(seen.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+}
+
+} // namespace

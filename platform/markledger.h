@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/ownedfd.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+// The record of the files a run of these programs made in a folder and marks as
+// its own (a queue's marker, a partial file) where the mark could not be set: a
+// file system without user extended attributes (ramfs, some network shares). The
+// record is a file of the folder's own, kMarkLedgerName, that names each file by
+// its name and the file itself (device and inode), so a user's file of the same
+// name is never taken for the program's, and a sweep finds what a killed write
+// left. Entries of files no longer under their name drop out at each change.
+inline constexpr char kMarkLedgerName[] = ".winzelk.marks";
+
+enum class LedgerKind : char { Marker = 'M', Partial = 'P' };
+
+// Whether the record of folder names the file under name, with the information
+// fstat gives of it, as one of that kind. Reads without holding the record.
+bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& name, const struct stat& info);
+
+// The folder's record held (the folder locked against the changes of other runs)
+// while it lives, so that a file can be recorded and then named in one step no
+// other run's change comes between.
+class MarkLedger {
+public:
+    explicit MarkLedger(const QByteArray& folder);
+    bool ok() const { return m_dirFd.get() >= 0; }
+    // Adds the file (information from fstat) under name; false where the record
+    // could not be written, so that the file cannot be told as the program's.
+    [[nodiscard]] bool record(LedgerKind kind, const QByteArray& name, const struct stat& info);
+    // Drops what the record holds of name.
+    void forget(const QByteArray& name);
+
+private:
+    struct Entry {
+        LedgerKind kind;
+        QByteArray name;
+        dev_t device;
+        ino_t inode;
+    };
+    QList<Entry> liveEntries() const;
+    bool write(const QList<Entry>& entries);
+
+    OwnedFd m_dirFd{-1};
+};
+
+} // namespace platform
