@@ -23,8 +23,8 @@ constexpr qsizetype kStatementEndBytes = 4;
 // extended statement being built, and the read ahead of large rows.
 class TMySQLDump::TableRows {
 public:
-    TableRows(TMySQLDump& dump, const QString& table, const RowSource& source, TMySQLRowReader& reader, bool binary,
-              bool delayed, bool keyOrder);
+    TableRows(TMySQLDump& dump, const QString& table, const RowSource& source, TMySQLRowReader& reader, bool binary, bool delayed,
+              bool keyOrder);
 
     // The current row into the script: a statement of its own, or a line of the
     // extended statement being built.
