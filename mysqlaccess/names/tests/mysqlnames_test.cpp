@@ -96,6 +96,22 @@ TEST(MySqlNames, AQuotedNameEndsAtItsClosingQuote)
             EXPECT_EQ(UnquotedName(text, c.from, c.end).toStdString(), c.name);
         }
     }
+    // A view that ends before its text does: what lies past either of its ends is
+    // none of the name, a quote there neither closes it nor doubles one.
+    const struct {
+        const char* buffer;
+        qsizetype offset, length, from, end;
+    } views[] = {
+        {"`a``", 0, 3, 0, 3},
+        {"`a`", 0, 2, 0, -1},
+        {"``a`", 1, 3, -1, -1},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.buffer);
+        const QString buffer = QString::fromLatin1(v.buffer);
+        EXPECT_EQ(QuotedNameEnd(QStringView(buffer).mid(v.offset, v.length), v.from), v.end);
+        EXPECT_EQ(QuotedNameEnd(QByteArrayView(v.buffer + v.offset, v.length), v.from), v.end);
+    }
     // Bytes beyond ASCII are the name's own.
     EXPECT_EQ(QuotedNameEnd(QByteArrayView("`\xe9\x60\x60\xff` "), 0), 6);
     EXPECT_EQ(UnquotedName(QStringLiteral("`Клиенты`"), 0, 9), QStringLiteral("Клиенты"));
