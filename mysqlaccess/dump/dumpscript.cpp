@@ -4,12 +4,10 @@
 
 #include "common/commatext/commatext.h"
 #include "common/hexliteral/hexliteral.h"
-#include "mysqlaccess/dump/readahead.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/utils/backslashtext.h"
-#include "mysqlaccess/utils/mysqlstrutils.h"
 
 #include <QRegularExpression>
 
@@ -23,7 +21,6 @@ namespace mysqlaccess {
 namespace {
 
 constexpr int kLabelWidth = 23;
-constexpr int kProgressEveryRows = 200;
 const QString kHeaderDatePattern = QStringLiteral("yyyy/mm/dd hh:nn:ss");
 
 // A number the server sent that the statement's own parser reads back as the same
@@ -89,13 +86,6 @@ QString label(const char* text)
 QString headerValue(const QString& value)
 {
     return BackslashEscaped(value).replace(QStringLiteral("*/"), QStringLiteral("* /"));
-}
-
-// A name in a "#" comment line or a progress text: a line break of its own would
-// end the comment and make the rest of the name a statement.
-QString shown(const QString& name)
-{
-    return BackslashEscaped(name);
 }
 
 } // namespace
@@ -389,230 +379,6 @@ void TMySQLDump::OwnCharsetValueText(QByteArray& out, const QString& charset, QB
     out += ' ';
     common::appendHexLiteral(out, bytes, common::HexDigits::Upper, common::HexForm::Quoted);
     out += ',';
-}
-
-void TMySQLDump::DumpRecords(const QString& table)
-{
-    const QString name = quoted(table);
-    const QString groupSize = QString::number(kGroupRows);
-    int batch = 1;
-    const auto progressText = [&] { return FormatText(RecordsProgress, {shown(table), groupSize, QString::number(batch)}); };
-    // Asked before the rows stream, since the connection is busy while they do.
-    const bool delayed = !m_delayedWord.isEmpty() && !has(toLockTables) && acceptsDelayed(table);
-    // The sequences its defaults take are locked with it: the server refuses the
-    // rows otherwise.
-    QString locks = name + QStringLiteral(" write");
-    if (has(toLockTables))
-        for (const QString& sequence : sequencesTaken(table))
-            locks += QStringLiteral(", ") + sequence + QStringLiteral(" write");
-    // Large rows are read ahead only where "select *" reads in key order, as InnoDB
-    // does (other engines read in the order of their data file).
-    const bool keyOrder = databaseFacts().status.value(table).engine.compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) == 0;
-    const RowSource source = rowSource(table);
-
-    Progress(progressText(), 0, 0);
-    TMySQLRowReader reader(*m_source);
-    const bool binary = reader.OpenBinary(source.binarySelect);
-    if (!binary)
-        reader.Open(source.select);
-    if (!reader.Next()) {
-        beginUpdate();
-        add(CommentLine);
-        add(FormatText(NoRecordsComment, {shown(table)}));
-        add(CommentLine);
-        add(QString());
-        endUpdate();
-        return;
-    }
-    beginUpdate();
-    add(CommentLine);
-    add(FormatText(RecordsComment, {shown(table)}));
-    add(CommentLine);
-    add(QString());
-    if (has(toLockTables))
-        add(QStringLiteral("lock tables ") + locks + QStringLiteral(" ;"));
-    add(QString());
-    endUpdate();
-    Progress(progressText(), kGroupRows, 0);
-
-    const QByteArray head = insertHead(table, source, delayed);
-    const bool extended = has(toExtendedInsert);
-    const std::vector<ColumnInfo>& columns = reader.Columns();
-    // The values' columns; the bytes of some of them follow (ownBytesCharsets).
-    const int columnCount = int(source.names.size());
-    std::vector<int> ownBytesColumn(size_t(columnCount), -1);
-    for (int i = 0, next = columnCount; i < columnCount && i < source.ownBytesCharsets.size(); ++i)
-        if (!source.ownBytesCharsets[i].isEmpty())
-            ownBytesColumn[size_t(i)] = next++;
-    const auto single = [&](int i) { return !binary && size_t(i) < source.singles.size() && source.singles[size_t(i)]; };
-    // An extended statement is built as one text (its lines joined by CR LF) and
-    // goes to the statement list when it is complete, so the engine's spill check
-    // bounds the memory whatever the size of the rows. The buffer is kept from
-    // statement to statement (a fresh large one would be grown and faulted in page
-    // by page each time): once the list is spilled, it is free to be used again.
-    const qsizetype statementCapacity = kMaxStatementBytes + head.size() + 64;
-    QByteArray& statement = m_statementBuffer;
-    statement.resize(0);
-    int statementLines = 0;
-    // The ENUM error values of the current row, and of the statement being built.
-    const auto rowErrorValues = [&] {
-        unsigned count = 0;
-        for (int i = 0; i < columnCount; ++i)
-            count += source.emptyErrorValue[size_t(i)] && !reader.IsNull(i) && reader.Raw(i).isEmpty() ? 1 : 0;
-        return count;
-    };
-    unsigned statementErrorValues = 0;
-    const auto rowStatementAdded = [&](unsigned errorValues) {
-        if (errorValues > 0)
-            m_errorValueWarnings.insert(m_rowStatementsWritten, errorValues);
-        ++m_rowStatementsWritten;
-    };
-    const auto closeStatement = [&] {
-        rowStatementAdded(statementErrorValues);
-        statementErrorValues = 0;
-        statement.chop(1);
-        statement += ';';
-        beginUpdate();
-        // A small statement goes as a copy, so the buffer (and its pages) serve the
-        // next table too; a large one is handed over whole rather than copied.
-        if (statement.size() < kSmallStatementBytes)
-            add(QByteArray(statement.constData(), statement.size()), statementLines);
-        else
-            add(statement, statementLines);
-        endUpdate();
-        if (statement.isDetached()) {
-            statement.resize(0);
-        } else {
-            statement = QByteArray();
-            statement.reserve(statementCapacity);
-        }
-        statementLines = 0;
-    };
-    if (extended && statement.capacity() < statementCapacity)
-        statement.reserve(statementCapacity);
-    // "(v1,v2,...)" of the current row.
-    const auto appendRow = [&](QByteArray& out) {
-        out += '(';
-        for (int i = 0; i < columnCount; ++i) {
-            const QByteArrayView raw = reader.Raw(i);
-            const int own = ownBytesColumn[size_t(i)];
-            if (reader.IsNull(i)) {
-                FieldValueText(out, columns[size_t(i)], nullptr, 0);
-            } else if (own >= 0 && !reader.IsNull(own)) {
-                OwnCharsetValueText(out, source.ownBytesCharsets[i], reader.Raw(own));
-            } else if (single(i)) {
-                const QByteArray text = ShortestFloatText(raw);
-                FieldValueText(out, columns[size_t(i)], text.constData(), static_cast<unsigned long>(text.size()));
-            } else {
-                FieldValueText(out, columns[size_t(i)], raw.data(), static_cast<unsigned long>(raw.size()));
-            }
-        }
-        if (out.endsWith(','))
-            out.chop(1);
-        out += ')';
-    };
-    // No row's text is shorter: each value takes at least its bytes and a comma (a
-    // FLOAT read as a double may come out shorter).
-    const auto shortestRowText = [&] {
-        qsizetype size = 1;
-        for (int i = 0; i < columnCount; ++i)
-            size += reader.IsNull(i) ? 5 : (single(i) ? 0 : reader.Raw(i).size()) + 1;
-        return size;
-    };
-    // Rows with large values are read ahead on other connections once the first comes.
-    const TableReadAhead::Columns ahead
-        = source.partial || columns.size() != size_t(columnCount) || !keyOrder || m_source->DatabaseName().isEmpty()
-        ? TableReadAhead::Columns()
-        : TableReadAhead::Choose(columns);
-    std::unique_ptr<TableReadAhead> readAhead;
-    qint64 rowsRead = 0;
-    const auto passRow = [&] {
-        ++rowsRead;
-        if (ahead.key < 0)
-            return;
-        qint64 bytes = 0;
-        for (const int i : ahead.values)
-            bytes += reader.Raw(i).size();
-        if (readAhead) {
-            readAhead->Passed(rowsRead, bytes);
-            return;
-        }
-        if (bytes < TableReadAhead::kLargeRowBytes)
-            return;
-        const QByteArray key = reader.Raw(ahead.key).toByteArray();
-        if (!TableReadAhead::IsIntegerText(key))
-            return;
-        QByteArrayList values;
-        for (const int i : ahead.values)
-            values << m_source->encode(sourceQuoted(source.names[i]));
-        readAhead = std::make_unique<TableReadAhead>(
-            *m_source, m_source->encode(sourceQuoted(m_source->DatabaseName()) + QLatin1Char('.') + sourceQuoted(table)),
-            m_source->encode(sourceQuoted(source.names[ahead.key])), values, rowsRead, key);
-        readAhead->Passed(rowsRead, bytes);
-    };
-    QByteArray row;
-    for (;;) {
-        int rows = 0;
-        do {
-            ++rows;
-            passRow();
-            if (m_pumpMessages && rows % kProgressEveryRows == 0) {
-                Progress(progressText(), kGroupRows, rows);
-                pump();
-            }
-            if (Stop && CheckStop())
-                return;
-            if (!extended) {
-                row.resize(0);
-                row += head;
-                appendRow(row);
-                row += " ;";
-                beginUpdate();
-                add(row);
-                endUpdate();
-                rowStatementAdded(rowErrorValues());
-                continue;
-            }
-            // A statement stays within the packet size every server accepts. The row
-            // is written straight into it: closed first when the row cannot fit
-            // (every large BLOB row), moved to the next statement in the rare case
-            // that only its text shows it does not.
-            if (statementLines > 0 && statement.size() + shortestRowText() + 4 > kMaxStatementBytes)
-                closeStatement();
-            if (statementLines == 0) {
-                statement += head;
-                statementLines = 1;
-            }
-            const qsizetype rowStart = statement.size();
-            statement += "\r\n";
-            appendRow(statement);
-            if (statementLines > 1 && statement.size() - 2 + 4 > kMaxStatementBytes) {
-                const QByteArray text = statement.sliced(rowStart);
-                statement.truncate(rowStart);
-                closeStatement();
-                statement += head;
-                statementLines = 1;
-                statement += text;
-            }
-            statement += ',';
-            ++statementLines;
-            statementErrorValues += rowErrorValues();
-        } while (rows < kGroupRows && reader.Next());
-        if (extended)
-            closeStatement();
-        Progress(progressText(), rows, rows);
-        pump();
-        ++batch;
-        Progress(progressText(), 0, 0);
-        if (rows < kGroupRows || !reader.Next()) {
-            if (has(toLockTables)) {
-                beginUpdate();
-                add(QStringLiteral("unlock tables ;"));
-                endUpdate();
-            }
-            return;
-        }
-    }
 }
 
 } // namespace mysqlaccess

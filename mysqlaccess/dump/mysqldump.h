@@ -345,7 +345,13 @@ private:
     // silent: no refusal of the statement.
     bool targetLost();
     void writeScript(std::span<const QByteArrayView> pieces);
+    class TableRows;
     void DumpRecords(const QString& table);
+    // The comment lines before a table's rows, or before the word that it has none;
+    // the lock taken for them.
+    void addRecordsHead(const QString& table, bool any, const QString& lock);
+    // The lock statement's list for a table's rows; empty without toLockTables.
+    QString recordsLock(const QString& table);
     QStringList indexLines(const QString& table);
     QString optionLine(const TableStatus& status);
     TableStatus tableStatus(const QString& table, bool withCounter);

@@ -1,6 +1,7 @@
 #include "mysqlaccess/dump/showncreate.h"
 
 #include "mysqlaccess/model/createtabletext.h"
+#include "mysqlaccess/names/mysqlnames.h"
 
 #include <QRegularExpression>
 
@@ -327,17 +328,11 @@ public:
         const char quote = m_text->at(m_at);
         if (quote != '`' && quote != '"')
             return !word().isEmpty();
-        for (qsizetype i = m_at + 1; i < m_text->size(); ++i) {
-            if (m_text->at(i) != quote)
-                continue;
-            if (i + 1 < m_text->size() && m_text->at(i + 1) == quote) {
-                ++i;
-                continue;
-            }
-            m_at = i + 1;
-            return true;
-        }
-        return false;
+        const qsizetype end = QuotedNameEnd(QByteArrayView(*m_text), m_at);
+        if (end < 0)
+            return false;
+        m_at = end;
+        return true;
     }
     // Past anything that is no bare word: a quoted text or a single character.
     void skipToken()

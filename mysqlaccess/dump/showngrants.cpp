@@ -1,5 +1,7 @@
 #include "mysqlaccess/dump/showngrants.h"
 
+#include "mysqlaccess/names/mysqlnames.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -19,21 +21,12 @@ std::optional<QString> takeName(const QString& text, qsizetype& at)
     }
     if (at >= text.size() || text.at(at) != QLatin1Char('`'))
         return std::nullopt;
-    QString name;
-    for (qsizetype i = at + 1; i < text.size(); ++i) {
-        if (text.at(i) != QLatin1Char('`')) {
-            name += text.at(i);
-            continue;
-        }
-        if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('`')) {
-            name += QLatin1Char('`');
-            ++i;
-            continue;
-        }
-        at = i + 1;
-        return name;
-    }
-    return std::nullopt;
+    const qsizetype end = QuotedNameEnd(text, at);
+    if (end < 0)
+        return std::nullopt;
+    QString name = UnquotedName(text, at, end);
+    at = end;
+    return name;
 }
 
 // The privileges before " ON ", each without a column list (a column's privilege
@@ -138,12 +131,14 @@ quint64 ShownGrants::specificity(const QString& pattern)
     }
     k = std::min(k, kWildcardCountCap);
     m = std::min(m, kWildcardCountCap);
-    const quint64 l = k == 0 || n + m >= kDatabaseNameLength ? 0 : kDatabaseNameLength - n - m;
-    constexpr quint64 d = kDatabaseNameLength + 1;
-    constexpr quint64 d1 = kWildcardCountCap + 1;
-    if (l > m)
-        return (((l * 2 + 1) * d + k) * d1 + m) * d + p;
-    return (((m * 2) * d + l) * d1 + k) * d + p;
+    // What the runs of "%" may still stand for in a name of the longest length.
+    const quint64 percentLength = k == 0 || n + m >= kDatabaseNameLength ? 0 : kDatabaseNameLength - n - m;
+    // The rank is one number of these digits, so its parts never carry into each other.
+    constexpr quint64 lengthBase = kDatabaseNameLength + 1;
+    constexpr quint64 countBase = kWildcardCountCap + 1;
+    if (percentLength > m)
+        return (((percentLength * 2 + 1) * lengthBase + k) * countBase + m) * lengthBase + p;
+    return (((m * 2) * lengthBase + percentLength) * countBase + k) * lengthBase + p;
 }
 
 ShownGrants::ShownGrants(const QStringList& lines)

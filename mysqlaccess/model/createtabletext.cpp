@@ -113,27 +113,6 @@ QString checkExpression(const QString& element, qsizetype from)
     return {};
 }
 
-// The name between the backticks at `from` (a doubled backtick inside is one).
-QString backtickedName(const QString& text, qsizetype from, qsizetype end)
-{
-    return text.mid(from + 1, end - from - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
-}
-
-// Past the backtick that closes the name at `from`; -1 when the text ends inside it.
-qsizetype closedNameEnd(const QString& text, qsizetype from)
-{
-    for (qsizetype i = from + 1; i < text.size(); ++i) {
-        if (text[i] != u'`')
-            continue;
-        if (i + 1 < text.size() && text[i + 1] == u'`') {
-            ++i;
-            continue;
-        }
-        return i + 1;
-    }
-    return -1;
-}
-
 // Calls `found` with the place and the name of each column the expression names,
 // in order: what stands between backticks outside string literals.
 template<typename Found>
@@ -149,10 +128,10 @@ void walkColumns(const QString& expression, Found found)
             i = SkipQuoted(expression, i);
             continue;
         }
-        const qsizetype end = closedNameEnd(expression, i);
+        const qsizetype end = QuotedNameEnd(expression, i);
         if (end < 0)
             return; // a name cut short is none
-        found(i, end, backtickedName(expression, i, end));
+        found(i, end, UnquotedName(expression, i, end));
         i = end;
     }
 }
@@ -168,7 +147,7 @@ QHash<QString, QString> ColumnChecks(const QString& createTable)
         const qsizetype nameEnd = SkipQuoted(element, 0);
         const QString expression = checkExpression(element, nameEnd);
         if (!expression.isNull())
-            checks.insert(backtickedName(element, 0, nameEnd), expression);
+            checks.insert(UnquotedName(element, 0, nameEnd), expression);
     }
     return checks;
 }
@@ -189,7 +168,7 @@ QList<TableCheck> TableChecks(const QString& createTable)
         // A foreign key names no CHECK outside its quotes.
         const QString expression = checkExpression(element, nameEnd);
         if (!expression.isNull())
-            checks << TableCheck{backtickedName(element, nameStart, nameEnd), expression};
+            checks << TableCheck{UnquotedName(element, nameStart, nameEnd), expression};
     }
     return checks;
 }

@@ -67,4 +67,52 @@ QString QuotedName(const QString& name, const QStringList& moreReserved)
     return NameNeedsQuotes(name, moreReserved) ? BacktickedName(name) : name;
 }
 
+namespace {
+
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template<typename Text>
+qsizetype quotedNameEnd(Text text, qsizetype from)
+{
+    if (from < 0 || from >= text.size() || (unit(text[from]) != u'`' && unit(text[from]) != u'"'))
+        return -1;
+    const char16_t quote = unit(text[from]);
+    for (qsizetype i = from + 1; i < text.size(); ++i) {
+        if (unit(text[i]) != quote)
+            continue;
+        if (i + 1 < text.size() && unit(text[i + 1]) == quote) {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype QuotedNameEnd(QStringView text, qsizetype from)
+{
+    return quotedNameEnd(text, from);
+}
+
+qsizetype QuotedNameEnd(QByteArrayView text, qsizetype from)
+{
+    return quotedNameEnd(text, from);
+}
+
+QString UnquotedName(QStringView text, qsizetype from, qsizetype end)
+{
+    const QChar quote = text[from];
+    return text.mid(from + 1, end - from - 2).toString().replace(QString(2, quote), QString(quote));
+}
+
 } // namespace mysqlaccess

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace mysqlaccess {
 
@@ -23,5 +25,14 @@ bool NameNeedsQuotes(const QString& name, const QStringList& moreReserved = {});
 
 // The name bare where the server reads it so, else BacktickedName.
 QString QuotedName(const QString& name, const QStringList& moreReserved = {});
+
+// The one reader of a quoted name in a statement the server wrote or a user typed.
+// Past the quote that closes the name quoted at `from` (the quote is the character
+// there, a backtick or, under ANSI_QUOTES, a double quote; doubled inside it stands
+// for itself); -1 when the text ends inside the name or no quote stands at `from`.
+qsizetype QuotedNameEnd(QStringView text, qsizetype from);
+qsizetype QuotedNameEnd(QByteArrayView text, qsizetype from);
+// The name quoted from `from` to `end` (as QuotedNameEnd gives it), as the server reads it.
+QString UnquotedName(QStringView text, qsizetype from, qsizetype end);
 
 } // namespace mysqlaccess

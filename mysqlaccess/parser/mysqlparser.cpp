@@ -1,5 +1,6 @@
 #include "mysqlaccess/parser/mysqlparser.h"
 
+#include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/parser/charclasses.h"
 
 #include <QRegularExpression>
@@ -252,8 +253,9 @@ const TTokenProps& TBasicParser::NextToken(bool skipLineBreaks)
         if (isAsciiDigit(c))
             return readNumber();
         if (c == u'`') {
-            const qsizetype close = m_text.indexOf(u'`', m_pos + 1);
-            m_pos = (close < 0 || close >= m_end) ? m_end : close + 1;
+            // One name, `a``b` too; a name the text ends in runs to its end.
+            const qsizetype close = mysqlaccess::QuotedNameEnd(QStringView(m_text).left(m_end), m_pos);
+            m_pos = close < 0 ? m_end : close;
             return tkWord;
         }
         if (m_pos >= m_end)
@@ -336,8 +338,8 @@ namespace {
 
 QString unquotedName(const QString& word)
 {
-    if (word.size() >= 2 && word.startsWith(u'`') && word.endsWith(u'`'))
-        return word.mid(1, word.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+    if (mysqlaccess::QuotedNameEnd(word, 0) == word.size() && word.startsWith(u'`'))
+        return mysqlaccess::UnquotedName(word, 0, word.size());
     return word;
 }
 
@@ -359,12 +361,6 @@ void collectTokens(const QString& text, std::vector<TTokenProps>& tokens)
         }
         if (token.Kind == tkLineComment)
             continue;
-        // `a``b` comes as `a` and `b`: one name.
-        if (token.Kind == tkWord && token.Text.startsWith(u'`') && !tokens.empty() && tokens.back().Kind == tkWord
-            && tokens.back().Text.startsWith(u'`') && tokens.back().Pos + tokens.back().Text.size() == token.Pos) {
-            tokens.back().Text += token.Text;
-            continue;
-        }
         tokens.push_back(token);
     }
 }

@@ -7,6 +7,20 @@
 
 namespace mysqlaccess::test {
 
+QStringList logEntries(const QByteArray& log)
+{
+    static const QRegularExpression stamp(QStringLiteral("^(OK|ER) .*? -> "));
+    QStringList out;
+    const QStringList lines = QString::fromUtf8(log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (QString line : lines) {
+        const auto match = stamp.match(line);
+        if (match.hasMatch())
+            line = match.captured(1) + QStringLiteral(" -> ") + line.mid(match.capturedLength());
+        out << line;
+    }
+    return out;
+}
+
 std::unique_ptr<TMySQLDump> DumpTest::makeDump(TMySQLDumpTrgOptions options, const QStringList& tables)
 {
     auto dump = std::make_unique<TMySQLDump>(m_access);

@@ -14,6 +14,9 @@
 
 namespace mysqlaccess::test {
 
+// A dump log's entries without their time stamps: "OK -> text" / "ER -> text".
+QStringList logEntries(const QByteArray& log);
+
 // A dump from the test's own database on the private server, with a folder for
 // its script and log.
 class DumpTest : public testsupport::TempDatabaseTest {

@@ -12,22 +12,9 @@
 
 using namespace mysqlaccess;
 using mysqlaccess::test::DumpTest;
+using mysqlaccess::test::logEntries;
 
 namespace {
-
-// The log's entries without their time stamps: "OK -> text" / "ER -> text".
-QStringList logEntries(const QByteArray& log)
-{
-    static const QRegularExpression stamp(QStringLiteral("^(OK|ER) .*? -> "));
-    QStringList out;
-    for (QString line : QString::fromUtf8(log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const QRegularExpressionMatch match = stamp.match(line);
-        if (match.hasMatch())
-            line = match.captured(1) + QStringLiteral(" -> ") + line.mid(match.capturedLength());
-        out << line;
-    }
-    return out;
-}
 
 class DumpIntoTarget : public DumpTest {
 protected:

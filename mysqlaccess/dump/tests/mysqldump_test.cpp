@@ -17,23 +17,9 @@
 
 using namespace mysqlaccess;
 using mysqlaccess::test::DumpTest;
+using mysqlaccess::test::logEntries;
 
 namespace {
-
-// Log lines without their time stamps: "OK -> text" / "ER -> text".
-QStringList logEntries(const QByteArray& log)
-{
-    static const QRegularExpression stamp(QStringLiteral("^(OK|ER) .*? -> "));
-    QStringList out;
-    const QStringList lines = QString::fromUtf8(log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    for (QString line : lines) {
-        const auto match = stamp.match(line);
-        if (match.hasMatch())
-            line = match.captured(1) + QStringLiteral(" -> ") + line.mid(match.capturedLength());
-        out << line;
-    }
-    return out;
-}
 
 bool ownerOnly(QFileDevice::Permissions mode)
 {
