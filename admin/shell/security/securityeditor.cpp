@@ -433,7 +433,7 @@ QStringList TSecurityEditor::OtherPrivileges()
     ds.Open();
     for (; !ds.Eof(); ds.Next())
         lines << ds.Fields(0)->AsString();
-    return PrivilegesBeyond(lines, sql.Level(rowTarget(*m_selected)), LevelPrivileges(level));
+    return PrivilegesBeyond(lines, TGrantSql::LevelNames(rowTarget(*m_selected)), LevelPrivileges(level));
 }
 
 void TSecurityEditor::run(const QString& statement)

@@ -407,3 +407,33 @@ TEST(TfrmExTools, ControlsDriveTheListAndBrowseAsksThePlatform)
 }
 
 } // namespace
+
+// A level named as the server stores it shows every privilege held beyond its boxes,
+// though SHOW GRANTS writes the name backquoted and the row holds it bare: a
+// database row given as a pattern (its name's '_' unescaped) and a table's row.
+TEST_F(SecurityWindowTest, PrivilegesBeyondTheBoxesShowOnAnOrdinaryName)
+{
+    const QString clerk = user("ord");
+    exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
+    exec(QStringLiteral("GRANT SELECT, SHOW VIEW, TRIGGER ON `%1`.* TO '%2'@'%3'").arg(dbName(), clerk, kHost));
+    exec(QStringLiteral("GRANT SELECT, TRIGGER ON `%1`.t TO '%2'@'%3'").arg(dbName(), clerk, kHost));
+    ASSERT_TRUE(grants(clerk, kHost).contains(QStringLiteral("ON `%1`.* TO").arg(dbName()))) << qPrintable(grants(clerk, kHost));
+    ASSERT_TRUE(openScratchDatabaseOf(clerk));
+    struct Case {
+        QString item;
+        QString panel;
+        QString also;
+    } const cases[] = {
+        {dbName(), QStringLiteral("panDBPriv"), QStringLiteral("also: SHOW VIEW, TRIGGER")},
+        {QStringLiteral("t"), QStringLiteral("panTablePriv"), QStringLiteral("also: TRIGGER")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel.toStdString());
+        selectItem(c.item);
+        EXPECT_EQ(panel(), c.panel);
+        auto* also = m_window->Panels()->currentWidget()->findChild<QLabel*>(QStringLiteral("lblOtherPrivileges"));
+        ASSERT_NE(also, nullptr);
+        EXPECT_TRUE(also->isVisible());
+        EXPECT_EQ(also->text(), c.also);
+    }
+}
