@@ -437,3 +437,26 @@ TEST_F(SecurityWindowTest, PrivilegesBeyondTheBoxesShowOnAnOrdinaryName)
         EXPECT_EQ(also->text(), c.also);
     }
 }
+
+// With both a pattern row and an escaped row for the database, the node is the row
+// that names this database alone, the escaped one: a box changes that row and the
+// pattern row, which covers other databases too, stays as it was.
+TEST_F(SecurityWindowTest, WithAPatternRowBesideTheEscapedOneTheEscapedRowIsChanged)
+{
+    const QString clerk = user("two");
+    const QString escaped = quarim::EscapeGrantWildcards(dbName());
+    exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
+    exec(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'%3'").arg(dbName(), clerk, kHost));
+    exec(QStringLiteral("GRANT INSERT ON `%1`.* TO '%2'@'%3'").arg(escaped, clerk, kHost));
+    ASSERT_TRUE(openScratchDatabaseOf(clerk));
+    selectItem(dbName());
+    ASSERT_EQ(panel(), QStringLiteral("panDBPriv"));
+    EXPECT_EQ(m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Insert"))->State(), TSetBoxState::Checked);
+    EXPECT_EQ(m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Select"))->State(), TSetBoxState::Unchecked);
+    m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Delete"))->click();
+    EXPECT_EQ(query(QStringLiteral("select Db, Select_priv, Insert_priv, Delete_priv from mysql.db where User = '%1' order by Db")
+                        .arg(clerk)),
+              (std::vector<QStringList>{{escaped, QStringLiteral("N"), QStringLiteral("Y"), QStringLiteral("Y")},
+                                        {dbName(), QStringLiteral("Y"), QStringLiteral("N"), QStringLiteral("N")}}));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
+}
