@@ -452,6 +452,11 @@ private:
     bool isMadeByStatement(const ResultSource& source) const;
     struct TableKey;
     [[nodiscard]] bool readTableKeys(const QString& quotedTable, std::vector<TableKey>& keys);
+    struct KeyChoice {
+        std::vector<int> columns;                 // result columns of the key chosen; empty: none held whole
+        const TableKey* notWhollyShown = nullptr; // a key the result holds in part
+    };
+    KeyChoice chooseKey(const std::vector<TableKey>& keys, const QString& table) const;
     // A table's database and name as quoted texts for the catalog's WHERE.
     struct CatalogNames {
         QString database;

@@ -139,33 +139,15 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
         return target;
     }
 
-    const auto resultColumn = [&](const QString& column) {
-        for (int i = 0; i < FieldInfoCount(); ++i) {
-            const TFieldInfo& info = *m_fieldInfos[size_t(i)];
-            if (info.OrgTable == table && info.OrgName.compare(column, Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        return -1;
-    };
-    const TableKey* keyNotWhollyShown = nullptr;
-    for (const TableKey& key : keys) {
-        if (!key.unique || key.nullable)
-            continue;
-        std::vector<int> columns;
-        for (const QString& column : key.columns)
-            if (const int at = resultColumn(column); at >= 0)
-                columns.push_back(at);
-        if (columns.size() == size_t(key.columns.size())) {
-            target.key = std::move(columns);
-            return target;
-        }
-        if (!keyNotWhollyShown)
-            keyNotWhollyShown = &key;
+    const KeyChoice choice = chooseKey(keys, table);
+    if (!choice.columns.empty()) {
+        target.key = choice.columns;
+        return target;
     }
-    if (keyNotWhollyShown) {
+    if (choice.notWhollyShown) {
         target.refusal = QStringLiteral("The result does not hold the whole key of %1 (%2), and a row cannot be named "
                                         "without it, so the rows cannot be written back.")
-                             .arg(table, keyNotWhollyShown->columns.join(QStringLiteral(", ")));
+                             .arg(table, choice.notWhollyShown->columns.join(QStringLiteral(", ")));
         return target;
     }
     // Without a key a row is named by all it holds: only a whole table read as
@@ -184,6 +166,36 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
     // A view's rows alike may be other rows of its tables.
     target.alikeAllowed = shape.type == QLatin1String("BASE TABLE");
     return target;
+}
+
+// The first unique key over NOT NULL columns that the result holds whole, as the
+// result's columns; or the first such key it holds in part, to name in the refusal.
+TMySQLDatasetBase::KeyChoice TMySQLDatasetBase::chooseKey(const std::vector<TableKey>& keys, const QString& table) const
+{
+    const auto resultColumn = [&](const QString& column) {
+        for (int i = 0; i < FieldInfoCount(); ++i) {
+            const TFieldInfo& info = *m_fieldInfos[size_t(i)];
+            if (info.OrgTable == table && info.OrgName.compare(column, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    KeyChoice choice;
+    for (const TableKey& key : keys) {
+        if (!key.unique || key.nullable)
+            continue;
+        std::vector<int> columns;
+        for (const QString& column : key.columns)
+            if (const int at = resultColumn(column); at >= 0)
+                columns.push_back(at);
+        if (columns.size() == size_t(key.columns.size())) {
+            choice.columns = std::move(columns);
+            return choice;
+        }
+        if (!choice.notWhollyShown)
+            choice.notWhollyShown = &key;
+    }
+    return choice;
 }
 
 std::optional<TMySQLDatasetBase::ResultSource> TMySQLDatasetBase::resultSource(QString& refusal) const
