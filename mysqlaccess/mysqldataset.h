@@ -485,8 +485,9 @@ private:
         qsizetype part = 0;
     };
     void nameByStoredBytes(QStringList& parts, const std::vector<ShownMark>& marked);
-    // Raises unless exactly one row matches the row shown.
-    void requireOneRow(qint64 rows);
+    // Raises unless exactly one row matches the row shown: counted before the write,
+    // or matched by it (written, then taken back where the engine can).
+    void requireOneRow(qint64 rows, bool written);
     qint64 countBoundRows(const QString& table, const QString& condition, size_t boundBefore);
     // The shown row as the table holds it after its write, found by the key it was
     // written with; none, with the reason, when it cannot be found so.

@@ -415,7 +415,7 @@ void TMySQLDatasetBase::nameByStoredBytes(QStringList& parts, const std::vector<
     if (!guard.result || !client.fetchRow(guard.result, &values, &lengths) || !values[0])
         throw EDatabaseError(
             QStringLiteral("The server did not say how many rows of %1 match the row shown.").arg(m_rowTarget.plainName));
-    requireOneRow(QByteArray(values[0], qsizetype(lengths[0])).toLongLong());
+    requireOneRow(QByteArray(values[0], qsizetype(lengths[0])).toLongLong(), false);
     for (size_t i = 0; i < marked.size(); ++i) {
         const int bytesAt = 1 + 2 * int(i);
         const QByteArrayView bytes(values[bytesAt], qsizetype(lengths[bytesAt]));
@@ -425,16 +425,33 @@ void TMySQLDatasetBase::nameByStoredBytes(QStringList& parts, const std::vector<
     }
 }
 
-void TMySQLDatasetBase::requireOneRow(qint64 rows)
+// The one rule of a shown row's write: exactly one row. The rows are counted before
+// the statement goes, for an engine that cannot take a write back and for a
+// statement with bound values, whose matched rows the server may not tell (an
+// UPDATE then tells only those it changed); the rows the write matched are checked
+// after it, taken back first where the engine can.
+void TMySQLDatasetBase::requireOneRow(qint64 rows, bool written)
 {
+    if (rows == 1)
+        return;
     if (rows == 0)
         throw EDatabaseError(RowNotFoundText());
-    if (rows > 1)
+    const RowTarget& target = rowTarget();
+    if (!written)
         throw EDatabaseError(QStringLiteral("%1 rows of %2 match the row shown, and they cannot be told apart (a FLOAT "
                                             "shown rounded, a TIMESTAMP in the hour the clocks go back, a text shown with "
                                             "? for characters the connection's set lacks): nothing was changed.")
                                  .arg(rows)
-                                 .arg(m_rowTarget.plainName));
+                                 .arg(target.plainName));
+    if (!target.transactional)
+        throw EDatabaseError(QStringLiteral("The write matched %1 rows of %2, not only the one shown, and the table's engine "
+                                            "cannot take it back: check the table.")
+                                 .arg(rows)
+                                 .arg(target.plainName));
+    throw EDatabaseError(QStringLiteral("The write matched %1 rows of %2, not only the one shown: it was taken back, and "
+                                        "nothing was changed.")
+                             .arg(rows)
+                             .arg(target.plainName.isEmpty() ? QStringLiteral("the table") : target.plainName));
 }
 
 // A character the connection's set lacks is shown as '?', so a key shown with one
@@ -466,7 +483,7 @@ QString TMySQLDatasetBase::shownRowCondition(RowView old)
         return rowWithoutKey(old);
     const size_t boundBefore = m_boundValues ? m_boundValues->size() : 0;
     const QString condition = keyCondition(old);
-    requireOneRow(countBoundRows(target.table, condition, boundBefore));
+    requireOneRow(countBoundRows(target.table, condition, boundBefore), false);
     return condition;
 }
 
@@ -516,18 +533,7 @@ void TMySQLDatasetBase::sendOneRowStatement(const QByteArray& statement, const s
         return;
     }
     run(undo);
-    if (matched == 0)
-        throw EDatabaseError(RowNotFoundText());
-    const RowTarget& target = rowTarget();
-    if (!target.transactional)
-        throw EDatabaseError(QStringLiteral("The write matched %1 rows of %2, not only the one shown, and the table's engine "
-                                            "cannot take it back: check the table.")
-                                 .arg(matched)
-                                 .arg(target.plainName));
-    throw EDatabaseError(QStringLiteral("The write matched %1 rows of %2, not only the one shown: it was taken back, and "
-                                        "nothing was changed.")
-                             .arg(matched)
-                             .arg(target.plainName.isEmpty() ? QStringLiteral("the table") : target.plainName));
+    requireOneRow(matched, true);
 }
 
 } // namespace mysqlaccess
