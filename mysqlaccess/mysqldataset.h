@@ -463,6 +463,11 @@ private:
     bool isMadeByStatement(const ResultSource& source) const;
     struct TableKey;
     [[nodiscard]] bool readTableKeys(const QString& quotedTable, std::vector<TableKey>& keys);
+    struct KeyChoice {
+        std::vector<int> columns;                 // result columns of the key chosen; empty: none held whole
+        const TableKey* notWhollyShown = nullptr; // a key the result holds in part
+    };
+    KeyChoice chooseKey(const std::vector<TableKey>& keys, const QString& table) const;
     // A table's database and name as quoted texts for the catalog's WHERE.
     struct CatalogNames {
         QString database;
@@ -491,8 +496,9 @@ private:
         qsizetype part = 0;
     };
     void nameByStoredBytes(QStringList& parts, const std::vector<ShownMark>& marked);
-    // Raises unless exactly one row matches the row shown.
-    void requireOneRow(qint64 rows);
+    // Raises unless exactly one row matches the row shown: counted before the write,
+    // or matched by it (written, then taken back where the engine can).
+    void requireOneRow(qint64 rows, bool written);
     qint64 countBoundRows(const QString& table, const QString& condition, size_t boundBefore);
     // The shown row as the table holds it after its write, found by the key it was
     // written with; none, with the reason, when it cannot be found so.

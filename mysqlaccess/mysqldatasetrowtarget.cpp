@@ -139,33 +139,15 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
         return target;
     }
 
-    const auto resultColumn = [&](const QString& column) {
-        for (int i = 0; i < FieldInfoCount(); ++i) {
-            const TFieldInfo& info = *m_fieldInfos[size_t(i)];
-            if (info.OrgTable == table && info.OrgName.compare(column, Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        return -1;
-    };
-    const TableKey* keyNotWhollyShown = nullptr;
-    for (const TableKey& key : keys) {
-        if (!key.unique || key.nullable)
-            continue;
-        std::vector<int> columns;
-        for (const QString& column : key.columns)
-            if (const int at = resultColumn(column); at >= 0)
-                columns.push_back(at);
-        if (columns.size() == size_t(key.columns.size())) {
-            target.key = std::move(columns);
-            return target;
-        }
-        if (!keyNotWhollyShown)
-            keyNotWhollyShown = &key;
+    const KeyChoice choice = chooseKey(keys, table);
+    if (!choice.columns.empty()) {
+        target.key = choice.columns;
+        return target;
     }
-    if (keyNotWhollyShown) {
+    if (choice.notWhollyShown) {
         target.refusal = QStringLiteral("The result does not hold the whole key of %1 (%2), and a row cannot be named "
                                         "without it, so the rows cannot be written back.")
-                             .arg(table, keyNotWhollyShown->columns.join(QStringLiteral(", ")));
+                             .arg(table, choice.notWhollyShown->columns.join(QStringLiteral(", ")));
         return target;
     }
     // Without a key a row is named by all it holds: only a whole table read as
@@ -184,6 +166,36 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
     // A view's rows alike may be other rows of its tables.
     target.alikeAllowed = shape.type == QLatin1String("BASE TABLE");
     return target;
+}
+
+// The first unique key over NOT NULL columns that the result holds whole, as the
+// result's columns; or the first such key it holds in part, to name in the refusal.
+TMySQLDatasetBase::KeyChoice TMySQLDatasetBase::chooseKey(const std::vector<TableKey>& keys, const QString& table) const
+{
+    const auto resultColumn = [&](const QString& column) {
+        for (int i = 0; i < FieldInfoCount(); ++i) {
+            const TFieldInfo& info = *m_fieldInfos[size_t(i)];
+            if (info.OrgTable == table && info.OrgName.compare(column, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    KeyChoice choice;
+    for (const TableKey& key : keys) {
+        if (!key.unique || key.nullable)
+            continue;
+        std::vector<int> columns;
+        for (const QString& column : key.columns)
+            if (const int at = resultColumn(column); at >= 0)
+                columns.push_back(at);
+        if (columns.size() == size_t(key.columns.size())) {
+            choice.columns = std::move(columns);
+            return choice;
+        }
+        if (!choice.notWhollyShown)
+            choice.notWhollyShown = &key;
+    }
+    return choice;
 }
 
 std::optional<TMySQLDatasetBase::ResultSource> TMySQLDatasetBase::resultSource(QString& refusal) const
@@ -403,7 +415,7 @@ void TMySQLDatasetBase::nameByStoredBytes(QStringList& parts, const std::vector<
     if (!guard.result || !client.fetchRow(guard.result, &values, &lengths) || !values[0])
         throw EDatabaseError(
             QStringLiteral("The server did not say how many rows of %1 match the row shown.").arg(m_rowTarget.plainName));
-    requireOneRow(QByteArray(values[0], qsizetype(lengths[0])).toLongLong());
+    requireOneRow(QByteArray(values[0], qsizetype(lengths[0])).toLongLong(), false);
     for (size_t i = 0; i < marked.size(); ++i) {
         const int bytesAt = 1 + 2 * int(i);
         const QByteArrayView bytes(values[bytesAt], qsizetype(lengths[bytesAt]));
@@ -413,16 +425,33 @@ void TMySQLDatasetBase::nameByStoredBytes(QStringList& parts, const std::vector<
     }
 }
 
-void TMySQLDatasetBase::requireOneRow(qint64 rows)
+// The one rule of a shown row's write: exactly one row. The rows are counted before
+// the statement goes, for an engine that cannot take a write back and for a
+// statement with bound values, whose matched rows the server may not tell (an
+// UPDATE then tells only those it changed); the rows the write matched are checked
+// after it, taken back first where the engine can.
+void TMySQLDatasetBase::requireOneRow(qint64 rows, bool written)
 {
+    if (rows == 1)
+        return;
     if (rows == 0)
         throw EDatabaseError(RowNotFoundText());
-    if (rows > 1)
+    const RowTarget& target = rowTarget();
+    if (!written)
         throw EDatabaseError(QStringLiteral("%1 rows of %2 match the row shown, and they cannot be told apart (a FLOAT "
                                             "shown rounded, a TIMESTAMP in the hour the clocks go back, a text shown with "
                                             "? for characters the connection's set lacks): nothing was changed.")
                                  .arg(rows)
-                                 .arg(m_rowTarget.plainName));
+                                 .arg(target.plainName));
+    if (!target.transactional)
+        throw EDatabaseError(QStringLiteral("The write matched %1 rows of %2, not only the one shown, and the table's engine "
+                                            "cannot take it back: check the table.")
+                                 .arg(rows)
+                                 .arg(target.plainName));
+    throw EDatabaseError(QStringLiteral("The write matched %1 rows of %2, not only the one shown: it was taken back, and "
+                                        "nothing was changed.")
+                             .arg(rows)
+                             .arg(target.plainName.isEmpty() ? QStringLiteral("the table") : target.plainName));
 }
 
 // A character the connection's set lacks is shown as '?', so a key shown with one
@@ -454,7 +483,7 @@ QString TMySQLDatasetBase::shownRowCondition(RowView old)
         return rowWithoutKey(old);
     const size_t boundBefore = m_boundValues ? m_boundValues->size() : 0;
     const QString condition = keyCondition(old);
-    requireOneRow(countBoundRows(target.table, condition, boundBefore));
+    requireOneRow(countBoundRows(target.table, condition, boundBefore), false);
     return condition;
 }
 
@@ -504,18 +533,7 @@ void TMySQLDatasetBase::sendOneRowStatement(const QByteArray& statement, const s
         return;
     }
     run(undo);
-    if (matched == 0)
-        throw EDatabaseError(RowNotFoundText());
-    const RowTarget& target = rowTarget();
-    if (!target.transactional)
-        throw EDatabaseError(QStringLiteral("The write matched %1 rows of %2, not only the one shown, and the table's engine "
-                                            "cannot take it back: check the table.")
-                                 .arg(matched)
-                                 .arg(target.plainName));
-    throw EDatabaseError(QStringLiteral("The write matched %1 rows of %2, not only the one shown: it was taken back, and "
-                                        "nothing was changed.")
-                             .arg(matched)
-                             .arg(target.plainName.isEmpty() ? QStringLiteral("the table") : target.plainName));
+    requireOneRow(matched, true);
 }
 
 } // namespace mysqlaccess

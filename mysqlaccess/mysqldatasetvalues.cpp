@@ -641,12 +641,19 @@ void TMySQLDatasetBase::refuseRepeatedHour(const TFieldInfo& info, const QByteAr
     const QString asText = QString::fromLatin1(text);
     if (m_local || !m_server || !m_handle || !moment.match(asText).hasMatch())
         return;
-    const QString local = QStringLiteral("cast('") + asText + QStringLiteral("' as datetime(6))");
+    // Seconds are enough to know the hour; a server too old for fractions reads them too.
+    const QString local = QStringLiteral("cast('") + asText + QStringLiteral("' as datetime)");
     // Clocks go back by half an hour, an hour or two.
-    const std::optional<QByteArray> twice
-        = serverValue(QStringLiteral("select t in (from_unixtime(u - 7200), from_unixtime(u - 3600), from_unixtime(u - 1800), "
-                                     "from_unixtime(u + 1800), from_unixtime(u + 3600), from_unixtime(u + 7200)) from (select ")
-                      + local + QStringLiteral(" as t, unix_timestamp(") + local + QStringLiteral(") as u) as x"));
+    std::optional<QByteArray> twice;
+    try {
+        twice = serverValue(QStringLiteral("select t in (from_unixtime(u - 7200), from_unixtime(u - 3600), from_unixtime(u - "
+                                           "1800), from_unixtime(u + 1800), from_unixtime(u + 3600), from_unixtime(u + 7200)) "
+                                           "from (select ")
+                            + local + QStringLiteral(" as t, unix_timestamp(") + local + QStringLiteral(") as u) as x"));
+    } catch (const EDatabaseError&) {
+        // A server without derived tables keeps no zone with a repeated hour either.
+        return;
+    }
     if (twice == QByteArray("1"))
         throw EConvertError(QStringLiteral("%1 for %2 is in the hour the clocks go back in the session's time zone and "
                                            "stands for two moments: it cannot be written as a time, so the value is not "

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quarim {
@@ -63,6 +64,8 @@ public:
     QString Revoke(const TGrantTarget& target, const QStringList& keywords, const QString& user, const QString& host) const;
     // "*.*", "`db`.*" (with "_" and "%" escaped), "`db`.`t`".
     QString Level(const TGrantTarget& target) const;
+    // The level's two names as the grant tables store them, unquoted.
+    static QStringList LevelNames(const TGrantTarget& target);
     QString ShowGrants(const QString& user, const QString& host) const;
 
 private:
@@ -72,11 +75,19 @@ private:
     TextFunction m_quoteName;
 };
 
-// The privileges a user holds at one level (Level()'s text, "*.*", "`db`.*") by the
-// lines of SHOW GRANTS, beyond the boxed ones given: "LOCK TABLES", "SHOW VIEW", or
-// "ALL PRIVILEGES" when the server granted them all. USAGE and GRANT OPTION (a box
-// of every level) are no extra.
-QStringList PrivilegesBeyond(const QStringList& showGrants, const QString& level, const std::vector<TPrivilege>& boxed);
+// The privileges a user holds at one level (LevelNames(): "*", "*"; "db", "*") by
+// the lines of SHOW GRANTS, the level's names compared as the server stores them, beyond the boxed ones given: "LOCK TABLES",
+// "SHOW VIEW", or "ALL PRIVILEGES" when the server granted them all. USAGE and GRANT OPTION (a box of every level) are no extra.
+QStringList PrivilegesBeyond(const QStringList& showGrants, const QStringList& level, const std::vector<TPrivilege>& boxed);
+
+// A line of SHOW GRANTS: its privileges as written and its level's two names
+// unquoted ("*", "*" for *.*; "db", "*"; "db", "t"). None for a line of no level
+// (a role, PROXY, an account's options).
+struct GrantLine {
+    QStringList privileges;
+    QStringList level;
+};
+std::optional<GrantLine> ParseGrantLine(const QString& line);
 
 // A database name as a grant's database level takes it: "_" and "%" are
 // wildcards there, so both are escaped with a backslash.

@@ -278,11 +278,7 @@ bool TSecurityEditor::locateNode(const TSecNode& node)
     case 0:
         return locateUser(node);
     case 1:
-        if (!m_db.Active())
-            return false;
-        // A grant made with the wildcards escaped keeps the escaped name.
-        return m_db.LocateRecord(QStringLiteral("Db;User;Host"), QVariantList{t.db, u, h}, 0)
-            || m_db.LocateRecord(QStringLiteral("Db;User;Host"), QVariantList{EscapeGrantWildcards(t.db), u, h}, 0);
+        return locateDbRow(node.bookmark ? QStringList{node.bookmark->Db} : dbRowNames(t.db), u, h);
     case 2:
         return m_table.Active()
             && m_table.LocateRecord(QStringLiteral("Db;User;Host;Table_name"), QVariantList{t.db, u, h, t.table}, 0);
@@ -293,9 +289,36 @@ bool TSecurityEditor::locateNode(const TSecNode& node)
     }
 }
 
+// The stored names a database's row may have, the one naming it alone first: its
+// wildcards escaped, then bare (a pattern that covers the name, unless the name
+// holds the escape character).
+QStringList TSecurityEditor::dbRowNames(const QString& database)
+{
+    QStringList names{EscapeGrantWildcards(database)};
+    if (names.first() != database && !database.contains(QLatin1Char('\\')))
+        names << database;
+    return names;
+}
+
+bool TSecurityEditor::locateDbRow(const QStringList& storedNames, const QString& user, const QString& host)
+{
+    if (!m_db.Active())
+        return false;
+    for (const QString& stored : storedNames)
+        if (m_db.LocateRecord(QStringLiteral("Db;User;Host"), QVariantList{stored, user, host}, 0)
+            && fieldText(m_db, "Db") == stored)
+            return true;
+    return false;
+}
+
+// The node's row found afresh (a database's by its stored names, not the one it
+// had), and named as the server stores it.
 std::unique_ptr<TMyBookmark> TSecurityEditor::rowBookmark(const TSecNode& node)
 {
-    if (!locateNode(node))
+    const TSecNode& owner = *node.userNode();
+    const bool found
+        = node.level == 1 ? locateDbRow(dbRowNames(dbOf(node)), owner.bookmark->User, owner.bookmark->Host) : locateNode(node);
+    if (!found)
         return nullptr;
     const TSecNode& user = *node.userNode();
     const TGrantTarget t = target(node);
@@ -433,7 +456,7 @@ QStringList TSecurityEditor::OtherPrivileges()
     ds.Open();
     for (; !ds.Eof(); ds.Next())
         lines << ds.Fields(0)->AsString();
-    return PrivilegesBeyond(lines, sql.Level(rowTarget(*m_selected)), LevelPrivileges(level));
+    return PrivilegesBeyond(lines, TGrantSql::LevelNames(rowTarget(*m_selected)), LevelPrivileges(level));
 }
 
 void TSecurityEditor::run(const QString& statement)

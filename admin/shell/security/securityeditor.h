@@ -153,6 +153,8 @@ private:
     void loadSecurity();
     void ensureOpen(mysqlaccess::TMySQLDataset& dataset, const QString& order);
     bool locateNode(const TSecNode& node);
+    static QStringList dbRowNames(const QString& database);
+    bool locateDbRow(const QStringList& storedNames, const QString& user, const QString& host);
     bool locateUser(const TSecNode& userNode);
     std::unique_ptr<TMyBookmark> rowBookmark(const TSecNode& node);
     TSecNode* addChild(TSecNode& parent, const QString& text);

@@ -263,3 +263,49 @@ TEST_F(DataSheetEditingTest, APastedTextIsStoredWhole)
     EXPECT_EQ(window->Content().size(), (qsizetype(16) << 20) / 4 * 7); // Ж 2 bytes, x 1, € 3, blank 1
     delete window;
 }
+
+// A latin1 connection shows a Cyrillic key as '???': a value typed into its row
+// reaches that row, named by the bytes the table holds, not the row whose key is
+// '???'; beside such a row the two cannot be told apart and neither is written.
+TEST_F(DataSheetEditingTest, AKeyShownWithQuestionMarksWritesOnlyItsOwnRow)
+{
+    exec(QStringLiteral("create table ku (k varchar(5) character set utf8mb4 primary key, v int)"));
+    exec(QStringLiteral("insert into ku values (_utf8mb4 X'D0B0D0B1D0B2', 1), ('abc', 2)"));
+    testsupport::TestAccess access{m_ui};
+    TMySQLServer latin1{access};
+    mysqlaccess::test::configure(latin1, db());
+    latin1.SetDatabaseName(databaseName());
+    latin1.SetCharacterSet(QStringLiteral("latin1"));
+    latin1.Open();
+    const auto rows = [&] { return quarim::test::QueryRows(m_server, QStringLiteral("select hex(k), v from ku order by v")); };
+    for (const bool alike : {false, true}) {
+        SCOPED_TRACE(alike ? "beside the row holding 3F3F3F" : "alone");
+        if (alike)
+            exec(QStringLiteral("insert into ku values (X'3F3F3F', 3)"));
+        const QStringList before = rows();
+        quarim::test::TableSheet sheet(m_ui, latin1, QStringLiteral("ku"), [](TMySQLDataset& ds) {
+            ds.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME] order by v"));
+        });
+        QTableView* grid = sheet.sheet.Grid();
+        ASSERT_EQ(grid->model()->index(0, 0).data().toString(), QString(3, QLatin1Char('?')));
+        quarim::test::click(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
+        m_ui.lines.clear();
+        quarim::test::type(grid, QStringLiteral("1"));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, grid);
+        quarim::test::type(editor, QStringLiteral("00"));
+        quarim::test::key(editor, Qt::Key_Return);
+        // The view commits, and the sheet reports, on queued calls.
+        for (int round = 0; round < 3; ++round)
+            QApplication::processEvents();
+        if (!alike) {
+            EXPECT_EQ(rows(), QStringList({"616263|2", "D0B0D0B1D0B2|100"}));
+            EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_EQ(rows(), before);
+            EXPECT_TRUE(m_ui.lines.join(QLatin1Char('\n')).contains(QStringLiteral("2 rows of ku match")))
+                << m_ui.lines.join(QLatin1Char('\n')).toStdString();
+        }
+        exec(QStringLiteral("update ku set v = 1 where v = 100"));
+    }
+}

@@ -393,6 +393,24 @@ TEST_F(TfrmSQLTest, AStatementsWarningsAreTold)
     window->close();
 }
 
+// A write that gives rows back (RETURNING) is told its warnings as one without rows
+// is, and the grid shows the row as it was stored.
+TEST_F(TfrmSQLTest, AWriteThatReturnsRowsTellsItsWarnings)
+{
+    QPointer<TfrmSQL> window = open();
+    m_ui.lines.clear();
+    run(window, QStringLiteral("set session sql_mode = '';\ninsert into t values (13, repeat('x', 50)) returning id, name"));
+    EXPECT_EQ(m_ui.lines,
+              QStringList{QStringLiteral("warning\tQuarim\tStatement 2 of 2 left a warning. The first: 1265 - "
+                                         "Data truncated for column 'name' at row 1")});
+    TMySQLDataset stored;
+    stored.SetServer(&m_server);
+    stored.SetSQL(QStringLiteral("select length(name) < 50 from t where id = 13"));
+    stored.Open();
+    EXPECT_EQ(stored.Fields(0)->AsString(), QStringLiteral("1"));
+    window->close();
+}
+
 // A script whose lines end in different ways keeps each line's own break: an edit
 // undone leaves the file byte for byte as it was, and an edited line is the only
 // one that changes; a line typed anew takes the file's first break.

@@ -407,3 +407,56 @@ TEST(TfrmExTools, ControlsDriveTheListAndBrowseAsksThePlatform)
 }
 
 } // namespace
+
+// A level named as the server stores it shows every privilege held beyond its boxes,
+// though SHOW GRANTS writes the name backquoted and the row holds it bare: a
+// database row given as a pattern (its name's '_' unescaped) and a table's row.
+TEST_F(SecurityWindowTest, PrivilegesBeyondTheBoxesShowOnAnOrdinaryName)
+{
+    const QString clerk = user("ord");
+    exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
+    exec(QStringLiteral("GRANT SELECT, SHOW VIEW, TRIGGER ON `%1`.* TO '%2'@'%3'").arg(dbName(), clerk, kHost));
+    exec(QStringLiteral("GRANT SELECT, TRIGGER ON `%1`.t TO '%2'@'%3'").arg(dbName(), clerk, kHost));
+    ASSERT_TRUE(grants(clerk, kHost).contains(QStringLiteral("ON `%1`.* TO").arg(dbName()))) << qPrintable(grants(clerk, kHost));
+    ASSERT_TRUE(openScratchDatabaseOf(clerk));
+    struct Case {
+        QString item;
+        QString panel;
+        QString also;
+    } const cases[] = {
+        {dbName(), QStringLiteral("panDBPriv"), QStringLiteral("also: SHOW VIEW, TRIGGER")},
+        {QStringLiteral("t"), QStringLiteral("panTablePriv"), QStringLiteral("also: TRIGGER")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel.toStdString());
+        selectItem(c.item);
+        EXPECT_EQ(panel(), c.panel);
+        auto* also = m_window->Panels()->currentWidget()->findChild<QLabel*>(QStringLiteral("lblOtherPrivileges"));
+        ASSERT_NE(also, nullptr);
+        EXPECT_TRUE(also->isVisible());
+        EXPECT_EQ(also->text(), c.also);
+    }
+}
+
+// With both a pattern row and an escaped row for the database, the node is the row
+// that names this database alone, the escaped one: a box changes that row and the
+// pattern row, which covers other databases too, stays as it was.
+TEST_F(SecurityWindowTest, WithAPatternRowBesideTheEscapedOneTheEscapedRowIsChanged)
+{
+    const QString clerk = user("two");
+    const QString escaped = quarim::EscapeGrantWildcards(dbName());
+    exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
+    exec(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'%3'").arg(dbName(), clerk, kHost));
+    exec(QStringLiteral("GRANT INSERT ON `%1`.* TO '%2'@'%3'").arg(escaped, clerk, kHost));
+    ASSERT_TRUE(openScratchDatabaseOf(clerk));
+    selectItem(dbName());
+    ASSERT_EQ(panel(), QStringLiteral("panDBPriv"));
+    EXPECT_EQ(m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Insert"))->State(), TSetBoxState::Checked);
+    EXPECT_EQ(m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Select"))->State(), TSetBoxState::Unchecked);
+    m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Delete"))->click();
+    EXPECT_EQ(query(QStringLiteral("select Db, Select_priv, Insert_priv, Delete_priv from mysql.db where User = '%1' order by Db")
+                        .arg(clerk)),
+              (std::vector<QStringList>{{escaped, QStringLiteral("N"), QStringLiteral("Y"), QStringLiteral("Y")},
+                                        {dbName(), QStringLiteral("Y"), QStringLiteral("N"), QStringLiteral("N")}}));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
+}
