@@ -67,7 +67,7 @@ QList<ParsedEntry> readEntries(int dirFd)
     return entries;
 }
 
-bool sameFile(const ParsedEntry& entry, const struct stat& info)
+bool entryIsFile(const ParsedEntry& entry, const struct stat& info)
 {
     return entry.device == info.st_dev && entry.inode == info.st_ino;
 }
@@ -80,7 +80,7 @@ bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& na
     if (dirFd.get() < 0)
         return false;
     for (const ParsedEntry& entry : readEntries(dirFd.get())) {
-        if (entry.kind == kind && entry.name == name && sameFile(entry, info))
+        if (entry.kind == kind && entry.name == name && entryIsFile(entry, info))
             return true;
     }
     return false;
@@ -102,7 +102,7 @@ QList<MarkLedger::Entry> MarkLedger::liveEntries() const
         // A file gone from its name (moved on, renamed back, removed) is out of the record.
         struct stat there {};
         if (::fstatat(m_dirFd.get(), entry.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode)
-            && sameFile(entry, there))
+            && entryIsFile(entry, there))
             live << Entry{entry.kind, entry.name, entry.device, entry.inode};
     }
     return live;
