@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 
@@ -46,6 +48,16 @@ bool waitForTimeouts(QTimer& timer, int count, int timeoutMs)
     const bool fired = waitUntil([&] { return *seen >= count; }, timeoutMs);
     QObject::disconnect(counting);
     return fired;
+}
+
+void waitOrEnd(const std::function<bool(int timeoutMs)>& waitFor, const char* what, int timeoutMs)
+{
+    if (waitFor(timeoutMs))
+        return;
+    ADD_FAILURE() << what << " did not come within " << timeoutMs << " ms; the test cannot go on";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 } // namespace testsupport

@@ -29,4 +29,10 @@ bool waitForPostedEvents(int timeoutMs = kDefaultWaitMs);
 // to it before this call has run for each of them. False when it did not in time.
 bool waitForTimeouts(QTimer& timer, int count, int timeoutMs = kDefaultWaitMs);
 
+// For a wait a test cannot go on from when it runs out (a call or thread that would
+// be left running on the test's objects): `waitFor` is given the bound, and when it
+// says the end did not come, the test fails naming what it waited for and its
+// process ends at once, instead of hanging until CTest's limit.
+void waitOrEnd(const std::function<bool(int timeoutMs)>& waitFor, const char* what, int timeoutMs = kDefaultWaitMs);
+
 } // namespace testsupport

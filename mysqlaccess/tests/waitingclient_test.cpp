@@ -5,6 +5,7 @@
 #include "datasetfixture.h"
 #include "mysqlaccess/client/waitingclient.h"
 #include "testsupport/scriptedmysqlclient.h"
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ public:
     void wait(const WaitedCall& call) override
     {
         if (call.activity.rowsRead.load() == WaitActivity::kStatement) {
-            call.waitFor(-1);
+            testsupport::waitOrEnd(call.waitFor, "the statement's end");
             return;
         }
         ++rowReads;
@@ -29,7 +30,7 @@ public:
             ++cuts;
             call.cut();
         }
-        call.waitFor(-1);
+        testsupport::waitOrEnd(call.waitFor, "the end of a read of rows stopped and cut");
     }
 
     static constexpr int kShortWaitMs = 200;

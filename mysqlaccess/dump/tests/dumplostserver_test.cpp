@@ -407,7 +407,7 @@ public:
             if (!call.waitFor(kShortWaitMs))
                 call.cut();
         }
-        call.waitFor(-1);
+        testsupport::waitOrEnd(call.waitFor, "the end of a call stopped and cut");
     }
 
     static constexpr int kShortWaitMs = 200;
