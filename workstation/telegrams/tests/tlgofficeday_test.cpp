@@ -125,3 +125,48 @@ TEST_F(TlgOfficeDayTest, AQueryIsNumberedInTheOfficesDayAsEveryOutgoingTelegram)
 
 } // namespace
 } // namespace workstation::test
+
+namespace workstation::test {
+namespace {
+
+// The headline's day and the number it carries belong to one day: a computer
+// clock a little slow at the office's midnight, or a computer whose zone was
+// changed, never heads a telegram with another day's number.
+TEST_F(TlgOfficeDayTest, TheHeadlinesDayIsTheDayItsNumberWasCountedIn)
+{
+    struct Case {
+        const char* name;
+        QDateTime computer; // the computer's local clock
+        const char* server; // the server's NOW(), UTC: the office is 7 hours ahead
+    };
+    const Case cases[] = {
+        {"computer 40 s slow", QDateTime(QDate(2026, 12, 12), QTime(23, 59, 50)), "2026-12-12 17:00:30"},
+        {"computer set to Moscow", QDateTime(QDate(2026, 12, 12), QTime(20, 30)), "2026-12-12 17:30:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOffset(7);
+        ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
+        // Three telegrams of the office's 12th, from 09:00 on.
+        for (int n = 1; n <= 3; ++n)
+            addRow(QStringLiteral("os=1,tws=1,direct=0,DATETIME='2026-12-12 0%1:00:00',OUT_NUMBER=%2").arg(n + 1).arg(n));
+        setServerNow(c.server);
+        DbQuery q(&m_tlg);
+        TlgHeadline headline(q);
+        HeadlineContext h;
+        h.editable = true;
+        h.depart = 1;
+        h.number = 1;
+        h.words = "3";
+        h.headlineStencil = "%cash_number %words %day/%month %hours%minutes";
+        h.mainDatabase = "winzelk";
+        h.now = c.computer;
+        ASSERT_TRUE(headline.RefreshHeadline(true, true, h));
+        const int expected = headline.OfficeDate() == QDate(2026, 12, 12) ? 4 : 1;
+        EXPECT_EQ(expected, headline.OutNumber()) << headline.FieldText().toStdString();
+        m_tlg.execute(QStringLiteral("SET timestamp = default"));
+    }
+}
+
+} // namespace
+} // namespace workstation::test
