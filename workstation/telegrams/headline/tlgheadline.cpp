@@ -54,11 +54,13 @@ QString CashNumberText(const QString& fromIndex, int outNumber)
 
 QString NextOutNumberSql(const QString& mainDatabase, int depart, int number)
 {
-    // The day is the server's present day on the office's clock, stored times read on it.
-    return QStringLiteral("select GREATEST(count(*), ifnull(max(OUT_NUMBER),0)) as max_DayNumber from tlg where  to_days(")
-        + OfficeNowSql(mainDatabase) + QStringLiteral(") = to_days(") + OfficeTimeSql(QStringLiteral("datetime"), mainDatabase)
-        + QStringLiteral(")  and direct = 0 and os =") + QString::number(depart) + QStringLiteral(" and tws=")
-        + QString::number(number);
+    // The day is the server's present day on the office's clock; the office's now comes
+    // from the same statement, so the headline's day is the day the number was counted in.
+    return QStringLiteral("select n.max_DayNumber, date_format(") + OfficeNowSql(mainDatabase)
+        + QStringLiteral(",'%Y-%m-%d %H:%i:%s') as office_now from (select GREATEST(count(*), ifnull(max(OUT_NUMBER),0)) "
+                         "as max_DayNumber from tlg where ")
+        + OfficeTodayRangeSql(QStringLiteral("datetime"), mainDatabase) + QStringLiteral(" and direct = 0 and os =")
+        + QString::number(depart) + QStringLiteral(" and tws=") + QString::number(number) + QStringLiteral(") as n");
 }
 
 QString BlankLineBreaks(const QString& text)
@@ -128,28 +130,45 @@ bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const Headlin
     }
     if (c.inputHeadlineMode == 1 && !renumber && c.editable)
         return false;
-    const QDateTime t = OfficeTime(c.now, c.correctTimeTZ);
-    m_officeDate = t.date();
     if (renumber || refreshTime) {
-        // While the office day is not the PC's day, every refresh renumbers.
-        if (m_officeDate.day() != c.now.date().day())
+        // The office's now and the day's count come from the server in one statement:
+        // the computer's clock may be slow or in another zone than the day counted.
+        QDateTime officeNow;
+        std::optional<int> counted;
+        if (DbExecSQL(&m_query, NextOutNumberSql(c.mainDatabase, c.depart, c.number), 1, 1) == 0 && !m_query.isEmpty()) {
+            m_query.first();
+            officeNow = QDateTime::fromString(DbGetString(&m_query, QStringLiteral("office_now")),
+                                              QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            counted = DbGetInt(&m_query, QStringLiteral("max_DayNumber"));
+        }
+        const bool read = counted && officeNow.isValid();
+        if (!read)
+            officeNow = OfficeTime(c.now, c.correctTimeTZ); // shown only; no number is counted on it
+        // A new day since the number was counted renumbers.
+        if (read && c.newRow && officeNow.date() != m_countedDate)
             renumber = true;
+        m_officeDate = officeNow.date();
+        m_officeHours = TwoDigits(officeNow.time().hour());
+        m_officeMinutes = TwoDigits(officeNow.time().minute());
+        if (renumber) {
+            m_numberError.clear();
+            if (!c.newRow) {
+                m_outNumber = c.editedOutNumber;
+            } else if (!read) {
+                // A failed count keeps the number shown: 1 would repeat the day's first one.
+                m_numberError = DbLastError(&m_query);
+                if (m_numberError.isEmpty())
+                    m_numberError = QStringLiteral("сервер не назвал текущее время");
+            } else {
+                m_outNumber = *counted + 1;
+                m_countedDate = m_officeDate;
+            }
+        }
+    } else if (!m_officeDate.isValid()) {
+        const QDateTime t = OfficeTime(c.now, c.correctTimeTZ);
+        m_officeDate = t.date();
         m_officeHours = TwoDigits(t.time().hour());
         m_officeMinutes = TwoDigits(t.time().minute());
-    }
-    if (renumber) {
-        m_numberError.clear();
-        if (c.newRow) {
-            // A failed count keeps the number shown: 1 would repeat the day's first one.
-            if (DbExecSQL(&m_query, NextOutNumberSql(c.mainDatabase, c.depart, c.number), 1, 1) != 0) {
-                m_numberError = DbLastError(&m_query);
-            } else {
-                m_query.first();
-                m_outNumber = DbGetInt(&m_query, QStringLiteral("max_DayNumber")) + 1;
-            }
-        } else {
-            m_outNumber = c.editedOutNumber;
-        }
     }
     m_cashNumber = renumber && c.inputHeadlineMode == 1 ? QString() : CashNumberText(c.fromIndex, m_outNumber);
     HeadlineStencilValues v;
