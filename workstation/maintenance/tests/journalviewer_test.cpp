@@ -426,3 +426,23 @@ TEST_F(JournalViewerTest, SearchFindsOddTextsLiterally)
     for (const Case& c : cases)
         EXPECT_EQ(c.row, view.findContent(0, view.recordCount(), c.text)) << c.text.toStdString();
 }
+
+// A page that cannot be read is asked for once, not at every paint of the grid,
+// until the next refresh tries again.
+TEST_F(JournalPagesTest, AFailedPageIsNotReadAgainUntilTheNextRefresh)
+{
+    ASSERT_TRUE(m_viewer->BuildView(kBothDays, {}));
+    JournalPages& view = m_viewer->View();
+    const int content = view.fieldIndex("content");
+    int failures = 0;
+    QObject::connect(&view, &JournalPages::readFailed, &view, [&failures] { ++failures; });
+    ASSERT_TRUE(exec("rename table protocol_20260304 to away"));
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_EQ(QString(), view.valueAt(0, content));
+    EXPECT_EQ(1, failures);
+    EXPECT_TRUE(view.lastError().contains("protocol_20260304")) << view.lastError().toStdString();
+    ASSERT_TRUE(exec("rename table away to protocol_20260304"));
+    ASSERT_TRUE(view.refresh());
+    EXPECT_EQ(expected(0), view.valueAt(0, content));
+    EXPECT_EQ(1, failures);
+}
