@@ -122,6 +122,25 @@ QString TlgHeadline::Caption(bool homeRegion) const
     return (homeRegion ? kDomesticCaption : kInternationalCaption) + m_cashNumber;
 }
 
+QDateTime TlgHeadline::asUtc(const QDateTime& local)
+{
+    // Wall-clock readings compared as they read: no zone's daylight saving between them.
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+void TlgHeadline::show(const QDateTime& officeNow)
+{
+    m_officeDate = officeNow.date();
+    m_officeHours = TwoDigits(officeNow.time().hour());
+    m_officeMinutes = TwoDigits(officeNow.time().minute());
+}
+
+bool TlgHeadline::showsMinute(const QDateTime& officeNow) const
+{
+    return officeNow.date() == m_officeDate && TwoDigits(officeNow.time().hour()) == m_officeHours
+        && TwoDigits(officeNow.time().minute()) == m_officeMinutes;
+}
+
 bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const HeadlineContext& c)
 {
     if (!c.editable && !c.annulMode) {
@@ -130,26 +149,30 @@ bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const Headlin
     }
     if (c.inputHeadlineMode == 1 && !renumber && c.editable)
         return false;
-    if (renumber || refreshTime) {
+    const QDateTime computer = asUtc(c.now);
+    if (!renumber && !refreshTime) {
+        if (!m_officeDate.isValid())
+            show(asUtc(OfficeTime(c.now, c.correctTimeTZ)));
+    } else if (renumber || !m_serverAhead || !showsMinute(computer.addSecs(*m_serverAhead))) {
         // The office's now and the day's count come from the server in one statement:
-        // the computer's clock may be slow or in another zone than the day counted.
+        // the computer's clock may be slow or in another zone than the day counted. In
+        // between, the computer's clock moves the shown time, once a minute at most.
         QDateTime officeNow;
         std::optional<int> counted;
         if (DbExecSQL(&m_query, NextOutNumberSql(c.mainDatabase, c.depart, c.number), 1, 1) == 0 && !m_query.isEmpty()) {
             m_query.first();
             officeNow = QDateTime::fromString(DbGetString(&m_query, QStringLiteral("office_now")),
                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            officeNow.setTimeSpec(Qt::UTC);
             counted = DbGetInt(&m_query, QStringLiteral("max_DayNumber"));
         }
         const bool read = counted && officeNow.isValid();
-        if (!read)
-            officeNow = OfficeTime(c.now, c.correctTimeTZ); // shown only; no number is counted on it
+        // Unread, the computer's clock is shown, and no number is counted on it.
+        m_serverAhead = computer.secsTo(read ? officeNow : asUtc(OfficeTime(c.now, c.correctTimeTZ)));
+        show(computer.addSecs(*m_serverAhead));
         // A new day since the number was counted renumbers.
-        if (read && c.newRow && officeNow.date() != m_countedDate)
+        if (read && c.newRow && m_officeDate != m_countedDate)
             renumber = true;
-        m_officeDate = officeNow.date();
-        m_officeHours = TwoDigits(officeNow.time().hour());
-        m_officeMinutes = TwoDigits(officeNow.time().minute());
         if (renumber) {
             m_numberError.clear();
             if (!c.newRow) {
@@ -164,11 +187,6 @@ bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const Headlin
                 m_countedDate = m_officeDate;
             }
         }
-    } else if (!m_officeDate.isValid()) {
-        const QDateTime t = OfficeTime(c.now, c.correctTimeTZ);
-        m_officeDate = t.date();
-        m_officeHours = TwoDigits(t.time().hour());
-        m_officeMinutes = TwoDigits(t.time().minute());
     }
     m_cashNumber = renumber && c.inputHeadlineMode == 1 ? QString() : CashNumberText(c.fromIndex, m_outNumber);
     HeadlineStencilValues v;

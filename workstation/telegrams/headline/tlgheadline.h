@@ -84,6 +84,11 @@ public:
     const QString& OfficeMinutes() const { return m_officeMinutes; }
 
 private:
+    static QDateTime asUtc(const QDateTime& local);
+    void show(const QDateTime& officeNow);
+    // Whether the headline shows this office time's minute already.
+    bool showsMinute(const QDateTime& officeNow) const;
+
     DbQuery& m_query;
     int m_outNumber = 0;
     QString m_numberError;
@@ -93,6 +98,8 @@ private:
     QString m_caption;
     QDate m_officeDate;
     QDate m_countedDate; // the office's day m_outNumber was counted in
+    // How far the office's clock on the server stood ahead of the computer's at the last read.
+    std::optional<qint64> m_serverAhead;
     QString m_officeHours;
     QString m_officeMinutes;
 };

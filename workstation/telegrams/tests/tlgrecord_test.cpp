@@ -136,11 +136,17 @@ TEST_F(TlgRecordTest, OutgoingNumbersNeverRepeatAHandTypedOne)
 
     // Within the day a refresh keeps the number; the office's next day renumbers.
     addRow("os=1,tws=1,direct=0,DATETIME='2026-12-13 05:00:00',OUT_NUMBER=10");
+    // The computer's clock moves the minute shown; a new minute reads the server again,
+    // and within the minute the form's ticks send no statement.
     m_tlg.execute(QStringLiteral("SET timestamp = unix_timestamp('2026-12-13 16:59:00')"));
+    ASSERT_TRUE(headline.RefreshHeadline(false, true, c));
+    EXPECT_EQ("ОМСК 636000/10 3 13/12 1200", headline.FieldText());
+    c.now = c.now.addSecs(11 * 3600 + 59 * 60);
     ASSERT_TRUE(headline.RefreshHeadline(false, true, c));
     EXPECT_EQ(10, headline.OutNumber());
     EXPECT_EQ("ОМСК 636000/10 3 13/12 2359", headline.FieldText());
     m_tlg.execute(QStringLiteral("SET timestamp = unix_timestamp('2026-12-13 17:00:00')"));
+    c.now = c.now.addSecs(60);
     ASSERT_TRUE(headline.RefreshHeadline(false, true, c));
     EXPECT_EQ(1, headline.OutNumber());
     EXPECT_EQ("ОМСК 636000/01 3 14/12 0000", headline.FieldText());
