@@ -58,7 +58,8 @@ public:
     void Create();
     void LoadModules();
     void LoadRecordTypes();
-    void FillDays();
+    // False when the list could not be read: the days listed before stay.
+    [[nodiscard]] bool FillDays();
 
     const std::vector<JournalModule>& Modules() const { return m_modules; }
     const RecordColours& Colours() const { return m_colours; }
