@@ -27,8 +27,8 @@ bool JournalPages::open(const QStringList& days, const JournalFilter& filter)
             }
             for (qsizetype i = 0; i < days.size(); ++i) {
                 const auto& row = counts.rows.at(std::size_t(i));
-                counted.push_back(
-                    {days.at(i), row.at(1).value_or(QString()).toInt(), row.at(2).value_or(QString()).toLongLong(), 0});
+                counted.push_back({days.at(i), row.at(1).value_or(QString()).toInt(), row.at(2).value_or(QString()).toLongLong(),
+                                   row.at(5).value_or(QString()), 0});
             }
         } catch (const DbError& e) {
             m_lastError = e.message();
@@ -86,11 +86,14 @@ bool JournalPages::refresh()
         const int count = row.at(1).value_or(QString()).toInt();
         const qint64 maxId = row.at(2).value_or(QString()).toLongLong();
         const int above = row.at(3).value_or(QString()).toInt();
-        // Rows deleted up to the stored id, or ids restarted below it (the table was
-        // emptied): the day is read anew, as are late rows that sort among its own.
-        changed[i] = count - above != day.count || maxId < day.maxId || above > 0;
+        // Rows deleted up to the stored id, or ids restarted below it or past it (the
+        // table was emptied: another row has the stored id): the day is read anew, as
+        // are late rows that sort among its own.
+        const bool sameLast = day.maxId == 0 || row.at(4).value_or(QString()) == day.maxStamp;
+        changed[i] = count - above != day.count || maxId < day.maxId || !sameLast || above > 0;
         day.count = count;
         day.maxId = maxId;
+        day.maxStamp = row.at(5).value_or(QString());
     }
     if (std::find(changed.begin(), changed.end(), true) == changed.end())
         return true;

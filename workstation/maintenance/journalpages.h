@@ -67,7 +67,8 @@ private:
         QString table;
         int count = 0;
         qint64 maxId = 0;
-        int first = 0; // the view's row of its first row
+        QString maxStamp; // the stamp of the row with maxId
+        int first = 0;    // the view's row of its first row
     };
     struct Page {
         int day = 0;

@@ -109,9 +109,13 @@ QString journalDayCountsSql(const QString& journalDatabase, const QStringList& d
         // the rows above the stored id are a range of its key.
         const QString above = (where.isEmpty() ? QStringLiteral(" where ") : where + QStringLiteral(" and "))
             + QStringLiteral("id > ") + QString::number(std::max<qint64>(afterIds.value(i), 0));
+        // A row's stamp tells the row that had the stored id from one stored anew under it.
+        const QString stamp = QStringLiteral("(select concat(grinv_time, '.', grinv_mil_seconds) from ") + table;
         parts << QStringLiteral("select ") + QString::number(i)
                 + QStringLiteral(" as day, count(*), ifnull(max(id),0), (select count(*) from ") + table + above
-                + QStringLiteral(") from ") + table + where;
+                + QStringLiteral("), ") + stamp + QStringLiteral(" where id = ")
+                + QString::number(std::max<qint64>(afterIds.value(i), 0)) + QStringLiteral("), ") + stamp + where
+                + QStringLiteral(" order by id desc limit 1) from ") + table + where;
     }
     return parts.isEmpty() ? QString() : parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by day");
 }

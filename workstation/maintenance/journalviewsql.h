@@ -36,8 +36,9 @@ QString journalViewSql(const QString& mainDatabase, const QString& journalDataba
                        const JournalFilter& filter);
 
 // Per day, in list order: its number in the list, its rows' count, their highest
-// id, and how many of them stand above its id in `afterIds` (the day's place in it;
-// none: every row).
+// id, how many of them stand above its id in `afterIds` (the day's place in it;
+// none: every row), the stamp of the row with that id, and the stamp of the row
+// with the highest id.
 QString journalDayCountsSql(const QString& journalDatabase, const QStringList& days, const QList<qint64>& afterIds,
                             const JournalFilter& filter);
 // The place (from 0) in the day's view up to `maxId` of its row `id`, and 1 when

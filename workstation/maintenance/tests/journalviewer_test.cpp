@@ -388,6 +388,21 @@ TEST_F(JournalViewerTest, ARefreshAfterRowsWereTakenAway)
     }
 }
 
+// The day emptied and filled again up to its highest id before the next refresh:
+// the count and the highest id alone would call that a day unchanged.
+TEST_F(JournalViewerTest, ARefreshAfterADayWasEmptiedAndFilledUpToItsHighestId)
+{
+    ASSERT_TRUE(exec("truncate table protocol_20260305"));
+    row("protocol_20260305", "2026-03-05 08:00:00", 1, 3, "a");
+    row("protocol_20260305", "2026-03-05 08:00:01", 1, 3, "b");
+    ASSERT_TRUE(m_viewer->BuildView({"protocol_20260305"}, {}));
+    ASSERT_TRUE(exec("truncate table protocol_20260305"));
+    for (const char* content : {"x", "y"})
+        row("protocol_20260305", "2026-03-05 09:00:00", 1, 3, content);
+    m_viewer->Refresh({"protocol_20260305"}, {});
+    EXPECT_EQ(QStringList({"x", "y"}), contents());
+}
+
 // A day table dropped while the view shows it: the other day's new rows still come.
 TEST_F(JournalViewerTest, ARefreshAfterADayTableWasDropped)
 {
