@@ -1,6 +1,5 @@
 #include "workstation/maintenance/journalpages.h"
 
-#include "platform/codepage.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/sqlliterals.h"
@@ -19,25 +18,30 @@ JournalPages::JournalPages(DbConnection& connection, QString mainDatabase, QStri
 bool JournalPages::open(const QStringList& days, const JournalFilter& filter)
 {
     std::vector<Day> counted;
-    try {
-        const DbResult counts = m_connection.execute(journalDayCountsSql(m_journalDatabase, days, {}, filter));
-        if (counts.rows.size() != std::size_t(days.size())) {
-            m_lastError = QStringLiteral("Не все дни прочитаны");
+    if (!days.isEmpty()) {
+        try {
+            const DbResult counts = m_connection.execute(journalDayCountsSql(m_journalDatabase, days, {}, filter));
+            if (counts.rows.size() != std::size_t(days.size())) {
+                m_lastError = QStringLiteral("Не все дни прочитаны");
+                return false;
+            }
+            for (qsizetype i = 0; i < days.size(); ++i) {
+                const auto& row = counts.rows.at(std::size_t(i));
+                counted.push_back({days.at(i), row.at(1).value_or(QString()).toInt(), row.at(2).value_or(QString()).toLongLong(),
+                                   row.at(5).value_or(QString()), 0});
+            }
+        } catch (const DbError& e) {
+            m_lastError = e.message();
             return false;
         }
-        for (qsizetype i = 0; i < days.size(); ++i) {
-            const auto& row = counts.rows.at(std::size_t(i));
-            counted.push_back({days.at(i), row.at(1).value_or(QString()).toInt(), row.at(2).value_or(QString()).toLongLong(), 0});
-        }
-    } catch (const DbError& e) {
-        m_lastError = e.message();
-        return false;
     }
     m_days = std::move(counted);
     m_filter = filter;
     m_pages.clear();
+    m_failedPages.clear();
     m_fields.clear();
     m_active = true;
+    m_lastError.clear();
     number();
     m_current = m_total;
     // The newest page is read now, so the grid's first picture needs no statement.
@@ -52,48 +56,79 @@ bool JournalPages::refresh()
 {
     if (!m_active)
         return false;
+    if (m_days.empty())
+        return true;
     QStringList tables;
     QList<qint64> after;
     for (const Day& day : m_days) {
         tables << day.table;
-        // A day with no row yet counts every row it gets; id 0 means none.
-        after << std::max<qint64>(day.maxId, 0);
+        after << day.maxId;
     }
-    DbResult added;
+    DbResult counts;
     try {
-        added = m_connection.execute(journalDayCountsSql(m_journalDatabase, tables, after, m_filter));
+        counts = m_connection.execute(journalDayCountsSql(m_journalDatabase, tables, after, m_filter));
     } catch (const DbError& e) {
         m_lastError = e.message();
         return false;
     }
-    if (added.rows.size() != m_days.size())
+    if (counts.rows.size() != m_days.size()) {
+        m_lastError = QStringLiteral("Не все дни прочитаны");
         return false;
-    std::vector<Day> updated = m_days;
-    int firstChanged = -1;
-    int more = 0;
-    for (std::size_t i = 0; i < updated.size(); ++i) {
-        const int gained = added.rows[i].at(1).value_or(QString()).toInt();
-        if (gained <= 0)
-            continue;
-        Day& day = updated[i];
-        if (firstChanged < 0)
-            firstChanged = day.first;
-        day.count += gained;
-        day.maxId = std::max(day.maxId, added.rows[i].at(2).value_or(QString()).toLongLong());
-        more += gained;
     }
-    if (more == 0)
-        return true;
-    emit rowsAboutToBeAdded(m_total, more);
+    m_lastError.clear();
+    // Each tick may read a page that failed before once more.
+    m_failedPages.clear();
+    std::vector<Day> updated = m_days;
+    std::vector<bool> changed(updated.size(), false);
     for (std::size_t i = 0; i < updated.size(); ++i) {
-        // Rows another module uploaded late sort among the day's: its kept pages go.
-        if (updated[i].count != m_days[i].count)
+        Day& day = updated[i];
+        const auto& row = counts.rows[i];
+        const int count = row.at(1).value_or(QString()).toInt();
+        const qint64 maxId = row.at(2).value_or(QString()).toLongLong();
+        const int above = row.at(3).value_or(QString()).toInt();
+        // Rows deleted up to the stored id, or ids restarted below it or past it (the
+        // table was emptied: another row has the stored id): the day is read anew, as
+        // are late rows that sort among its own.
+        const bool sameLast = day.maxId == 0 || row.at(4).value_or(QString()) == day.maxStamp;
+        changed[i] = count - above != day.count || maxId < day.maxId || !sameLast || above > 0;
+        day.count = count;
+        day.maxId = maxId;
+        day.maxStamp = row.at(5).value_or(QString());
+    }
+    if (std::find(changed.begin(), changed.end(), true) == changed.end())
+        return true;
+    // The current record stays the one the operator was on, wherever it now sorts.
+    const int currentDay = m_current > 0 ? dayOf(m_current - 1) : -1;
+    const int currentInDay = currentDay >= 0 ? m_current - 1 - m_days[std::size_t(currentDay)].first : 0;
+    const qint64 currentId = m_current > 0 ? value(QStringLiteral("id")).toLongLong() : 0;
+    for (std::size_t i = 0; i < updated.size(); ++i) {
+        if (changed[i])
             m_pages.remove_if([i](const Page& page) { return page.day == int(i); });
     }
     m_days = std::move(updated);
     number();
-    emit rowsAdded(firstChanged, m_total - firstChanged);
+    m_current = currentDay >= 0 ? placeOf(currentDay, currentId, currentInDay, changed[std::size_t(currentDay)]) : m_total;
+    emit dataReset();
+    emit currentRowChanged();
     return true;
+}
+
+int JournalPages::placeOf(int dayIndex, qint64 id, int inDay, bool dayChanged)
+{
+    const Day& day = m_days[std::size_t(dayIndex)];
+    if (dayChanged && id > 0) {
+        try {
+            const DbResult place
+                = m_connection.execute(journalRowPlaceSql(m_journalDatabase, day.table, day.maxId, m_filter, id));
+            if (!place.rows.empty() && place.rows.front().at(1).value_or(QString()).toInt() > 0)
+                inDay = place.rows.front().at(0).value_or(QString()).toInt();
+        } catch (const DbError& e) {
+            m_lastError = e.message();
+        }
+    }
+    if (m_total == 0)
+        return 0;
+    return std::clamp(day.first + std::min(inDay, std::max(day.count - 1, 0)) + 1, 1, m_total);
 }
 
 void JournalPages::number()
@@ -156,12 +191,19 @@ const JournalPages::Page* JournalPages::pageOf(int row) const
             return &m_pages.front();
         }
     }
+    const std::pair<int, int> key{dayIndex, index};
+    if (std::find(m_failedPages.begin(), m_failedPages.end(), key) != m_failedPages.end())
+        return nullptr;
     DbResult read;
     try {
         read = m_connection.execute(
             journalPageSql(m_mainDatabase, m_journalDatabase, day.table, day.maxId, m_filter, index * kPageRows, kPageRows));
-    } catch (const DbError&) {
-        // The grid shows the rows empty; the next look tries again.
+    } catch (const DbError& e) {
+        // The grid shows the rows empty until the next refresh or opening tries again:
+        // no statement for every paint.
+        m_failedPages.push_back(key);
+        m_lastError = e.message();
+        emit readFailed();
         return nullptr;
     }
     if (m_fields.empty())
@@ -186,9 +228,9 @@ int JournalPages::findContent(int after, int last, const QString& text)
     last = std::min(last, m_total);
     if (text.isEmpty() || after >= last)
         return 0;
-    const QByteArray bytes = platform::fromUnicode(text, platform::CodePage::Cp1251);
     // A text the journal's code page cannot hold is in no record.
-    if (platform::toUnicode(bytes, platform::CodePage::Cp1251) != text)
+    const std::optional<QByteArray> bytes = journalTextBytes(text);
+    if (!bytes)
         return 0;
     for (int d = std::max(0, dayOf(after)); d < int(m_days.size()); ++d) {
         const Day& day = m_days[std::size_t(d)];
@@ -198,7 +240,7 @@ int JournalPages::findContent(int after, int last, const QString& text)
             continue;
         try {
             const DbResult found = m_connection.execute(journalFindSql(m_journalDatabase, day.table, day.maxId, m_filter,
-                                                                       after - day.first, last - day.first, ToSqlHex(bytes)));
+                                                                       after - day.first, last - day.first, ToSqlHex(*bytes)));
             if (!found.rows.empty())
                 return day.first + found.rows.front().at(0).value_or(QString()).toInt();
         } catch (const DbError& e) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <list>
+#include <utility>
 #include <vector>
 
 namespace workstation {
@@ -28,9 +29,11 @@ public:
     JournalPages(DbConnection& connection, QString mainDatabase, QString journalDatabase);
 
     // Counts the days' rows and reads the newest page; the newest row becomes
-    // current. False when a statement failed: the view stays as it was.
+    // current. No day: an empty view. False when a statement failed: the view stays
+    // as it was.
     [[nodiscard]] bool open(const QStringList& days, const JournalFilter& filter);
-    // Counts only the rows added since the last read. False when that failed.
+    // Counts the days' rows again: a day that got rows, lost rows or was emptied is
+    // read anew, and the current record stays the one it was. False when that failed.
     [[nodiscard]] bool refresh();
     bool active() const { return m_active; }
     const QString& lastError() const { return m_lastError; }
@@ -55,17 +58,17 @@ public:
 signals:
     void dataReset();
     void currentRowChanged();
-    // A refresh found `count` rows more than the `total` shown; then added them:
-    // the rows from `first` on (counted from 0) are new or moved.
-    void rowsAboutToBeAdded(int total, int count);
-    void rowsAdded(int first, int count);
+    // A page could not be read (lastError() says why); it is not asked for again
+    // until the next refresh or opening.
+    void readFailed() const;
 
 private:
     struct Day {
         QString table;
         int count = 0;
         qint64 maxId = 0;
-        int first = 0; // the view's row of its first row
+        QString maxStamp; // the stamp of the row with maxId
+        int first = 0;    // the view's row of its first row
     };
     struct Page {
         int day = 0;
@@ -75,6 +78,9 @@ private:
 
     // The page holding the row, read when it is not kept; nullptr when it cannot be read.
     const Page* pageOf(int row) const;
+    // The view's row (from 1) of the record `id` of the day, `inDay` its place when the
+    // day is unchanged or the record is gone.
+    int placeOf(int dayIndex, qint64 id, int inDay, bool dayChanged);
     void number();
     int dayOf(int row) const;
     QString dayFilter(const Day& day) const;
@@ -87,10 +93,11 @@ private:
     bool m_active = false;
     int m_total = 0;
     int m_current = 0;
-    QString m_lastError;
+    mutable QString m_lastError;
     // Read on demand from const readers: the grid asks through data().
     mutable std::vector<QString> m_fields;
-    mutable std::list<Page> m_pages; // the most recently used first
+    mutable std::list<Page> m_pages;                        // the most recently used first
+    mutable std::vector<std::pair<int, int>> m_failedPages; // (day, page) that failed to be read
 };
 
 } // namespace workstation

@@ -56,7 +56,7 @@ void JournalViewer::Create()
     LoadRecordTypes();
     ResetSearch();
     BuildView({}, {});
-    FillDays();
+    (void)FillDays(); // no list: the window opens with none
 }
 
 void JournalViewer::LoadModules()
@@ -84,31 +84,49 @@ void JournalViewer::LoadRecordTypes()
     m_lookup.close();
 }
 
-void JournalViewer::FillDays()
+bool JournalViewer::FillDays()
 {
-    m_days.clear();
+    // A list that cannot be read keeps the days listed before: a server gone for a
+    // moment empties nothing.
     if (DbExecSQL(&m_lookup, journalDayListSql(m_journalDatabase), 1, 0) != 0)
-        return;
+        return false;
+    m_days.clear();
     for (m_lookup.first(); !m_lookup.eof(); m_lookup.next())
         m_days << m_lookup.value(0);
     m_lookup.close();
+    return true;
 }
 
 bool JournalViewer::BuildView(const QStringList& days, const JournalFilter& filter)
 {
+    m_lastError.clear();
     if (days.isEmpty())
         return true;
-    return m_view.open(days, filter);
+    if (m_view.open(days, filter))
+        return true;
+    m_lastError = m_view.lastError();
+    return false;
 }
 
-void JournalViewer::Refresh(const QStringList& days, const JournalFilter& filter)
+bool JournalViewer::Refresh(const QStringList& days, const JournalFilter& filter)
 {
-    if (m_view.active()) {
-        // A failed read keeps what the grid shows; the next tick tries again.
-        (void)m_view.refresh();
-    } else {
-        BuildView(days, filter);
+    if (!m_view.active())
+        return BuildView(days, filter);
+    if (m_view.refresh())
+        return true;
+    // A day table dropped while it is viewed fails every count: the days are listed
+    // anew and the view opened over those still there. The failure is told either way.
+    const QString failure = m_view.lastError();
+    if (FillDays()) {
+        QStringList remaining;
+        for (const QString& day : days)
+            if (m_days.contains(day))
+                remaining << day;
+        if (remaining.size() != days.size())
+            (void)m_view.open(remaining, filter);
     }
+    m_lastError = failure;
+    return false;
 }
 
 void JournalViewer::Search(const QString& text, const std::function<bool()>& askRestart, const std::function<void()>& wholeSeen)

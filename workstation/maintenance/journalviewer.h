@@ -58,7 +58,8 @@ public:
     void Create();
     void LoadModules();
     void LoadRecordTypes();
-    void FillDays();
+    // False when the list could not be read: the days listed before stay.
+    [[nodiscard]] bool FillDays();
 
     const std::vector<JournalModule>& Modules() const { return m_modules; }
     const RecordColours& Colours() const { return m_colours; }
@@ -70,8 +71,12 @@ public:
     // False when it failed (the rows shown stay as they were).
     bool BuildView(const QStringList& days, const JournalFilter& filter);
     JournalPages& View() { return m_view; }
-    // One refresh tick: reads the rows added to the open view, or builds the view.
-    void Refresh(const QStringList& days, const JournalFilter& filter);
+    // One refresh tick: counts the open view's days again, or builds the view. On a
+    // failure the days are listed again (Days()) and the view keeps those still
+    // there; false then, LastError() saying why.
+    bool Refresh(const QStringList& days, const JournalFilter& filter);
+    // Why the last BuildView or Refresh failed; empty when it did not.
+    const QString& LastError() const { return m_lastError; }
 
     // The search button: its caption, and one press. `askRestart` answers
     // "Начать сначала?" (true for OK); `wholeSeen` tells that the search came
@@ -91,6 +96,7 @@ private:
     QStringList m_days;
     QString m_searchCaption = kFind;
     int m_searchStart = 0;
+    QString m_lastError;
 };
 
 } // namespace workstation

@@ -1,6 +1,9 @@
 #include "workstation/maintenance/journalviewsql.h"
 
+#include "platform/codepage.h"
 #include "workstation/core/db/sqlliterals.h"
+
+#include <algorithm>
 
 namespace workstation {
 
@@ -21,6 +24,14 @@ QString journalDayListSql(const QString& journalDatabase)
         + QLatin1String(kDayTablePrefix) + QStringLiteral("2%'");
 }
 
+std::optional<QByteArray> journalTextBytes(const QString& text)
+{
+    QByteArray bytes = platform::fromUnicode(text, platform::CodePage::Cp1251);
+    if (platform::toUnicode(bytes, platform::CodePage::Cp1251) != text)
+        return std::nullopt;
+    return bytes;
+}
+
 QString journalFilterSql(const JournalFilter& filter)
 {
     QString sql;
@@ -33,6 +44,8 @@ QString journalFilterSql(const JournalFilter& filter)
     if (!filter.text.isEmpty()) {
         sql += sql.isEmpty() ? QStringLiteral(" where (") : QStringLiteral(" and (");
         const QString text = escapeLikeText(filter.text);
+        if (!journalTextBytes(filter.text))
+            return sql + QStringLiteral("false)");
         switch (filter.position) {
         case TextPosition::Anywhere:
             sql += QStringLiteral("content like '%") + text + QStringLiteral("%'");
@@ -91,16 +104,33 @@ QString journalDayCountsSql(const QString& journalDatabase, const QStringList& d
     const QString where = journalFilterSql(filter);
     QStringList parts;
     for (qsizetype i = 0; i < days.size(); ++i) {
-        const qint64 after = afterIds.value(i);
-        // Without a condition a MyISAM day table knows its count and highest id at once.
-        QString condition = where;
-        if (after > 0)
-            condition += (condition.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + QStringLiteral("id > ")
-                + QString::number(after);
-        parts << QStringLiteral("select ") + QString::number(i) + QStringLiteral(" as day, count(*), ifnull(max(id),0) from ")
-                + quoteIdentifier(journalDatabase) + QLatin1Char('.') + quoteIdentifier(days.at(i)) + condition;
+        const QString table = quoteIdentifier(journalDatabase) + QLatin1Char('.') + quoteIdentifier(days.at(i));
+        // Without a condition a MyISAM day table knows its count and highest id at once;
+        // the rows above the stored id are a range of its key.
+        const QString above = (where.isEmpty() ? QStringLiteral(" where ") : where + QStringLiteral(" and "))
+            + QStringLiteral("id > ") + QString::number(std::max<qint64>(afterIds.value(i), 0));
+        // A row's stamp tells the row that had the stored id from one stored anew under it.
+        const QString stamp = QStringLiteral("(select concat(grinv_time, '.', grinv_mil_seconds) from ") + table;
+        parts << QStringLiteral("select ") + QString::number(i)
+                + QStringLiteral(" as day, count(*), ifnull(max(id),0), (select count(*) from ") + table + above
+                + QStringLiteral("), ") + stamp + QStringLiteral(" where id = ")
+                + QString::number(std::max<qint64>(afterIds.value(i), 0)) + QStringLiteral("), ") + stamp + where
+                + QStringLiteral(" order by id desc limit 1) from ") + table + where;
     }
     return parts.isEmpty() ? QString() : parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by day");
+}
+
+QString journalRowPlaceSql(const QString& journalDatabase, const QString& day, qint64 maxId, const JournalFilter& filter,
+                           qint64 id)
+{
+    const QString table = quoteIdentifier(day);
+    const QString from = quoteIdentifier(journalDatabase) + QLatin1Char('.') + table;
+    const QString where = dayWhereSql(filter, table, maxId);
+    const QString idText = QString::number(id);
+    return QStringLiteral("select (select count(*) from ") + from + where
+        + QStringLiteral(" and (grinv_time, grinv_mil_seconds, id) < (select grinv_time, grinv_mil_seconds, id from ") + from
+        + QStringLiteral(" where id = ") + idText + QStringLiteral(")), (select count(*) from ") + from + where
+        + QStringLiteral(" and id = ") + idText + QLatin1Char(')');
 }
 
 QString journalPageSql(const QString& mainDatabase, const QString& journalDatabase, const QString& day, qint64 maxId,

@@ -6,11 +6,16 @@ namespace workstation {
 
 namespace {
 
-// The office's midnight as the server's clock reads it.
+// The office's midnight of a day given as SQL, as the server's clock reads it.
+QString storedMidnightOf(const QString& daySql, const QString& mainDatabase)
+{
+    return QStringLiteral("(") + daySql + QStringLiteral(" - interval ") + OfficeHoursSql(mainDatabase)
+        + QStringLiteral(" hour)");
+}
+
 QString storedMidnight(const QDate& day, const QString& mainDatabase)
 {
-    return QStringLiteral("('") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("' - interval ")
-        + OfficeHoursSql(mainDatabase) + QStringLiteral(" hour)");
+    return storedMidnightOf(QStringLiteral("'") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("'"), mainDatabase);
 }
 
 } // namespace
@@ -52,9 +57,22 @@ QString OfficeBeforeDaySql(const QString& storedTime, const QDate& day, const QS
     return storedTime + QStringLiteral(" < ") + storedMidnight(day, mainDatabase);
 }
 
+QString OfficeTodayRangeSql(const QString& storedTime, const QString& mainDatabase)
+{
+    const QString today = QStringLiteral("date(") + OfficeNowSql(mainDatabase) + QLatin1Char(')');
+    return QLatin1Char('(') + storedTime + QStringLiteral(" >= ") + storedMidnightOf(today, mainDatabase)
+        + QStringLiteral(" and ") + storedTime + QStringLiteral(" < ")
+        + storedMidnightOf(today + QStringLiteral(" + interval 1 day"), mainDatabase) + QLatin1Char(')');
+}
+
 QString OfficeNowSql(const QString& mainDatabase)
 {
     return OfficeTimeSql(QStringLiteral("now()"), mainDatabase);
+}
+
+QString OfficeMonthDaySql(const QString& officeTime)
+{
+    return QStringLiteral("date_format(") + officeTime + QStringLiteral(",'%m%d')");
 }
 
 } // namespace workstation

@@ -23,7 +23,13 @@ QString OfficeDayRangeSql(const QString& storedTime, const QDate& day, const QSt
 QString OfficeFromDaySql(const QString& storedTime, const QDate& day, const QString& mainDatabase = {});
 // The stored times before the office's day; "false" for an invalid day.
 QString OfficeBeforeDaySql(const QString& storedTime, const QDate& day, const QString& mainDatabase = {});
+// The stored times of the office's present day (the server's NOW() on the office's
+// clock), as a range on the column itself.
+QString OfficeTodayRangeSql(const QString& storedTime, const QString& mainDatabase = {});
 // The server's present moment on the office's clock.
 QString OfficeNowSql(const QString& mainDatabase = {});
+// "MMDD" of a time on the office's clock: the day that names an outgoing telegram's
+// file, so that the file's name and the day its number is counted in are one day.
+QString OfficeMonthDaySql(const QString& officeTime);
 
 } // namespace workstation

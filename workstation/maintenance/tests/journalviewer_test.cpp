@@ -323,3 +323,141 @@ TEST_F(JournalPagesTest, SearchCoversRowsNeverShown)
     EXPECT_EQ(0, view.findContent(0, 2 * kDayRows, QString(u'\u4e2d')));
     EXPECT_LE(view.keptPages(), JournalPages::kKeptPages);
 }
+
+// A text filter holding a character the journal's code page lacks matches no
+// record, and a NUL is a character like any other: neither turns into a '?'
+// that matches the records holding one, nor cuts the text short.
+TEST_F(JournalViewerTest, TextFilterOfCharactersTheCodePageLacks)
+{
+    row("protocol_20260305", "2026-03-05 09:00:00", 2, 4, "Ошибка кассы? a");
+    struct Case {
+        QString text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {QString(u'\u4e2d'), {}},
+        {QStringLiteral("кассы") + QChar(u'\u20bd'), {}},
+        {QStringLiteral("кассы"), {"Ошибка кассы? a"}},
+        {QStringLiteral("?") + QChar(u'\0') + QStringLiteral("a"), {}},
+    };
+    for (const Case& c : cases) {
+        JournalFilter filter;
+        filter.text = c.text;
+        ASSERT_TRUE(m_viewer->BuildView(kBothDays, filter)) << c.text.toStdString();
+        EXPECT_EQ(c.expected, contents()) << c.text.toStdString();
+    }
+}
+
+// A refresh that finds a row added to an earlier day than the current record's
+// keeps the current record the one the operator was on.
+TEST_F(JournalViewerTest, ARefreshKeepsTheCurrentRecordWhenAnEarlierDayGrows)
+{
+    ASSERT_TRUE(m_viewer->BuildView(kBothDays, {}));
+    JournalPages& view = m_viewer->View();
+    view.setRecNo(4);
+    ASSERT_EQ(QString("50% o'k_done"), view.value("content"));
+    row("protocol_20260304", "2026-03-04 12:00:00", 1, 3, "late upload");
+    m_viewer->Refresh(kBothDays, {});
+    ASSERT_EQ(6, view.recordCount());
+    EXPECT_EQ(QString("50% o'k_done"), view.value("content")) << view.recNo();
+}
+
+// Rows taken away while the journal is viewed: after the next refresh the view
+// holds what the tables hold, with no empty rows and nothing new left out.
+TEST_F(JournalViewerTest, ARefreshAfterRowsWereTakenAway)
+{
+    struct Case {
+        const char* name;
+        const char* change;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"deleted", "delete from protocol_20260305 where content like '50x%'", {"50% o'k_done", "new"}},
+        {"truncated", "truncate table protocol_20260305", {"new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(exec("delete from protocol_20260305"));
+        row("protocol_20260305", "2026-03-05 08:00:00", 1, 3, "50% o'k_done");
+        row("protocol_20260305", "2026-03-05 08:00:01", 1, 3, "50x o'kXdone");
+        ASSERT_TRUE(m_viewer->BuildView({"protocol_20260305"}, {}));
+        ASSERT_TRUE(exec(c.change));
+        row("protocol_20260305", "2026-03-05 09:00:00", 1, 3, "new");
+        m_viewer->Refresh({"protocol_20260305"}, {});
+        EXPECT_EQ(c.expected, contents());
+    }
+}
+
+// The day emptied and filled again up to its highest id before the next refresh:
+// the count and the highest id alone would call that a day unchanged.
+TEST_F(JournalViewerTest, ARefreshAfterADayWasEmptiedAndFilledUpToItsHighestId)
+{
+    ASSERT_TRUE(exec("truncate table protocol_20260305"));
+    row("protocol_20260305", "2026-03-05 08:00:00", 1, 3, "a");
+    row("protocol_20260305", "2026-03-05 08:00:01", 1, 3, "b");
+    ASSERT_TRUE(m_viewer->BuildView({"protocol_20260305"}, {}));
+    ASSERT_TRUE(exec("truncate table protocol_20260305"));
+    for (const char* content : {"x", "y"})
+        row("protocol_20260305", "2026-03-05 09:00:00", 1, 3, content);
+    m_viewer->Refresh({"protocol_20260305"}, {});
+    EXPECT_EQ(QStringList({"x", "y"}), contents());
+}
+
+// A day table dropped while the view shows it: the other day's new rows still come.
+TEST_F(JournalViewerTest, ARefreshAfterADayTableWasDropped)
+{
+    ASSERT_TRUE(m_viewer->BuildView(kBothDays, {}));
+    ASSERT_TRUE(exec("drop table protocol_20260304"));
+    row("protocol_20260305", "2026-03-05 09:00:00", 1, 3, "new");
+    m_viewer->Refresh(kBothDays, {});
+    EXPECT_EQ(QStringList({"50% o'k_done", "50x o'kXdone", "new"}), contents());
+}
+
+// The search finds a text of quotes, backslashes, LIKE's wildcards and Cyrillic
+// exactly where it stands, and a text the code page lacks nowhere.
+TEST_F(JournalViewerTest, SearchFindsOddTextsLiterally)
+{
+    // The statement's literal doubles the backslashes: the row holds "C:\\dir\\".
+    row("protocol_20260305", "2026-03-05 09:00:00", 2, 4, "path C:\\\\dir\\\\ \"q\" Касса");
+    ASSERT_TRUE(m_viewer->BuildView(kBothDays, {}));
+    JournalPages& view = m_viewer->View();
+    struct Case {
+        QString text;
+        int row;
+    };
+    const Case cases[] = {
+        {"% o'k_", 4},
+        {"x o'kX", 5},
+        {"C:\\dir\\", 6},
+        {"\"q\"", 6},
+        {"Касса", 6},
+        {"_", 4},
+        {"%", 4},
+        {"\\", 6},
+        {"касса", 0},
+        {QString(u'\u4e2d'), 0},
+        {QStringLiteral("a") + QChar(u'\0'), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.row, view.findContent(0, view.recordCount(), c.text)) << c.text.toStdString();
+}
+
+// A page that cannot be read is asked for once, not at every paint of the grid,
+// until the next refresh tries again.
+TEST_F(JournalPagesTest, AFailedPageIsNotReadAgainUntilTheNextRefresh)
+{
+    ASSERT_TRUE(m_viewer->BuildView(kBothDays, {}));
+    JournalPages& view = m_viewer->View();
+    const int content = view.fieldIndex("content");
+    int failures = 0;
+    QObject::connect(&view, &JournalPages::readFailed, &view, [&failures] { ++failures; });
+    ASSERT_TRUE(exec("rename table protocol_20260304 to away"));
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_EQ(QString(), view.valueAt(0, content));
+    EXPECT_EQ(1, failures);
+    EXPECT_TRUE(view.lastError().contains("protocol_20260304")) << view.lastError().toStdString();
+    ASSERT_TRUE(exec("rename table away to protocol_20260304"));
+    ASSERT_TRUE(view.refresh());
+    EXPECT_EQ(expected(0), view.valueAt(0, content));
+    EXPECT_EQ(1, failures);
+}

@@ -11,6 +11,7 @@
 
 #include <QBrush>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -139,4 +140,27 @@ TEST_F(TFormProtocolTest, SearchButtonFollowsTheTextAndToolsToggle)
     EXPECT_EQ(0, m_form->ToolsPanel()->width());
     QTest::mouseDClick(bar, Qt::LeftButton);
     EXPECT_EQ(250, m_form->ToolsPanel()->width());
+}
+
+// The day table dropped while it is viewed: the next tick tells why, lists the days
+// anew and empties the grid; "Отобрать" over a day that is gone tells it too.
+TEST_F(TFormProtocolTest, ADroppedDayIsToldAndLeavesTheList)
+{
+    clickDay(0);
+    ASSERT_EQ(1, rows());
+    ASSERT_TRUE(exec("create table protocol_20260306 like protocol_20260305"));
+    ASSERT_TRUE(exec("drop table protocol_20260305"));
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("CB_AutoRefresh")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m_form->DayList()->count() == 1 && rows() == 0; }))
+        << m_form->DayList()->count() << " days, " << rows() << " rows";
+    EXPECT_TRUE(m_form->Status()->text().contains(QStringLiteral("protocol_20260305"))) << m_form->Status()->text().toStdString();
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("CB_AutoRefresh")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_form->RefreshTimer().isActive(); }));
+
+    // Picked while the list still names it.
+    ASSERT_TRUE(exec("drop table protocol_20260306"));
+    clickDay(0);
+    EXPECT_TRUE(m_form->Status()->text().contains(QStringLiteral("protocol_20260306"))) << m_form->Status()->text().toStdString();
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines.front().contains(QStringLiteral("Протокол не отобран"))) << m_ui.lines.front().toStdString();
 }

@@ -31,13 +31,6 @@ JournalGridModel::JournalGridModel(JournalViewer& viewer, QObject* parent)
         beginResetModel();
         endResetModel();
     });
-    connect(&view, &JournalPages::rowsAboutToBeAdded, this,
-            [this](int total, int count) { beginInsertRows({}, total, total + count - 1); });
-    connect(&view, &JournalPages::rowsAdded, this, [this](int first, int count) {
-        endInsertRows();
-        // The day's rows sort the late ones among them: every row from its first may have moved.
-        emit dataChanged(index(first, 0), index(first + count - 1, columnCount() - 1));
-    });
 }
 
 int JournalGridModel::rowCount(const QModelIndex& parent) const

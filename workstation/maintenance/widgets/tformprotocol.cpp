@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -139,6 +140,10 @@ TFormProtocol::TFormProtocol(platform::UiService& ui, JournalViewer& viewer, std
     buttons->addWidget(upload);
     buttons->addWidget(select);
     toolsLayout->addLayout(buttons);
+    m_status = new QLabel(m_tools);
+    m_status->setObjectName(QStringLiteral("L_Status"));
+    m_status->setWordWrap(true);
+    toolsLayout->addWidget(m_status);
     layout->addWidget(m_tools);
     layout->addWidget(new ToolsBar([this] { ToggleTools(); }, this));
 
@@ -235,7 +240,28 @@ JournalFilter TFormProtocol::filter() const
 
 void TFormProtocol::BuildView()
 {
-    m_viewer.BuildView(selectedDays(), filter());
+    if (m_viewer.BuildView(selectedDays(), filter())) {
+        m_status->clear();
+        return;
+    }
+    showFailure();
+    m_ui.messageBox(QCoreApplication::applicationName(), QStringLiteral("Протокол не отобран:\n") + m_viewer.LastError(),
+                    platform::MsgIcon::Warning);
+}
+
+void TFormProtocol::showFailure()
+{
+    m_status->setText(QStringLiteral("Ошибка чтения протокола: ") + m_viewer.LastError());
+}
+
+void TFormProtocol::relistDays()
+{
+    const QStringList selected = selectedDays();
+    const QSignalBlocker quiet(m_days);
+    m_days->clear();
+    m_days->addItems(m_viewer.Days());
+    for (int i = 0; i < m_days->count(); ++i)
+        m_days->item(i)->setSelected(selected.contains(m_days->item(i)->text()));
 }
 
 void TFormProtocol::showCurrentRow()
@@ -289,7 +315,12 @@ void TFormProtocol::RefreshTimerTimer()
     m_refreshTimer.stop();
     if (!m_autoRefresh->isChecked())
         return;
-    m_viewer.Refresh(selectedDays(), filter());
+    if (m_viewer.Refresh(selectedDays(), filter())) {
+        m_status->clear();
+    } else {
+        relistDays();
+        showFailure();
+    }
     if (m_autoRefresh->isChecked())
         m_refreshTimer.start();
 }

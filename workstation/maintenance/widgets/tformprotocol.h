@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -48,6 +49,8 @@ public:
     QTableView* Grid() const { return m_grid; }
     QTimer& RefreshTimer() { return m_refreshTimer; }
     QWidget* ToolsPanel() const { return m_tools; }
+    // Why the last refresh or selection failed; empty after one that did not.
+    QLabel* Status() const { return m_status; }
 
 private:
     void BuildView();
@@ -60,6 +63,9 @@ private:
     JournalFilter filter() const;
     void showCurrentRow();
     void fillDays();
+    // The day list as the viewer has it now, the days still there kept selected.
+    void relistDays();
+    void showFailure();
 
     platform::UiService& m_ui;
     JournalViewer& m_viewer;
@@ -74,6 +80,7 @@ private:
     QLineEdit* m_searchText = nullptr;
     QPushButton* m_searchButton = nullptr;
     QCheckBox* m_autoRefresh = nullptr;
+    QLabel* m_status = nullptr;
     QTableView* m_grid = nullptr;
     QLineEdit* m_module = nullptr;
     QLineEdit* m_type = nullptr;

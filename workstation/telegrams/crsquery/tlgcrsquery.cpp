@@ -5,6 +5,7 @@
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/workjournal.h"
+#include "workstation/telegrams/headline/tlgheadline.h"
 #include "workstation/telegrams/record/tlgrecord.h"
 #include "workstation/telegrams/services/tlgsql.h"
 
@@ -88,12 +89,8 @@ int TlgCRSQuery::InsertCRSQueryTlg(int centreIndex, const QString& queryType, co
     const CRSQueryText q = BuildCRSQueryText(centreIndex, queryType, indexSector, number, date);
     const QString os = QString::number(m_s.depart);
     const QString tws = QString::number(m_s.number);
-    // Rows stored by hand or reopened may carry numbers above the day's count; the
-    // next number stays above them all.
-    const QString daySql
-        = QStringLiteral("select GREATEST(count(*), ifnull(max(OUT_NUMBER), 0)) as max_DayNumber from tlg "
-                         "where datetime >= CURRENT_DATE and datetime < CURRENT_DATE + interval 1 day and direct = 0 and os =")
-        + os + QStringLiteral(" and tws=") + tws;
+    // The office's day and count of every outgoing telegram, the entry form's as well.
+    const QString daySql = NextOutNumberSql(m_s.exchange.MainDatabase(), m_s.depart, m_s.number);
     if (DbExecSQL(&m_query, daySql, 1, 1) != 0 || m_query.isEmpty())
         return failed();
     m_query.first();

@@ -1,4 +1,5 @@
 #include "workstation/telegrams/exchange/tlgexchange.h"
+#include "workstation/core/db/officetime.h"
 
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -58,6 +59,11 @@ QString TlgFileExchange::OutRoot() const
     return m_config.rootDir + QLatin1Char('/') + m_config.outputDir + QLatin1Char('/');
 }
 
+const QString& TlgFileExchange::MainDatabase() const
+{
+    return m_main.database();
+}
+
 QString TlgFileExchange::InRoot() const
 {
     return m_config.rootDir + QLatin1Char('/') + m_config.inputDir + QLatin1Char('/');
@@ -112,9 +118,9 @@ QString TlgFileExchange::OutFileName(const QString& monthDay, int outNumber, con
 void TlgFileExchange::WriteTlgFile(int tlgId)
 {
     const QString id = idText(tlgId);
-    const QString sql = QStringLiteral("select out_number, SO_POS, SO_LEN, text, trans_type, date_format(DATETIME,'%m%d') as "
-                                       "month_day from tlg where id =")
-        + id;
+    const QString sql = QStringLiteral("select out_number, SO_POS, SO_LEN, text, trans_type, ")
+        + OfficeMonthDaySql(OfficeTimeSql(QStringLiteral("DATETIME"), MainDatabase()))
+        + QStringLiteral(" as month_day from tlg where id =") + id;
     if (DbExecSQL(&m_tlgQuery, sql, 1, 1) != 0) {
         journalAndMessage(QStringLiteral("Ошибка выборки ТЛГ с ID=") + id + QStringLiteral(" при сохранении файла ТЛГ"));
         return;
@@ -129,7 +135,8 @@ void TlgFileExchange::WriteTlgFile(int tlgId)
     const int soLen = DbGetInt(&m_tlgQuery, QStringLiteral("SO_LEN"));
     const int transType = DbGetInt(&m_tlgQuery, QStringLiteral("trans_type"));
     const QString text = DbGetString(&m_tlgQuery, QStringLiteral("text"));
-    // The row's own date names the file, as the list window's cancel looks it up.
+    // The office's day of the row names the file, as the list window's cancel looks it up:
+    // the day its number was counted in.
     const QString monthDay = DbGetString(&m_tlgQuery, QStringLiteral("month_day"));
     if (monthDay.isEmpty() || monthDay == QLatin1String("0000")) {
         journalAndMessage(QStringLiteral("Ошибка определения даты для формирования файла телеграммы"));
@@ -228,8 +235,8 @@ int TlgFileExchange::ApplyOutTlgFileState(const QString& path)
     if (*status == tlgstatus::kSent)
         sql += QStringLiteral(",DAY_NUMBER = '") + n.extension + QStringLiteral("',DATETIME_SEND = now()");
     // Only this workplace's outgoing rows, and of several matches only the newest.
-    sql += QStringLiteral(",DATETIME = DATETIME where DATE_FORMAT(DATETIME,'%m%d')= '") + n.date
-        + QStringLiteral("' and OUT_NUMBER = ") + outNumber
+    sql += QStringLiteral(",DATETIME = DATETIME where ") + OfficeMonthDaySql(OfficeTimeSql(QStringLiteral("DATETIME")))
+        + QStringLiteral(" = '") + n.date + QStringLiteral("' and OUT_NUMBER = ") + outNumber
         + QStringLiteral(" and (DAY_NUMBER <= 0 or DAY_NUMBER is null) and os = ") + QString::number(m_config.depart)
         + QStringLiteral(" and tws = ") + QString::number(m_config.number)
         + QStringLiteral(" and direct = 0 order by id desc limit 1");

@@ -92,6 +92,8 @@ public:
     void SetAsideInTlgFile(const QString& path);
 
     QString OutRoot() const;
+    // The database of the config row whose hours give the office's clock.
+    const QString& MainDatabase() const;
     QString InRoot() const;
     QString DayFolderName() const; // "mmdd" of office time
 

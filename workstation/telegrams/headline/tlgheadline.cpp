@@ -54,11 +54,13 @@ QString CashNumberText(const QString& fromIndex, int outNumber)
 
 QString NextOutNumberSql(const QString& mainDatabase, int depart, int number)
 {
-    // The day is the server's present day on the office's clock, stored times read on it.
-    return QStringLiteral("select GREATEST(count(*), ifnull(max(OUT_NUMBER),0)) as max_DayNumber from tlg where  to_days(")
-        + OfficeNowSql(mainDatabase) + QStringLiteral(") = to_days(") + OfficeTimeSql(QStringLiteral("datetime"), mainDatabase)
-        + QStringLiteral(")  and direct = 0 and os =") + QString::number(depart) + QStringLiteral(" and tws=")
-        + QString::number(number);
+    // The day is the server's present day on the office's clock; the office's now comes
+    // from the same statement, so the headline's day is the day the number was counted in.
+    return QStringLiteral("select n.max_DayNumber, date_format(") + OfficeNowSql(mainDatabase)
+        + QStringLiteral(",'%Y-%m-%d %H:%i:%s') as office_now from (select GREATEST(count(*), ifnull(max(OUT_NUMBER),0)) "
+                         "as max_DayNumber from tlg where ")
+        + OfficeTodayRangeSql(QStringLiteral("datetime"), mainDatabase) + QStringLiteral(" and direct = 0 and os =")
+        + QString::number(depart) + QStringLiteral(" and tws=") + QString::number(number) + QStringLiteral(") as n");
 }
 
 QString BlankLineBreaks(const QString& text)
@@ -120,6 +122,25 @@ QString TlgHeadline::Caption(bool homeRegion) const
     return (homeRegion ? kDomesticCaption : kInternationalCaption) + m_cashNumber;
 }
 
+QDateTime TlgHeadline::asUtc(const QDateTime& local)
+{
+    // Wall-clock readings compared as they read: no zone's daylight saving between them.
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+void TlgHeadline::show(const QDateTime& officeNow)
+{
+    m_officeDate = officeNow.date();
+    m_officeHours = TwoDigits(officeNow.time().hour());
+    m_officeMinutes = TwoDigits(officeNow.time().minute());
+}
+
+bool TlgHeadline::showsMinute(const QDateTime& officeNow) const
+{
+    return officeNow.date() == m_officeDate && TwoDigits(officeNow.time().hour()) == m_officeHours
+        && TwoDigits(officeNow.time().minute()) == m_officeMinutes;
+}
+
 bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const HeadlineContext& c)
 {
     if (!c.editable && !c.annulMode) {
@@ -128,27 +149,43 @@ bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const Headlin
     }
     if (c.inputHeadlineMode == 1 && !renumber && c.editable)
         return false;
-    const QDateTime t = OfficeTime(c.now, c.correctTimeTZ);
-    m_officeDate = t.date();
-    if (renumber || refreshTime) {
-        // While the office day is not the PC's day, every refresh renumbers.
-        if (m_officeDate.day() != c.now.date().day())
+    const QDateTime computer = asUtc(c.now);
+    if (!renumber && !refreshTime) {
+        if (!m_officeDate.isValid())
+            show(asUtc(OfficeTime(c.now, c.correctTimeTZ)));
+    } else if (renumber || !m_serverAhead || !showsMinute(computer.addSecs(*m_serverAhead))) {
+        // The office's now and the day's count come from the server in one statement:
+        // the computer's clock may be slow or in another zone than the day counted. In
+        // between, the computer's clock moves the shown time, once a minute at most.
+        QDateTime officeNow;
+        std::optional<int> counted;
+        if (DbExecSQL(&m_query, NextOutNumberSql(c.mainDatabase, c.depart, c.number), 1, 1) == 0 && !m_query.isEmpty()) {
+            m_query.first();
+            officeNow = QDateTime::fromString(DbGetString(&m_query, QStringLiteral("office_now")),
+                                              QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            officeNow.setTimeSpec(Qt::UTC);
+            counted = DbGetInt(&m_query, QStringLiteral("max_DayNumber"));
+        }
+        const bool read = counted && officeNow.isValid();
+        // Unread, the computer's clock is shown, and no number is counted on it.
+        m_serverAhead = computer.secsTo(read ? officeNow : asUtc(OfficeTime(c.now, c.correctTimeTZ)));
+        show(computer.addSecs(*m_serverAhead));
+        // A new day since the number was counted renumbers.
+        if (read && c.newRow && m_officeDate != m_countedDate)
             renumber = true;
-        m_officeHours = TwoDigits(t.time().hour());
-        m_officeMinutes = TwoDigits(t.time().minute());
-    }
-    if (renumber) {
-        m_numberError.clear();
-        if (c.newRow) {
-            // A failed count keeps the number shown: 1 would repeat the day's first one.
-            if (DbExecSQL(&m_query, NextOutNumberSql(c.mainDatabase, c.depart, c.number), 1, 1) != 0) {
+        if (renumber) {
+            m_numberError.clear();
+            if (!c.newRow) {
+                m_outNumber = c.editedOutNumber;
+            } else if (!read) {
+                // A failed count keeps the number shown: 1 would repeat the day's first one.
                 m_numberError = DbLastError(&m_query);
+                if (m_numberError.isEmpty())
+                    m_numberError = QStringLiteral("сервер не назвал текущее время");
             } else {
-                m_query.first();
-                m_outNumber = DbGetInt(&m_query, QStringLiteral("max_DayNumber")) + 1;
+                m_outNumber = *counted + 1;
+                m_countedDate = m_officeDate;
             }
-        } else {
-            m_outNumber = c.editedOutNumber;
         }
     }
     m_cashNumber = renumber && c.inputHeadlineMode == 1 ? QString() : CashNumberText(c.fromIndex, m_outNumber);

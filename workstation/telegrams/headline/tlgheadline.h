@@ -34,7 +34,7 @@ struct HeadlineContext {
     int inputHeadlineMode = 0; // 1: the operator types the headline
     int editedOutNumber = 0;   // OUT_NUMBER of the row being edited
     QString words;             // %words
-    QDateTime now;             // the computer's local time
+    QDateTime now;             // the computer's local time: shown only when the server cannot be read
     int correctTimeTZ = 0;
     QString mainDatabase; // of the config row that gives the stored times' office hours
     int depart = 0;
@@ -59,8 +59,9 @@ public:
     // `query` runs the numbering statement on the telegram connection.
     explicit TlgHeadline(DbQuery& query);
 
-    // Renumbers (when asked, or while the office day is not the PC's day) and
-    // fills the headline stencil; false when the form's mode left it alone.
+    // Renumbers (when asked, or when the server's office day is no longer the day the
+    // number was counted in) and fills the headline stencil, its day and time read on
+    // the server with the count; false when the form's mode left it alone.
     bool RefreshHeadline(bool renumber, bool refreshTime, const HeadlineContext& c);
     // The operator typed the headline: the sender data it names (the caller keeps
     // them as the workplace's) and the number.
@@ -83,6 +84,11 @@ public:
     const QString& OfficeMinutes() const { return m_officeMinutes; }
 
 private:
+    static QDateTime asUtc(const QDateTime& local);
+    void show(const QDateTime& officeNow);
+    // Whether the headline shows this office time's minute already.
+    bool showsMinute(const QDateTime& officeNow) const;
+
     DbQuery& m_query;
     int m_outNumber = 0;
     QString m_numberError;
@@ -91,6 +97,9 @@ private:
     QString m_fieldText;
     QString m_caption;
     QDate m_officeDate;
+    QDate m_countedDate; // the office's day m_outNumber was counted in
+    // How far the office's clock on the server stood ahead of the computer's at the last read.
+    std::optional<qint64> m_serverAhead;
     QString m_officeHours;
     QString m_officeMinutes;
 };

@@ -1,5 +1,6 @@
 #include "workstation/telegrams/record/tlgrecord.h"
 
+#include "workstation/core/db/officetime.h"
 #include "workstation/telegrams/services/tlgsql.h"
 
 namespace workstation {
@@ -67,7 +68,7 @@ QString TlgListComputedColumnsSql(const QString& shownHours)
                           "if(addres_len>0,concat(' ',SUBSTRING(text,addres_pos,addres_len)),'')) as address,"
                           "if(DATETIME is null,'',date_format(")
         + stored + QStringLiteral(",'%d.%m')) as short_date_send,if(DATETIME is null,'',date_format(") + stored
-        + QStringLiteral(",'%H:%i')) as time_send,date_format(DATETIME,'%m%d') as file_date_send");
+        + QStringLiteral(",'%H:%i')) as time_send,") + OfficeMonthDaySql(stored) + QStringLiteral(" as file_date_send");
 }
 
 QString OperDtLiteral(const QString& operDt)

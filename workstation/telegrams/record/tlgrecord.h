@@ -58,7 +58,7 @@ inline const QString kFixedTlgDatabase = QStringLiteral("tlgdb");
 // payments list shows its times.
 QString TlgStatusNameSql(const QString& shownHours = QStringLiteral("0"));
 // The list query's other computed columns: cash_num, address, short_date_send and
-// time_send (shown as the status), file_date_send (the server's day: the files' names).
+// time_send (shown as the status), file_date_send (the office's day: the files' names).
 QString TlgListComputedColumnsSql(const QString& shownHours = QStringLiteral("0"));
 
 // An outgoing row as the entry form stores it.

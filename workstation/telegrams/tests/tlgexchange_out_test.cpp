@@ -99,9 +99,10 @@ TEST_F(TlgExchangeTest, OnlyTheNewestOwnOutgoingRowChangesAndNonFinalMarksCountO
 
 TEST_F(TlgExchangeTest, WhichFoldersTheOutgoingScanReads)
 {
-    addRow("os=1,tws=1,direct=0,status=0,DATETIME='2026-12-12 20:00:00',OUT_NUMBER=1");
-    addRow("os=1,tws=1,direct=0,status=0,DATETIME='2026-12-12 20:00:00',OUT_NUMBER=2");
-    addRow("os=1,tws=1,direct=0,status=0,DATETIME='2026-12-12 20:00:00',OUT_NUMBER=3");
+    // Stored 13:00 is 20:00 of the 12th in the office, 7 hours ahead: files of the 12th.
+    addRow("os=1,tws=1,direct=0,status=0,DATETIME='2026-12-12 13:00:00',OUT_NUMBER=1");
+    addRow("os=1,tws=1,direct=0,status=0,DATETIME='2026-12-12 13:00:00',OUT_NUMBER=2");
+    addRow("os=1,tws=1,direct=0,status=0,DATETIME='2026-12-12 13:00:00',OUT_NUMBER=3");
     ASSERT_TRUE(testsupport::writeFile(out("1212/1212U001.b01"), "X"));
     ASSERT_TRUE(testsupport::writeFile(out("1211/1212U002.b02"), "X"));
     ASSERT_TRUE(testsupport::writeFile(out("1212U003.b03"), "X"));
@@ -121,8 +122,9 @@ TEST_F(TlgExchangeTest, WhichFoldersTheOutgoingScanReads)
     EXPECT_EQ("4,5,6", statuses());
 }
 
-TEST_F(TlgExchangeTest, WriteTlgFileNamesTheFileByTheRowsDateAndQueuesItAfterwards)
+TEST_F(TlgExchangeTest, WriteTlgFileNamesTheFileByTheRowsOfficeDayAndQueuesItAfterwards)
 {
+    // Stored 23:50 of the 12th is 06:50 of the 13th in the office, 7 hours ahead.
     m_clock.set(QDateTime(QDate(2026, 12, 13), QTime(0, 10)));
     const QString text = QStringLiteral("ТВЕРЬ 5<>СРОЧНАЯ ЛЮКС<>ТЕКСТ");
     struct Case {
@@ -131,10 +133,10 @@ TEST_F(TlgExchangeTest, WriteTlgFileNamesTheFileByTheRowsDateAndQueuesItAfterwar
         const char* name;
     };
     const Case cases[] = {
-        {"СРОЧНАЯ ЛЮКС", 1, "1212Q005"},
-        {"ЛЮКС", 2, "1212U005"},
-        {"", 2, "1212Q005"},
-        {"", 1, "1212U005"},
+        {"СРОЧНАЯ ЛЮКС", 1, "1213Q005"},
+        {"ЛЮКС", 2, "1213U005"},
+        {"", 2, "1213Q005"},
+        {"", 1, "1213U005"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

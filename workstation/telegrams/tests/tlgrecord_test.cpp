@@ -42,14 +42,14 @@ TEST_F(TlgRecordTest, StatusTextOfEachState)
 }
 
 // The list shows the server's times plus the office's hours, as the payments list
-// does; the files keep the server's day.
-TEST_F(TlgRecordTest, TheListsTimesAreTheOfficesAndTheFilesDayTheServers)
+// does, and names the files by the office's day, as the exchange writes them.
+TEST_F(TlgRecordTest, TheListsTimesAndTheFilesDayAreTheOffices)
 {
     const int id = addRow(
         QStringLiteral("status=1,direct=0,DAY_NUMBER=120,DATETIME='2026-12-12 23:50:00',datetime_send='2026-12-13 00:10:00'"));
     const QString row = QStringLiteral(" from tlg where id=%1").arg(id);
     EXPECT_EQ(QStringLiteral("120 07:10"), value(QStringLiteral("select ") + TlgStatusNameSql(QStringLiteral("7")) + row));
-    EXPECT_EQ(QStringLiteral("13.12|06:50|1212"),
+    EXPECT_EQ(QStringLiteral("13.12|06:50|1213"),
               value(QStringLiteral("select concat_ws('|', short_date_send, time_send, file_date_send) from (select ")
                     + TlgListComputedColumnsSql(QStringLiteral("7")) + row + QStringLiteral(") as shown")));
 }
@@ -109,9 +109,9 @@ TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
 TEST_F(TlgRecordTest, OutgoingNumbersNeverRepeatAHandTypedOne)
 {
     for (const char* number : {"1", "2", "9"})
-        addRow(QStringLiteral("os=1,tws=1,direct=0,DATETIME=now(),OUT_NUMBER=%1").arg(number));
-    addRow("os=1,tws=2,direct=0,DATETIME=now(),OUT_NUMBER=40");
-    addRow("os=1,tws=1,direct=1,DATETIME=now(),OUT_NUMBER=50");
+        addRow(QStringLiteral("os=1,tws=1,direct=0,DATETIME='2026-12-13 04:00:00',OUT_NUMBER=%1").arg(number));
+    addRow("os=1,tws=2,direct=0,DATETIME='2026-12-13 04:00:00',OUT_NUMBER=40");
+    addRow("os=1,tws=1,direct=1,DATETIME='2026-12-13 04:00:00',OUT_NUMBER=50");
     DbQuery q(&m_tlg);
     TlgHeadline headline(q);
     HeadlineContext c;
@@ -124,25 +124,33 @@ TEST_F(TlgRecordTest, OutgoingNumbersNeverRepeatAHandTypedOne)
     c.headlineStencil = "%from_town %cash_number %words %day/%month %hours%minutes";
     c.mainDatabase = "winzelk";
 
-    c.now = m_clock.now();
+    // The headline's day and time are the server's now on the office's clock (7 hours
+    // ahead), read with the count; the computer's clock is another day.
+    m_tlg.execute(QStringLiteral("SET timestamp = unix_timestamp('2026-12-13 05:00:00')"));
+    c.now = QDateTime(QDate(2026, 12, 1), QTime(9, 0));
     ASSERT_TRUE(headline.RefreshHeadline(true, true, c));
     EXPECT_EQ(10, headline.OutNumber());
     EXPECT_EQ("ОМСК 636000/10 3 13/12 1200", headline.FieldText());
     EXPECT_EQ("ТЕЛЕГРАММА 636000/10", headline.CaptionText());
     EXPECT_EQ(std::make_pair(5, 9), *headline.Selection(headline.FieldText()));
 
-    // While the office day is not the PC's day, every refresh renumbers.
-    addRow("os=1,tws=1,direct=0,DATETIME=now(),OUT_NUMBER=10");
-    m_clock.set(QDateTime(QDate(2026, 12, 13), QTime(3, 0)));
-    c.now = m_clock.now();
-    c.correctTimeTZ = 7;
+    // Within the day a refresh keeps the number; the office's next day renumbers.
+    addRow("os=1,tws=1,direct=0,DATETIME='2026-12-13 05:00:00',OUT_NUMBER=10");
+    // The computer's clock moves the minute shown; a new minute reads the server again,
+    // and within the minute the form's ticks send no statement.
+    m_tlg.execute(QStringLiteral("SET timestamp = unix_timestamp('2026-12-13 16:59:00')"));
     ASSERT_TRUE(headline.RefreshHeadline(false, true, c));
-    EXPECT_EQ(11, headline.OutNumber());
-    EXPECT_EQ("ОМСК 636000/11 3 12/12 2000", headline.FieldText());
-    c.correctTimeTZ = 0;
-    addRow("os=1,tws=1,direct=0,DATETIME=now(),OUT_NUMBER=11");
-    headline.RefreshHeadline(false, true, c);
-    EXPECT_EQ(11, headline.OutNumber());
+    EXPECT_EQ("ОМСК 636000/10 3 13/12 1200", headline.FieldText());
+    c.now = c.now.addSecs(11 * 3600 + 59 * 60);
+    ASSERT_TRUE(headline.RefreshHeadline(false, true, c));
+    EXPECT_EQ(10, headline.OutNumber());
+    EXPECT_EQ("ОМСК 636000/10 3 13/12 2359", headline.FieldText());
+    m_tlg.execute(QStringLiteral("SET timestamp = unix_timestamp('2026-12-13 17:00:00')"));
+    c.now = c.now.addSecs(60);
+    ASSERT_TRUE(headline.RefreshHeadline(false, true, c));
+    EXPECT_EQ(1, headline.OutNumber());
+    EXPECT_EQ("ОМСК 636000/01 3 14/12 0000", headline.FieldText());
+    m_tlg.execute(QStringLiteral("SET timestamp = default"));
 
     // Typed by hand: a new telegram starts without a cash number, and typing does not renumber.
     c.inputHeadlineMode = 1;

@@ -102,6 +102,29 @@ TEST(OfficeTime, StoredTimesAreShownAndCountedOnTheOfficesClock)
         const DbResult plan = connection.execute(QStringLiteral("explain select id from payments where ")
                                                  + OfficeDayRangeSql(QStringLiteral("pay_dt"), day));
         EXPECT_EQ(QStringLiteral("range"), plan.rows.at(0).at(3).value_or(QString()));
+
+        // The office's present day and the day that names a file: the server's now at
+        // the last second of the 16th and the first of the 17th in the office.
+        struct Today {
+            int nowAsRow; // the server's now is this row's stored time
+            const char* ids;
+            const char* monthDay;
+        };
+        for (const Today& t : {Today{2, "1,2,4", "1216"}, Today{3, "3", "1217"}}) {
+            connection.execute(
+                QStringLiteral("set timestamp = unix_timestamp('%1')").arg(QLatin1String(oldRows[t.nowAsRow - 1].stored[s])));
+            EXPECT_EQ(QLatin1String(t.ids), count(OfficeTodayRangeSql(QStringLiteral("pay_dt"))));
+            EXPECT_EQ(QLatin1String(t.monthDay),
+                      firstValue(connection, QStringLiteral("select ") + OfficeMonthDaySql(OfficeNowSql())));
+            EXPECT_EQ(QLatin1String(t.monthDay),
+                      firstValue(connection,
+                                 QStringLiteral("select ") + OfficeMonthDaySql(OfficeTimeSql(QStringLiteral("pay_dt")))
+                                     + QStringLiteral(" from payments where id = %1").arg(t.nowAsRow)));
+        }
+        connection.execute(QStringLiteral("set timestamp = default"));
+        const DbResult todayPlan = connection.execute(QStringLiteral("explain select id from payments where ")
+                                                      + OfficeTodayRangeSql(QStringLiteral("pay_dt")));
+        EXPECT_EQ(QStringLiteral("range"), todayPlan.rows.at(0).at(3).value_or(QString()));
     }
 }
 
