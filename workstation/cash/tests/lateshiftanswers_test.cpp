@@ -298,9 +298,10 @@ TEST_F(LateShiftTest, AZPrintedLateWhileTheNextIsAskedForClosesTheShiftOnce)
     EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
 }
 
-// The counter reading, the register's shift number or its serial number answered
-// after the wait: told, and the register is free again for what was refused
-// meanwhile; the database holds only what the register did.
+// The counter reading or the serial number answered after the wait: told, and the
+// register is free again for what was refused meanwhile; the database holds only
+// what the register did. The shift number left unanswered is owed nothing once the
+// counter reading after it is answered (the register answers in order).
 TEST_F(LateShiftTest, ALateReadingOrNumberIsToldAndTheRegisterFollowsOn)
 {
     struct Cancel : CashlistChooser {
@@ -310,13 +311,14 @@ TEST_F(LateShiftTest, ALateReadingOrNumberIsToldAndTheRegisterFollowsOn)
         int command;
         QString meanwhile; // shift42() once the wait ran out
         QString after;     // shift42() once the step was asked again
+        bool owed;         // the register still owes the request after the step
     } cases[] = {
         // The opening reads the counter first: without it nothing opens.
-        {217, "none|no km6", "open|1000,1000"},
+        {217, "none|no km6", "open|1000,1000", true},
         // Without the register's number the shift follows the highest one here.
-        {222, "open|1000,1000", "open|1000,1000"},
+        {222, "open|1000,1000", "open|1000,1000", false},
         // The identification: the register stays unknown until asked again.
-        {224, "none|no km6", "none|no km6"},
+        {224, "none|no km6", "none|no km6", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -333,14 +335,19 @@ TEST_F(LateShiftTest, ALateReadingOrNumberIsToldAndTheRegisterFollowsOn)
         step();
         EXPECT_EQ(c.meanwhile, shift42());
         EXPECT_EQ(c.command == cashcmd::kSerialNumber ? 0 : 1, m_cash->Cash().m_ID);
-        answerLate(c.command);
-        EXPECT_TRUE(shown(QStringLiteral("information\tПоздний ответ кассы\tКасса ответила на запрос %1 после истечения "
-                                         "ожидания: ответ не использован")
-                              .arg(c.command)))
-            << m_ui.lines.join(u'\n').toStdString();
-        script("");
-        if (c.command != cashcmd::kFreeResources)
+        EXPECT_EQ(c.owed, m_turn->Busy(RegisterTurn::Asker::Receipt).kind == RegisterTurn::Blocker::Kind::LateRequest);
+        if (c.owed) {
+            answerLate(c.command);
+            EXPECT_TRUE(shown(QStringLiteral("information\tПоздний ответ кассы\tКасса ответила на запрос %1 после "
+                                             "истечения ожидания: ответ не использован")
+                                  .arg(c.command)))
+                << m_ui.lines.join(u'\n').toStdString();
+            script("");
             step();
+        } else {
+            EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("Поздний ответ кассы")).isEmpty())
+                << m_ui.lines.join(u'\n').toStdString();
+        }
         EXPECT_EQ(c.after, shift42());
         EXPECT_EQ(1, m_cash->Cash().m_ID);
         EXPECT_EQ(41, registerShift());
@@ -362,12 +369,12 @@ TEST_F(LateShiftTest, ARequestTheRegisterLeftUnansweredIsOwedNothingOnceALaterOn
         int registerZ;  // the register's shifts closed
         QString status; // the status panel's start
     } cases[] = {
-        {"the shift number left unanswered at the opening, the Z after", "222 silent\n", 201, "", 203,
-         "closed|1000,1000", 42, "Смена ЗАКРЫТА"},
-        {"the counter left unanswered at the opening, the opening again", "217 silent\n", 201, "", 201, "open|1000,1000",
-         41, "Смена ОТКРЫТА"},
-        {"the shift number left unanswered at the opening, the Z refused", "222 silent\n", 201,
-         "203 error Нет бумаги\n", 203, "open|1000,1000", 41, "Смена НЕ ЗАКРЫТА: Нет бумаги"},
+        {"the shift number left unanswered at the opening, the Z after", "222 silent\n", 201, "", 203, "closed|1000,1000", 42,
+         "Смена ЗАКРЫТА"},
+        {"the counter left unanswered at the opening, the opening again", "217 silent\n", 201, "", 201, "open|1000,1000", 41,
+         "Смена ОТКРЫТА"},
+        {"the shift number left unanswered at the opening, the Z refused", "222 silent\n", 201, "203 error Нет бумаги\n", 203,
+         "open|1000,1000", 41, "Смена НЕ ЗАКРЫТА: Нет бумаги"},
         {"the shift number left unanswered before a Z left unanswered, the Z again", "222 silent\n203 late\n", 203,
          "222 silent\n", 203, "open|1000,1000", 41, "Смена НЕ ЗАКРЫТА"},
     };
@@ -425,8 +432,8 @@ TEST_F(LateShiftTest, AShiftNumberTheRegisterDidNotGiveNeitherNumbersNorClosesAS
         fresh();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(m_db->exec(QStringLiteral("UPDATE report_mc12 SET smena_number = %1").arg(c.lastInDatabase).toUtf8(),
-                               "winzelk"));
+        ASSERT_TRUE(
+            m_db->exec(QStringLiteral("UPDATE report_mc12 SET smena_number = %1").arg(c.lastInDatabase).toUtf8(), "winzelk"));
         // An old shift's KM-6 row, the row a reused number would reach.
         ASSERT_TRUE(m_db->exec("INSERT INTO report_km6 (cash_id, depart, number, smena_number, counter_sum_begin, "
                                "counter_sum_end) VALUES (1, 1, 1, 5, 777, 777)",
@@ -453,8 +460,9 @@ TEST_F(LateShiftTest, AShiftNumberTheRegisterDidNotGiveNeitherNumbersNorClosesAS
             && value("SELECT count(*) FROM report_mc12 WHERE restend_mrv IS NULL") == QStringLiteral("0")) {
             EXPECT_EQ(c.registerShift + 1LL, registerShift()) << m_ui.lines.join(u'\n').toStdString();
         }
-        EXPECT_EQ(QStringLiteral("777"), value("SELECT counter_sum_end FROM report_km6 WHERE smena_number = 5 AND "
-                                               "counter_sum_begin = 777"));
+        EXPECT_EQ(QStringLiteral("777"),
+                  value("SELECT counter_sum_end FROM report_km6 WHERE smena_number = 5 AND "
+                        "counter_sum_begin = 777"));
     }
 }
 
@@ -500,8 +508,9 @@ TEST_F(LateShiftTest, WhatIsAskedWhileAShiftChangeIsOwedLeavesTheLateAnswerItsSh
         EXPECT_EQ(c.registerZ, registerShift());
         EXPECT_EQ(1, m_cash->Cash().m_ID);
         EXPECT_EQ(c.shift, shift42()) << m_ui.lines.join(u'\n').toStdString();
-        EXPECT_EQ(QStringLiteral("0"), value("SELECT (SELECT count(*) FROM report_mc12 WHERE cash_id <> 1) + (SELECT "
-                                             "count(*) FROM report_km6 WHERE cash_id <> 1)"));
+        EXPECT_EQ(QStringLiteral("0"),
+                  value("SELECT (SELECT count(*) FROM report_mc12 WHERE cash_id <> 1) + (SELECT "
+                        "count(*) FROM report_km6 WHERE cash_id <> 1)"));
     }
 }
 
