@@ -538,6 +538,20 @@ int CWorksmenaClose3::Close()
 
 int CWorksmenaClose3::closed()
 {
+    // The shift figures and MC-12 results are those of the shift now identified: when
+    // that is no longer the one the Z was sent for, they are not written (told).
+    const bool sameShift = m_theSmena->cash->m_ID == m_asked.cashId && m_theSmena->DEPART == m_asked.depart
+        && m_theSmena->NUMBER == m_asked.number && m_theSmena->SMENA_NUMBER == m_asked.shiftNumber;
+    if (!sameShift) {
+        m_context.journal.Record(kRecordError,
+                                 QStringLiteral("Итоги смены %1 кассы %2 не записаны: с отправки Z-отчета "
+                                                "определена другая касса или смена")
+                                     .arg(m_asked.shiftNumber)
+                                     .arg(m_asked.cashId));
+        // Its KM-6 end is written all the same: the register did close that shift.
+        (void)update_km6(m_asked);
+        return 1;
+    }
     CWorksmenaClose2::closed();
     // Only a shift the register closed gets its end in KM-6: a refused or unanswered
     // Z leaves it open, and its KM-6 row would otherwise show an end it never had.

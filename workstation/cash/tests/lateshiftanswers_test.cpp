@@ -514,4 +514,78 @@ TEST_F(LateShiftTest, WhatIsAskedWhileAShiftChangeIsOwedLeavesTheLateAnswerItsSh
     }
 }
 
+// A late answer is written for the register and shift it was sent for, and told as
+// not recorded where the database cannot follow it.
+TEST_F(LateShiftTest, ALateAnswerIsWrittenForTheRegisterItWasSentFor)
+{
+    const struct {
+        const char* name;
+        int command;
+        const char* meanwhile; // SQL run before the late answer, or none
+        int cashIdThen;        // the register identified when the answer comes
+        QString shift;         // shift42() afterwards
+        QString told;
+    } cases[] = {
+        {"an opening, another register identified since", 201, nullptr, 7, "open|1000,1000",
+         "information\tПоздний ответ кассы\tКасса открыла смену после истечения ожидания."},
+        {"a Z, another register identified since", 203, nullptr, 7, "open|1000,1000",
+         "warning\tПоздний ответ кассы\tКасса напечатала Z-отчет после истечения ожидания, но в базе смена закрыта не "
+         "полностью"},
+        {"a Z whose KM-6 row is gone", 203, "DELETE FROM report_km6", 1, "closed|no km6",
+         "warning\tПоздний ответ кассы\tКасса напечатала Z-отчет после истечения ожидания, но в базе смена закрыта не "
+         "полностью"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        if (c.command == cashcmd::kReport) {
+            openShift();
+            ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+        }
+        script(QByteArray::number(c.command) + " late\n");
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
+        if (c.meanwhile) {
+            ASSERT_TRUE(m_db->exec(c.meanwhile, "winzelk"));
+        }
+        m_cash->Cash().m_ID = c.cashIdThen;
+        m_ui.lines.clear();
+        answerLate(c.command);
+        EXPECT_TRUE(shown(c.told)) << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.shift, shift42());
+        // Nothing written under the register identified since.
+        EXPECT_EQ(QStringLiteral("0"),
+                  value("SELECT (SELECT count(*) FROM report_mc12 WHERE cash_id <> 1) + (SELECT "
+                        "count(*) FROM report_km6 WHERE cash_id <> 1)"));
+        m_cash->Cash().m_ID = 1;
+    }
+}
+
+// The register refuses the opening (its shift may be open already: the program ended
+// after sending it): the operator says whether to open it in the database only.
+TEST_F(LateShiftTest, AnOpeningTheRegisterRefusedIsOpenedInTheDatabaseOnlyWhenTheOperatorSays)
+{
+    const struct {
+        platform::MsgButton answer;
+        QString shift;
+    } cases[] = {
+        {platform::MsgYes, "open|1000,1000"},
+        {platform::MsgNo, "none|no km6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == platform::MsgYes ? "open in the database" : "not opened");
+        fresh();
+        if (HasFatalFailure())
+            return;
+        script("201 error Смена уже открыта\n");
+        m_ui.buttons = {platform::MsgOk, c.answer};
+        EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MOpenClick());
+        EXPECT_EQ(1, m_ui.lines.filter(QStringLiteral("Смена на кассе открыта?")).size()) << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.shift, shift42());
+        EXPECT_EQ(41, registerShift());
+    }
+}
+
 } // namespace
