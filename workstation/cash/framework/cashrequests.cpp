@@ -35,9 +35,6 @@ CCashRequest::CCashRequest(IBuffer* buffer, const CashChannel& channel, int comm
 {
 }
 
-namespace {
-
-// Why the register is not this request's now; empty when it is.
 QString registerBusy(const RegisterTurn& turn)
 {
     using Kind = RegisterTurn::Blocker::Kind;
@@ -60,8 +57,6 @@ QString registerBusy(const RegisterTurn& turn)
     }
     return {};
 }
-
-} // namespace
 
 int CCashRequest::Send()
 {
@@ -152,6 +147,7 @@ bool CCashRequest::onCode(int code, const unsigned char* packet, int length)
         return true;
     }
     if (code == cashcmd::kAnswerError) {
+        m_refusedByRegister = true;
         SetResult(1, answerText(packet, length, cashanswer::kErrorTextOffset));
         finish();
         return true;
@@ -186,7 +182,13 @@ bool CRequest3ElReport::onCode(int code, const unsigned char* packet, int length
 
 void CCashRequest::caughtUp()
 {
-    m_channel.turn.AnswersCaughtUp();
+    const QList<int> dropped = m_channel.turn.AnswersCaughtUp();
+    if (m_channel.logger)
+        for (const int command : dropped)
+            m_channel.logger->Log(QStringLiteral("Касса ответила на запрос %1, не ответив на запрос %2, время ожидания "
+                                                 "которого истекло: ответа на него не будет")
+                                      .arg(m_command)
+                                      .arg(command));
 }
 
 void CRequest3ElReport::onData(const unsigned char* packet, int)

@@ -52,6 +52,10 @@ struct CashChannel {
     ILogger* logger = nullptr;
 };
 
+// Why the register is not a cash request's now (what it still owes the other side,
+// or a request given up whose late answer a done could be); empty when it is.
+QString registerBusy(const RegisterTurn& turn);
+
 // A request to module 2 with its answer rules: answers from another module, or
 // shorter than their fields, leave it as it is. It is not sent while receipts or
 // the X report wait at the register (their done or refusal would end it), and it
@@ -67,6 +71,8 @@ public:
     // It reached the register, which went before it answered: what the register did
     // with it is unknown (a Z report may be printed).
     bool RegisterWentWithIt() const { return m_registerWent; }
+    // The register itself refused it (its 302), not this side before sending.
+    bool RefusedByRegister() const { return m_refusedByRegister; }
 
 protected:
     // The answer code's effect; false for a code this request does not know.
@@ -94,6 +100,7 @@ private:
     bool m_shortAnswerTold = false;
     bool m_givenUp = false;
     bool m_registerWent = false;
+    bool m_refusedByRegister = false;
     std::optional<RegisterTurn::Hold> m_atRegister; // sent and not yet ended
 };
 

@@ -115,6 +115,13 @@ void CWorkcash::registerFailure(const QString& text)
 void CWorkcash::Init()
 {
     Log(QStringLiteral("CWorkcash::Init"));
+    // The register cannot be asked now: the one identified stays, as does what a
+    // late answer it owes will be written under.
+    if (const QString busy = registerBusy(m_context.turn); !busy.isEmpty()) {
+        Log(QStringLiteral("CWorkcash::Init: ") + busy);
+        registerErrorBox(m_context.ui, busy);
+        return;
+    }
     m_ID = IsCanUse();
     if (m_ID == 0) {
         m_status.Set(shiftstatus::kUnknown + QStringLiteral("Проверте ККМ и перезапустите Dovrant"));
@@ -236,7 +243,7 @@ int CWorkcash::changeShift(CCashRequest& request, int tries, const RequestLog& l
             return shiftchange::kRegisterWent;
         }
         registerErrorBox(m_context.ui, text);
-        return shiftchange::kRefused;
+        return request.RefusedByRegister() ? shiftchange::kRegisterRefused : shiftchange::kRefused;
     }
     m_status.Set(done);
     return shiftchange::kDone;

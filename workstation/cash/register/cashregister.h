@@ -48,9 +48,10 @@ private:
 // shift did not change as asked, or not yet).
 namespace shiftchange {
 inline constexpr int kDone = 0;
-inline constexpr int kRefused = 1;      // refused, or never sent: nothing changed
-inline constexpr int kUnanswered = 2;   // given up: the register may still do it and answer late
-inline constexpr int kRegisterWent = 3; // sent, and the register went: it may have done it
+inline constexpr int kRefused = 1;         // refused, or never sent: nothing changed
+inline constexpr int kUnanswered = 2;      // given up: the register may still do it and answer late
+inline constexpr int kRegisterWent = 3;    // sent, and the register went: it may have done it
+inline constexpr int kRegisterRefused = 4; // the register itself refused: nothing changed
 inline bool inDoubt(int result)
 {
     return result == kUnanswered || result == kRegisterWent;

@@ -16,6 +16,9 @@ struct ISmena {
     int DEPART = 0;
     int NUMBER = 0;
     int SMENA_NUMBER = 0;
+    // The shift number was taken from the database, the register not saying its own:
+    // the register's number equal to it then is no sign of the shift's Z.
+    bool numberFromDatabase = false;
     DbConnection* m_theConn = nullptr;
     ICash* cash = nullptr;
 

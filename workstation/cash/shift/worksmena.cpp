@@ -12,6 +12,8 @@
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/workstationsettings.h"
 
+#include <limits>
+
 namespace workstation {
 
 namespace {
@@ -36,6 +38,8 @@ const QString kInsertKm6Sql = QStringLiteral(
     "%9,%10) ");
 const QString kUpdateKm6Sql = QStringLiteral("UPDATE winzelk.report_km6 SET time_end = NOW(),counter_sum_end = %1 "
                                              "WHERE cash_id =%2 and depart=%3 and number=%4 and smena_number =%5");
+const QString kKm6RowSql = QStringLiteral("SELECT smena_number FROM winzelk.report_km6 WHERE cash_id =%1 and depart=%2 and "
+                                          "number=%3 and smena_number =%4");
 QString money(double value)
 {
     return QString::asprintf("%f", value);
@@ -44,7 +48,7 @@ QString money(double value)
 // late answer (or the register's going) left it meanwhile.
 void settle(std::optional<InDoubt>& doubt, int result)
 {
-    if (result == shiftchange::kDone || result == shiftchange::kRefused)
+    if (result == shiftchange::kDone || result == shiftchange::kRefused || result == shiftchange::kRegisterRefused)
         doubt.reset();
     else if (result == shiftchange::kRegisterWent)
         doubt = InDoubt::Unknown;
@@ -198,12 +202,13 @@ CWorksmenaOpen2::CWorksmenaOpen2(ILogger* logger, const CashContext& context, Be
 int CWorksmenaOpen2::Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper, int operId)
 {
     m_query.setConnection(m_theSmena->m_theConn);
-    OpeningAsked asked{date, depart, number, oper, operId, 0, 0};
-    asked.shiftNumber = newShiftNumber(m_theSmena->cash->m_ID, depart, number);
-    if (!readyToOpen(asked))
+    const ICash& cash = *m_theSmena->cash;
+    OpeningAsked asked{date, depart, number, oper, operId, 0, 0, cash.m_ID, cash.registrationNumber, cash.factoryNumber, false};
+    if (!newShiftNumber(asked) || !readyToOpen(asked))
         return 1;
     // The register went with the last opening: it may have opened the shift.
-    const bool openOnRegister = m_doubt == InDoubt::Unknown && openOnRegisterSaysOperator();
+    const bool askedOperator = m_doubt == InDoubt::Unknown;
+    const bool openOnRegister = askedOperator && openOnRegisterSaysOperator();
     m_doubt.reset();
     m_asked = asked;
     if (!openOnRegister) {
@@ -212,7 +217,10 @@ int CWorksmenaOpen2::Open(const QDate& date, int shiftNumber, int depart, int nu
         m_doubt = InDoubt::Awaited;
         const int result = CWorksmenaOpen::Open(date, shiftNumber, depart, number, oper, operId);
         settle(m_doubt, result);
-        if (result != 0) {
+        // The register may refuse because its shift is open already (the program ended
+        // after sending the opening): the operator, not asked yet, says so.
+        const bool openAlready = result == shiftchange::kRegisterRefused && !askedOperator && refusedAsOpenSaysOperator();
+        if (result != 0 && !openAlready) {
             Log(QStringLiteral("CWorksmenaOpen2::Open: Ошибка при открытии рабочей смены"));
             return result;
         }
@@ -223,7 +231,7 @@ int CWorksmenaOpen2::Open(const QDate& date, int shiftNumber, int depart, int nu
 int CWorksmenaOpen2::opened(const OpeningAsked& asked)
 {
     Log(QStringLiteral("CWorksmenaOpen2::Open"));
-    const int cashId = m_theSmena->cash->m_ID;
+    const int cashId = asked.cashId;
     int found = 0;
     if (CheckSmenaOpen(cashId, asked.depart, asked.number, found) != 0) {
         m_theSmena->SMENA_NUMBER = found;
@@ -231,6 +239,7 @@ int CWorksmenaOpen2::opened(const OpeningAsked& asked)
         return 1;
     }
     m_theSmena->SMENA_NUMBER = asked.shiftNumber;
+    m_theSmena->numberFromDatabase = asked.numberFromDatabase;
     Log(QStringLiteral("CWorksmenaOpen2::Open:SMENA_NUMBER=%1").arg(m_theSmena->SMENA_NUMBER));
     if (TransfRestbgn(cashId, asked.depart, asked.number, asked.date, asked.shiftNumber, asked.operId, asked.oper) < 0) {
         // Without its row the shift has no MC-12 reference: the opening did not succeed.
@@ -259,6 +268,23 @@ bool CWorksmenaOpen2::openOnRegisterSaysOperator()
     return open;
 }
 
+bool CWorksmenaOpen2::refusedAsOpenSaysOperator()
+{
+    const auto answer = m_context.ui.messageBox(
+        kMainWindowTitle,
+        QStringLiteral("Касса отказала в открытии смены. Если смена на кассе уже открыта (например, программа была "
+                       "завершена после запроса на открытие), ее можно открыть только в базе.\n\nСмена на кассе "
+                       "открыта? Посмотрите чековую ленту.\n\nДа: открыть смену только в базе. Нет: смена не "
+                       "открывается."),
+        platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo);
+    const bool open = answer == platform::MsgYes;
+    m_context.journal.Record(kRecordMessage,
+                             open ? QStringLiteral("Касса отказала в открытии смены, смена на кассе уже "
+                                                   "открыта (со слов оператора): открывается только в базе")
+                                  : QStringLiteral("Касса отказала в открытии смены: смена не открыта"));
+    return open;
+}
+
 LateOutcome CWorksmenaOpen2::LateAnswer(int code, const QString& text)
 {
     if (m_doubt != InDoubt::Awaited)
@@ -278,18 +304,38 @@ void CWorksmenaOpen2::LateAnswerGone()
         m_doubt = InDoubt::Unknown;
 }
 
-int CWorksmenaOpen2::newShiftNumber(int cashId, int depart, int number)
+bool CWorksmenaOpen2::newShiftNumber(OpeningAsked& asked)
 {
-    int registerNumber = 0;
-    m_theSmena->cash->GetSmenaNumberKKM(registerNumber);
-    if (registerNumber != 0)
-        return registerNumber + 1;
-    // The register did not say: one above the highest number this register had here.
+    const auto refuse = [&](const QString& why) {
+        const QString text = QStringLiteral("Смена не открыта: ") + why;
+        m_context.journal.Record(kRecordError, text);
+        errorBox(m_context.ui, text);
+        return false;
+    };
+    // The highest number this register had here: a new shift is numbered above it,
+    // or it would take an old shift's documents.
     DbQuery query(m_theSmena->m_theConn);
-    if (DbExecSQL(&query, kLastShiftNumberSql.arg(cashId).arg(depart).arg(number), 1, 1) != 0)
-        return 1;
+    if (DbExecSQL(&query, kLastShiftNumberSql.arg(asked.cashId).arg(asked.depart).arg(asked.number), 1, 1) != 0)
+        return refuse(QStringLiteral("не удалось прочитать номер последней смены в базе"));
     query.first();
-    return DbGetInt(&query, QStringLiteral("last_number")) + 1;
+    const long long highest = DbGetInt(&query, QStringLiteral("last_number"));
+    int registerNumber = 0;
+    // A register that cannot say, or has printed no Z yet, leaves the numbering to the database.
+    if (m_theSmena->cash->GetSmenaNumberKKM(registerNumber) != 0 || registerNumber == 0) {
+        if (highest < 0 || highest >= std::numeric_limits<int>::max())
+            return refuse(QStringLiteral("номер последней смены в базе (%1) не допускает следующего").arg(highest));
+        asked.shiftNumber = int(highest) + 1;
+        asked.numberFromDatabase = true;
+        return true;
+    }
+    if (registerNumber < 0 || registerNumber == std::numeric_limits<int>::max() || registerNumber < highest)
+        return refuse(QStringLiteral("касса сообщила номер смены %1, а в базе уже есть смена %2: номер новой смены "
+                                     "совпал бы с номером прежней или недопустим. Проверьте кассу.")
+                          .arg(registerNumber)
+                          .arg(highest));
+    asked.shiftNumber = registerNumber + 1;
+    asked.numberFromDatabase = false;
+    return true;
 }
 
 int CWorksmenaOpen2::CheckSmenaOpen(int cashId, int depart, int number, int& shiftNumber)
@@ -392,19 +438,18 @@ int CWorksmenaOpen3::opened(const OpeningAsked& asked)
 {
     if (const int result = CWorksmenaOpen2::opened(asked); result != 0)
         return result;
-    insert_km6(asked.counterSum);
+    insert_km6(asked);
     return 0;
 }
 
-int CWorksmenaOpen3::insert_km6(double counterSum)
+int CWorksmenaOpen3::insert_km6(const OpeningAsked& asked)
 {
     Log(QStringLiteral("CWorksmenaOpen3::insert_km6"));
-    const ICash& cash = *m_theSmena->cash;
     const QString sql
-        = kInsertKm6Sql.arg(m_query2.connection()->escapeString(m_theSmena->OPER), QString::number(cash.registrationNumber),
-                            QString::number(cash.factoryNumber), QString::number(cash.m_ID), dayText(m_theSmena->SMENA_DATE),
-                            QString::number(m_theSmena->SMENA_NUMBER), QString::number(m_theSmena->DEPART),
-                            QString::number(m_theSmena->NUMBER), money(counterSum), money(counterSum));
+        = kInsertKm6Sql.arg(m_query2.connection()->escapeString(asked.oper), QString::number(asked.registrationNumber),
+                            QString::number(asked.factoryNumber), QString::number(asked.cashId), dayText(asked.date),
+                            QString::number(asked.shiftNumber), QString::number(asked.depart), QString::number(asked.number),
+                            money(asked.counterSum), money(asked.counterSum));
     if (DbExecSQL(&m_query2, sql, 0, 1) != 0) {
         Log(QStringLiteral("CWorksmenaOpen3::insert_km6: Ошибка вставки записи в report_km6"));
         return 1;
@@ -473,8 +518,9 @@ int CWorksmenaClose3::Close()
         return 1;
     }
     Log(QString::asprintf("CWorksmenaClose3::Close: Результат запроса ЭЛЕКТРОННЫЙ ОТЧЕТ: Сумма %.02f", report.sum));
-    // The Z report leaves the counter as it was read.
-    m_counterSum = report.sum;
+    // The Z report leaves the counter as it was read; its late answer closes this
+    // shift of this register, whatever is identified or open by then.
+    m_asked = ClosingAsked{m_theSmena->cash->m_ID, m_theSmena->DEPART, m_theSmena->NUMBER, m_theSmena->SMENA_NUMBER, report.sum};
     m_doubt.reset();
     if (printedBefore) {
         m_theSmena->cash->ShowShiftChanged(false);
@@ -492,10 +538,24 @@ int CWorksmenaClose3::Close()
 
 int CWorksmenaClose3::closed()
 {
+    // The shift figures and MC-12 results are those of the shift now identified: when
+    // that is no longer the one the Z was sent for, they are not written (told).
+    const bool sameShift = m_theSmena->cash->m_ID == m_asked.cashId && m_theSmena->DEPART == m_asked.depart
+        && m_theSmena->NUMBER == m_asked.number && m_theSmena->SMENA_NUMBER == m_asked.shiftNumber;
+    if (!sameShift) {
+        m_context.journal.Record(kRecordError,
+                                 QStringLiteral("Итоги смены %1 кассы %2 не записаны: с отправки Z-отчета "
+                                                "определена другая касса или смена")
+                                     .arg(m_asked.shiftNumber)
+                                     .arg(m_asked.cashId));
+        // Its KM-6 end is written all the same: the register did close that shift.
+        (void)update_km6(m_asked);
+        return 1;
+    }
     CWorksmenaClose2::closed();
     // Only a shift the register closed gets its end in KM-6: a refused or unanswered
     // Z leaves it open, and its KM-6 row would otherwise show an end it never had.
-    return update_km6(m_theSmena->cash->m_ID, m_theSmena->SMENA_NUMBER, m_theSmena->DEPART, m_theSmena->NUMBER, m_counterSum);
+    return update_km6(m_asked);
 }
 
 bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
@@ -519,7 +579,7 @@ bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
             told = code == 0 && registerNumber > 0;
         }
     }
-    if (told && registerNumber == shiftNumber) {
+    if (told && registerNumber == shiftNumber && !m_theSmena->numberFromDatabase) {
         const QString text = QStringLiteral("Касса уже напечатала Z-отчет смены %1: повторное гашение не выполняется, смена "
                                             "закрывается в базе")
                                  .arg(shiftNumber);
@@ -570,12 +630,23 @@ void CWorksmenaClose3::LateAnswerGone()
         m_doubt = InDoubt::Unknown;
 }
 
-int CWorksmenaClose3::update_km6(int cashId, int shiftNumber, int depart, int number, double counterSum)
+int CWorksmenaClose3::update_km6(const ClosingAsked& asked)
 {
     Log(QStringLiteral("CWorksmenaClose3::update_km6"));
-    const QString sql = kUpdateKm6Sql.arg(money(counterSum)).arg(cashId).arg(depart).arg(number).arg(shiftNumber);
+    const QString sql
+        = kUpdateKm6Sql.arg(money(asked.counterSum)).arg(asked.cashId).arg(asked.depart).arg(asked.number).arg(asked.shiftNumber);
     if (DbExecSQL(&m_query, sql, 0, 1) != 0) {
         Log(QStringLiteral("CWorksmenaClose3::update_km6: Ошибка обновления записи в report_km6"));
+        return 1;
+    }
+    // The server counts only rows it changed: one already holding these values is no failure.
+    DbQuery found(m_query.connection());
+    if (m_query.rowsAffected() == 0
+        && (DbExecSQL(&found, kKm6RowSql.arg(asked.cashId).arg(asked.depart).arg(asked.number).arg(asked.shiftNumber), 1, 1) != 0
+            || found.isEmpty())) {
+        const QString text
+            = QStringLiteral("Строка смены %1 в report_km6 не найдена: конец смены не записан").arg(asked.shiftNumber);
+        m_context.journal.Record(kRecordError, QStringLiteral("CWorksmenaClose3::update_km6: ") + text);
         return 1;
     }
     Log(QStringLiteral("CWorksmenaClose3::update_km6: Обновление записи в report_km6 - успешно"));

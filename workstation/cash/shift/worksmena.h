@@ -138,6 +138,21 @@ struct OpeningAsked {
     int operId = 0;
     int shiftNumber = 0;
     double counterSum = 0;
+    // The register as identified when the opening was sent: its late answer is written
+    // under it, whatever is identified by then.
+    int cashId = 0;
+    int registrationNumber = 0;
+    int factoryNumber = 0;
+    bool numberFromDatabase = false;
+};
+
+// The shift a Z report was sent for: its late answer closes that one.
+struct ClosingAsked {
+    int cashId = 0;
+    int depart = 0;
+    int number = 0;
+    int shiftNumber = 0;
+    double counterSum = 0;
 };
 
 // Numbers the shift (the register's state goes first: its answer is its data, so
@@ -172,9 +187,12 @@ protected:
     CashContext m_context;
 
 private:
-    int newShiftNumber(int cashId, int depart, int number);
+    // The new shift's number into `asked`; false (told) when none can be given safely.
+    bool newShiftNumber(OpeningAsked& asked);
     // An opening in doubt: the operator says whether the register's shift is open.
     bool openOnRegisterSaysOperator();
+    // The register refused the opening: the operator says whether its shift is open already.
+    bool refusedAsOpenSaysOperator();
     DbQuery m_query;
     BeginRemainsPrompt& m_remains;
     OpeningAsked m_asked;
@@ -187,7 +205,7 @@ class CWorksmenaOpen3 : public CWorksmenaOpen2 {
 public:
     using CWorksmenaOpen2::CWorksmenaOpen2;
     int Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper, int operId) override;
-    int insert_km6(double counterSum);
+    int insert_km6(const OpeningAsked& asked);
 
 protected:
     bool readyToOpen(OpeningAsked& asked) override;
@@ -231,7 +249,8 @@ class CWorksmenaClose3 : public CWorksmenaClose2 {
 public:
     CWorksmenaClose3(ILogger* logger, ShiftCloseResults& results, CWorksmena*& shift, const CashContext& context);
     int Close() override;
-    int update_km6(int cashId, int shiftNumber, int depart, int number, double counterSum);
+    // Non-zero also when no KM-6 row of the shift was there to end.
+    int update_km6(const ClosingAsked& asked);
     LateOutcome LateAnswer(int code, const QString& text);
     void LateAnswerGone();
     std::optional<InDoubt> Doubt() const { return m_doubt; }
@@ -245,7 +264,7 @@ private:
     bool zPrintedBefore(bool inDoubt);
     CashContext m_context;
     DbQuery m_query;
-    double m_counterSum = 0;
+    ClosingAsked m_asked;
     std::optional<InDoubt> m_doubt;
 };
 

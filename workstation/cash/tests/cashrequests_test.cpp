@@ -608,6 +608,51 @@ TEST_F(CashRequestsTest, AnAnswerAfterTheWaitIsTheGivenUpRequestsAndTold)
     turn.ForgetLateAnswers(&follower);
 }
 
+// The register answers in order: a request's own data answer says that whatever was
+// owed before it will not come. Nothing is owed after it, each request left so is
+// told as one the register went with (an opening or Z is in doubt), and what comes
+// next is the next request's.
+TEST_F(CashRequestsTest, ADataAnswerSettlesEveryRequestOwedBeforeIt)
+{
+    LateFollower follower;
+    turn.SetLateAnswers(&follower);
+    turn.RegisterGone();
+    // A state and a counter reading left unanswered; the reading asked again is answered.
+    RegisterTurn::Hold(turn, 222);
+    RegisterTurn::Hold(turn, 217);
+    CBufferDovrant buffer(exchange.Registry());
+    CRequest3ElReport reading(&buffer, channel());
+    ASSERT_EQ(1, reading.Send());
+    offer(answer(217, cashanswer::kCounterSumMinLength));
+    EXPECT_TRUE(reading.IsDone());
+    EXPECT_EQ((QStringList{QStringLiteral("222 gone"), QStringLiteral("217 gone")}), follower.heard);
+    EXPECT_FALSE(turn.LateRequest().has_value());
+    EXPECT_EQ(RegisterTurn::Blocker::Kind::None, turn.Busy(RegisterTurn::Asker::Receipt).kind);
+    // The refusal and the done that come next are the next requests' own.
+    CRequest3CashState state(&buffer, channel());
+    ASSERT_EQ(1, state.Send());
+    offer(errorAnswer(QStringLiteral("Нет связи")));
+    EXPECT_TRUE(state.IsDone());
+    CRequest3ElReport again(&buffer, channel());
+    ASSERT_EQ(1, again.Send());
+    offer(answer(217, cashanswer::kCounterSumMinLength));
+    CRequest3CashSmenaClose close(&buffer, channel());
+    ASSERT_EQ(1, close.Send());
+    offer(answer(cashcmd::kAnswerDone, common::hubpacket::kBaseLength));
+    EXPECT_TRUE(close.IsDone());
+    EXPECT_EQ(2, follower.heard.size());
+
+    // A Z owed among them is told as gone: it is in doubt, asked of the operator before another.
+    follower.heard.clear();
+    RegisterTurn::Hold(turn, 222);
+    RegisterTurn::Hold(turn, 203);
+    EXPECT_EQ((QList<int>{222, 203}), turn.AnswersCaughtUp());
+    EXPECT_EQ((QStringList{QStringLiteral("222 gone"), QStringLiteral("203 gone")}), follower.heard);
+    EXPECT_FALSE(turn.LateRequest().has_value());
+    turn.RegisterGone();
+    turn.ForgetLateAnswers(&follower);
+}
+
 // Only a request that its own data alone answers lets the next request that a done
 // can end go: the register answers in order, so every done owed from before has
 // come by then. Any request sent since, or a refusal, does not.
@@ -678,7 +723,7 @@ TEST(RegisterTurnTest, WhoIsKeptFromTheRegisterAndByWhat)
 {
     using Asker = RegisterTurn::Asker;
     using Kind = RegisterTurn::Blocker::Kind;
-    enum class At { Nothing, LateZ, LateState, CashRequest, Receipt, XReport };
+    enum class At { Nothing, LateZ, LateState, LateStateBeforeZ, CashRequest, Receipt, XReport };
     const struct {
         At at;
         Kind cashRequest, receipt, xReport;
@@ -687,6 +732,8 @@ TEST(RegisterTurnTest, WhoIsKeptFromTheRegisterAndByWhat)
         {At::LateZ, Kind::LateRequest, Kind::LateRequest, Kind::LateRequest},
         // A late state could end a cash request only as refused; a receipt's done it could not tell.
         {At::LateState, Kind::None, Kind::LateRequest, Kind::LateRequest},
+        // Not only the oldest: a Z owed behind the state could be ended by a done.
+        {At::LateStateBeforeZ, Kind::LateRequest, Kind::LateRequest, Kind::LateRequest},
         {At::CashRequest, Kind::None, Kind::CashRequest, Kind::CashRequest},
         {At::Receipt, Kind::Receipts, Kind::None, Kind::Receipts},
         {At::XReport, Kind::XReport, Kind::XReport, Kind::None},
@@ -706,6 +753,10 @@ TEST(RegisterTurnTest, WhoIsKeptFromTheRegisterAndByWhat)
         case At::LateState:
             RegisterTurn::Hold(turn, 222);
             break;
+        case At::LateStateBeforeZ:
+            RegisterTurn::Hold(turn, 222);
+            RegisterTurn::Hold(turn, 203);
+            break;
         case At::CashRequest:
             hold.emplace(turn, 203);
             break;
@@ -724,6 +775,9 @@ TEST(RegisterTurnTest, WhoIsKeptFromTheRegisterAndByWhat)
         }
         if (c.at == At::LateZ) {
             EXPECT_EQ(203, turn.Busy(Asker::Receipt).lateCommand);
+        }
+        if (c.at == At::LateStateBeforeZ) {
+            EXPECT_EQ(203, turn.Busy(Asker::CashRequest).lateCommand);
         }
         if (hold)
             hold->Answered();

@@ -10,10 +10,12 @@
 #include "testsupport/wait.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace workstation;
 using workstation::tests::CashShiftTest;
@@ -21,6 +23,32 @@ using workstation::tests::CashShiftTest;
 namespace {
 
 constexpr int kAnswerHeld = 298; // ombrin answers what it holds
+
+// The register's own waits, a tenth of a second a try: a request the register
+// answers is answered in time, one it leaves unanswered costs a tenth of its wait.
+class TenthTicks : public WaitTicks {
+public:
+    explicit TenthTicks(QString silences)
+        : m_silences(std::move(silences))
+    {
+    }
+    void BeforeRequest() override { m_seen = silences(); }
+    void WaitTick(const std::function<bool()>& done) override
+    {
+        if (silences() > m_seen)
+            return;
+        EventLoopTicks(100).WaitTick([&] { return done() || silences() > m_seen; });
+    }
+
+private:
+    qint64 silences() const
+    {
+        QFile file(m_silences);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    }
+    QString m_silences;
+    qint64 m_seen = 0;
+};
 
 class LateShiftTest : public CashShiftTest {
 protected:
@@ -270,9 +298,10 @@ TEST_F(LateShiftTest, AZPrintedLateWhileTheNextIsAskedForClosesTheShiftOnce)
     EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
 }
 
-// The counter reading, the register's shift number or its serial number answered
-// after the wait: told, and the register is free again for what was refused
-// meanwhile; the database holds only what the register did.
+// The counter reading or the serial number answered after the wait: told, and the
+// register is free again for what was refused meanwhile; the database holds only
+// what the register did. The shift number left unanswered is owed nothing once the
+// counter reading after it is answered (the register answers in order).
 TEST_F(LateShiftTest, ALateReadingOrNumberIsToldAndTheRegisterFollowsOn)
 {
     struct Cancel : CashlistChooser {
@@ -282,13 +311,14 @@ TEST_F(LateShiftTest, ALateReadingOrNumberIsToldAndTheRegisterFollowsOn)
         int command;
         QString meanwhile; // shift42() once the wait ran out
         QString after;     // shift42() once the step was asked again
+        bool owed;         // the register still owes the request after the step
     } cases[] = {
         // The opening reads the counter first: without it nothing opens.
-        {217, "none|no km6", "open|1000,1000"},
+        {217, "none|no km6", "open|1000,1000", true},
         // Without the register's number the shift follows the highest one here.
-        {222, "open|1000,1000", "open|1000,1000"},
+        {222, "open|1000,1000", "open|1000,1000", false},
         // The identification: the register stays unknown until asked again.
-        {224, "none|no km6", "none|no km6"},
+        {224, "none|no km6", "none|no km6", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -305,16 +335,255 @@ TEST_F(LateShiftTest, ALateReadingOrNumberIsToldAndTheRegisterFollowsOn)
         step();
         EXPECT_EQ(c.meanwhile, shift42());
         EXPECT_EQ(c.command == cashcmd::kSerialNumber ? 0 : 1, m_cash->Cash().m_ID);
-        answerLate(c.command);
-        EXPECT_TRUE(shown(QStringLiteral("information\tПоздний ответ кассы\tКасса ответила на запрос %1 после истечения "
-                                         "ожидания: ответ не использован")
-                              .arg(c.command)))
-            << m_ui.lines.join(u'\n').toStdString();
-        script("");
-        if (c.command != cashcmd::kFreeResources)
+        EXPECT_EQ(c.owed, m_turn->Busy(RegisterTurn::Asker::Receipt).kind == RegisterTurn::Blocker::Kind::LateRequest);
+        if (c.owed) {
+            answerLate(c.command);
+            EXPECT_TRUE(shown(QStringLiteral("information\tПоздний ответ кассы\tКасса ответила на запрос %1 после "
+                                             "истечения ожидания: ответ не использован")
+                                  .arg(c.command)))
+                << m_ui.lines.join(u'\n').toStdString();
+            script("");
             step();
+        } else {
+            EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("Поздний ответ кассы")).isEmpty())
+                << m_ui.lines.join(u'\n').toStdString();
+        }
         EXPECT_EQ(c.after, shift42());
         EXPECT_EQ(1, m_cash->Cash().m_ID);
+        EXPECT_EQ(41, registerShift());
+    }
+}
+
+// The register leaves a request unanswered and then answers the requests after it
+// as asked: the data answer of a later one says it owes nothing from before, so
+// what it answers next is the request's that waits, and the receipts go again.
+TEST_F(LateShiftTest, ARequestTheRegisterLeftUnansweredIsOwedNothingOnceALaterOneIsAnswered)
+{
+    const struct {
+        const char* name;
+        const char* first;  // the register's script for the first step
+        int firstCommand;   // the first step: the opening or the Z
+        const char* second; // the register's script for the second step
+        int secondCommand;
+        QString shift;  // shift42() afterwards
+        int registerZ;  // the register's shifts closed
+        QString status; // the status panel's start
+    } cases[] = {
+        {"the shift number left unanswered at the opening, the Z after", "222 silent\n", 201, "", 203, "closed|1000,1000", 42,
+         "Смена ЗАКРЫТА"},
+        {"the counter left unanswered at the opening, the opening again", "217 silent\n", 201, "", 201, "open|1000,1000", 41,
+         "Смена ОТКРЫТА"},
+        {"the shift number left unanswered at the opening, the Z refused", "222 silent\n", 201, "203 error Нет бумаги\n", 203,
+         "open|1000,1000", 41, "Смена НЕ ЗАКРЫТА: Нет бумаги"},
+        {"the shift number left unanswered before a Z left unanswered, the Z again", "222 silent\n203 late\n", 203,
+         "222 silent\n", 203, "open|1000,1000", 41, "Смена НЕ ЗАКРЫТА"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ticks = std::make_unique<TenthTicks>(silences());
+        fresh();
+        if (HasFatalFailure())
+            return;
+        if (c.firstCommand == cashcmd::kReport)
+            openShift();
+        script(c.first);
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.firstCommand));
+        script(c.second);
+        m_ui.lines.clear();
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.secondCommand));
+        // Nothing the register answered is told as an answer to what it left unanswered.
+        EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("Поздний ответ кассы")).isEmpty()) << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.shift, shift42());
+        EXPECT_EQ(c.registerZ, registerShift());
+        EXPECT_TRUE(m_view.panels[3].startsWith(c.status)) << m_view.panels[3].toStdString();
+        if (QByteArray(c.second).contains("222 silent")) {
+            // The Z still held is answered: the register has printed one Z, never two.
+            answerLate(cashcmd::kReport);
+            EXPECT_EQ(42, registerShift());
+            continue;
+        }
+        EXPECT_EQ(RegisterTurn::Blocker::Kind::None, m_turn->Busy(RegisterTurn::Asker::Receipt).kind)
+            << m_turn->Busy(RegisterTurn::Asker::Receipt).lateCommand;
+    }
+}
+
+// The register's shift number is taken only as the register's: one it answers that
+// would reuse a shift the database holds, or is no shift number at all, does not
+// number the new shift, and one the database gave the shift is no sign of its Z.
+TEST_F(LateShiftTest, AShiftNumberTheRegisterDidNotGiveNeitherNumbersNorClosesAShift)
+{
+    const struct {
+        const char* name;
+        int registerShift;   // the register's shifts closed, as it says
+        const char* opening; // the register's script at the opening
+        int lastInDatabase;  // the highest shift closed in the database
+    } cases[] = {
+        {"a number below the database's", 4, "", 41},
+        {"a negative number", -3, "", 41},
+        {"the highest number there is", 2147483647, "", 41},
+        // The register cannot say at the opening: the database numbers the shift as 41,
+        // the number the register says for its own last Z.
+        {"the database's number equal to the register's", 41, "222 error Нет связи\n", 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(
+            m_db->exec(QStringLiteral("UPDATE report_mc12 SET smena_number = %1").arg(c.lastInDatabase).toUtf8(), "winzelk"));
+        // An old shift's KM-6 row, the row a reused number would reach.
+        ASSERT_TRUE(m_db->exec("INSERT INTO report_km6 (cash_id, depart, number, smena_number, counter_sum_begin, "
+                               "counter_sum_end) VALUES (1, 1, 1, 5, 777, 777)",
+                               "winzelk"));
+        // The register comes back saying its number.
+        script("222 gone\n");
+        EXPECT_FALSE(registerSettled());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !m_core->IsModuleConnected(2); }));
+        script(QByteArray("shift ") + QByteArray::number(c.registerShift) + "\n" + c.opening);
+        ASSERT_TRUE(m_launcher->Start(QStringLiteral("ombrin")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return m_core->IsModuleConnected(2); }));
+        m_ui.lines.clear();
+        EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MOpenClick());
+        const QString opened = value("SELECT ifnull(max(smena_number), 'none') FROM report_mc12 WHERE restend_mrv IS NULL");
+        // Opened under a number after the database's, or not opened, and said why.
+        if (opened != QStringLiteral("none")) {
+            EXPECT_GT(opened.toLongLong(), c.lastInDatabase) << opened.toStdString();
+        }
+        script(QByteArray("shift ") + QByteArray::number(c.registerShift) + "\n");
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+        // A shift closed in the database is one the register printed the Z of.
+        if (opened != QStringLiteral("none")
+            && value("SELECT count(*) FROM report_mc12 WHERE restend_mrv IS NULL") == QStringLiteral("0")) {
+            EXPECT_EQ(c.registerShift + 1LL, registerShift()) << m_ui.lines.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(QStringLiteral("777"),
+                  value("SELECT counter_sum_end FROM report_km6 WHERE smena_number = 5 AND "
+                        "counter_sum_begin = 777"));
+    }
+}
+
+// What the operator asks while the register still owes the answer to the opening or
+// the Z is refused, and takes nothing from the shift the late answer opens or closes.
+TEST_F(LateShiftTest, WhatIsAskedWhileAShiftChangeIsOwedLeavesTheLateAnswerItsShift)
+{
+    struct Cancel : CashlistChooser {
+        std::optional<CashlistRow> Choose(int, int) override { return std::nullopt; }
+    } cancel;
+    const std::function<void(ShiftActions&)> identify = [&](ShiftActions& actions) { actions.CashAccessClick(cancel); };
+    const std::function<void(ShiftActions&)> xReport = [](ShiftActions& actions) { actions.MXReportClick(); };
+    const std::function<void(ShiftActions&)> zReport = [](ShiftActions& actions) { actions.MZReportClick(); };
+    const struct {
+        const char* name;
+        int command;
+        std::function<void(ShiftActions&)> meanwhile;
+        QString shift; // shift42() afterwards
+        int registerZ;
+    } cases[] = {
+        {"the Z owed, the register identified again", 203, identify, "closed|1000,1000", 42},
+        {"the Z owed, the X report", 203, xReport, "closed|1000,1000", 42},
+        {"the Z owed, the Z report again", 203, zReport, "closed|1000,1000", 42},
+        {"the opening owed, the register identified again", 201, identify, "open|1000,1000", 41},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        if (c.command == cashcmd::kReport) {
+            openShift();
+            ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+        }
+        script(QByteArray::number(c.command) + " late\n");
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
+        script("");
+        m_ui.buttons = {platform::MsgYes};
+        c.meanwhile(m_cash->Actions());
+        m_ui.lines.clear();
+        answerLate(c.command);
+        EXPECT_EQ(c.registerZ, registerShift());
+        EXPECT_EQ(1, m_cash->Cash().m_ID);
+        EXPECT_EQ(c.shift, shift42()) << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(QStringLiteral("0"),
+                  value("SELECT (SELECT count(*) FROM report_mc12 WHERE cash_id <> 1) + (SELECT "
+                        "count(*) FROM report_km6 WHERE cash_id <> 1)"));
+    }
+}
+
+// A late answer is written for the register and shift it was sent for, and told as
+// not recorded where the database cannot follow it.
+TEST_F(LateShiftTest, ALateAnswerIsWrittenForTheRegisterItWasSentFor)
+{
+    const struct {
+        const char* name;
+        int command;
+        const char* meanwhile; // SQL run before the late answer, or none
+        int cashIdThen;        // the register identified when the answer comes
+        QString shift;         // shift42() afterwards
+        QString told;
+    } cases[] = {
+        {"an opening, another register identified since", 201, nullptr, 7, "open|1000,1000",
+         "information\tПоздний ответ кассы\tКасса открыла смену после истечения ожидания."},
+        {"a Z, another register identified since", 203, nullptr, 7, "open|1000,1000",
+         "warning\tПоздний ответ кассы\tКасса напечатала Z-отчет после истечения ожидания, но в базе смена закрыта не "
+         "полностью"},
+        {"a Z whose KM-6 row is gone", 203, "DELETE FROM report_km6", 1, "closed|no km6",
+         "warning\tПоздний ответ кассы\tКасса напечатала Z-отчет после истечения ожидания, но в базе смена закрыта не "
+         "полностью"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        if (c.command == cashcmd::kReport) {
+            openShift();
+            ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+        }
+        script(QByteArray::number(c.command) + " late\n");
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
+        if (c.meanwhile) {
+            ASSERT_TRUE(m_db->exec(c.meanwhile, "winzelk"));
+        }
+        m_cash->Cash().m_ID = c.cashIdThen;
+        m_ui.lines.clear();
+        answerLate(c.command);
+        EXPECT_TRUE(shown(c.told)) << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.shift, shift42());
+        // Nothing written under the register identified since.
+        EXPECT_EQ(QStringLiteral("0"),
+                  value("SELECT (SELECT count(*) FROM report_mc12 WHERE cash_id <> 1) + (SELECT "
+                        "count(*) FROM report_km6 WHERE cash_id <> 1)"));
+        m_cash->Cash().m_ID = 1;
+    }
+}
+
+// The register refuses the opening (its shift may be open already: the program ended
+// after sending it): the operator says whether to open it in the database only.
+TEST_F(LateShiftTest, AnOpeningTheRegisterRefusedIsOpenedInTheDatabaseOnlyWhenTheOperatorSays)
+{
+    const struct {
+        platform::MsgButton answer;
+        QString shift;
+    } cases[] = {
+        {platform::MsgYes, "open|1000,1000"},
+        {platform::MsgNo, "none|no km6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == platform::MsgYes ? "open in the database" : "not opened");
+        fresh();
+        if (HasFatalFailure())
+            return;
+        script("201 error Смена уже открыта\n");
+        m_ui.buttons = {platform::MsgOk, c.answer};
+        EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MOpenClick());
+        EXPECT_EQ(1, m_ui.lines.filter(QStringLiteral("Смена на кассе открыта?")).size()) << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.shift, shift42());
         EXPECT_EQ(41, registerShift());
     }
 }

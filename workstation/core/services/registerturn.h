@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -79,6 +80,12 @@ public:
     {
         return m_lateCommands.isEmpty() ? std::nullopt : std::optional<int>(m_lateCommands.first());
     }
+    // The oldest request given up unanswered that a done could end; none when none is.
+    std::optional<int> LateRequestEndedByDone() const
+    {
+        const auto found = std::find_if(m_lateCommands.begin(), m_lateCommands.end(), EndedByDone);
+        return found == m_lateCommands.end() ? std::nullopt : std::optional<int>(*found);
+    }
     // The register's refusal, data answer or (for a request a done ends) done `code`
     // ends the oldest request given up unanswered, when one is: its command comes back.
     std::optional<int> TakeLateAnswer(int code)
@@ -111,8 +118,19 @@ public:
     // (the counter reading, the state) has that answer, every answer owed before it
     // has come: a done that comes next answers nothing sent before. Any request
     // sent ends that until the next such answer.
+    // What was still owed then was left unanswered for good: the commands come back,
+    // and whoever follows them hears of each as of one the register went with (an
+    // opening or Z left so is in doubt).
     void RequestSent() { m_settled = false; }
-    void AnswersCaughtUp() { m_settled = true; }
+    QList<int> AnswersCaughtUp()
+    {
+        m_settled = true;
+        const QList<int> dropped = std::exchange(m_lateCommands, {});
+        if (m_late)
+            for (const int command : dropped)
+                m_late->LateRequestGone(command);
+        return dropped;
+    }
     bool Settled() const { return m_settled; }
     // Whether a done (301) can end the command: all but the counter reading and the state.
     static bool EndedByDone(int command) { return command != kElReport && command != kFreeResources; }
@@ -128,11 +146,12 @@ public:
     // The one rule of whose turn it is. A request given up unanswered keeps the
     // register from everyone whom its late answer could end: a late counter reading
     // or state could end a cash request only as refused, told as a failure, so the
-    // next one (the counter reading after a silent state request) still goes.
+    // next one (the counter reading after a silent state request) still goes, unless
+    // one a done could end is owed behind it.
     Blocker Busy(Asker asker) const
     {
         Blocker blocker;
-        if (const std::optional<int> late = LateRequest(); late && (asker != Asker::CashRequest || EndedByDone(*late))) {
+        if (const std::optional<int> late = asker == Asker::CashRequest ? LateRequestEndedByDone() : LateRequest()) {
             blocker.kind = Blocker::Kind::LateRequest;
             blocker.lateCommand = *late;
         } else if (asker != Asker::CashRequest && m_requests > 0) {
