@@ -6,6 +6,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -150,5 +157,114 @@ TEST(TcpPeer, AnotherAccountsPeerIsNamedWithItsAccount)
         EXPECT_TRUE(peer.onThisMachine);
         ASSERT_TRUE(peer.owner.has_value());
         EXPECT_EQ(*peer.owner, other.uid());
+    }
+}
+
+namespace {
+
+// What keeps the lookup from being made, as a peer of another account (or the
+// machine's state) can bring it about at the moment a connection is accepted.
+enum class Starved {
+    // Every UDP port of the local range held on the peer's address: a plain
+    // bind to that address, port 0, finds no port.
+    UdpPortsOnThePeersAddress,
+    // The process has no file descriptor left for one more socket or file.
+    FileDescriptors,
+};
+
+bool bringLoopbackUp()
+{
+    const OwnedFd s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    if (s.get() < 0 || ::ioctl(s.get(), SIOCGIFFLAGS, &request) != 0)
+        return false;
+    request.ifr_flags = short(request.ifr_flags | IFF_UP);
+    return ::ioctl(s.get(), SIOCSIFFLAGS, &request) == 0;
+}
+
+// Runs in a forked child, in a network namespace of its own (nothing else on the
+// machine loses a port): 0 when the closed peer from 127.0.0.2 is still told to
+// be on this machine, 10 when it is taken for a peer elsewhere, other codes when
+// the setting up failed.
+int lookUpStarved(Starved starved)
+{
+    if (::unshare(CLONE_NEWNET) != 0 || !bringLoopbackUp())
+        return 2;
+    // The namespace's own range, narrowed so a handful of sockets hold it all.
+    {
+        const int range = ::open("/proc/sys/net/ipv4/ip_local_port_range", O_WRONLY | O_CLOEXEC);
+        const char text[] = "40000 40007";
+        if (range < 0 || ::write(range, text, sizeof text - 1) != ssize_t(sizeof text - 1))
+            return 3;
+        ::close(range);
+    }
+    const PeerListener listener;
+    if (listener.port == 0)
+        return 4;
+    {
+        const OwnedFd client(connectAs(listener.port, PeerKind::Ipv4FromAnotherLoopbackAddress));
+        if (client.get() < 0)
+            return 5;
+    } // closed before it is looked up: its owner cannot be found
+    const OwnedFd accepted = listener.accept();
+    if (accepted.get() < 0)
+        return 6;
+    std::vector<OwnedFd> held;
+    if (starved == Starved::UdpPortsOnThePeersAddress) {
+        for (int port = 40000; port <= 40007; ++port) {
+            OwnedFd s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(static_cast<std::uint16_t>(port));
+            ::inet_pton(AF_INET, "127.0.0.2", &at.sin_addr);
+            if (::bind(s.get(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+                return 7;
+            held.push_back(std::move(s));
+        }
+    } else {
+        const int lowestFree = ::dup(0);
+        if (lowestFree < 0)
+            return 8;
+        ::close(lowestFree);
+        const rlimit none{rlim_t(lowestFree), rlim_t(lowestFree)};
+        if (::setrlimit(RLIMIT_NOFILE, &none) != 0)
+            return 9;
+    }
+    for (const platform::TcpTable table : kTables) {
+        if (!platform::tcpPeerOf(accepted.get(), table).onThisMachine)
+            return 10;
+    }
+    return 0;
+}
+
+} // namespace
+
+// A peer of this machine stays one whatever keeps its owner from being looked up:
+// taken for a peer elsewhere, it would be let through by the allowed addresses
+// (127.0.0.1 in the demo) with no owner at all.
+TEST(TcpPeer, PeerOfThisMachineIsToldSoWhenTheLookupIsStarved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a network namespace of its own";
+    for (const Starved starved : {Starved::UdpPortsOnThePeersAddress, Starved::FileDescriptors}) {
+        SCOPED_TRACE(int(starved));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(lookUpStarved(starved));
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 10000 && (done = ::waitpid(child, &status, WNOHANG)) == 0; waited += 10)
+            ::usleep(10000);
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the lookup did not end within 10 s";
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 2)
+            GTEST_SKIP() << "no network namespace of its own here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 10 ? "taken for a peer elsewhere" : "not set up");
     }
 }

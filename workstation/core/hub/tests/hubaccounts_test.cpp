@@ -7,6 +7,12 @@
 #include "testsupport/otheraccount.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -17,6 +23,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
+#include <vector>
 
 using namespace hubtest;
 
@@ -262,4 +270,118 @@ TEST(HubAccounts, OnlyTheInstallationsAccountIsTakenOnThisMachine)
     // A minute on, one line each with the count.
     router.DropUnregistered(ModuleRouter::Clock::now() + RefusalThrottle::kPeriod);
     EXPECT_EQ(journal.lines().size(), before + 2);
+}
+
+namespace {
+
+// Runs in a forked child, in a network namespace of its own (its port range
+// narrowed there, so a handful of sockets hold it all and nothing else on the
+// machine loses a port). Another account holds every UDP port of the range (as
+// any account may, with enough sockets), then connects from 127.0.0.1, sends a
+// registration as the cash register and closes at once, over and over. 0: every
+// one refused; 10: one let through; other codes: not set up.
+int registerAndCloseWhileUdpPortsAreHeld()
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return 2;
+    {
+        const platform::OwnedFd s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        ifreq request{};
+        std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+        if (s.get() < 0 || ::ioctl(s.get(), SIOCGIFFLAGS, &request) != 0)
+            return 3;
+        request.ifr_flags = short(request.ifr_flags | IFF_UP);
+        if (::ioctl(s.get(), SIOCSIFFLAGS, &request) != 0)
+            return 3;
+        const int range = ::open("/proc/sys/net/ipv4/ip_local_port_range", O_WRONLY | O_CLOEXEC);
+        const char text[] = "40000 40007";
+        if (range < 0 || ::write(range, text, sizeof text - 1) != ssize_t(sizeof text - 1))
+            return 4;
+        ::close(range);
+    }
+    const HeldPort held;
+    const int port = held.port();
+    if (port == 0)
+        return 5;
+    const Bytes frame = HubTestClient::frame(
+        common::ModulePacket(common::hubmodule::kCash, common::hubmodule::kHub, common::hubcommand::kRegister));
+    constexpr int kAttempts = 200;
+    testsupport::OtherAccountProcess foreign([port, frame] {
+        std::vector<platform::OwnedFd> ports;
+        for (int p = 40000; p <= 40007; ++p) {
+            platform::OwnedFd s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+            sockaddr_in any{};
+            any.sin_family = AF_INET;
+            any.sin_port = htons(static_cast<std::uint16_t>(p));
+            if (::bind(s.get(), reinterpret_cast<sockaddr*>(&any), sizeof any) != 0)
+                return 1;
+            ports.push_back(std::move(s));
+        }
+        sockaddr_in hub{};
+        hub.sin_family = AF_INET;
+        hub.sin_port = htons(static_cast<std::uint16_t>(port));
+        hub.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int done = 0, waited = 0; done < kAttempts && waited < 10000;) {
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(s, reinterpret_cast<sockaddr*>(&hub), sizeof hub) == 0) {
+                (void)!::send(s, frame.data(), frame.size(), MSG_NOSIGNAL);
+                ++done;
+            } else {
+                ::usleep(1000); // the hub does not listen yet
+                ++waited;
+            }
+            ::close(s);
+        }
+        return 0;
+    });
+    if (!foreign.started())
+        return 6;
+    RecordingJournal journal;
+    Window window;
+    NoPorts ports;
+    ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
+    CPacketServer server;
+    router.attach(server);
+    router.SetModuleIds(kInstalledModules);
+    router.SetAllowedAddresses({QStringLiteral("127.0.0.1")}); // as the demo has it
+    if (!server.Start(ModuleRouter::kModuleSlotCount, port, INADDR_LOOPBACK))
+        return 7;
+    if (foreign.waitExit(kWaitMs) != 0)
+        return 8;
+    ::usleep(200 * 1000); // the hub takes the last ones
+    server.Stop();
+    for (const Line& line : journal.lines()) {
+        if (line.text.startsWith(QStringLiteral("Connect ")) || line.text.startsWith(QStringLiteral("Подключился клиент")))
+            return 10;
+    }
+    return 0;
+}
+
+} // namespace
+
+// A peer of another account that closes before the hub looks it up has no owner to
+// be found and is refused, whatever else the machine's state makes the lookup of
+// whether its address is this machine's own answer.
+TEST(HubAccounts, PeerWithoutOwnerIsRefusedWhileTheMachinesUdpPortsAreHeld)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a network namespace of its own";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(registerAndCloseWhileUdpPortsAreHeld());
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 30000 && (done = ::waitpid(child, &status, WNOHANG)) == 0; waited += 10)
+        ::usleep(10000);
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the trial did not end within 30 s";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 6)
+        GTEST_SKIP() << "no network namespace of its own, or no other account, here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 10 ? "a peer without an owner was let through"
+                                                                    : "not set up");
 }
