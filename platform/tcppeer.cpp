@@ -92,8 +92,16 @@ bool isOwnAddress(const SocketEnd& end)
     } else {
         return false;
     }
+    // Told apart only by the kernel's "not available": any other failure (no
+    // descriptor left, no port) says nothing, and a peer that cannot be placed
+    // elsewhere is taken to be here, where it has to have an owner.
     const OwnedFd probe(::socket(end.family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    return probe.get() >= 0 && ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&storage), length) == 0;
+    if (probe.get() < 0)
+        return true;
+    const int noPort = 1; // the address alone is asked: no port is taken for it
+    if (::setsockopt(probe.get(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &noPort, sizeof noPort) != 0)
+        return true;
+    return ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&storage), length) == 0 || errno != EADDRNOTAVAIL;
 }
 
 // States in which a socket is still a process's end of this very connection; a
