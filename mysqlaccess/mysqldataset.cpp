@@ -564,7 +564,30 @@ void TMySQLDatasetBase::finishStatementRows()
     m_endOfRows = true;
     if (end == FetchEnd::Failed)
         RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+    readFurtherResults();
     keepRowsWarnings();
+}
+
+// A statement may give more than one result (a procedure's rows are followed by
+// its own status): each is read to its end, so that the connection takes the next
+// statement. The warnings a procedure left come with its status, the last result.
+void TMySQLDatasetBase::readFurtherResults()
+{
+    MySqlClient& client = m_server->client();
+    while (client.nextResult(m_handle)) {
+        MySqlResult* more = client.useResult(m_handle);
+        if (!more) {
+            if (client.errNo(m_handle) != 0)
+                break;
+            continue;
+        }
+        const FetchEnd end = client.fetchRows(m_handle, more, nullptr, {});
+        client.freeResult(more);
+        if (end == FetchEnd::Failed)
+            break;
+    }
+    if (client.errNo(m_handle) != 0)
+        RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
 }
 
 // The warnings of the statement whose rows (or none) just ended, by its place.
@@ -720,6 +743,7 @@ FetchEnd TMySQLDatasetBase::readRows(const FetchLimit& limit)
     m_result = nullptr;
     if (end == FetchEnd::Failed)
         RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+    readFurtherResults();
     endOfRows();
     return end;
 }
@@ -794,10 +818,18 @@ void TMySQLDatasetBase::DrainResult()
     killStatement();
     MySqlClient& client = m_server->client();
     ++m_resultNumber;
-    client.fetchRows(m_handle, m_result, nullptr, {});
+    const FetchEnd end = client.fetchRows(m_handle, m_result, nullptr, {});
     client.freeResult(m_result);
     m_result = nullptr;
     m_endOfRows = true;
+    // A statement stopped or failed gives no more results, and its error stays to be read.
+    if (end == FetchEnd::Failed || client.errNo(m_handle) != 0)
+        return;
+    try {
+        readFurtherResults();
+    } catch (const EDatabaseError&) {
+        // Rows given up: a failure after them is the statement's, told to no one.
+    }
 }
 
 QString TMySQLDatasetBase::tableFieldList()

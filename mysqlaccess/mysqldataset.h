@@ -397,6 +397,7 @@ private:
     FetchEnd readRows(const FetchLimit& limit);
     void endOfRows();
     void finishStatementRows();
+    void readFurtherResults();
     void keepRowsWarnings();
     // KILL QUERY for the dataset's connection, sent on another connection of the server.
     void killStatement();
@@ -480,7 +481,11 @@ private:
     };
     TableShape tableShape(const CatalogNames& catalog);
     std::vector<QString> shownCharsets();
+    // A text column shown in a set that may lack some of its characters (shown as '?').
+    bool shownMayLoseCharacters(int column);
     QString charsetOtherThanConnection(const std::vector<QString>& charsets) const;
+    QString sessionCharsetOtherThanConnection();
+    QString textColumnOverBytes(const CatalogNames& catalog, const QString& table);
     // A text key value shown with '?' for characters its set lacks, matched by what it shows.
     QString shownTextMatch(const QString& name, QByteArrayView shown, const QString& charset) const;
     // The first row's first value of a statement sent on a free connection of the

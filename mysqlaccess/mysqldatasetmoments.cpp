@@ -16,10 +16,12 @@ constexpr int kClockShifts[] = {1800, 3600, 7200, -1800, -3600, -7200};
 // Texts asked about in one statement.
 constexpr qsizetype kTextsPerStatement = 100;
 
+// Any text the server could read as a moment, in whatever form it was typed (no
+// seconds, a T, fractions): the server reads it as a write of it would, so each
+// form of a repeated hour is found, not only the one the server shows.
 bool isMomentText(const QString& text)
 {
-    static const QRegularExpression moment(
-        QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]{1,6})?$"));
+    static const QRegularExpression moment(QStringLiteral("^[0-9][0-9: .T-]*$"));
     return moment.match(text).hasMatch();
 }
 

@@ -138,6 +138,14 @@ TMySQLDatasetBase::RowTarget TMySQLDatasetBase::identifyRows()
         target.refusal = other;
         return target;
     }
+    if (const QString other = sessionCharsetOtherThanConnection(); !other.isEmpty()) {
+        target.refusal = other;
+        return target;
+    }
+    if (const QString other = textColumnOverBytes(catalog, table); !other.isEmpty()) {
+        target.refusal = other;
+        return target;
+    }
 
     const KeyChoice choice = chooseKey(keys, table);
     if (!choice.columns.empty()) {
@@ -321,6 +329,12 @@ std::vector<QString> TMySQLDatasetBase::shownCharsets()
     return names;
 }
 
+bool TMySQLDatasetBase::shownMayLoseCharacters(int column)
+{
+    const std::vector<QString>& charsets = rowTarget().shownCharsets;
+    return size_t(column) < charsets.size() && !charsets[size_t(column)].isEmpty() && mayLoseCharacters(charsets[size_t(column)]);
+}
+
 // Text of another set than the one the connection's texts are read and written in
 // (a SET NAMES typed, or the server's init_connect) would be shown as other
 // characters and its values sent as others still.
@@ -335,6 +349,56 @@ QString TMySQLDatasetBase::charsetOtherThanConnection(const std::vector<QString>
                               "(a SET NAMES or the server's init_connect changed its set), so the rows cannot be written "
                               "back: open the connection with the character set %2.")
             .arg(m_fieldInfos[size_t(i)]->FieldName, shown, connection);
+    }
+    return {};
+}
+
+// Over a connection of the set binary every text comes as bytes, and a value typed
+// goes as the bytes of its UTF-8 form: right for a UTF-8 column, other characters
+// in a column of any other set, so such a column is not written.
+QString TMySQLDatasetBase::textColumnOverBytes(const CatalogNames& catalog, const QString& table)
+{
+    if (serverCharsetName(connectionCharset()) != QLatin1String("binary"))
+        return {};
+    QStringList names;
+    for (const auto& info : m_fieldInfos)
+        if (info->OrgTable == table && !info->OrgName.isEmpty())
+            names << QLatin1Char('\'') + m_server->EscapeString(info->OrgName) + QLatin1Char('\'');
+    if (names.isEmpty())
+        return {};
+    const std::optional<QByteArray> other
+        = serverValue(QStringLiteral("select concat(COLUMN_NAME, ' ', CHARACTER_SET_NAME) from information_schema.COLUMNS where "
+                                     "TABLE_SCHEMA=%1 and TABLE_NAME=%2 and COLUMN_NAME in (%3) and CHARACTER_SET_NAME not in "
+                                     "('binary', 'utf8', 'utf8mb3', 'utf8mb4') limit 1")
+                          .arg(catalog.database, catalog.table, names.join(QLatin1Char(','))));
+    if (!other)
+        return {};
+    const QString column = QString::fromUtf8(*other).section(QLatin1Char(' '), 0, -2);
+    const QString set = QString::fromUtf8(*other).section(QLatin1Char(' '), -1);
+    return QStringLiteral("The connection's character set is binary, which sends a text as the bytes of its UTF-8 form, "
+                          "but %1 holds %2 text, so the rows cannot be written back: open the connection with the "
+                          "character set %2.")
+        .arg(column, set);
+}
+
+// A SET typed in the SQL window may change the set the server reads statements in
+// without the program knowing: its texts, encoded in the connection's set, would be
+// read as other characters and stored so.
+QString TMySQLDatasetBase::sessionCharsetOtherThanConnection()
+{
+    const QString connection = serverCharsetName(connectionCharset());
+    const QString session = QString::fromLatin1(
+        serverValue(QStringLiteral("select concat_ws(' ', @@character_set_client, @@character_set_connection)"))
+            .value_or(QByteArray()));
+    const QStringList sets = session.split(QLatin1Char(' '));
+    static const QStringList names = {QStringLiteral("character_set_client"), QStringLiteral("character_set_connection")};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString set = serverCharsetName(sets.value(i));
+        if (set == connection)
+            continue;
+        return QStringLiteral("The session's %1 is %2, but the program sends its texts as %3 (a SET typed in the SQL "
+                              "window changed it), so the rows cannot be written back: SET NAMES %3 first.")
+            .arg(names[i], set.isEmpty() ? QStringLiteral("unknown") : set, connection);
     }
     return {};
 }

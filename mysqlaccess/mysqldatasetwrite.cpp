@@ -302,15 +302,15 @@ void TMySQLDatasetBase::MarkAllModified()
 
 // An edited row written whole: every column but those whose shown text stands for
 // more than one stored value (a TIMESTAMP in the hour the clocks go back, a FLOAT
-// shown rounded), which written back as that text could change, so they are left
-// as they are stored.
+// shown rounded, a text shown in a set lacking some of its characters as '?'),
+// which written back as that text could change, so they are left as they are stored.
 void TMySQLDatasetBase::markRowWrittenBack()
 {
     constexpr quint32 kUnfixedDecimals = 31;
-    for (const auto& info : m_fieldInfos) {
-        const bool shownRounded
-            = info->FieldType == mysqltype::kFloat && !info->FloatAsDouble && info->Decimals >= kUnfixedDecimals;
-        info->Modified = info->Modified || (info->FieldType != mysqltype::kTimestamp && !shownRounded);
+    for (int i = 0; i < FieldInfoCount(); ++i) {
+        TFieldInfo& info = *m_fieldInfos[size_t(i)];
+        const bool shownRounded = info.FieldType == mysqltype::kFloat && !info.FloatAsDouble && info.Decimals >= kUnfixedDecimals;
+        info.Modified = info.Modified || (info.FieldType != mysqltype::kTimestamp && !shownRounded && !shownMayLoseCharacters(i));
     }
 }
 

@@ -386,6 +386,14 @@ WriteOutcome TMySQLServer::RunUserWrite(MySqlHandle* handle, QByteArrayView stat
         } else if (client.errNo(handle) != 0) {
             RaiseMySQLError(client, handle, {}, m_intVer);
         }
+        // A procedure's rows are followed by its status: every result is read.
+        while (client.nextResult(handle)) {
+            const ResultGuard more{client, client.useResult(handle)};
+            if (more.result)
+                client.fetchRows(handle, more.result, nullptr, {});
+        }
+        if (client.errNo(handle) != 0)
+            RaiseMySQLError(client, handle, {}, m_intVer);
         // Counted once any rows are read: their end carries the count.
         outcome.changes.count = client.warningCount(handle);
     } else {

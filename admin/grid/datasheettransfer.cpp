@@ -263,23 +263,32 @@ struct PastedRecord {
 
 // A record with more values than there are columns for them (those the header
 // names, else the target columns) is a record read wrongly: a value of it in a
-// column would be its neighbour's. One with fewer leaves the rest alone.
+// column would be its neighbour's. One with fewer leaves the rest alone. A refused
+// record, here or by the reader, keeps its place in the list, so that each record
+// after it still goes to the row it stands beside.
 std::vector<PastedRecord> fittingRecords(const ParsedText& parsed, size_t offset, size_t targetCount,
                                          std::vector<RefusedRecord>& refused)
 {
+    static const QStringList kNoValues;
     std::vector<PastedRecord> fitting;
+    for (const RefusedRecord& unread : parsed.refused)
+        fitting.push_back({&kNoValues, unread.line, true});
     const qsizetype columns = offset ? parsed.records.front().size() : qsizetype(targetCount);
     for (size_t i = offset; i < parsed.records.size(); ++i) {
         const QStringList& values = parsed.records[i];
-        if (values.size() > columns)
+        if (values.size() > columns) {
             refused.push_back({parsed.lines[i],
                                QStringLiteral("it has %1 values for %2 columns%3")
                                    .arg(values.size())
                                    .arg(columns)
                                    .arg(offset ? QStringLiteral(" named by the first line") : QString())});
-        else
+            fitting.push_back({&kNoValues, parsed.lines[i], true});
+        } else {
             fitting.push_back({&values, parsed.lines[i]});
+        }
     }
+    std::stable_sort(fitting.begin(), fitting.end(),
+                     [](const PastedRecord& a, const PastedRecord& b) { return a.line < b.line; });
     std::sort(refused.begin(), refused.end(), [](const RefusedRecord& a, const RefusedRecord& b) { return a.line < b.line; });
     return fitting;
 }
@@ -300,6 +309,8 @@ void refuseMomentsOfTwo(TMySQLDatasetBase& dataSet, std::vector<PastedRecord>& p
     if (twoMoments.isEmpty())
         return;
     for (size_t i = 0; i < pasted.size(); ++i) {
+        if (pasted[i].refused)
+            continue;
         const QStringList& values = *pasted[i].values;
         for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k) {
             const QString& text = values[qsizetype(k)];
@@ -464,7 +475,10 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
     refuseMomentsOfTwo(dataSet, pasted, targets, replace ? rows : std::vector<int>(), twoMoments, refused);
     const size_t lineCount = pasted.size();
     // Lines beyond the selected rows are appended, never dropped.
-    const size_t surplus = replace && lineCount > rows.size() ? lineCount - rows.size() : 0;
+    const size_t surplus = replace && lineCount > rows.size()
+        ? size_t(std::count_if(pasted.begin() + qsizetype(rows.size()), pasted.end(),
+                               [](const PastedRecord& r) { return !r.refused; }))
+        : 0;
     QString question;
     if (replace) {
         question = QStringLiteral("Replace data in selected rows/columns.");

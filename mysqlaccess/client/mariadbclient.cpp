@@ -503,6 +503,7 @@ public:
         return mysql_real_query(my(handle), statement.data(), static_cast<unsigned long>(statement.size()));
     }
     MySqlResult* useResult(MySqlHandle* handle) override { return reinterpret_cast<MySqlResult*>(mysql_use_result(my(handle))); }
+    bool nextResult(MySqlHandle* handle) override { return mysql_next_result(my(handle)) == 0; }
     bool useBinaryResult(MySqlHandle* handle, QByteArrayView select, MySqlResult** result) override
     {
         noReconnectWhenCut(handle);

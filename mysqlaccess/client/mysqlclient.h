@@ -126,6 +126,10 @@ public:
     // above as theirs.
     virtual bool useBinaryResult(MySqlHandle* /*handle*/, QByteArrayView /*select*/, MySqlResult** /*result*/) { return false; }
     virtual unsigned numFields(MySqlResult* result) = 0;
+    // Makes the statement's next result current (a procedure's rows are followed by
+    // its own status, and by the rows of each SELECT it ran): true when there is one,
+    // read it as useResult gives it; false at the end, and on failure (errNo tells).
+    virtual bool nextResult(MySqlHandle* /*handle*/) { return false; }
     // A result not read to its end has its rows read first.
     virtual void freeResult(MySqlResult* result) = 0;
     virtual quint64 affectedRows(MySqlHandle* handle) = 0;

@@ -125,6 +125,10 @@ public:
     {
         return waited(handle, [&] { return m_inner.realQuery(handle, statement); });
     }
+    bool nextResult(MySqlHandle* handle) override
+    {
+        return waited(handle, [&] { return m_inner.nextResult(handle); });
+    }
     MySqlResult* useResult(MySqlHandle* handle) override
     {
         MySqlResult* result = m_inner.useResult(handle);

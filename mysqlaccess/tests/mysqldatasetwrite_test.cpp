@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace mysqlaccess;
 using namespace mysqlaccess::test;
@@ -488,4 +491,55 @@ TEST(MySQLDatasetWrite, AKeyOnlyEditLeavesATimestampOfTheRepeatedHourAsStored)
     EXPECT_EQ(ds.LastSQL(), QStringLiteral("update w set id=2,name='gmt' where (id=1)"));
     EXPECT_EQ(rows(s.server, QStringLiteral("select id, unix_timestamp(ts) from w")),
               QStringList{QStringLiteral("2|1729992600")});
+}
+
+// An edit of the key alone writes the row whole; a text column the connection's set
+// shows with '?' (characters it lacks) must keep its stored bytes, not become '?'.
+TEST(MySQLDatasetWrite, AKeyOnlyEditKeepsATextTheConnectionShowsWithQuestionMarks)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table kq (id int not null primary key, name varchar(20) character set utf8mb4)"));
+    // Cyrillic, a Euro sign and an emoji: each lacking in one of the sets below.
+    s.exec(QStringLiteral("insert into kq values (1, _utf8mb4 X'D0B0D0B1D0B2'), (2, _utf8mb4 X'E282AC'), "
+                          "(3, _utf8mb4 X'F09F9880')"));
+    const QStringList before = rows(s.server, QStringLiteral("select id, hex(name) from kq order by id"));
+    const struct {
+        const char* set;
+        int id;
+    } cases[] = {{"latin1", 1}, {"cp1251", 3}, {"utf8mb3", 3}};
+    int next = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        TMySQLServer other{s.access};
+        mysqlaccess::test::configure(other, db);
+        other.SetDatabaseName(s.temp.name());
+        other.SetCharacterSet(QString::fromLatin1(c.set));
+        other.Open();
+        TMySQLDataset ds;
+        ds.SetServer(&other);
+        ds.SetTableName(QStringLiteral("kq"));
+        ds.SetSQL(QStringLiteral("select * from kq where id = %1").arg(c.id));
+        ds.Open();
+        ASSERT_TRUE(ds.FieldByName(QStringLiteral("name"))->AsString().contains(QLatin1Char('?')));
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("id"))->SetReadOnly(false);
+        try {
+            ds.FieldByName(QStringLiteral("id"))->SetAsString(QString::number(next));
+            ds.Post();
+        } catch (const Exception&) {
+            ds.Cancel(); // refusing the edit is fine; storing '?' is not
+        }
+        QStringList after = rows(s.server, QStringLiteral("select id, hex(name) from kq order by id"));
+        QStringList expected = before;
+        if (after != before) // the key may change; the text must not
+            expected.replaceInStrings(QRegularExpression(QStringLiteral("^%1\\|").arg(c.id)), QStringLiteral("%1|").arg(next));
+        std::sort(expected.begin(), expected.end(),
+                  [](const QString& a, const QString& b) { return a.section('|', 0, 0).toInt() < b.section('|', 0, 0).toInt(); });
+        EXPECT_EQ(after, expected) << qPrintable(ds.LastSQL());
+        s.exec(QStringLiteral("update kq set id = %1 where id = %2").arg(c.id).arg(next));
+        s.exec(
+            QStringLiteral("update kq set name = _utf8mb4 X'%1' where id = %2").arg(before[c.id - 1].section('|', 1)).arg(c.id));
+        ++next;
+    }
 }

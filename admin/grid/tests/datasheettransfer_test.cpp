@@ -442,3 +442,103 @@ TEST_F(TransferTest, APasteOverRowsSendsOnlyWhatTheTextChanges)
         QStringLiteral("information\tInformation\tRows added: 0, replaced: 0, skipped: 0, refused: 1.\\nLine 2 refused: its ts")))
         << qPrintable(ui.lines.join('\n'));
 }
+
+// A record refused before anything is written is left out, and its row with it:
+// the records after it still go to the rows they stand beside, never one row up.
+TEST_F(TransferTest, ARefusedRecordOverSelectedRowsLeavesItsOwnRowAlone)
+{
+    const struct {
+        const char* text;
+        Delimiters d;
+    } cases[] = {
+        {"uno\r\ndos\textra\r\ntres\r\n", m_tab},                                 // too many values
+        {"\"uno\"\r\n\"dos\"x\r\n\"tres\"\r\n", Delimiters::of(TextFormat::Csv)}, // text after a closing quote
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        exec(QStringLiteral("update t set name = elt(id, 'one', 'two', 'three', 'four', 'five')"));
+        m_ds.Close();
+        m_ds.Open();
+        testsupport::ScriptedUi ui;
+        ui.buttons = {platform::MsgYes};
+        m_transfer.PasteDataText(ui, m_ds, columns({"name"}), {0, 1, 2}, QString::fromUtf8(c.text), c.d);
+        EXPECT_EQ(names(), QStringList({"uno", "two", "tres", "four", "five"})) << ui.lines.join('\n').toStdString();
+    }
+}
+
+// Text pasted through a connection of another set than the table's: stored as the
+// characters pasted, or refused with a reason, never as other bytes or as '?'. Over
+// a binary connection texts go as UTF-8 bytes, so a latin1 column refuses the row.
+TEST_F(TransferTest, PastedTextKeepsItsCharactersWhateverTheConnectionsSet)
+{
+    exec(QStringLiteral("create table cs (id int not null primary key, l varchar(9) character set latin1, "
+                        "u varchar(9) character set utf8mb4)"));
+    const struct {
+        const char* set;
+        const char* text; // UTF-8
+        const char* storedHex;
+    } cases[] = {
+        {"binary", "7\t\xC3\xA9\t\xC3\xA9", ""}, // a latin1 column over bytes: refused
+        {"latin1", "7\t\xC3\xA9\t\xD0\xB6", ""},   {"cp1251", "7\tx\t\xD0\xB6", "7|78|D0B6"},
+        {"utf8mb3", "7\tx\t\xF0\x9F\x98\x80", ""}, {"cp1251", "7\t\xD0\xB6\tx", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.set), QString::fromUtf8(c.text)).toStdString());
+        exec(QStringLiteral("delete from cs"));
+        TMySQLServer other{m_access};
+        mysqlaccess::test::configure(other, db());
+        other.SetDatabaseName(databaseName());
+        other.SetCharacterSet(QString::fromLatin1(c.set));
+        other.Open();
+        TMySQLDataset target;
+        target.SetServer(&other);
+        target.SetTableName(QStringLiteral("cs"));
+        target.SetSQL(QStringLiteral("select * from cs"));
+        target.Open();
+        std::vector<TransferColumn> all;
+        for (const char* name : {"id", "l", "u"})
+            all.push_back({QString::fromLatin1(name), QString::fromLatin1(name), true, true});
+        testsupport::ScriptedUi ui;
+        ui.buttons = {platform::MsgYes, platform::MsgNo};
+        m_transfer.PasteDataText(ui, target, all, {}, QString::fromUtf8(c.text), m_tab);
+        TMySQLDataset check;
+        check.SetServer(&m_server);
+        check.SetSQL(QStringLiteral("select concat_ws('|', id, hex(l), hex(u)) from cs"));
+        check.Open();
+        const QString stored = check.Eof() ? QString() : check.Fields(0)->AsString();
+        EXPECT_EQ(stored, QString::fromLatin1(c.storedHex)) << ui.lines.join('\n').toStdString();
+    }
+}
+
+// A TIMESTAMP text of the repeated hour, however another program wrote it, is
+// refused with its line before anything is written: the records before it are not
+// half done. Over the row holding that very moment the row keeps it and its other
+// values still go in.
+TEST_F(TransferTest, ATimestampOfTheRepeatedHourIsRefusedBeforeAnyWriteInEveryForm)
+{
+    mysqlaccess::test::loadZone(db(), m_server, QStringLiteral("Europe/London"));
+    exec(QStringLiteral("set time_zone = '+00:00'"));
+    exec(QStringLiteral("create table tz (id int not null primary key, ts timestamp null, v int)"));
+    exec(QStringLiteral("set time_zone = 'Europe/London'"));
+    std::vector<TransferColumn> all;
+    for (const char* name : {"id", "ts", "v"})
+        all.push_back({QString::fromLatin1(name), QString::fromLatin1(name), true, true});
+    for (const char* form : {"2024-10-27 01:30:00", " 2024-10-27 01:30:00", "2024-10-27 01:30", "2024-10-27T01:30:00",
+                             "2024-10-27 01:30:00.000000"}) {
+        SCOPED_TRACE(form);
+        exec(QStringLiteral("delete from tz"));
+        TMySQLDataset target;
+        target.SetServer(&m_server);
+        target.SetTableName(QStringLiteral("tz"));
+        target.SetSQL(QStringLiteral("select * from tz order by id"));
+        target.Open();
+        testsupport::ScriptedUi ui;
+        ui.buttons = {platform::MsgYes, platform::MsgNo};
+        m_transfer.PasteDataText(ui, target, all, {},
+                                 QStringLiteral("1\t2024-10-27 00:10:00\t1\r\n2\t%1\t2\r\n").arg(QString::fromLatin1(form)),
+                                 m_tab);
+        EXPECT_TRUE(ui.lines.value(0).contains(QStringLiteral("Line 2 refused"))) << ui.lines.join('\n').toStdString();
+        EXPECT_FALSE(ui.lines.join('\n').contains(QStringLiteral("Do you want to continue")))
+            << ui.lines.join('\n').toStdString();
+    }
+}

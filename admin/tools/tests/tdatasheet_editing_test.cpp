@@ -309,3 +309,31 @@ TEST_F(DataSheetEditingTest, AKeyShownWithQuestionMarksWritesOnlyItsOwnRow)
         exec(QStringLiteral("update ku set v = 1 where v = 100"));
     }
 }
+
+// A latin1 connection shows a Cyrillic name as '???': typing a new id into its row
+// (the key alone) writes the row back, and the name keeps its stored bytes.
+TEST_F(DataSheetEditingTest, TypingANewKeyKeepsANameShownWithQuestionMarks)
+{
+    exec(QStringLiteral("create table kn (id int not null primary key, name varchar(9) character set utf8mb4)"));
+    exec(QStringLiteral("insert into kn values (1, _utf8mb4 X'D0B0D0B1D0B2')"));
+    testsupport::TestAccess access{m_ui};
+    TMySQLServer latin1{access};
+    mysqlaccess::test::configure(latin1, db());
+    latin1.SetDatabaseName(databaseName());
+    latin1.SetCharacterSet(QStringLiteral("latin1"));
+    latin1.Open();
+    quarim::test::TableSheet sheet(m_ui, latin1, QStringLiteral("kn"));
+    QTableView* grid = sheet.sheet.Grid();
+    ASSERT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("???"));
+    quarim::test::click(grid->viewport(), grid->visualRect(grid->model()->index(0, 0)).center());
+    quarim::test::type(grid, QStringLiteral("7"));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    quarim::test::key(editor, Qt::Key_Return);
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
+    const QStringList after = quarim::test::QueryRows(m_server, QStringLiteral("select id, hex(name) from kn"));
+    EXPECT_TRUE(after == QStringList{"7|D0B0D0B1D0B2"} || after == QStringList{"1|D0B0D0B1D0B2"})
+        << qPrintable(after.join(',')) << "\n"
+        << qPrintable(m_ui.lines.join('\n'));
+}

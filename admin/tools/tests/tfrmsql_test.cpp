@@ -3,6 +3,7 @@
 #include "admin/shell/settingsstore.h"
 #include "admin/tools/sqlview.h"
 #include "admin/tools/tests/sqlwindowfixture.h"
+#include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmsql.h"
 #include "admin/tools/widgets/tmultilinecombobox.h"
@@ -524,4 +525,69 @@ TEST_F(TfrmSQLTest, ALargeResultAsksBeforeItIsReadWhole)
     EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
     EXPECT_EQ(window->fraData().Grid()->model()->rowCount(), 1000);
     window->close();
+}
+
+// A procedure that gives rows back: its warnings are told as any statement's, and
+// the window's connection still runs the next statement.
+TEST_F(TfrmSQLTest, ACallThatGivesRowsTellsItsWarningsAndTheNextStatementRuns)
+{
+    QPointer<TfrmSQL> window = open();
+    run(window, QStringLiteral("set session sql_mode = ''"));
+    run(window, QStringLiteral("create procedure quiet_rows() select 1 as n"));
+    run(window, QStringLiteral("create procedure warning_rows() select cast('abc' as signed) as n"));
+    const struct {
+        const char* call;
+        const char* told; // empty: nothing
+    } cases[] = {
+        {"call quiet_rows()", ""},
+        {"call warning_rows()", "1292 - Truncated incorrect INTEGER value: 'abc'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        m_ui.lines.clear();
+        run(window, QString::fromUtf8(c.call));
+        if (*c.told) {
+            EXPECT_TRUE(m_ui.lines.join('\n').contains(QString::fromUtf8(c.told))) << qPrintable(m_ui.lines.join('\n'));
+        } else {
+            EXPECT_EQ(m_ui.lines, QStringList());
+        }
+        for (const char* next : {"select 1", "insert into t values (40, 'after')"}) {
+            SCOPED_TRACE(next);
+            m_ui.lines.clear();
+            run(window, QString::fromUtf8(next));
+            EXPECT_EQ(m_ui.lines, QStringList());
+            run(window, QString::fromUtf8(c.call));
+        }
+        exec(QStringLiteral("delete from t where id = 40"));
+    }
+    window->close();
+}
+
+// A session setting typed in the window changes the set its statements are read in
+// (not the set the rows come in): a value edited in the grid is then stored as the
+// characters typed, or the grid refuses it with the reason, never as other bytes.
+TEST_F(TfrmSQLTest, AnEditAfterASessionSetChangeStoresTheCharactersTypedOrIsRefused)
+{
+    exec(QStringLiteral("alter table t modify name varchar(20) character set utf8mb4"));
+    for (const char* setting : {"set character_set_client = latin1", "set character_set_client = cp1251",
+                                "set character_set_connection = latin1", "set character_set_results = NULL"}) {
+        SCOPED_TRACE(setting);
+        QPointer<TfrmSQL> window = open();
+        run(window, QStringLiteral("set names utf8mb4"));
+        run(window, QString::fromUtf8(setting));
+        run(window, QStringLiteral("select * from t where id = 1"));
+        try {
+            window->qryView().Edit();
+            window->qryView().FieldByName(QStringLiteral("name"))->SetAsString(QString::fromUtf8("\xD0\xB6\xC3\xA9")); // жé
+            window->qryView().Post();
+        } catch (const Exception&) {
+            window->qryView().Cancel(); // refused: the row stays as it was
+        }
+        const QStringList stored = quarim::test::QueryRows(m_server, QStringLiteral("select hex(name) from t where id = 1"));
+        EXPECT_TRUE(stored == QStringList{"D0B6C3A9"} || stored == QStringList{"61"}) << qPrintable(stored.join(','));
+        exec(QStringLiteral("update t set name = 'a' where id = 1"));
+        run(window, QStringLiteral("set names utf8mb4"));
+        window->close();
+        delete window;
+    }
 }
