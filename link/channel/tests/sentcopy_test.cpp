@@ -210,8 +210,8 @@ bool enterOwnMountNamespace()
     return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-// The exit status of step run in a process of its own: killed at the crash point,
-// or by an alarm after seconds.
+// The signal that ended step run in a process of its own (killed at the crash point,
+// or by an alarm after seconds), 0 where it ended well, 1000 + the code it exited with.
 int runApart(const char* crashAt, int seconds, const std::function<void()>& step)
 {
     const pid_t child = ::fork();
@@ -224,7 +224,7 @@ int runApart(const char* crashAt, int seconds, const std::function<void()>& step
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status) == 0 ? 0 : 1000 + WEXITSTATUS(status);
 }
 
 class MarkRecordTest : public SentCopyTest {
@@ -274,6 +274,58 @@ QMap<QString, QString> MarkRecordTest::runOnRamfs()
         seen[QString::fromLatin1(c.name)] = (signal == SIGKILL ? QStringLiteral("killed, ") : QStringLiteral("not killed, "))
             + QStringLiteral("taken up: ") + m_status.SendingFile;
     }
+    // Where neither the mark nor the account's record can tell the marker, the
+    // telegram stays queued and the link waits for the operator: a folder under the
+    // record's name, the record's lock held by a stranger (bounded by the alarm).
+    const QByteArray record = QFile::encodeName(out) + ".winzelk.marks." + QByteArray::number(::getuid());
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+    } refusals[] = {
+        {"the account's record a folder",
+         [&record] {
+             ::mkdir(record.constData(), 0700);
+             ::close(::open((record + "/kept").constData(), O_WRONLY | O_CREAT, 0600));
+         }},
+        {"the account's lock held", [] {}},
+    };
+    for (const auto& c : refusals) {
+        emptyQueue();
+        m_status.AutomaticMode = true;
+        c.prepare();
+        writeFile(QStringLiteral("out/1213q001"), "FIRST");
+        const platform::OwnedFd holder(::open((record + ".lock").constData(), O_RDWR | O_CREAT, 0600));
+        if (QByteArray(c.name).endsWith("held") && (holder.get() < 0 || ::flock(holder.get(), LOCK_EX) != 0))
+            seen[QString::fromLatin1(c.name)] = QStringLiteral("?");
+        const int signal = runApart(nullptr, 10, [this] {
+            std::ignore = m_line->ScanOutgoingFolder(kQueue);
+            ::_exit(m_status.SendingFile.isEmpty() && !m_status.AutomaticMode
+                            && journalHas(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path(QStringLiteral("out/1213q001")))
+                        ? 0
+                        : 1);
+        });
+        const bool queued = QFileInfo::exists(path(QStringLiteral("out/1213q001")));
+        seen[QString::fromLatin1(c.name)] = signal == SIGALRM
+            ? QStringLiteral("scan hung")
+            : QStringLiteral("refused: %1, queued: %2")
+                  .arg(signal == 0 ? QStringLiteral("y") : QString::number(signal),
+                       queued ? QStringLiteral("y") : QStringLiteral("n"));
+    }
+    // Another account's record, naming a user's dot-file as a marker: never read.
+    emptyQueue();
+    m_status.SendingFile.clear();
+    writeFile(QStringLiteral("out/.1213q001.line001"), "THE USER'S");
+    struct stat userFile {};
+    ::stat(QFile::encodeName(path(QStringLiteral("out/.1213q001.line001"))).constData(), &userFile);
+    std::ignore = writeBytes(QString::fromLocal8Bit(record),
+                             "M " + QByteArray::number(quint64(userFile.st_dev)) + ' '
+                                 + QByteArray::number(quint64(userFile.st_ino)) + " .1213q001.line001\n");
+    const bool chowned = ::chown(record.constData(), ::getuid() + 4242, ::getgid()) == 0;
+    m_line->RecoverInterruptedWork(true);
+    seen[QStringLiteral("another account's record")]
+        = chowned ? QStringLiteral("taken up: ") + m_status.SendingFile : QStringLiteral("taken up: ");
+    m_status.SendingFile.clear();
+    ::unlink(record.constData());
     // Anyone who may read the folder locks it (flock): the scan must not wait for good.
     emptyQueue();
     writeFile(QStringLiteral("out/1213q001"), "FIRST");
@@ -313,6 +365,9 @@ TEST_F(MarkRecordTest, TheProgramsMarkerIsTakenUpAfterAKillWhateverStandsInTheRe
         {QStringLiteral("the record's work name a dangling link"), QStringLiteral("killed, taken up: 1213q001")},
         {QStringLiteral("the record's name a folder"), QStringLiteral("killed, taken up: 1213q001")},
         {QStringLiteral("folder locked by another"), QStringLiteral("scan returned")},
+        {QStringLiteral("the account's record a folder"), QStringLiteral("refused: y, queued: y")},
+        {QStringLiteral("the account's lock held"), QStringLiteral("refused: y, queued: y")},
+        {QStringLiteral("another account's record"), QStringLiteral("taken up: ")},
     };
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(seen.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
