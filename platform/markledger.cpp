@@ -85,7 +85,7 @@ QList<ParsedEntry> readEntries(int dirFd)
     return entries;
 }
 
-bool sameFile(const ParsedEntry& entry, const struct stat& info)
+bool sameLedgerFile(const ParsedEntry& entry, const struct stat& info)
 {
     return entry.device == info.st_dev && entry.inode == info.st_ino;
 }
@@ -98,7 +98,7 @@ bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& na
     if (dirFd.get() < 0)
         return false;
     for (const ParsedEntry& entry : readEntries(dirFd.get())) {
-        if (entry.kind == kind && entry.name == name && sameFile(entry, info))
+        if (entry.kind == kind && entry.name == name && sameLedgerFile(entry, info))
             return true;
     }
     return false;
@@ -110,7 +110,7 @@ MarkLedger::MarkLedger(const QByteArray& folder)
     // A file of the account's own: anyone who may read the folder could lock the folder itself for good.
     OwnedFd lock(m_dirFd.get() < 0 ? -1
                                    : ::openat(m_dirFd.get(), ledgerName(".lock").constData(),
-                                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kLedgerMode));
+                                              O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kLedgerMode));
     struct stat info {};
     if (lock.get() < 0 || ::fstat(lock.get(), &info) != 0 || !ownRegularFile(info)) {
         m_dirFd = OwnedFd(-1);
@@ -133,7 +133,7 @@ QList<MarkLedger::Entry> MarkLedger::liveEntries() const
         // A file gone from its name (moved on, renamed back, removed) is out of the record.
         struct stat there {};
         if (::fstatat(m_dirFd.get(), entry.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode)
-            && sameFile(entry, there))
+            && sameLedgerFile(entry, there))
             live << Entry{entry.kind, entry.name, entry.device, entry.inode};
     }
     return live;
