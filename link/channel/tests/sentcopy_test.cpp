@@ -188,6 +188,11 @@ TEST_F(SentCopyTest, AFileRenamedOverTheQueuedOneNeverGoesOutUnderTheOthersText)
         m_line->OnLineReceive(message(QStringLiteral("ВАШ 001 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
         EXPECT_EQ(fileBytes(QStringLiteral("out/1213/1213q008.001")), sentFirst ? first : other)
             << "sent: " << m_channel->sent.toStdString() << "\nreadings: " << clock->readings;
+        // The text that did not go is kept for the operator, never removed with the file taken.
+        const QByteArray unsent = sentFirst ? other : first;
+        EXPECT_TRUE(fileBytes(QStringLiteral("out/1213q008")) == unsent
+                    || fileBytes(QStringLiteral("out/1213q008.brd")) == unsent)
+            << journalText().toStdString();
     }
 }
 
