@@ -702,7 +702,8 @@ SweepOutcome sweepUnheldFiles(const QString& folder)
     // queued telegram's ends in ".new" + its random part).
     return sweepMatching(folder, [](QByteArrayView name) {
         const QByteArrayView stem = name.first(name.size() - kRandomSuffixLength);
-        return name.startsWith('.') && (stem.endsWith('.') || stem.endsWith(".new"));
+        // The folder's record and its lock are never a partial, whatever their names end in.
+        return name.startsWith('.') && (stem.endsWith('.') || stem.endsWith(".new")) && !name.startsWith(kMarkLedgerName);
     });
 }
 
@@ -710,28 +711,77 @@ namespace {
 
 // Apart from the partial mark, so that no sweep ever takes a marker for a partial.
 constexpr char kMarkerMark[] = "user.winzelk.marker";
+// A telegram's copy is read and filed as the queued files it stands for are.
+constexpr mode_t kMarkerMode = 0644;
+
+} // namespace
+
+namespace {
+
+// Marks the file open as fd (st from fstat) with the marker's name to, or records
+// it in the folder's record where no mark holds, then names it so without
+// replacing a file. A file that neither can tell as the program's is refused its
+// name: under it, it would be taken for a user's file and never taken up again.
+RenameOutcome nameAsMarker(int fd, const struct stat& st, const QString& from, const QString& to)
+{
+    const QByteArray target = QFile::encodeName(to);
+    const QByteArray marker = baseName(target);
+    const bool marked = ::fsetxattr(fd, kMarkerMark, marker.constData(), size_t(marker.size()), 0) == 0;
+    // Held until the file has the name.
+    std::optional<MarkLedger> ledger;
+    if (!marked) {
+        ledger.emplace(folderOf(target));
+        if (!ledger->record(LedgerKind::Marker, marker, st))
+            return {ENOTSUP};
+    }
+    const RenameOutcome outcome = renameNoReplace(from, to);
+    if (!outcome && marked)
+        ::fremovexattr(fd, kMarkerMark);
+    if (!outcome && ledger)
+        ledger->forget(marker);
+    return outcome;
+}
 
 } // namespace
 
 RenameOutcome renameToMarker(const QString& from, const QString& to)
 {
-    const QByteArray target = QFile::encodeName(to);
-    const QByteArray marker = baseName(target);
     const OwnedFd fd(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    const bool regular = fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-    const bool marked = regular && ::fsetxattr(fd.get(), kMarkerMark, marker.constData(), size_t(marker.size()), 0) == 0;
-    // Where no mark holds, the folder's record names the file, held until it has the name.
-    std::optional<MarkLedger> ledger;
-    if (regular && !marked) {
-        ledger.emplace(folderOf(target));
-        std::ignore = ledger->record(LedgerKind::Marker, marker, st);
+    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
+        return nameAsMarker(fd.get(), st, from, to);
+    return renameNoReplace(from, to);
+}
+
+RenameOutcome writeMarker(const QString& to, QByteArrayView content)
+{
+    const QByteArray target = QFile::encodeName(to);
+    // A held partial until it is whole: a run killed before leaves what the start's sweep takes.
+    QByteArray pattern = folderOf(target) + "/." + baseName(target) + ".XXXXXX";
+    const OwnedFd fd(createHeldFile(pattern));
+    if (fd.get() < 0)
+        return {errno};
+    const QString partial = QFile::decodeName(pattern);
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd.get(), content.data() + done, size_t(content.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
     }
-    const RenameOutcome outcome = renameNoReplace(from, to);
-    if (!outcome && marked)
-        ::fremovexattr(fd.get(), kMarkerMark);
-    if (!outcome && ledger)
-        ledger->forget(marker);
+    struct stat st {};
+    RenameOutcome outcome{done == content.size() ? 0 : errno ? errno : EIO};
+    if (outcome && (::fchmod(fd.get(), kMarkerMode) != 0 || ::fsync(fd.get()) != 0 || ::fstat(fd.get(), &st) != 0))
+        outcome = {errno};
+    if (outcome)
+        outcome = nameAsMarker(fd.get(), st, partial, to);
+    if (!outcome) {
+        ::unlink(pattern.constData());
+        return outcome;
+    }
+    ::fremovexattr(fd.get(), kHeldFileMark);
     return outcome;
 }
 

@@ -117,7 +117,12 @@ SweepOutcome sweepUnheldFiles(const QString& folder);
 // from a user's file of the same shape. Where the mark cannot be set (a file
 // system without user extended attributes) the folder's record (MarkLedger) names
 // the file before it takes the name.
+// Where neither the mark nor the record holds, the rename is refused (ENOTSUP).
 RenameOutcome renameToMarker(const QString& from, const QString& to);
+// Writes content whole into a new file of the program's named to (marked or
+// recorded as renameToMarker does), never replacing a file: the file only ever
+// holds what the caller gives, whatever another writer does to the file it was read from.
+RenameOutcome writeMarker(const QString& to, QByteArrayView content);
 // Whether the file under path is a marker the program made under that name: it
 // carries the mark of its own name, or the folder's record names this very file
 // under it. A user's file of the same name is neither, on any file system.

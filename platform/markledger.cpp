@@ -3,8 +3,10 @@
 #include "platform/crashpoint.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -13,7 +15,22 @@ namespace {
 
 // Far more than the markers and partials a folder holds at once.
 constexpr qint64 kMaxLedgerBytes = qint64(1) << 20;
-constexpr char kLedgerWorkName[] = ".winzelk.marks.new";
+// Another run of the account holds the lock only while it writes the record; a
+// lock held longer is a stranger's, and the record is refused rather than waited for.
+constexpr auto kLockTry = std::chrono::milliseconds(20);
+constexpr int kLockTries = 100;
+
+// Each account keeps its own record, so that two accounts sharing a folder never
+// write over each other's and none can put entries into another's.
+QByteArray ledgerName(const char* suffix = "")
+{
+    return kMarkLedgerName + ('.' + QByteArray::number(quint64(::getuid()))) + suffix;
+}
+
+bool ownRegularFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::getuid();
+}
 // Owner-only, as the partial files it names.
 constexpr mode_t kLedgerMode = 0600;
 
@@ -28,9 +45,9 @@ struct ParsedEntry {
 // none, or something else stands under its name.
 QByteArray readLedger(int dirFd)
 {
-    const OwnedFd fd(::openat(dirFd, kMarkLedgerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const OwnedFd fd(::openat(dirFd, ledgerName().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxLedgerBytes)
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !ownRegularFile(info) || info.st_size > kMaxLedgerBytes)
         return {};
     QByteArray content(qsizetype(info.st_size), '\0');
     qsizetype done = 0;
@@ -46,7 +63,8 @@ QByteArray readLedger(int dirFd)
     return content;
 }
 
-// "M <device> <inode> <name>" a line (P for a partial); a line of another form is none.
+// "M <device> <inode> <name>" a line (P for a partial), the name percent-encoded so
+// that any name fits on a line; a line of another form is none.
 QList<ParsedEntry> readEntries(int dirFd)
 {
     QList<ParsedEntry> entries;
@@ -59,15 +77,15 @@ QList<ParsedEntry> readEntries(int dirFd)
         bool deviceOk = false;
         bool inodeOk = false;
         const qsizetype nameAt = fields[0].size() + fields[1].size() + fields[2].size() + 3;
-        ParsedEntry entry{LedgerKind(fields[0][0]), lines[i].mid(nameAt), dev_t(fields[1].toULongLong(&deviceOk)),
-                          ino_t(fields[2].toULongLong(&inodeOk))};
+        ParsedEntry entry{LedgerKind(fields[0][0]), QByteArray::fromPercentEncoding(lines[i].mid(nameAt)),
+                          dev_t(fields[1].toULongLong(&deviceOk)), ino_t(fields[2].toULongLong(&inodeOk))};
         if (deviceOk && inodeOk && !entry.name.isEmpty())
             entries << entry;
     }
     return entries;
 }
 
-bool entryIsFile(const ParsedEntry& entry, const struct stat& info)
+bool sameLedgerFile(const ParsedEntry& entry, const struct stat& info)
 {
     return entry.device == info.st_dev && entry.inode == info.st_ino;
 }
@@ -80,7 +98,7 @@ bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& na
     if (dirFd.get() < 0)
         return false;
     for (const ParsedEntry& entry : readEntries(dirFd.get())) {
-        if (entry.kind == kind && entry.name == name && entryIsFile(entry, info))
+        if (entry.kind == kind && entry.name == name && sameLedgerFile(entry, info))
             return true;
     }
     return false;
@@ -89,10 +107,23 @@ bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& na
 MarkLedger::MarkLedger(const QByteArray& folder)
     : m_dirFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    while (m_dirFd.get() >= 0 && ::flock(m_dirFd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
-            m_dirFd = OwnedFd(-1);
+    // A file of the account's own: anyone who may read the folder could lock the folder itself for good.
+    OwnedFd lock(m_dirFd.get() < 0 ? -1
+                                   : ::openat(m_dirFd.get(), ledgerName(".lock").constData(),
+                                              O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kLedgerMode));
+    struct stat info {};
+    if (lock.get() < 0 || ::fstat(lock.get(), &info) != 0 || !ownRegularFile(info)) {
+        m_dirFd = OwnedFd(-1);
+        return;
     }
+    for (int tries = 0; ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0; ++tries) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || tries == kLockTries) {
+            m_dirFd = OwnedFd(-1);
+            return;
+        }
+        std::this_thread::sleep_for(kLockTry);
+    }
+    m_lockFd = OwnedFd(lock.release());
 }
 
 QList<MarkLedger::Entry> MarkLedger::liveEntries() const
@@ -102,7 +133,7 @@ QList<MarkLedger::Entry> MarkLedger::liveEntries() const
         // A file gone from its name (moved on, renamed back, removed) is out of the record.
         struct stat there {};
         if (::fstatat(m_dirFd.get(), entry.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode)
-            && entryIsFile(entry, there))
+            && sameLedgerFile(entry, there))
             live << Entry{entry.kind, entry.name, entry.device, entry.inode};
     }
     return live;
@@ -113,14 +144,20 @@ bool MarkLedger::write(const QList<Entry>& entries)
     QByteArray content;
     for (const Entry& entry : entries)
         content += char(entry.kind) + (' ' + QByteArray::number(quint64(entry.device))) + ' '
-            + QByteArray::number(quint64(entry.inode)) + ' ' + entry.name + '\n';
+            + QByteArray::number(quint64(entry.inode)) + ' ' + entry.name.toPercentEncoding() + '\n';
     // Written whole beside it and renamed into place, so a killed write leaves the
     // old record; the work file's name is fixed, and only a holder of the lock writes
-    // it: never through a link, into a FIFO or a device someone put there.
-    const OwnedFd fd(::openat(m_dirFd.get(), kLedgerWorkName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                              kLedgerMode));
+    // it: never through a link, into a FIFO or a device someone put there. What else
+    // stands under that name (a link, a folder, another account's file) goes first.
+    const QByteArray workName = ledgerName(".new");
+    struct stat there {};
+    if (::fstatat(m_dirFd.get(), workName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !ownRegularFile(there)
+        && ::unlinkat(m_dirFd.get(), workName.constData(), S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0) != 0)
+        return false;
+    const OwnedFd fd(::openat(m_dirFd.get(), workName.constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLedgerMode));
     struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !ownRegularFile(info))
         return false;
     qsizetype done = 0;
     while (done < content.size()) {
@@ -131,13 +168,13 @@ bool MarkLedger::write(const QList<Entry>& entries)
             return false;
         done += n;
     }
-    return ::fsync(fd.get()) == 0 && ::renameat(m_dirFd.get(), kLedgerWorkName, m_dirFd.get(), kMarkLedgerName) == 0;
+    return ::fsync(fd.get()) == 0
+        && ::renameat(m_dirFd.get(), workName.constData(), m_dirFd.get(), ledgerName().constData()) == 0;
 }
 
 bool MarkLedger::record(LedgerKind kind, const QByteArray& name, const struct stat& info)
 {
-    // A line holds one name; the programs make no name with a line break.
-    if (!ok() || name.contains('\n'))
+    if (!ok())
         return false;
     // A name may stand for two files for a moment: a partial, and the old file a
     // swap brings out under its name.

@@ -12,7 +12,8 @@ namespace platform {
 // The record of the files a run of these programs made in a folder and marks as
 // its own (a queue's marker, a partial file) where the mark could not be set: a
 // file system without user extended attributes (ramfs, some network shares). The
-// record is a file of the folder's own, kMarkLedgerName, that names each file by
+// record is a file of the folder's own, kMarkLedgerName + "." + the account's
+// uid (one record per account, read only where the account owns it), that names each file by
 // its name and the file itself (device and inode), so a user's file of the same
 // name is never taken for the program's, and a sweep finds what a killed write
 // left. Entries of files no longer under their name drop out at each change.
@@ -24,9 +25,9 @@ enum class LedgerKind : char { Marker = 'M', Partial = 'P' };
 // fstat gives of it, as one of that kind. Reads without holding the record.
 bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& name, const struct stat& info);
 
-// The folder's record held (the folder locked against the changes of other runs)
-// while it lives, so that a file can be recorded and then named in one step no
-// other run's change comes between.
+// The folder's record held (locked against the changes of the account's other
+// runs, for a bounded wait; not ok() where the lock could not be had) while it lives, so that a file can be recorded and then
+// named in one step no other run's change comes between.
 class MarkLedger {
 public:
     explicit MarkLedger(const QByteArray& folder);
@@ -48,6 +49,7 @@ private:
     bool write(const QList<Entry>& entries);
 
     OwnedFd m_dirFd{-1};
+    OwnedFd m_lockFd{-1};
 };
 
 } // namespace platform

@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -107,6 +108,27 @@ bool LineProtocol::stillAsLooked(const QString& name, const QString& path)
         && m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now());
 }
 
+void LineProtocol::setTakenFileAside(const QString& name, const QString& path)
+{
+    // Under a name of its own before it is looked at, so that what is removed is
+    // the very file that was read; one changed since waits for the operator beside
+    // the queue. A crash before leaves it queued: sent twice, never lost.
+    const QString aside = TelegramFiles::MakeUniqueName(path + QStringLiteral(".brd"));
+    if (const platform::RenameOutcome moved = platform::renameNoReplace(path, aside); !moved) {
+        if (moved.error == ENOENT)
+            return;
+        error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path + QStringLiteral(" -> ") + aside + QStringLiteral(" (")
+              + moved.reason() + u')');
+        m_host.SetAutomaticMode(false);
+        return;
+    }
+    const std::optional<QueuedFileLook> read = m_queueSettle.lookOf(name);
+    const std::optional<QueuedFileLook> now = lookAt(aside);
+    if (read && now && now->sameContentAs(*read) && ::unlink(QFile::encodeName(aside).constData()) == 0)
+        return;
+    error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПРИ ОТПРАВКЕ, НЕ ПЕРЕДАННОЕ ОТЛОЖЕНО: ") + path + QStringLiteral(" -> ") + aside);
+}
+
 bool LineProtocol::scanListed(const QString& folder, const QStringList& names, const QString& pattern, QStringList& renamed)
 {
     // The telegram on the line is out of the queue under its marker, and still counts as queued.
@@ -132,11 +154,13 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
                 continue;
             }
             taken = true;
-            // Marked before its first byte goes out, so that after a crash it is
-            // never taken for a telegram still queued.
+            // What goes out is a copy of the bytes read, in a file of the program's own
+            // marked before its first byte goes out, so that after a crash it is never
+            // taken for a telegram still queued; what a writer still does to the queued
+            // file never reaches it, and it is what is filed as sent.
             const int number = IsServiceToServiceText(m_status.QueuedText) ? -1 : counterAfter(m_status.NumberOutput);
             const QString marker = folder + LineMarkerName(name, number);
-            if (const platform::RenameOutcome marked = platform::renameToMarker(path, marker); !marked) {
+            if (const platform::RenameOutcome marked = platform::writeMarker(marker, raw); !marked) {
                 error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path + QStringLiteral(" -> ") + marker + QStringLiteral(" (")
                       + marked.reason() + u')');
                 m_status.QueuedText.clear();
@@ -144,17 +168,8 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
                 continue;
             }
             renamed << name;
-            // Written to between the read and the rename: back in the queue, unsent.
-            if (!stillAsLooked(name, marker)) {
-                m_status.QueuedText.clear();
-                taken = false;
-                if (const platform::RenameOutcome back = platform::renameNoReplace(marker, path); !back) {
-                    error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + marker + QStringLiteral(" -> ") + path
-                          + QStringLiteral(" (") + back.reason() + u')');
-                    m_host.SetAutomaticMode(false);
-                }
-                continue;
-            }
+            setTakenFileAside(name, path);
+            m_queueSettle.forget(name);
             m_status.SendingFile = name;
             m_sendingRaw = raw;
             m_sendingLook = lookAt(marker);
@@ -174,11 +189,14 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
         // never stays in the queue to fail again on every scan.
         const QString refusedName = TelegramFiles::MakeUniqueName(path + QStringLiteral(".brd"));
         info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + path + QStringLiteral(" -> ") + refusedName);
-        if (const platform::RenameOutcome set = platform::renameNoReplace(path, refusedName))
+        const platform::RenameOutcome set = platform::renameNoReplace(path, refusedName);
+        if (set) {
             renamed << name;
-        else
+            m_queueSettle.forget(name);
+        } else {
             error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path + QStringLiteral(" -> ") + refusedName + QStringLiteral(" (")
                   + set.reason() + u')');
+        }
     }
     return taken;
 }

@@ -4,19 +4,28 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace vorlink {
 
 // What a look at a queued file shows of its content's changes: the file itself
-// (device and inode), its size and its modification time to the nanosecond.
+// (device and inode), its size, its modification time and its change time (which
+// no writer can set back, as touch -d does the other) to the nanosecond.
 struct QueuedFileLook {
     dev_t device = 0;
     ino_t inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
     static QueuedFileLook of(const struct stat& info);
     bool operator==(const QueuedFileLook& other) const = default;
+    // The same file with the same content, its change time aside (a rename sets it).
+    bool sameContentAs(const QueuedFileLook& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
+    }
 };
 
 // A queued file is taken only once it has stopped changing, as mail queues take
@@ -24,8 +33,9 @@ struct QueuedFileLook {
 // place under its final name, and a telegram taken then goes out cut (or, empty,
 // is set aside) while the rest lands in the file filed as sent. The file must show
 // the same look for the settle interval: since its own modification time, when
-// that lies in the past by the clock, else since the scan that first saw it so
-// (a clock set back, a file from a clock ahead). A writer that pauses for longer
+// that lies in the past by the clock and the file is seen for the first time,
+// else since the scan that first saw it so (a look that changed since the last
+// scan, whatever time the file carries; a clock set back, a file from a clock ahead). A writer that pauses for longer
 // than the interval is beyond any such rule; the interval is well beyond the
 // pauses of a person typing into a redirect or a copy over a slow share.
 class QueueSettle {
@@ -39,6 +49,10 @@ public:
     // renamed), and gives the seconds until the first file looked at then could
     // settle, -1 when none waits.
     int endScan(const QDateTime& now);
+    // The look the file of this name was last seen with.
+    std::optional<QueuedFileLook> lookOf(const QString& name) const;
+    // Forgets the file taken from the queue: a file given its name later is a new one.
+    void forget(const QString& name) { m_seen.remove(name); }
 
 private:
     struct Seen {

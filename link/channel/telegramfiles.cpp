@@ -525,13 +525,21 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
     // that is refused unread, however large, and an 8-bit one reads no further
     // than its head shows it too long.
     constexpr qint64 kQueuedUnicodeReadLimit = 3 * kMaxQueuedText + 3;
-    const platform::SmallFileRead read = ansi
-        ? platform::readSmallFile(path, std::max(kQueuedReadLimit, kQueuedUnicodeReadLimit), platform::Oversize::ReadHead)
-        : platform::readSmallFile(path, kQueuedUnicodeReadLimit);
+    const qint64 limit = ansi ? std::max(kQueuedReadLimit, kQueuedUnicodeReadLimit) : kQueuedUnicodeReadLimit;
+    const platform::SmallFileRead read = platform::readSmallFile(path, limit + 1, platform::Oversize::ReadHead);
     if (refused)
         *refused = read.refusal;
     if (!read.ok() || read.missing)
         return false;
+    // The size is told before any decoding: a head cut at the limit would be
+    // refused for the character cut in half there.
+    if (read.content.size() > limit) {
+        const platform::Refusal tooLarge{platform::FileRefusal::TooLarge, 0, limit};
+        if (refused)
+            *refused = tooLarge;
+        return refuse(tooLarge.russianText());
+    }
+    const QString tooLong = QStringLiteral("текст не короче %1 знаков").arg(kMaxQueuedText);
     QByteArray bytes = read.content;
     if (raw)
         *raw = bytes;
@@ -552,7 +560,9 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
                                   .arg(encoded.unfitLine));
             bytes = encoded.bytes;
         }
-        if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText)
+        if (bytes.size() >= kMaxQueuedText)
+            return refuse(tooLong);
+        if (bytes.isEmpty())
             return false;
         oemText = AnsiToOem(bytes);
         return true;
@@ -568,8 +578,9 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
     }
     oemText = WideToOem(listText(textLines(text)), false);
     if (oemText.isEmpty() || oemText.size() >= kMaxQueuedText) {
+        const bool overLong = !oemText.isEmpty();
         oemText.clear();
-        return false;
+        return overLong ? refuse(tooLong) : false;
     }
     return true;
 }

@@ -520,7 +520,11 @@ bool killedAt(const char* point, const std::function<void()>& write)
 
 QStringList folderEntries(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // The record of marks is the account's own: named here without the uid.
+    QStringList names
+        = QDir(folder)
+              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+              .replaceInStrings(QStringLiteral(".winzelk.marks.%1").arg(::getuid()), QStringLiteral(".winzelk.marks"));
     names.sort();
     return names;
 }
@@ -707,14 +711,14 @@ TEST(Files, WithoutMarksWhatAKilledWriteLeftIsSweptByTheFoldersRecord)
     const QStringList lines = QString::fromUtf8(readFile(report)).split(u'\n');
     ASSERT_EQ(lines.size(), 8) << readFile(report).constData();
     EXPECT_EQ(lines[0], QStringLiteral("written"));
-    EXPECT_EQ(lines[1], QStringLiteral(".winzelk.marks data"));
+    EXPECT_EQ(lines[1], QStringLiteral(".winzelk.marks .winzelk.marks.lock data"));
     EXPECT_EQ(lines[2], QStringLiteral("killed"));
     const QStringList left = lines[3].split(u' ');
-    ASSERT_EQ(left.size(), 3);
+    ASSERT_EQ(left.size(), 4);
     EXPECT_TRUE(left[0].startsWith(QStringLiteral(".data."))) << left[0].toStdString();
     EXPECT_EQ(lines[4], QStringLiteral(".data.Ab12Cd"));
     EXPECT_EQ(lines[5], QStringLiteral("written"));
-    EXPECT_EQ(lines[6], QStringLiteral(".data.Ab12Cd .winzelk.marks data"));
+    EXPECT_EQ(lines[6], QStringLiteral(".data.Ab12Cd .winzelk.marks .winzelk.marks.lock data"));
     EXPECT_EQ(lines[7], QStringLiteral("next"));
 }
 
@@ -756,7 +760,7 @@ TEST(Files, WithoutMarksAWriteKilledAtAnyStepLeavesNothingAfterTheSweep)
         const QStringList fields = lines[i].split(u'|');
         ASSERT_EQ(fields.size(), 4);
         EXPECT_EQ(fields[0], QString::fromLatin1(points[i]) + QStringLiteral(" killed"));
-        EXPECT_EQ(fields[1], QStringLiteral(".data.Ab12Cd .winzelk.marks data"));
+        EXPECT_EQ(fields[1], QStringLiteral(".data.Ab12Cd .winzelk.marks .winzelk.marks.lock data"));
         EXPECT_EQ(fields[2], QStringLiteral(".data.Ab12Cd"));
         EXPECT_TRUE(fields[3] == QStringLiteral("old") || fields[3] == QStringLiteral("new")) << fields[3].toStdString();
     }

@@ -358,6 +358,17 @@ TEST_F(ScanTest, ATelegramWithAByteOrderMarkGoesAsItsTextOrIsSetAside)
         {"broken UTF-8 in Unicode mode", utf8Bom + "AB\xFF", false, {}, "в строке 1 (смещение 5) не текст UTF-8"},
         {"no place in 1251", utf8Bom + QStringLiteral("ЖДУ ☺").toUtf8(), true, {}, "знак \"\\u263a\" в строке 1"},
         {"the mark alone", utf8Bom, true, {}, nullptr},
+        // Sized before it is decoded: a head cut in a character is no reason to name.
+        {"too large, a character at the limit",
+         utf8Bom + "A" + QStringLiteral("Ж").repeated(8000).toUtf8(),
+         true,
+         {},
+         "файл больше 15003 байт"},
+        {"5000 characters in Unicode mode",
+         utf8Bom + QStringLiteral("Ж").repeated(5000).toUtf8(),
+         false,
+         {},
+         "текст не короче 5000 знаков"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

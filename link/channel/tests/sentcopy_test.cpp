@@ -1,0 +1,381 @@
+// What the day folder files as sent, beside what went on the line; the re-checks of
+// a queued file; the program's own markers where the folder keeps no attributes
+// and its record cannot be written.
+#include "link/channel/queuesettle.h"
+#include "link/channel/tests/linefixture.h"
+#include "platform/crashpoint.h"
+#include "platform/markledger.h"
+
+#include <QMap>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
+
+using linetest::LineTest;
+
+namespace sentcopy {
+
+const QString kQueue = QStringLiteral("????q???.");
+
+class SentCopyTest : public LineTest {
+protected:
+    void SetUp() override
+    {
+        LineTest::SetUp();
+        m_status.ChannelState = 1;
+    }
+};
+
+// Whatever a writer does to the file once its text is on the line, the day
+// folder's copy holds exactly the bytes that went out, now and later.
+TEST_F(SentCopyTest, TheFiledCopyIsWhatWentOutWhateverTheWriterDoes)
+{
+    const QByteArray first = "MOSKVA PETROVU=\r\n";
+    struct Writer {
+        int fd = -1; // the writer's own descriptor, opened before the text was taken
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString& marker, Writer&)> beforeCount;
+        std::function<void(Writer&)> afterFiling;
+        bool restartBeforeCount = false;
+    } cases[] = {
+        // The writer's own file, open since before the take (the marker is the program's copy).
+        {"rewritten in place, same size",
+         [](const QString&, Writer& w) { ASSERT_EQ(::pwrite(w.fd, "KIEV SIDOROVU =\r\n", 17, 0), 17); }, nullptr},
+        {"cut and written shorter",
+         [](const QString&, Writer& w) {
+             ASSERT_EQ(::ftruncate(w.fd, 0), 0);
+             ASSERT_EQ(::pwrite(w.fd, "KIEV=\r\n", 7, 0), 7);
+         },
+         nullptr},
+        {"grown by 100 KiB",
+         [](const QString&, Writer& w) {
+             const QByteArray more(100 * 1024, 'Z');
+             ASSERT_EQ(::write(w.fd, more.constData(), size_t(more.size())), more.size());
+         },
+         nullptr},
+        {"a redirect that goes on after the filing",
+         [](const QString&, Writer& w) { ASSERT_EQ(::write(w.fd, "ZHDU=\r\n", 7), 7); },
+         [](Writer& w) { ASSERT_EQ(::write(w.fd, "IVANOV\r\n", 8), 8); }},
+        {"grown, the program started again before the count",
+         [](const QString&, Writer& w) { ASSERT_EQ(::write(w.fd, "ZHDU=\r\n", 7), 7); }, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        m_line->MakeWorkDayFolders(m_status.workingDay);
+        m_status.SendingFile.clear();
+        m_status.NumberOutput = 0;
+        m_status.AutomaticMode = true;
+        m_channel->sent.clear();
+        m_channel->buffer.clear();
+        // A shell redirect: the file open for writing the whole time, paused past the settle interval.
+        Writer writer;
+        writer.fd
+            = ::open(QFile::encodeName(path(QStringLiteral("out/1213q008"))).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(writer.fd, 0);
+        ASSERT_EQ(::write(writer.fd, first.constData(), size_t(first.size())), first.size());
+        settle(path(QStringLiteral("out/1213q008")));
+        ASSERT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+        m_channel->buffer.clear();
+        m_line->OnLineSent(m_channel->sent);
+        ASSERT_TRUE(m_channel->sent.contains(first));
+        c.beforeCount(path(QStringLiteral("out/.1213q008.line001")), writer);
+        if (c.restartBeforeCount) {
+            m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services,
+                                                             m_host);
+            m_status.SendingFile.clear();
+            m_line->RecoverInterruptedWork(true);
+            ASSERT_EQ(m_status.SendingFile, QStringLiteral("1213q008"));
+        }
+        m_line->OnLineReceive(message(QStringLiteral("ВАШ 001 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+        if (c.afterFiling)
+            c.afterFiling(writer);
+        ::close(writer.fd);
+        EXPECT_EQ(fileBytes(QStringLiteral("out/1213/1213q008.001")), first) << journalText().toStdString();
+    }
+}
+
+// The re-check after the read and after the marker's rename: a look that differs
+// from the one the file settled with (another file renamed over it, text added
+// with an old time set on it) is a file that changed a moment ago, never settled.
+TEST(QueueSettleTest, ALookThatJustChangedIsNotSettledWhateverItsTime)
+{
+    const QDateTime now(QDate(2025, 12, 13), QTime(12, 0));
+    const qint64 hourAgoNs = (now.toMSecsSinceEpoch() - 3600 * 1000) * 1000000;
+    const vorlink::QueuedFileLook settledLook{1, 100, 17, hourAgoNs};
+    const struct {
+        const char* name;
+        vorlink::QueuedFileLook next;
+    } cases[] = {
+        {"another file renamed over it, written long ago", {1, 200, 17, hourAgoNs}},
+        {"grown, its time set back (touch -d)", {1, 100, 31, hourAgoNs}},
+        {"rewritten, its time set back", {1, 100, 17, hourAgoNs - 1000000000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vorlink::QueueSettle settle;
+        ASSERT_TRUE(settle.settled(QStringLiteral("1213q008"), settledLook, now));
+        EXPECT_FALSE(settle.settled(QStringLiteral("1213q008"), c.next, now.addSecs(1)));
+    }
+}
+
+// A clock that does something at its n-th reading: the scan reads it once per look
+// at a queued file, so the step comes between two of its looks.
+class SteppingClock final : public platform::Clock {
+public:
+    explicit SteppingClock(const platform::Clock& base)
+        : m_base(base)
+    {
+    }
+    QDateTime now() const override
+    {
+        if (++readings == at && step)
+            step();
+        return m_base.now();
+    }
+    mutable int readings = 0;
+    int at = 0;
+    std::function<void()> step;
+
+private:
+    const platform::Clock& m_base;
+};
+
+// Another finished file renamed over the queued one (mv, an editor's save) at each
+// moment of the scan: whatever went out is what the marker holds and what is filed.
+TEST_F(SentCopyTest, AFileRenamedOverTheQueuedOneNeverGoesOutUnderTheOthersText)
+{
+    const QByteArray first = "MOSKVA PETROVU=\r\n";
+    const QByteArray other = "KIEV SIDOROVU=\r\n";
+    for (int at = 1; at <= 3; ++at) {
+        SCOPED_TRACE(at);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        m_line->MakeWorkDayFolders(m_status.workingDay);
+        m_status.SendingFile.clear();
+        m_status.NumberOutput = 0;
+        m_status.AutomaticMode = true;
+        m_channel->sent.clear();
+        m_channel->buffer.clear();
+        writeFile(QStringLiteral("out/1213q008"), first);
+        writeFile(QStringLiteral("out/other.txt"), other);
+        auto clock = std::make_shared<SteppingClock>(m_clock);
+        clock->at = at;
+        clock->step = [this] {
+            ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("out/other.txt"))).constData(),
+                               QFile::encodeName(path(QStringLiteral("out/1213q008"))).constData()),
+                      0);
+        };
+        m_services.clock = clock;
+        std::ignore = m_line->ScanOutgoingFolder(kQueue);
+        m_services.clock = m_clock.borrowed();
+        if (m_status.SendingFile.isEmpty())
+            continue;
+        m_channel->buffer.clear();
+        m_line->OnLineSent(m_channel->sent);
+        const bool sentFirst = m_channel->sent.contains(first);
+        m_line->OnLineReceive(message(QStringLiteral("ВАШ 001 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+        EXPECT_EQ(fileBytes(QStringLiteral("out/1213/1213q008.001")), sentFirst ? first : other)
+            << "sent: " << m_channel->sent.toStdString() << "\nreadings: " << clock->readings;
+        // The text that did not go is kept for the operator, never removed with the file taken.
+        const QByteArray unsent = sentFirst ? other : first;
+        EXPECT_TRUE(fileBytes(QStringLiteral("out/1213q008")) == unsent
+                    || fileBytes(QStringLiteral("out/1213q008.brd")) == unsent)
+            << journalText().toStdString();
+    }
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool enterOwnMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const QByteArray uid = QByteArray::number(::getuid());
+        const QByteArray gid = QByteArray::number(::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeBytes(QStringLiteral("/proc/self/setgroups"), "deny")
+            || !writeBytes(QStringLiteral("/proc/self/uid_map"), "0 " + uid + " 1")
+            || !writeBytes(QStringLiteral("/proc/self/gid_map"), "0 " + gid + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The signal that ended step run in a process of its own (killed at the crash point,
+// or by an alarm after seconds), 0 where it ended well, 1000 + the code it exited with.
+int runApart(const char* crashAt, int seconds, const std::function<void()>& step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (crashAt)
+            ::setenv(platform::kCrashAtVariable, crashAt, 1);
+        ::alarm(unsigned(seconds));
+        step();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status) == 0 ? 0 : 1000 + WEXITSTATUS(status);
+}
+
+class MarkRecordTest : public SentCopyTest {
+protected:
+    QMap<QString, QString> runOnRamfs();
+    void emptyQueue()
+    {
+        for (const QFileInfo& entry : QDir(path(QStringLiteral("out")))
+                                          .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+        m_line->MakeWorkDayFolders(m_status.workingDay);
+        m_status.SendingFile.clear();
+    }
+};
+
+QMap<QString, QString> MarkRecordTest::runOnRamfs()
+{
+    QMap<QString, QString> seen;
+    const QString out = path(QStringLiteral("out/"));
+    if (!enterOwnMountNamespace() || ::mount("ramfs", QFile::encodeName(out).constData(), "ramfs", 0, nullptr) != 0)
+        return {{QStringLiteral("mounted"), QStringLiteral("no")}};
+    seen[QStringLiteral("mounted")] = QStringLiteral("yes");
+    // Killed once the telegram carries its on-line marker, whatever stood in the record's way:
+    // the next start takes it up as on the line.
+    const struct {
+        const char* name;
+        QString queued;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"plain", QStringLiteral("1213q001"), [] {}},
+        {"a line break in the name", QStringLiteral("121\nq001"), [] {}},
+        {"the record's work name a dangling link", QStringLiteral("1213q001"),
+         [&out] { ::symlink("/nonexistent", QFile::encodeName(out + QStringLiteral(".winzelk.marks.new")).constData()); }},
+        {"the record's name a folder", QStringLiteral("1213q001"),
+         [&out] { QDir().mkdir(out + QStringLiteral(".winzelk.marks")); }},
+    };
+    for (const auto& c : cases) {
+        emptyQueue();
+        c.prepare();
+        writeFile(QStringLiteral("out/") + c.queued, "FIRST");
+        const int signal = runApart("telegram-marked", 20, [this] { std::ignore = m_line->ScanOutgoingFolder(kQueue); });
+        m_line->RecoverInterruptedWork(true);
+        seen[QString::fromLatin1(c.name)] = (signal == SIGKILL ? QStringLiteral("killed, ") : QStringLiteral("not killed, "))
+            + QStringLiteral("taken up: ") + m_status.SendingFile;
+    }
+    // Where neither the mark nor the account's record can tell the marker, the
+    // telegram stays queued and the link waits for the operator: a folder under the
+    // record's name, the record's lock held by a stranger (bounded by the alarm).
+    const QByteArray record = QFile::encodeName(out) + ".winzelk.marks." + QByteArray::number(::getuid());
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+    } refusals[] = {
+        {"the account's record a folder",
+         [&record] {
+             ::mkdir(record.constData(), 0700);
+             ::close(::open((record + "/kept").constData(), O_WRONLY | O_CREAT, 0600));
+         }},
+        {"the account's lock held", [] {}},
+    };
+    for (const auto& c : refusals) {
+        emptyQueue();
+        m_status.AutomaticMode = true;
+        c.prepare();
+        writeFile(QStringLiteral("out/1213q001"), "FIRST");
+        const platform::OwnedFd holder(::open((record + ".lock").constData(), O_RDWR | O_CREAT, 0600));
+        if (QByteArray(c.name).endsWith("held") && (holder.get() < 0 || ::flock(holder.get(), LOCK_EX) != 0))
+            seen[QString::fromLatin1(c.name)] = QStringLiteral("?");
+        const int signal = runApart(nullptr, 10, [this] {
+            std::ignore = m_line->ScanOutgoingFolder(kQueue);
+            ::_exit(m_status.SendingFile.isEmpty() && !m_status.AutomaticMode
+                            && journalHas(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path(QStringLiteral("out/1213q001")))
+                        ? 0
+                        : 1);
+        });
+        const bool queued = QFileInfo::exists(path(QStringLiteral("out/1213q001")));
+        seen[QString::fromLatin1(c.name)] = signal == SIGALRM
+            ? QStringLiteral("scan hung")
+            : QStringLiteral("refused: %1, queued: %2")
+                  .arg(signal == 0 ? QStringLiteral("y") : QString::number(signal),
+                       queued ? QStringLiteral("y") : QStringLiteral("n"));
+    }
+    // Another account's record, naming a user's dot-file as a marker: never read.
+    emptyQueue();
+    m_status.SendingFile.clear();
+    writeFile(QStringLiteral("out/.1213q001.line001"), "THE USER'S");
+    struct stat userFile {};
+    ::stat(QFile::encodeName(path(QStringLiteral("out/.1213q001.line001"))).constData(), &userFile);
+    std::ignore = writeBytes(QString::fromLocal8Bit(record),
+                             "M " + QByteArray::number(quint64(userFile.st_dev)) + ' '
+                                 + QByteArray::number(quint64(userFile.st_ino)) + " .1213q001.line001\n");
+    const bool chowned = ::chown(record.constData(), ::getuid() + 4242, ::getgid()) == 0;
+    m_line->RecoverInterruptedWork(true);
+    seen[QStringLiteral("another account's record")]
+        = chowned ? QStringLiteral("taken up: ") + m_status.SendingFile : QStringLiteral("taken up: ");
+    m_status.SendingFile.clear();
+    ::unlink(record.constData());
+    // Anyone who may read the folder locks it (flock): the scan must not wait for good.
+    emptyQueue();
+    writeFile(QStringLiteral("out/1213q001"), "FIRST");
+    const platform::OwnedFd locker(::open(QFile::encodeName(out).constData(), O_RDONLY | O_DIRECTORY));
+    const bool locked = locker.get() >= 0 && ::flock(locker.get(), LOCK_EX) == 0;
+    const int signal = runApart(nullptr, 5, [this] { std::ignore = m_line->ScanOutgoingFolder(kQueue); });
+    seen[QStringLiteral("folder locked by another")]
+        = locked ? (signal == SIGALRM ? QStringLiteral("scan hung") : QStringLiteral("scan returned")) : QStringLiteral("?");
+    return seen;
+}
+
+TEST_F(MarkRecordTest, TheProgramsMarkerIsTakenUpAfterAKillWhateverStandsInTheRecordsWay)
+{
+    const QString report = path(QStringLiteral("report"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QStringList lines;
+        const QMap<QString, QString> seen = runOnRamfs();
+        for (auto it = seen.begin(); it != seen.end(); ++it)
+            lines << it.key() + u'=' + QString(it.value()).replace(u'\n', QStringLiteral("\\n"));
+        ::_exit(writeBytes(report, lines.join(u'\n').toUtf8()) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QMap<QString, QString> seen;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+        seen[line.section(u'=', 0, 0)] = line.section(u'=', 1);
+    ASSERT_EQ(seen.value(QStringLiteral("mounted")), QStringLiteral("yes"));
+    const QMap<QString, QString> expected = {
+        {QStringLiteral("mounted"), QStringLiteral("yes")},
+        {QStringLiteral("plain"), QStringLiteral("killed, taken up: 1213q001")},
+        {QStringLiteral("a line break in the name"), QStringLiteral("killed, taken up: 121\\nq001")},
+        {QStringLiteral("the record's work name a dangling link"), QStringLiteral("killed, taken up: 1213q001")},
+        {QStringLiteral("the record's name a folder"), QStringLiteral("killed, taken up: 1213q001")},
+        {QStringLiteral("folder locked by another"), QStringLiteral("scan returned")},
+        {QStringLiteral("the account's record a folder"), QStringLiteral("refused: y, queued: y")},
+        {QStringLiteral("the account's lock held"), QStringLiteral("refused: y, queued: y")},
+        {QStringLiteral("another account's record"), QStringLiteral("taken up: ")},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(seen.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+}
+
+} // namespace sentcopy
