@@ -2,6 +2,7 @@
 // replaces by the same table, names what the target server changed on the way,
 // and names the objects that arrive under another owner.
 #include "dumpfixture.h"
+#include "testsupport/secondserver.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -331,4 +332,25 @@ TEST_F(DumpIntoTarget, AComputedColumnPlainOnTheTargetIsNamedAndCounted)
     auto computed = copy(optionBit(toCreateRecords) | optionBit(toExtendedInsert), {QStringLiteral("g")});
     EXPECT_EQ(failureOf(*computed), "");
     EXPECT_EQ(computed->TargetChanges.count, 0u);
+}
+
+// A target server that folds table names holds the source's table "Up" as "up": its
+// trigger of the copy's name is of the same table, replaced with it, and no clash.
+TEST_F(DumpIntoTarget, WhereTheTargetFoldsNamesTheSameTableInAnotherCaseIsNoClash)
+{
+    run({QStringLiteral("create table Up (n int)"), QStringLiteral("insert into Up values (1)"),
+         QStringLiteral("create trigger up_bi before insert on Up for each row set new.n = new.n + 1")});
+    testsupport::SecondServer folding(db(), {}, 1);
+    ASSERT_TRUE(folding.started()) << "second server on port " << folding.db().port;
+    ASSERT_TRUE(folding.db().execScript("create database folded;\n"));
+    ASSERT_TRUE(folding.db().execScript("create table up (n int);\n"
+                                        "create trigger up_bi before insert on up for each row set new.n = new.n + 1;\n",
+                                        "folded"));
+    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords)
+                             | optionBit(toDumpToServer) | optionBit(toLogToFile),
+                         {QStringLiteral("Up")});
+    dump->Target().SetPort(quint16(folding.db().port));
+    dump->Target().SetDatabaseName(QStringLiteral("folded"));
+    dump->TargetDatabase = QStringLiteral("folded");
+    EXPECT_EQ(failureOf(*dump), "");
 }
