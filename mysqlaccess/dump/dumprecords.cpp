@@ -321,6 +321,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     const QStringList leftOut
         = has(toDumpToServer) && !has(toCreateTables) ? plainOnTarget(table, source.generated) : QStringList();
     unsigned rowsWritten = 0;
+    const qint64 statementsBefore = m_rowStatementsWritten;
     TableRows rows(*this, table, source, reader, binary, delayed, keyOrder);
     for (;;) {
         int rowsOfBatch = 0;
@@ -344,9 +345,11 @@ void TMySQLDump::DumpRecords(const QString& table)
         if (rowsOfBatch < kGroupRows || !reader.Next())
             break;
     }
-    if (!leftOut.isEmpty())
+    if (!leftOut.isEmpty()) {
+        ChangedStatements += decltype(ChangedStatements)(m_rowStatementsWritten - statementsBefore);
         TargetChanges.add({unsigned(leftOut.size()) * rowsWritten,
                            QStringLiteral("the computed column %1 of %2 left out").arg(leftOut.first(), table)});
+    }
     if (has(toLockTables)) {
         beginUpdate();
         add(QStringLiteral("unlock tables ;"));

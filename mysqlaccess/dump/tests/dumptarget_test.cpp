@@ -321,7 +321,9 @@ TEST_F(DumpIntoTarget, AComputedColumnPlainOnTheTargetIsNamedAndCounted)
          QStringLiteral("insert into g (id) values (1), (2), (3)")});
     runOnTarget("create table g (id int primary key, twice int);\n");
     auto dataOnly = copy(optionBit(toCreateRecords) | optionBit(toExtendedInsert), {QStringLiteral("g")});
-    EXPECT_NE(failureOf(*dataOnly), "");
+    EXPECT_EQ(failureOf(*dataOnly),
+              "Dump completed, but the target server changed 3 values as they were stored, in 1 "
+              "statement (the first: the computed column twice of g left out); see the log.");
     EXPECT_EQ(dataOnly->TargetChanges.count, 3u);
     const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_EQ(log.filter(QStringLiteral("The column twice of g is computed on the source server")).size(), 1)
