@@ -16,7 +16,7 @@ namespace {
 constexpr int kToolWaitMs = 120000;
 } // namespace
 
-SecondServer::SecondServer(const PrivateDb& first, const QString& timeZone)
+SecondServer::SecondServer(const PrivateDb& first, const QString& timeZone, int lowerCaseNames)
     : m_db(first)
 {
     // A port of its own, never an offset from the first: another installation's
@@ -28,6 +28,8 @@ SecondServer::SecondServer(const PrivateDb& first, const QString& timeZone)
     m_environment.insert(QStringLiteral("WINZELK_DB_PORT"), QString::number(m_db.port));
     if (!timeZone.isEmpty())
         m_environment.insert(QStringLiteral("WINZELK_DB_TIME_ZONE"), timeZone);
+    if (lowerCaseNames != 0)
+        m_environment.insert(QStringLiteral("WINZELK_DB_LOWER_CASE_NAMES"), QString::number(lowerCaseNames));
     m_started = start();
 }
 

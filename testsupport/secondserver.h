@@ -16,7 +16,8 @@ namespace testsupport {
 class SecondServer {
 public:
     // timeZone: the server's default zone, when not the first server's UTC.
-    explicit SecondServer(const PrivateDb& first, const QString& timeZone = {});
+    // `lowerCaseNames`: the server's lower_case_table_names (0, as written).
+    explicit SecondServer(const PrivateDb& first, const QString& timeZone = {}, int lowerCaseNames = 0);
     ~SecondServer();
     SecondServer(const SecondServer&) = delete;
     SecondServer& operator=(const SecondServer&) = delete;

@@ -70,7 +70,11 @@ bool TDumpCommandLine::ShowsProgressWindow(int argc, char** argv)
 
 int TDumpCommandLine::RunCommandLine(const QStringList& arguments)
 {
-    if (argument(arguments, 0).toLower() == QLatin1String("/dump"))
+    // "--dump" and "-dump", as other programs' switches are written, mean the dump
+    // too: run as any other command, a scheduler's dump would end at once with the
+    // success code and nothing dumped.
+    const QString command = argument(arguments, 0).toLower();
+    if (command == QLatin1String("/dump") || command == QLatin1String("--dump") || command == QLatin1String("-dump"))
         return RunDumpCommand(arguments);
     // Any other command ("/printreport" too) is accepted and does nothing: the
     // success code schedulers expect, and no text.

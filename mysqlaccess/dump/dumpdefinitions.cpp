@@ -49,8 +49,8 @@ QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)
             const ServerChanges left = m_source->WarningsLeft(m_source->GetHandle());
             if (left.first.startsWith(QStringLiteral("%1 - ").arg(kInvalidView))) {
                 m_invalidViews << view;
-                Log(QStringLiteral("View ") + BackslashEscaped(view) + QStringLiteral(" is invalid on the source server (")
-                        + left.first + QStringLiteral("): it is written as the server keeps it"),
+                Log(QStringLiteral("View ") + view + QStringLiteral(" is invalid on the source server (") + left.first
+                        + QStringLiteral("): it is written as the server keeps it"),
                     false);
             }
         }

@@ -8,6 +8,8 @@
 #include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
 
+#include <utility>
+
 namespace mysqlaccess {
 namespace {
 
@@ -40,10 +42,13 @@ private:
     // No row's text is shorter: each value takes at least its bytes and a comma (a
     // FLOAT read as a double may come out shorter).
     qsizetype shortestRowText() const;
-    // The ENUM error values of the current row.
-    unsigned rowErrorValues() const;
-    // A row statement added to the list, with how many ENUM error values it carries.
-    void rowStatementAdded(unsigned errorValues);
+    // Whether the current row's value of a column is its ENUM's error value.
+    bool errorValue(int column) const;
+    // The warning each ENUM error value of the current row, row `row` of its
+    // statement, loads with.
+    void addErrorValueWarnings(QSet<QString>& into, int row) const;
+    // A row statement added to the list, with the warnings its ENUM error values load with.
+    void rowStatementAdded(QSet<QString> errorWarnings);
     bool single(int column) const
     {
         return !m_binary && size_t(column) < m_source.singles.size() && m_source.singles[size_t(column)];
@@ -60,11 +65,12 @@ private:
     // The values' columns; the bytes of some of them follow (ownBytesCharsets).
     const int m_columnCount;
     std::vector<int> m_ownBytesColumn;
+    std::vector<int> m_errorFlagColumn;
     const qsizetype m_statementCapacity;
     // The extended statement being built: the engine's buffer, kept from table to table.
     QByteArray& m_statement;
     int m_statementLines = 0;
-    unsigned m_statementErrorValues = 0;
+    QSet<QString> m_statementErrorWarnings;
     QByteArray m_row;
     // Rows with large values are read ahead on other connections once the first comes.
     TableReadAhead::Columns m_ahead;
@@ -84,12 +90,17 @@ TMySQLDump::TableRows::TableRows(TMySQLDump& dump, const QString& table, const R
     , m_columns(reader.Columns())
     , m_columnCount(int(source.names.size()))
     , m_ownBytesColumn(size_t(m_columnCount), -1)
+    , m_errorFlagColumn(size_t(m_columnCount), -1)
     , m_statementCapacity(kMaxStatementBytes + m_head.size() + 64)
     , m_statement(dump.m_statementBuffer)
 {
-    for (int i = 0, next = m_columnCount; i < m_columnCount && i < source.ownBytesCharsets.size(); ++i)
+    int next = m_columnCount;
+    for (int i = 0; i < m_columnCount && i < source.ownBytesCharsets.size(); ++i)
         if (!source.ownBytesCharsets[i].isEmpty())
             m_ownBytesColumn[size_t(i)] = next++;
+    for (int i = 0; i < m_columnCount && size_t(i) < source.errorValueFlagged.size(); ++i)
+        if (source.errorValueFlagged[size_t(i)])
+            m_errorFlagColumn[size_t(i)] = next++;
     // An extended statement is built as one text (its lines joined by CR LF) and
     // goes to the statement list when it is complete, so the engine's spill check
     // bounds the memory whatever the size of the rows. The buffer is kept from
@@ -110,6 +121,9 @@ void TMySQLDump::TableRows::appendRow(QByteArray& out) const
         const int own = m_ownBytesColumn[size_t(i)];
         if (m_reader.IsNull(i)) {
             m_dump.FieldValueText(out, m_columns[size_t(i)], nullptr, 0);
+        } else if (m_errorFlagColumn[size_t(i)] >= 0 && errorValue(i)) {
+            // Its '' would load as the member '': by its number it loads as the error value.
+            out += "0,";
         } else if (own >= 0 && !m_reader.IsNull(own)) {
             OwnCharsetValueText(out, m_source.ownBytesCharsets[i], m_reader.Raw(own));
         } else if (single(i)) {
@@ -132,18 +146,27 @@ qsizetype TMySQLDump::TableRows::shortestRowText() const
     return size;
 }
 
-unsigned TMySQLDump::TableRows::rowErrorValues() const
+bool TMySQLDump::TableRows::errorValue(int column) const
 {
-    unsigned count = 0;
-    for (int i = 0; i < m_columnCount; ++i)
-        count += m_source.emptyErrorValue[size_t(i)] && !m_reader.IsNull(i) && m_reader.Raw(i).isEmpty() ? 1 : 0;
-    return count;
+    if (m_reader.IsNull(column) || !m_reader.Raw(column).isEmpty())
+        return false;
+    if (m_source.emptyErrorValue[size_t(column)])
+        return true;
+    const int flag = m_errorFlagColumn[size_t(column)];
+    return flag >= 0 && !m_reader.IsNull(flag) && m_reader.Raw(flag) == "1";
 }
 
-void TMySQLDump::TableRows::rowStatementAdded(unsigned errorValues)
+void TMySQLDump::TableRows::addErrorValueWarnings(QSet<QString>& into, int row) const
 {
-    if (errorValues > 0)
-        m_dump.m_errorValueWarnings.insert(m_dump.m_rowStatementsWritten, errorValues);
+    for (int i = 0; i < m_columnCount; ++i)
+        if (errorValue(i))
+            into.insert(QStringLiteral("Data truncated for column '%1' at row %2").arg(m_source.names[i]).arg(row));
+}
+
+void TMySQLDump::TableRows::rowStatementAdded(QSet<QString> errorWarnings)
+{
+    if (!errorWarnings.isEmpty())
+        m_dump.m_errorValueWarnings.insert(m_dump.m_rowStatementsWritten, std::move(errorWarnings));
     ++m_dump.m_rowStatementsWritten;
 }
 
@@ -151,8 +174,7 @@ void TMySQLDump::TableRows::closeStatement()
 {
     if (m_statementLines == 0)
         return;
-    rowStatementAdded(m_statementErrorValues);
-    m_statementErrorValues = 0;
+    rowStatementAdded(std::exchange(m_statementErrorWarnings, {}));
     m_statement.chop(1);
     m_statement += ';';
     m_dump.beginUpdate();
@@ -182,7 +204,9 @@ void TMySQLDump::TableRows::write()
         m_dump.beginUpdate();
         m_dump.add(m_row);
         m_dump.endUpdate();
-        rowStatementAdded(rowErrorValues());
+        QSet<QString> warnings;
+        addErrorValueWarnings(warnings, 1);
+        rowStatementAdded(std::move(warnings));
         return;
     }
     // A statement stays within the packet size every server accepts. The row is
@@ -207,8 +231,9 @@ void TMySQLDump::TableRows::write()
         m_statement += text;
     }
     m_statement += ',';
+    // The statement's first line is its head: this row is its row m_statementLines.
+    addErrorValueWarnings(m_statementErrorWarnings, m_statementLines);
     ++m_statementLines;
-    m_statementErrorValues += rowErrorValues();
 }
 
 void TMySQLDump::TableRows::passRow()
@@ -291,11 +316,18 @@ void TMySQLDump::DumpRecords(const QString& table)
         return;
     Progress(progressText(), kGroupRows, 0);
 
+    // Into a table of the target's own, the computed columns may be plain ones
+    // there, which the rows leave at their defaults.
+    const QStringList leftOut
+        = has(toDumpToServer) && !has(toCreateTables) ? plainOnTarget(table, source.generated) : QStringList();
+    unsigned rowsWritten = 0;
+    const qint64 statementsBefore = m_rowStatementsWritten;
     TableRows rows(*this, table, source, reader, binary, delayed, keyOrder);
     for (;;) {
         int rowsOfBatch = 0;
         do {
             ++rowsOfBatch;
+            ++rowsWritten;
             rows.passRow();
             if (m_pumpMessages && rowsOfBatch % kProgressEveryRows == 0) {
                 Progress(progressText(), kGroupRows, rowsOfBatch);
@@ -312,6 +344,11 @@ void TMySQLDump::DumpRecords(const QString& table)
         Progress(progressText(), 0, 0);
         if (rowsOfBatch < kGroupRows || !reader.Next())
             break;
+    }
+    if (!leftOut.isEmpty()) {
+        ChangedStatements += decltype(ChangedStatements)(m_rowStatementsWritten - statementsBefore);
+        TargetChanges.add({unsigned(leftOut.size()) * rowsWritten,
+                           QStringLiteral("the computed column %1 of %2 left out").arg(leftOut.first(), table)});
     }
     if (has(toLockTables)) {
         beginUpdate();

@@ -207,10 +207,15 @@ QString lossyCharset(const QString& type, const QString& collation)
     return charset;
 }
 
+bool isEnum(const QString& type)
+{
+    return type.startsWith(QLatin1String("enum("), Qt::CaseInsensitive);
+}
+
 // Whether a column type is an ENUM none of whose members is '' ("enum('a','b')").
 bool enumWithoutEmptyMember(const QString& type)
 {
-    if (!type.startsWith(QLatin1String("enum("), Qt::CaseInsensitive))
+    if (!isEnum(type))
         return false;
     // Each member in quotes, a quote inside doubled, members separated by commas.
     for (qsizetype i = 5; i < type.size() && type.at(i) == u'\'';) {
@@ -229,13 +234,14 @@ bool enumWithoutEmptyMember(const QString& type)
 TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
 {
     RowSource source;
-    QStringList names, expressions, ownBytes;
+    QStringList names, expressions, ownBytes, errorFlags;
     const bool charsets = m_source->IntVer() >= kFirstWithCharacterSets;
     for (const ColumnRow& row : columnRows(table)) {
         // The server computes generated columns and refuses values for them;
         // invisible ones are left out of "select *".
         if (row.generated()) {
             source.partial = true;
+            source.generated << row.field;
             continue;
         }
         source.partial = source.partial || row.invisible();
@@ -247,7 +253,12 @@ TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
         expressions << (single ? QStringLiteral("(") + sourceQuoted(row.field) + QStringLiteral(" * 1e0)")
                                : sourceQuoted(row.field));
         source.singles.push_back(single);
-        source.emptyErrorValue.push_back(enumWithoutEmptyMember(row.type));
+        const bool withoutEmpty = enumWithoutEmptyMember(row.type);
+        const bool flagged = isEnum(row.type) && !withoutEmpty;
+        source.emptyErrorValue.push_back(withoutEmpty);
+        source.errorValueFlagged.push_back(flagged);
+        if (flagged)
+            errorFlags << QStringLiteral("(%1 + 0 = 0)").arg(sourceQuoted(row.field));
         // The bytes come only where the text would not give them back, NULL elsewhere.
         const QString charset = charsets ? lossyCharset(row.type, row.collation) : QString();
         source.ownBytesCharsets << charset;
@@ -260,10 +271,12 @@ TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
     const bool anySingle = std::find(source.singles.begin(), source.singles.end(), true) != source.singles.end();
     const QString from = QStringLiteral(" from ") + sourceQuoted(table) + QStringLiteral(" ;");
     const QString all = QStringLiteral("select *") + from;
-    const bool listed = source.partial || !ownBytes.isEmpty();
-    source.binarySelect = listed ? QStringLiteral("select ") + (names + ownBytes).join(QStringLiteral(", ")) + from : all;
+    // After the values: the bytes of some, then which flagged ENUM holds its error value.
+    const QStringList extra = ownBytes + errorFlags;
+    const bool listed = source.partial || !extra.isEmpty();
+    source.binarySelect = listed ? QStringLiteral("select ") + (names + extra).join(QStringLiteral(", ")) + from : all;
     source.select
-        = !listed && !anySingle ? all : QStringLiteral("select ") + (expressions + ownBytes).join(QStringLiteral(", ")) + from;
+        = !listed && !anySingle ? all : QStringLiteral("select ") + (expressions + extra).join(QStringLiteral(", ")) + from;
     // Every column computed by the server: the rows are still there to count, each
     // written as "()".
     if (names.isEmpty())

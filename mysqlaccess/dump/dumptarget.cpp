@@ -3,7 +3,7 @@
 #include "mysqlaccess/dump/mysqldump.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/dump/serverwatch.h"
-#include "mysqlaccess/utils/backslashtext.h"
+#include "mysqlaccess/names/mysqlnames.h"
 
 #include <algorithm>
 
@@ -17,6 +17,11 @@ const QByteArray kRowStatementHead = QByteArrayLiteral("insert ");
 constexpr unsigned kServerShutdown = 1053;
 constexpr unsigned kQueryInterrupted = 1317;
 constexpr unsigned kConnectionKilled = 1927;
+// ER_TRG_DOES_NOT_EXIST.
+constexpr unsigned kNoSuchTrigger = 1360;
+// The notes of a drop "if exists" of what is not there: of a table or view, a
+// database, a routine, a trigger, an event, a sequence.
+constexpr unsigned kDropNotes[] = {1051, 1008, 1305, kNoSuchTrigger, 1539, 4091};
 
 // A failing statement is named by its head and size: a row of a large BLOB would
 // otherwise fill the message and the log with its hex.
@@ -56,11 +61,10 @@ void TMySQLDump::noteDefinerLeftOut(const QString& kind, const QString& name, co
     if (definer.isEmpty() || (has(toDumpToServer) && !m_targetAccount.isEmpty() && definer == m_targetAccount))
         return;
     m_definersLeftOut.push_back({kind, name, definer, definerRights});
-    const QString owner = has(toDumpToServer)
-        ? QStringLiteral("now owned by %1 on the target server").arg(BackslashEscaped(m_targetAccount))
-        : QStringLiteral("will be owned by the account that loads the script");
+    const QString owner = has(toDumpToServer) ? QStringLiteral("now owned by %1 on the target server").arg(m_targetAccount)
+                                              : QStringLiteral("will be owned by the account that loads the script");
     Log(QStringLiteral("Definer left out: %1 %2 of %3: %4%5")
-            .arg(kind, BackslashEscaped(name), BackslashEscaped(definer), owner,
+            .arg(kind, name, definer, owner,
                  definerRights ? QStringLiteral(", running with its rights") : QStringLiteral(" (SQL SECURITY INVOKER)")),
         true);
 }
@@ -73,9 +77,8 @@ QString TMySQLDump::definersNote() const
     const auto running = qsizetype(std::count_if(m_definersLeftOut.cbegin(), m_definersLeftOut.cend(),
                                                  [](const DefinerLeftOut& left) { return left.definerRights; }));
     const QString objects = all == 1 ? QStringLiteral("1 object") : QStringLiteral("%1 objects").arg(all);
-    const QString owner = has(toDumpToServer)
-        ? QStringLiteral("now owned by %1 on the target server").arg(BackslashEscaped(m_targetAccount))
-        : QStringLiteral("will be owned by the account that loads the script");
+    const QString owner = has(toDumpToServer) ? QStringLiteral("now owned by %1 on the target server").arg(m_targetAccount)
+                                              : QStringLiteral("will be owned by the account that loads the script");
     const QString rights = running == all ? (all == 1 ? QStringLiteral("running") : QStringLiteral("all running"))
         : running == 0                    ? (all == 1 ? QStringLiteral("not running") : QStringLiteral("none running"))
                                           : QStringLiteral("%1 running").arg(running);
@@ -90,25 +93,94 @@ void TMySQLDump::refuseTriggerClashes()
     // names each and touches nothing.
     if (m_writtenTriggers.isEmpty() || m_target->IntVer() < kFirstWithTriggersTable)
         return;
-    TMySQLRowReader reader(*m_target);
-    reader.Open(QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where "
-                               "TRIGGER_SCHEMA = '")
-                + m_target->EscapeString(TargetDatabase) + QLatin1Char('\''));
+    // Where the server folds table names, "A" and "a" are one table.
+    const Qt::CaseSensitivity tableCase = targetFoldsNames() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QHash<QString, QString> seen; // the target's triggers the account may see: their tables
+    {
+        TMySQLRowReader reader(*m_target);
+        reader.Open(QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where "
+                                   "TRIGGER_SCHEMA = '")
+                    + m_target->EscapeString(TargetDatabase) + QLatin1Char('\''));
+        while (reader.Next())
+            seen.insert(reader.Text("TRIGGER_NAME"), reader.Text("EVENT_OBJECT_TABLE"));
+    }
     QStringList clashes;
-    while (reader.Next()) {
-        const QString name = reader.Text("TRIGGER_NAME");
-        const QString table = reader.Text("EVENT_OBJECT_TABLE");
-        const auto written = m_writtenTriggers.constFind(name);
-        if (written != m_writtenTriggers.cend() && *written != table)
-            clashes << QStringLiteral("%1 of the table %2 (the copy's is of %3)")
-                           .arg(BackslashEscaped(name), BackslashEscaped(table), BackslashEscaped(*written));
+    for (auto written = m_writtenTriggers.cbegin(); written != m_writtenTriggers.cend(); ++written) {
+        const auto found = seen.constFind(written.key());
+        if (found != seen.cend()) {
+            if (found->compare(written.value(), tableCase) != 0)
+                clashes << QStringLiteral("%1 of the table %2 (the copy's is of %3)").arg(written.key(), *found, written.value());
+            continue;
+        }
+        // The account sees only the triggers of the tables it may make triggers on:
+        // one it does not see must be known to be absent.
+        if (const QString hidden = hiddenTrigger(written.key()); !hidden.isEmpty())
+            clashes << QStringLiteral("%1, which the copy's account cannot tell apart from another table's (%2)")
+                           .arg(written.key(), hidden);
     }
     if (clashes.isEmpty())
         return;
     std::sort(clashes.begin(), clashes.end());
     throw Exception(QStringLiteral("The target database %1 holds triggers named as the copy's of other tables: %2. "
                                    "Nothing was copied.")
-                        .arg(BackslashEscaped(TargetDatabase), clashes.join(QStringLiteral(", "))));
+                        .arg(TargetDatabase, clashes.join(QStringLiteral(", "))));
+}
+
+bool TMySQLDump::targetFoldsNames()
+{
+    try {
+        TMySQLRowReader reader(*m_target);
+        reader.Open(QStringLiteral("select @@lower_case_table_names as folds"));
+        bool folds = false;
+        if (reader.Next())
+            folds = reader.Text("folds") != QLatin1String("0");
+        while (reader.Next()) {}
+        return folds;
+    } catch (const EDatabaseError&) {
+        return false; // older servers: names as written
+    }
+}
+
+QString TMySQLDump::hiddenTrigger(const QString& name)
+{
+    try {
+        TMySQLRowReader reader(*m_target);
+        reader.Open(QStringLiteral("show create trigger ") + BacktickedName(TargetDatabase) + QLatin1Char('.')
+                    + BacktickedName(name));
+        while (reader.Next()) {}
+        return QStringLiteral("shown, yet not listed");
+    } catch (const EDatabaseError& e) {
+        if (m_target->client().errNo(m_target->GetHandle()) == kNoSuchTrigger)
+            return {};
+        if (targetLost())
+            throw;
+        return e.message();
+    }
+}
+
+QStringList TMySQLDump::plainOnTarget(const QString& table, const QStringList& generated)
+{
+    if (generated.isEmpty())
+        return {};
+    TMySQLRowReader reader(*m_target);
+    reader.Open(QStringLiteral("select COLUMN_NAME, EXTRA from information_schema.COLUMNS where TABLE_SCHEMA = '%1' and "
+                               "TABLE_NAME = '%2'")
+                    .arg(m_target->EscapeString(TargetDatabase), m_target->EscapeString(table)));
+    QStringList plain;
+    while (reader.Next()) {
+        ColumnRow column;
+        column.field = reader.Text("COLUMN_NAME");
+        column.extra = reader.Text("EXTRA").toLower();
+        // A column's name is the same in any case.
+        if (!column.generated() && generated.contains(column.field, Qt::CaseInsensitive))
+            plain << column.field;
+    }
+    for (const QString& column : plain)
+        Log(QStringLiteral("The column %1 of %2 is computed on the source server and not on the target server: the copy "
+                           "leaves it out, and the target's rows take its default")
+                .arg(column, table),
+            false);
+    return plain;
 }
 
 void TMySQLDump::runOnTarget(const QByteArray& statement)
@@ -118,19 +190,23 @@ void TMySQLDump::runOnTarget(const QByteArray& statement)
         // loads) the server cuts or converts a value that does not fit the target's
         // column and says so only in the statement's warnings.
         const bool rows = statement.startsWith(kRowStatementHead);
-        const unsigned errorValues = rows ? m_errorValueWarnings.value(m_rowStatementsSent++) : 0;
+        const QSet<QString> errorValues = rows ? m_errorValueWarnings.take(m_rowStatementsSent++) : QSet<QString>();
         const WriteOutcome outcome = m_target->ExecWrite(statement);
-        if (outcome.changes.count <= errorValues)
+        if (!outcome.changes.any())
+            return;
+        const QStringList warnings = targetWarnings(outcome.changes.count, errorValues, rows);
+        if (warnings.isEmpty())
             return;
         // Of another statement (a definition), a warning changes no value: it is told.
         if (!rows) {
             Log(QStringLiteral("The target server warned (the first: %1). With statement: %2")
-                    .arg(outcome.changes.first, statementHead(statement)),
+                    .arg(warnings.first(), statementHead(statement)),
                 true);
             return;
         }
-        ServerChanges changed = outcome.changes;
-        changed.count -= errorValues;
+        ServerChanges changed;
+        changed.count = unsigned(warnings.size());
+        changed.first = warnings.first();
         TargetChanges.add(changed);
         ++ChangedStatements;
         Log(QStringLiteral("The target server changed %1 (the first: %2). With statement: %3")
@@ -153,6 +229,30 @@ void TMySQLDump::runOnTarget(const QByteArray& statement)
             throw EDumpError(message + QStringLiteral("\nWhile executing statement: ") + text, EDumpError::kStatementFailed);
         ++FailedStatements;
     }
+}
+
+QStringList TMySQLDump::targetWarnings(unsigned count, const QSet<QString>& expected, bool rows)
+{
+    QStringList warnings;
+    QSet<QString> pending = expected;
+    unsigned listed = 0;
+    TMySQLRowReader reader(*m_target);
+    reader.Open(QStringLiteral("show warnings"));
+    while (reader.Next()) {
+        ++listed;
+        const QString code = reader.Text("Code");
+        const QString message = reader.Text("Message");
+        if (rows && code == QLatin1String("1265") && pending.remove(message))
+            continue;
+        const unsigned number = code.toUInt();
+        if (!rows && std::find(std::cbegin(kDropNotes), std::cend(kDropNotes), number) != std::cend(kDropNotes))
+            continue;
+        warnings << code + QStringLiteral(" - ") + message;
+    }
+    // Those past what the server keeps are unknown: each is counted.
+    for (; listed < count; ++listed)
+        warnings << QStringLiteral("a warning the server did not keep");
+    return warnings;
 }
 
 bool TMySQLDump::targetLost()

@@ -36,7 +36,9 @@ const QString kStopQuestion = QStringLiteral("Do you want to stop the dump proce
 const QByteArray kRaiseSourceTimeouts
     = QByteArrayLiteral("set session net_write_timeout = 86400, wait_timeout = 31536000, sql_quote_show_create = 1");
 const QByteArray kRaiseTargetTimeout = QByteArrayLiteral("set session wait_timeout = 31536000");
-const QByteArray kTargetWithoutNotes = QByteArrayLiteral("set session sql_notes = 0");
+// A note (a decimal rounded, a time of day dropped) is a change too, and each of a
+// large statement's warnings is read.
+const QByteArray kTargetAllWarnings = QByteArrayLiteral("set session sql_notes = 1, max_error_count = 65535");
 // A copy to a server alone writes its script here, in the temporary folder.
 const QString kCopyWorkFile = QStringLiteral("quarim-copy.sql");
 const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
@@ -493,9 +495,8 @@ void TMySQLDump::BeginDump()
             m_target->SetDatabaseName(QString());
         openServer(*m_target, "Target");
         setSessionWhereKnown(*m_target, kRaiseTargetTimeout);
-        // Each statement's warnings are read (runOnTarget); a note, such as a drop of a
-        // table that is not there, is no change to what it carried.
-        setSessionWhereKnown(*m_target, kTargetWithoutNotes);
+        // Each statement's warnings and notes are read (runOnTarget).
+        setSessionWhereKnown(*m_target, kTargetAllWarnings);
         m_targetWatch = std::make_unique<ServerWatch>(*m_target, SilenceSeconds);
         m_targetAccount = targetAccount();
         m_namingServer = m_target.get();

@@ -9,6 +9,7 @@
 #include <QByteArrayList>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -177,6 +178,11 @@ private:
         // Per column: an ENUM without a '' member, whose '' is its error value. That
         // loads as it was, but never without a warning.
         std::vector<bool> emptyErrorValue;
+        // Per column: an ENUM with a '' member, whose error value reads as '' too; one
+        // more column after the values tells which of the two a row holds.
+        std::vector<bool> errorValueFlagged;
+        // The columns the server computes, left out of the rows.
+        QStringList generated;
     };
 
     struct ColumnRow {
@@ -340,7 +346,19 @@ private:
     // Before the copy sends anything: fails the run, naming each, where the target
     // database holds a trigger of a name the copy gives a trigger of another table.
     void refuseTriggerClashes();
+    // Of `generated`, the columns the target's own table `table` keeps as plain
+    // values: the copy leaves them out, so they take their defaults there. Each is named.
+    [[nodiscard]] QStringList plainOnTarget(const QString& table, const QStringList& generated);
+    // Whether the target folds table names to one case (lower_case_table_names).
+    [[nodiscard]] bool targetFoldsNames();
+    // Empty when the target holds no trigger `name`; else why the copy's account
+    // cannot tell whose it is.
+    [[nodiscard]] QString hiddenTrigger(const QString& name);
     void runOnTarget(const QByteArray& statement);
+    // The last statement's warnings and notes on the target, "1265 - Data truncated…",
+    // but those `expected` names by their message (each once) and, of a statement of
+    // no rows, the notes of a drop of what is not there.
+    [[nodiscard]] QStringList targetWarnings(unsigned count, const QSet<QString>& expected, bool rows);
     // The target's connection ended under the last statement, or the server went
     // silent: no refusal of the statement.
     bool targetLost();
@@ -408,11 +426,11 @@ private:
     // Dumped views the source server itself finds invalid.
     QStringList m_invalidViews;
     // The script's row statements in order, and of those that carry ENUM error values
-    // (each loads with a warning of its own) how many: the warnings a row statement
-    // leaves beyond those are the target's changes.
+    // the (column, row) of each, as the server names the warning it loads with: every
+    // other warning or note a row statement leaves is a change of the target's.
     qint64 m_rowStatementsWritten = 0;
     qint64 m_rowStatementsSent = 0;
-    QHash<qint64, unsigned> m_errorValueWarnings;
+    QHash<qint64, QSet<QString>> m_errorValueWarnings;
     struct DefinerLeftOut {
         QString kind, name, definer;
         bool definerRights = true;

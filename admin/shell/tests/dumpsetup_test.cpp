@@ -216,6 +216,9 @@ TEST(DumpCommandLine, ExitCodesBeforeAnyServer)
         {{QStringLiteral("/dump")}, kExitUsage},
         {{QStringLiteral("/dump"), QString()}, kExitUsage},
         {{QStringLiteral("/dump"), QStringLiteral("Wide")}, kExitNoProfile},
+        {{QStringLiteral("--dump")}, kExitUsage},
+        {{QStringLiteral("-DUMP"), QStringLiteral("Wide")}, kExitNoProfile},
+        {{QStringLiteral("dump")}, kExitDone},
         {{QStringLiteral("/dump"), QStringLiteral("dumpname=wide")}, kExitSetUpFailed},
     };
     for (const auto& [arguments, code] : cases)

@@ -162,3 +162,35 @@ TEST_F(DumpRoundTrip, RowsLargerThanAStatementReloadTheSame)
     EXPECT_EQ(loadWithClient(script()), QString());
     EXPECT_EQ(checksums(fresh.name(), tables), source);
 }
+
+// An ENUM with a member '' beside its error value (index 0, also shown as ''):
+// the two are different values, and a reload or copy that turns one into the other
+// changed the table; it either keeps them apart or says so.
+TEST_F(DumpRoundTrip, AnEnumsErrorValueStaysApartFromItsEmptyMember)
+{
+    run({QStringLiteral("create table ee (id int primary key, k enum('a',''))"),
+         QStringLiteral("set statement sql_mode = '' for insert into ee values (1, 'zzz'), (2, ''), (3, 'a')")});
+    const QStringList tables{QStringLiteral("ee")};
+    const QStringList source = checksums(databaseName(), tables);
+    ASSERT_EQ(query(QStringLiteral("select k + 0 from ee order by id")), (QStringList{"0", "2", "1"}));
+    for (const bool toFile : {true, false}) {
+        SCOPED_TRACE(toFile ? "by file" : "by copy");
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumpenum"));
+        auto dump = makeDump(options(true) | optionBit(toFile ? toDumpToFile : toDumpToServer), tables);
+        if (!toFile)
+            dump->Target().SetDatabaseName(fresh.name());
+        dump->TargetDatabase = fresh.name();
+        bool succeeded = false;
+        try {
+            succeeded = static_cast<bool>(dump->Execute(false));
+        } catch (const Exception&) {
+        }
+        if (toFile) {
+            EXPECT_EQ(loadWithClient(script()), QString());
+        }
+        if (succeeded) {
+            EXPECT_EQ(query(QStringLiteral("select k + 0 from ee order by id"), fresh.name()), (QStringList{"0", "2", "1"}));
+            EXPECT_EQ(checksums(fresh.name(), tables), source);
+        }
+    }
+}

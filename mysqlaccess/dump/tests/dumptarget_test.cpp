@@ -2,7 +2,9 @@
 // replaces by the same table, names what the target server changed on the way,
 // and names the objects that arrive under another owner.
 #include "dumpfixture.h"
+#include "testsupport/secondserver.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <optional>
@@ -164,9 +166,11 @@ TEST_F(DumpIntoTarget, AnEnumsErrorValueIsNoChangeButAMissingMemberIs)
         EXPECT_EQ(failureOf(*same), "");
         runOnTarget("drop table e;\ncreate table e (id int, k enum('foo'));\n");
         auto narrower = copy(rows, {QStringLiteral("e")});
+        // The first told is the change ('bar', the second row), not the error value's allowed warning.
         EXPECT_EQ(failureOf(*narrower),
-                  "Dump completed, but the target server changed a value as it was stored, in 1 statement (the first: "
-                  "1265 - Data truncated for column 'k' at row 1); see the log.");
+                  std::string("Dump completed, but the target server changed a value as it was stored, in 1 statement (the "
+                              "first: 1265 - Data truncated for column 'k' at row ")
+                      + (extended ? "2" : "1") + "); see the log.");
         EXPECT_EQ(narrower->TargetChanges.count, 1u);
     }
 }
@@ -232,4 +236,123 @@ TEST_F(DumpIntoTarget, ObjectsThatLoseTheirDefinerAreNamedAndCounted)
                                    "TABLE_NAME = 'v_def'"),
                     m_target->name()),
               QStringList{loader});
+}
+
+// Rows copied into the target's own table whose columns change them in ways the
+// server tells as a note (a decimal rounded, a time of day dropped, trailing spaces cut) or only through a
+// column that holds an ENUM's error value as a plain text: each run changed a value
+// the source holds, so none may end as a success.
+TEST_F(DumpIntoTarget, EveryValueTheTargetChangedEndsTheRunAsNoSuccess)
+{
+    struct Case {
+        const char* name;
+        const char* source; // the source's table c, and its rows
+        const char* rows;
+        const char* target; // the target's own table c
+    };
+    const Case cases[] = {
+        {"a decimal rounded", "create table c (d decimal(10,4))", "insert into c values (1.5555)",
+         "create table c (d decimal(10,2));\n"},
+        {"a time of day dropped", "create table c (t datetime)", "insert into c values ('2020-01-02 10:11:12')",
+         "create table c (t date);\n"},
+        {"trailing spaces cut", "create table c (s varchar(10))", "insert into c values ('ab      ')",
+         "create table c (s varchar(3));\n"},
+        {"a text cut beside an ENUM's error value", "create table c (s varchar(10), e enum('a','b'))",
+         "set statement sql_mode = '' for insert into c values ('abcdefgh', 'x')",
+         "create table c (s varchar(3), e varchar(5));\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run({QStringLiteral("drop table if exists c"), QString::fromUtf8(c.source), QString::fromUtf8(c.rows)});
+        runOnTarget(QByteArray("drop table if exists c;\n") + c.target);
+        auto dataOnly = copy(optionBit(toCreateRecords) | optionBit(toExtendedInsert), {QStringLiteral("c")});
+        const std::string failure = failureOf(*dataOnly);
+        EXPECT_NE(failure, "") << "the source holds " << query(QStringLiteral("select * from c")).join(u' ').toStdString()
+                               << ", the target now "
+                               << query(QStringLiteral("select * from c"), m_target->name()).join(u' ').toStdString();
+        EXPECT_GT(dataOnly->TargetChanges.count, 0u);
+        EXPECT_NE(logEntries(m_folder.read(QStringLiteral("dump.log"))).last().toStdString(),
+                  "OK -> Dump completed successfully.");
+    }
+}
+
+// A copy's account that may make triggers on the copied table alone sees no trigger
+// of the target's other tables: the clash with one of them must still stop the copy
+// before it replaces anything, not after the table's rows are gone.
+TEST_F(DumpIntoTarget, ATriggerClashTheCopysAccountCannotSeeStillSendsNothing)
+{
+    runOnTarget("create table other (n int);\n"
+                "create trigger a_bi before insert on other for each row set new.n = new.n + 1;\n"
+                "create table a (id int primary key, v varchar(10));\n"
+                "insert into a values (5, 'old');\n");
+    const QString user = QStringLiteral("dumpclash_") + QString::number(quint32(QCoreApplication::applicationPid()));
+    run({QStringLiteral("drop user if exists '%1'@'%'").arg(user),
+         QStringLiteral("create user '%1'@'%' identified by 'pw'").arg(user),
+         QStringLiteral("grant all on `%1`.`a` to '%2'@'%'").arg(m_target->name(), user)});
+    auto refused = copy(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords));
+    refused->Target().SetUserName(user);
+    refused->Target().SetPassword(QStringLiteral("pw"));
+    const std::string failure = failureOf(*refused);
+    run({QStringLiteral("drop user '%1'@'%'").arg(user)});
+    EXPECT_NE(failure, "");
+    EXPECT_EQ(query(QStringLiteral("select id, v from a"), m_target->name()), QStringList{QStringLiteral("5\told")})
+        << "failed with: " << failure;
+}
+
+// A name is written as it is, once: a backslash in a table's name is not doubled in
+// the refusal (nor in its log line, whose own escaping shows control characters).
+TEST_F(DumpIntoTarget, AClashNamesTheOtherTableAsItIsCalled)
+{
+    runOnTarget("create table `o\\th` (n int);\n"
+                "create trigger a_bi before insert on `o\\th` for each row set new.n = new.n + 1;\n");
+    auto refused = copy(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords));
+    EXPECT_EQ(failureOf(*refused),
+              "The target database " + m_target->name().toStdString()
+                  + " holds triggers named as the copy's of other tables: a_bi of the table o\\th (the copy's is of a). "
+                    "Nothing was copied.");
+}
+
+// A data-only copy into the target's own table, where a column the source computes
+// is a plain one: the rows leave it out, so the target's values are its default.
+// The column is named, and each value counted as the target's change.
+TEST_F(DumpIntoTarget, AComputedColumnPlainOnTheTargetIsNamedAndCounted)
+{
+    run({QStringLiteral("create table g (id int primary key, twice int as (id * 2) virtual)"),
+         QStringLiteral("insert into g (id) values (1), (2), (3)")});
+    runOnTarget("create table g (id int primary key, twice int);\n");
+    auto dataOnly = copy(optionBit(toCreateRecords) | optionBit(toExtendedInsert), {QStringLiteral("g")});
+    EXPECT_EQ(failureOf(*dataOnly),
+              "Dump completed, but the target server changed 3 values as they were stored, in 1 "
+              "statement (the first: the computed column twice of g left out); see the log.");
+    EXPECT_EQ(dataOnly->TargetChanges.count, 3u);
+    const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_EQ(log.filter(QStringLiteral("The column twice of g is computed on the source server")).size(), 1)
+        << qPrintable(log.join(u'\n'));
+
+    // Computed on the target too: nothing is lost.
+    runOnTarget("drop table g;\ncreate table g (id int primary key, twice int as (id * 2) virtual);\n");
+    auto computed = copy(optionBit(toCreateRecords) | optionBit(toExtendedInsert), {QStringLiteral("g")});
+    EXPECT_EQ(failureOf(*computed), "");
+    EXPECT_EQ(computed->TargetChanges.count, 0u);
+}
+
+// A target server that folds table names holds the source's table "Up" as "up": its
+// trigger of the copy's name is of the same table, replaced with it, and no clash.
+TEST_F(DumpIntoTarget, WhereTheTargetFoldsNamesTheSameTableInAnotherCaseIsNoClash)
+{
+    run({QStringLiteral("create table Up (n int)"), QStringLiteral("insert into Up values (1)"),
+         QStringLiteral("create trigger up_bi before insert on Up for each row set new.n = new.n + 1")});
+    testsupport::SecondServer folding(db(), {}, 1);
+    ASSERT_TRUE(folding.started()) << "second server on port " << folding.db().port;
+    ASSERT_TRUE(folding.db().execScript("create database folded;\n"));
+    ASSERT_TRUE(folding.db().execScript("create table up (n int);\n"
+                                        "create trigger up_bi before insert on up for each row set new.n = new.n + 1;\n",
+                                        "folded"));
+    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords)
+                             | optionBit(toDumpToServer) | optionBit(toLogToFile),
+                         {QStringLiteral("Up")});
+    dump->Target().SetPort(quint16(folding.db().port));
+    dump->Target().SetDatabaseName(QStringLiteral("folded"));
+    dump->TargetDatabase = QStringLiteral("folded");
+    EXPECT_EQ(failureOf(*dump), "");
 }
