@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,16 +31,18 @@ constexpr char kReplaceTurnName[] = "winzelk-lock-replacement";
 
 // The processes that hold a lock on the file, as the system lists its locks
 // ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234567 0 EOF"), each with its account
-// where /proc still shows it; nothing when the list cannot be read. The inode
-// alone decides: some file systems list another device than stat gives.
-std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file)
+// where /proc still shows it and whether the listed device is the one stat gives
+// (some file systems list another); nothing when the list cannot be read.
+std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file, std::vector<bool>& sameDevice)
 {
     const SmallFileRead list = readSmallFile(QStringLiteral("/proc/locks"), kMaxLockList);
     if (!list.ok())
         return std::nullopt;
     constexpr int kPidField = 4;
     constexpr int kPlaceField = 5;
+    constexpr int kHex = 16;
     std::vector<LockHolder> holders;
+    sameDevice.clear();
     for (const QByteArray& line : list.content.split('\n')) {
         // A waiter ("1: -> FLOCK …") holds nothing, and a POSIX or OFD lock (which
         // a reader can take on a file it may open) does not stand in a flock's way.
@@ -50,6 +53,10 @@ std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file)
         bool ok = false;
         if (place.size() != 3 || place[2].toULongLong(&ok) != file.st_ino || !ok)
             continue;
+        bool majorOk = false;
+        bool minorOk = false;
+        const bool device = place[0].toUInt(&majorOk, kHex) == ::major(file.st_dev)
+            && place[1].toUInt(&minorOk, kHex) == ::minor(file.st_dev) && majorOk && minorOk;
         LockHolder holder;
         holder.pid = fields[kPidField].toLongLong();
         struct stat process {};
@@ -57,20 +64,29 @@ std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file)
         holder.accountKnown = holder.pid > 0 && ::stat(procPath.constData(), &process) == 0;
         holder.account = holder.accountKnown ? process.st_uid : file.st_uid;
         holders.push_back(holder);
+        sameDevice.push_back(device);
     }
     return holders;
 }
 
 // The holder that keeps a copy off this file: a process of the file owner's
-// account (one whose account cannot be told counts too). A lock that another
-// account took on a file it could open, a reader's, decides nothing.
+// account. A lock that another account took on a file it could open, a reader's,
+// decides nothing. A holder whose account cannot be told (its taker ended while a
+// child keeps the lock, listed under the taker's pid) decides only where no other
+// account can open the file, and only as listed on the file's own device: a
+// namesake inode elsewhere is no one's hold on this file. A known holder of the
+// owner's account counts by the inode alone, as some file systems list another
+// device: at worst it holds this copy off.
 std::optional<LockHolder> ownersHolder(const struct stat& file)
 {
-    const auto holders = holdersOf(file);
+    std::vector<bool> sameDevice;
+    const auto holders = holdersOf(file, sameDevice);
     if (!holders)
         return LockHolder{0, file.st_uid, false};
-    for (const LockHolder& holder : *holders) {
-        if (!holder.accountKnown || holder.account == file.st_uid)
+    const bool othersMayOpen = (file.st_mode & 077) != 0;
+    for (size_t i = 0; i < holders->size(); ++i) {
+        const LockHolder& holder = (*holders)[i];
+        if (holder.accountKnown ? holder.account == file.st_uid : !othersMayOpen && sameDevice[i])
             return holder;
     }
     return std::nullopt;
@@ -144,8 +160,10 @@ QString LockHolder::russianText() const
     char buffer[4096];
     if (::getpwuid_r(account, &entry, buffer, sizeof buffer, &found) == 0 && found)
         accountName = QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("пользователь ") + accountName
-        + (pid > 0 ? QStringLiteral(", процесс ") + QString::number(pid) : QString());
+    return QStringLiteral("пользователь ")
+        + accountName
+        // A pid no process has any longer (its taker ended) names no one.
+        + (pid > 0 && accountKnown ? QStringLiteral(", процесс ") + QString::number(pid) : QString());
 }
 
 QString SingleInstance::holderSuffix() const

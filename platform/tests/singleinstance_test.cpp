@@ -381,7 +381,8 @@ pid_t holdLockAs(uid_t account, const QString& path, LockKind kind = LockKind::F
         struct flock range {};
         range.l_type = F_RDLCK;
         range.l_whence = SEEK_SET;
-        const bool locked = kind != LockKind::RecordRead ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+        const bool locked
+            = kind != LockKind::RecordRead ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : ::fcntl(fd, F_OFD_SETLK, &range) == 0;
         if (fd < 0 || !locked)
             ::_exit(1);
         pid_t keeper = ::getpid();

@@ -511,7 +511,8 @@ TEST_F(SettingsFileTest, TheModeTheProgramEndsInIsStored)
 TEST_F(SettingsFileTest, AFileThatCannotBeReadAtCloseNamesNoKeyAsKept)
 {
     const QByteArray started = "[SERVER]\r\nport=16286\r\n";
-    const QByteArray wide = QByteArray("\xFF\xFE") + QByteArray::fromRawData(reinterpret_cast<const char*>(u"[SERVER]\r\nport=16286\r\n"), 2 * 22);
+    const QByteArray wide
+        = QByteArray("\xFF\xFE") + QByteArray::fromRawData(reinterpret_cast<const char*>(u"[SERVER]\r\nport=16286\r\n"), 2 * 22);
     ASSERT_TRUE(testsupport::writeFile(path(), started));
     const SettingsFile kept(path());
     Loaded l;
