@@ -99,7 +99,7 @@ bool ownLockFile(const struct stat& file)
     return file.st_uid == ::getuid() && (file.st_mode & 077) == 0;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
+bool sameEntry(const struct stat& a, const struct stat& b)
 {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
@@ -268,11 +268,11 @@ void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind, con
                 m_refusal = {FileRefusal::SystemError, errno};
                 return;
             }
-            if (!sameFile(st, there.info))
+            if (!sameEntry(st, there.info))
                 continue;
             if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
                 const EntryAtName now = lookAtName(dirFd, name);
-                if (!now.missing && !now.refusal && sameFile(now.info, st)) {
+                if (!now.missing && !now.refusal && sameEntry(now.info, st)) {
                     m_fd = std::move(fd);
                     return;
                 }
@@ -342,7 +342,7 @@ bool SingleInstance::placeNewLock(int dirFd, const QByteArray& name, const struc
             return false;
         }
         const EntryAtName out = lookAtName(dirFd, tempName);
-        if (out.missing || out.refusal || !sameFile(out.info, *replaced) || ownersHolder(out.info)) {
+        if (out.missing || out.refusal || !sameEntry(out.info, *replaced) || ownersHolder(out.info)) {
             // Put back; where that fails, what came out stays under the other name.
             if (::renameat2(dirFd, tempName.constData(), dirFd, name.constData(), RENAME_EXCHANGE) != 0)
                 removeTemp.dismiss();
@@ -351,7 +351,7 @@ bool SingleInstance::placeNewLock(int dirFd, const QByteArray& name, const struc
     }
     const EntryAtName now = lookAtName(dirFd, name);
     struct stat st {};
-    if (now.missing || now.refusal || ::fstat(fd.get(), &st) != 0 || !sameFile(now.info, st))
+    if (now.missing || now.refusal || ::fstat(fd.get(), &st) != 0 || !sameEntry(now.info, st))
         return false;
     m_fd = std::move(fd);
     return true;
