@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
@@ -97,6 +98,13 @@ std::optional<LockHolder> ownersHolder(const struct stat& file)
 bool ownLockFile(const struct stat& file)
 {
     return file.st_uid == ::getuid() && (file.st_mode & 077) == 0;
+}
+
+// A lock file of this account's, opened only to lock it: never through a link,
+// never waiting on a FIFO, never a byte read.
+OwnedFd openToLock(int dirFd, const QByteArray& name)
+{
+    return OwnedFd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
 bool sameEntry(const struct stat& a, const struct stat& b)
@@ -221,6 +229,87 @@ SingleInstance::SingleInstance(const QString& folder, const QString& fileName, c
         return;
     }
     take(dir.get(), fileName, LockFile::Shared, beforeRemoval);
+    if (!isFirst() && m_refusal.errorNumber == EPERM && !m_heldByAnother)
+        takeBeside(dir.get(), QFile::encodeName(fileName));
+    if (isFirst())
+        yieldToAnotherHolder(dir.get(), QFile::encodeName(fileName));
+}
+
+void SingleInstance::takeBeside(int dirFd, const QByteArray& name)
+{
+    const QByteArray beside = name + '.' + QByteArray::number(::getuid());
+    m_refusal = {};
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const EntryAtName there = lookAtName(dirFd, beside);
+        if ((m_refusal = there.refusal))
+            return;
+        if (there.missing) {
+            if (placeNewLock(dirFd, beside, nullptr) || m_refusal)
+                return;
+            continue;
+        }
+        // Only this account's own owner-only file under this account's name.
+        if (!ownLockFile(there.info)) {
+            m_refusal = {FileRefusal::SystemError, EPERM};
+            return;
+        }
+        OwnedFd fd = openToLock(dirFd, beside);
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+            m_refusal = {FileRefusal::SystemError, errno};
+            return;
+        }
+        if (!sameEntry(st, there.info))
+            continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            m_heldByAnother = errno == EWOULDBLOCK;
+            m_holder = ownersHolder(st);
+            m_refusal = {FileRefusal::SystemError, errno};
+            return;
+        }
+        const EntryAtName now = lookAtName(dirFd, beside);
+        if (!now.missing && !now.refusal && sameEntry(now.info, st)) {
+            m_fd = std::move(fd);
+            return;
+        }
+    }
+    m_refusal = {FileRefusal::SystemError, EAGAIN};
+}
+
+void SingleInstance::yieldToAnotherHolder(int dirFd, const QByteArray& name)
+{
+    struct stat mine {};
+    if (::fstat(m_fd.get(), &mine) != 0)
+        return;
+    const int listed = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+    ::rewinddir(dir);
+    const QByteArray prefix = name + '.';
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray entryName(entry->d_name);
+        bool accountName = false;
+        if (entryName.startsWith(prefix))
+            entryName.mid(prefix.size()).toUInt(&accountName);
+        if (entryName != name && !accountName)
+            continue;
+        const EntryAtName there = lookAtName(dirFd, entryName);
+        if (there.missing || there.refusal || sameEntry(there.info, mine))
+            continue;
+        if (const auto holder = ownersHolder(there.info)) {
+            m_fd = OwnedFd(-1);
+            m_heldByAnother = true;
+            m_holder = *holder;
+            m_refusal = {FileRefusal::SystemError, EWOULDBLOCK};
+            return;
+        }
+    }
 }
 
 void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind, const BeforeRemoval& beforeRemoval)
@@ -262,7 +351,7 @@ void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind, con
             return;
         }
         if (own) {
-            OwnedFd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            OwnedFd fd = openToLock(dirFd, name);
             struct stat st {};
             if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
                 m_refusal = {FileRefusal::SystemError, errno};

@@ -304,6 +304,26 @@ TEST_F(SingleInstanceTest, AnEndedCopysFileInAStickySharedQueueHoldsNoOneOff)
     EXPECT_EQ(first.end(), 0);
 }
 
+// There the account that cannot replace the other's file holds a file of its own
+// beside it: still one copy at a time, whichever account or file.
+TEST_F(SingleInstanceTest, InAStickySharedQueueOneCopyRunsAtATime)
+{
+    if (::getuid() != 0)
+        return; // two accounts need root
+    QTemporaryDir queue;
+    ASSERT_EQ(::chmod(QFile::encodeName(queue.path()).constData(), 01777), 0);
+    EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 0);
+    AccountCopy first = startCopy(kFirstAccount, queue.path(), true);
+    ASSERT_EQ(first.answer, '0');
+    EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 1) << "its own file taken while the first runs";
+    EXPECT_EQ(startCopy(kFirstAccount, queue.path(), false).end(), 1);
+    EXPECT_EQ(first.end(), 0);
+    AccountCopy other = startCopy(kOtherAccount, queue.path(), true);
+    EXPECT_EQ(other.answer, '0');
+    EXPECT_EQ(startCopy(kFirstAccount, queue.path(), false).end(), 1) << "its own file beside taken while the other runs";
+    EXPECT_EQ(other.end(), 0);
+}
+
 // The other account's copy starting again between this copy's look at the locks of
 // that account's ended file and the file's replacement: one copy runs, never two.
 TEST_F(SingleInstanceTest, AnotherAccountsCopyStartingWhileItsFileIsRemovedLeavesOneRunning)
