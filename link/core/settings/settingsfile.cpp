@@ -592,7 +592,9 @@ platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status&
     const bool keptFile = out.fileExists();
     _tlg_config readConfig;
     _tlg_status readStatus;
-    SettingsControls readControls;
+    // What the window filled in before the first read stands for what the file
+    // does not say now either (the bounds while RestorePosition is off).
+    SettingsControls readControls = keptFile && m_asRead ? m_asRead->controls : SettingsControls();
     SchemaPrintCopies readCopies{};
     bool storedAutomatic = false;
     if (keptFile)

@@ -542,6 +542,23 @@ TEST_F(SettingsFileTest, AFileMarkedUtf8KeepsItsCyrillic)
     EXPECT_TRUE(written.contains(QStringLiteral("Current=\"Иванов\"").toUtf8())) << written.toHex(' ').toStdString();
 }
 
+// Where the file does not restore the window, the bounds it never read are the
+// window's own: moved since, they are the program's change, stored and named as
+// no one's edit.
+TEST_F(SettingsFileTest, BoundsTheFileDoesNotRestoreAreStoredWhenMoved)
+{
+    ASSERT_TRUE(testsupport::writeFile(path(), "[WINDOW]\r\nRestorePosition=0\r\nTop=5\r\n"));
+    const SettingsFile kept(path());
+    Loaded l;
+    l.controls.bounds.top = 40;
+    kept.ReadSettings(l.config, l.status, l.controls, l.copies);
+    l.controls.bounds.top = 70;
+    QStringList keptInFile;
+    ASSERT_TRUE(kept.WriteSettings(l.config, l.status, l.controls, &keptInFile).ok());
+    EXPECT_EQ(keptInFile, QStringList());
+    EXPECT_TRUE(testsupport::readFile(path()).contains("Top=70\r\n")) << testsupport::readFile(path()).toStdString();
+}
+
 TEST_F(SettingsFileTest, LegacyClearLockIsStoredHashed)
 {
     ASSERT_TRUE(testsupport::writeFile(path(), "[OTHER]\r\nCode=1234\r\n"));
