@@ -149,10 +149,25 @@ QString lookupName(const QString& name)
     return name.sliced(begin, end - begin);
 }
 
+// How the file's bytes are text: in its code page, or UTF-8 throughout where the
+// file starts with UTF-8's byte order mark (an editor saved it so).
+struct TextForm {
+    CodePage codePage;
+    bool utf8 = false;
+
+    TextForm(const std::vector<QByteArray>& lines, CodePage page)
+        : codePage(page)
+        , utf8(isLeadingByteOrderMark(lines, 0))
+    {
+    }
+    QString decode(QByteArrayView bytes) const { return utf8 ? QString::fromUtf8(bytes) : toUnicode(bytes, codePage); }
+    QByteArray encode(QStringView text) const { return utf8 ? text.toUtf8() : fromUnicode(text, codePage); }
+};
+
 // Names compare as text, so letters beyond ASCII ("[Настройки]") ignore case too.
-bool sameName(const QByteArray& stored, const QString& wanted, CodePage codePage)
+bool sameName(const QByteArray& stored, const QString& wanted, const TextForm& form)
 {
-    return toUnicode(stored, codePage).compare(wanted, Qt::CaseInsensitive) == 0;
+    return form.decode(stored).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 // Where a section's lines are: header index and one past its last key line.
@@ -161,7 +176,7 @@ struct SectionSpan {
     qsizetype end = -1; // index after the last non-blank line of the section
 };
 
-SectionSpan findSection(const std::vector<QByteArray>& lines, const QString& section, CodePage codePage)
+SectionSpan findSection(const std::vector<QByteArray>& lines, const QString& section, const TextForm& form)
 {
     SectionSpan span;
     const QString wanted = lookupName(section);
@@ -171,7 +186,7 @@ SectionSpan findSection(const std::vector<QByteArray>& lines, const QString& sec
             continue;
         if (span.header >= 0)
             break;
-        if (sameName(*name, wanted, codePage)) {
+        if (sameName(*name, wanted, form)) {
             span.header = i;
             span.end = i + 1;
         }
@@ -187,14 +202,14 @@ SectionSpan findSection(const std::vector<QByteArray>& lines, const QString& sec
     return span;
 }
 
-qsizetype findKey(const std::vector<QByteArray>& lines, const SectionSpan& span, const QString& key, CodePage codePage)
+qsizetype findKey(const std::vector<QByteArray>& lines, const SectionSpan& span, const QString& key, const TextForm& form)
 {
     if (span.header < 0)
         return -1;
     const QString wanted = lookupName(key);
     for (qsizetype i = span.header + 1; i < span.end; ++i) {
         const auto kv = keyValueOf(lines[i]);
-        if (kv && sameName(kv->key, wanted, codePage))
+        if (kv && sameName(kv->key, wanted, form))
             return i;
     }
     return -1;
@@ -257,15 +272,17 @@ struct IniFile::Index {
     };
     QHash<QString, Section> sections;
     QStringList sectionNames;
+    TextForm form;
 
     static QString folded(const QString& name) { return lookupName(name).toCaseFolded(); }
 
     Index(const std::vector<QByteArray>& lines, CodePage codePage)
+        : form(lines, codePage)
     {
         Section* current = nullptr;
         for (const QByteArray& line : lines) {
             if (const auto name = sectionOf(line)) {
-                const QString text = toUnicode(*name, codePage);
+                const QString text = form.decode(*name);
                 const QString key = text.toCaseFolded();
                 // Keys of a later section of the same name are never read.
                 current = sections.contains(key) ? nullptr : &sections[key];
@@ -276,7 +293,7 @@ struct IniFile::Index {
             const auto kv = current ? keyValueOf(line) : std::nullopt;
             if (!kv)
                 continue;
-            const QString name = toUnicode(kv->key, codePage);
+            const QString name = form.decode(kv->key);
             const QString key = name.toCaseFolded();
             if (current->values.contains(key))
                 continue;
@@ -456,18 +473,31 @@ IniFile::ReadOnce::~ReadOnce()
 
 void IniFile::beginUpdate()
 {
-    if (!m_pending)
-        m_pending = readLines();
+    if (m_pending)
+        return;
+    m_pending = readLines();
+    m_pendingFrom = m_pending->value_or(std::vector<QByteArray>());
+}
+
+bool IniFile::updateChanges() const
+{
+    return m_pending && *m_pending && **m_pending != m_pendingFrom;
 }
 
 Outcome IniFile::endUpdate()
 {
     if (!m_pending)
         return {};
+    const bool changes = updateChanges();
     const auto lines = std::move(*m_pending);
     m_pending.reset();
+    m_pendingFrom.clear();
     if (!lines)
         return unreadable();
+    // Nothing to store: no rewrite that could fail on a full disk, cut a hard link
+    // or change the file's owner or mode.
+    if (!changes)
+        return {};
     return storeLines(*lines);
 }
 
@@ -488,10 +518,22 @@ QByteArray IniFile::readBytes(const QString& section, const QString& key, const 
     return lookup(section, key).value_or(defaultValue);
 }
 
+QString IniFile::decode(QByteArrayView bytes, CodePage codePage) const
+{
+    const TextForm& form = index()->form;
+    return form.utf8 ? form.decode(bytes) : toUnicode(bytes, codePage);
+}
+
+QByteArray IniFile::encode(QStringView text, CodePage codePage) const
+{
+    const TextForm& form = index()->form;
+    return form.utf8 ? form.encode(text) : fromUnicode(text, codePage);
+}
+
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     const auto value = lookup(section, key);
-    return value ? toUnicode(*value, m_codePage) : defaultValue;
+    return value ? decode(*value, m_codePage) : defaultValue;
 }
 
 long long IniFile::readInteger(const QString& section, const QString& key, long long defaultValue) const
@@ -535,29 +577,30 @@ Outcome IniFile::writeBytes(const QString& section, const QString& key, const QB
 Outcome IniFile::writeValue(const QString& section, const QString& key, const QByteArray& value,
                             const std::function<bool(const QByteArray&)>& storedMeansValue, bool keepRemark)
 {
-    const QByteArray sectionBytes = fromUnicode(section, m_codePage);
-    const QByteArray keyBytes = fromUnicode(key, m_codePage);
-    if (!writable(sectionBytes, keyBytes, value))
-        return Outcome::failed(QStringLiteral("[%1] %2: the name or value would not read back as written").arg(section, key));
     auto read = readLines();
     if (!read)
         return unreadable(); // never replace a file that could not be read
     auto& lines = *read;
+    const TextForm form(lines, m_codePage);
+    const QByteArray sectionBytes = form.encode(section);
+    const QByteArray keyBytes = form.encode(key);
+    if (!writable(sectionBytes, keyBytes, value))
+        return Outcome::failed(QStringLiteral("[%1] %2: the name or value would not read back as written").arg(section, key));
     const QByteArray line = keyBytes + '=' + value + kLineEnd;
-    const auto span = findSection(lines, section, m_codePage);
+    const auto span = findSection(lines, section, form);
     if (span.header < 0) {
         if (!lines.empty() && !lines.back().trimmed().isEmpty() && !isLeadingByteOrderMark(lines, qsizetype(lines.size()) - 1))
             lines.emplace_back(kLineEnd);
         lines.push_back('[' + sectionBytes + ']' + kLineEnd);
         lines.push_back(line);
-    } else if (const qsizetype at = findKey(lines, span, key, m_codePage); at >= 0) {
+    } else if (const qsizetype at = findKey(lines, span, key, form); at >= 0) {
         // A value that reads as the one written keeps its text ("030" for 30, its quotes, its blanks).
         const KeyValue stored = *keyValueOf(lines[at]);
-        if (!storedMeansValue(stored.value)) {
-            // A number's remark stays with the new number.
-            const auto number = keepRemark ? parseIntegerWithRemark(stored.value) : std::nullopt;
-            lines[at] = stored.key + '=' + value + (number ? number->remark : QByteArray()) + lineEndOf(lines[at]);
-        }
+        if (storedMeansValue(stored.value))
+            return {}; // nothing to store
+        // A number's remark stays with the new number.
+        const auto number = keepRemark ? parseIntegerWithRemark(stored.value) : std::nullopt;
+        lines[at] = stored.key + '=' + value + (number ? number->remark : QByteArray()) + lineEndOf(lines[at]);
     } else {
         lines.insert(lines.begin() + span.end, line);
     }
@@ -566,8 +609,8 @@ Outcome IniFile::writeValue(const QString& section, const QString& key, const QB
 
 Outcome IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    return writeValue(section, key, fromUnicode(value, m_codePage),
-                      [this, &value](const QByteArray& stored) { return toUnicode(stored, m_codePage) == value; });
+    return writeValue(section, key, encode(value, m_codePage),
+                      [this, &value](const QByteArray& stored) { return decode(stored, m_codePage) == value; });
 }
 
 Outcome IniFile::writeInteger(const QString& section, const QString& key, long long value)
@@ -594,7 +637,8 @@ Outcome IniFile::deleteKey(const QString& section, const QString& key)
     if (!read)
         return unreadable(); // never replace a file that could not be read
     auto& lines = *read;
-    const qsizetype at = findKey(lines, findSection(lines, section, m_codePage), key, m_codePage);
+    const TextForm form(lines, m_codePage);
+    const qsizetype at = findKey(lines, findSection(lines, section, form), key, form);
     if (at < 0)
         return {};
     lines.erase(lines.begin() + at);
@@ -607,7 +651,7 @@ Outcome IniFile::eraseSection(const QString& section)
     if (!read)
         return unreadable(); // never replace a file that could not be read
     auto& lines = *read;
-    const auto span = findSection(lines, section, m_codePage);
+    const auto span = findSection(lines, section, TextForm(lines, m_codePage));
     if (span.header < 0)
         return {};
     qsizetype end = span.end;

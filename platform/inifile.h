@@ -21,6 +21,8 @@ namespace platform {
 // match case-insensitively (first match wins), values are trimmed and lose one
 // pair of surrounding double quotes, only lines starting with ';' are comments,
 // and every write reaches the disk at once (atomically; new lines end in CR LF).
+// A file that starts with UTF-8's byte order mark is UTF-8 throughout, names and
+// values, read and written.
 // Lines that are not written stay byte for byte as they were, line ends and all,
 // and so does a value written that reads back as the stored text already does
 // ("030" written as 30, a quoted text as its words).
@@ -38,6 +40,12 @@ public:
     // Why the file, which is there, is not read: a link, a FIFO, a device, a folder,
     // a file too large. Its values then read as missing and no write replaces it.
     Refusal refusal() const;
+
+    // A file an editor saved as UTF-8 with its byte order mark holds UTF-8 text
+    // throughout: values read and written through these two keep it so, whatever
+    // code page the caller names.
+    QString decode(QByteArrayView bytes, CodePage codePage) const;
+    QByteArray encode(QStringView text, CodePage codePage) const;
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     QByteArray readBytes(const QString& section, const QString& key, const QByteArray& defaultValue = {}) const;
@@ -65,7 +73,10 @@ public:
     // Holds the writes that follow in memory, where reads see them, until
     // endUpdate() stores them in one atomic rewrite: for writers of many keys.
     void beginUpdate();
+    // Whether the writes held so far change any line of the file.
+    bool updateChanges() const;
     // Fails with the reason, leaving the file as it was, when it could not be read or written.
+    // An update that changed no line leaves the file alone (same inode, owner, mode, links).
     Outcome endUpdate();
 
     // While one lives, the reads through the file take its lines as the first of
@@ -135,6 +146,8 @@ private:
     mutable bool m_currentForReadOnce = false;
     // The lines of an update in progress; nothing when the file could not be read.
     std::optional<std::optional<std::vector<QByteArray>>> m_pending;
+    // The lines as the update found them.
+    std::vector<QByteArray> m_pendingFrom;
 };
 
 class IniFile::SharedLines {

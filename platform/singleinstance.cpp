@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,16 +32,18 @@ constexpr char kReplaceTurnName[] = "winzelk-lock-replacement";
 
 // The processes that hold a lock on the file, as the system lists its locks
 // ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234567 0 EOF"), each with its account
-// where /proc still shows it; nothing when the list cannot be read. The inode
-// alone decides: some file systems list another device than stat gives.
-std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file)
+// where /proc still shows it and whether the listed device is the one stat gives
+// (some file systems list another); nothing when the list cannot be read.
+std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file, std::vector<bool>& sameDevice)
 {
     const SmallFileRead list = readSmallFile(QStringLiteral("/proc/locks"), kMaxLockList);
     if (!list.ok())
         return std::nullopt;
     constexpr int kPidField = 4;
     constexpr int kPlaceField = 5;
+    constexpr int kHex = 16;
     std::vector<LockHolder> holders;
+    sameDevice.clear();
     for (const QByteArray& line : list.content.split('\n')) {
         // A waiter ("1: -> FLOCK …") holds nothing, and a POSIX or OFD lock (which
         // a reader can take on a file it may open) does not stand in a flock's way.
@@ -50,6 +54,10 @@ std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file)
         bool ok = false;
         if (place.size() != 3 || place[2].toULongLong(&ok) != file.st_ino || !ok)
             continue;
+        bool majorOk = false;
+        bool minorOk = false;
+        const bool device = place[0].toUInt(&majorOk, kHex) == ::major(file.st_dev)
+            && place[1].toUInt(&minorOk, kHex) == ::minor(file.st_dev) && majorOk && minorOk;
         LockHolder holder;
         holder.pid = fields[kPidField].toLongLong();
         struct stat process {};
@@ -57,20 +65,29 @@ std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file)
         holder.accountKnown = holder.pid > 0 && ::stat(procPath.constData(), &process) == 0;
         holder.account = holder.accountKnown ? process.st_uid : file.st_uid;
         holders.push_back(holder);
+        sameDevice.push_back(device);
     }
     return holders;
 }
 
 // The holder that keeps a copy off this file: a process of the file owner's
-// account (one whose account cannot be told counts too). A lock that another
-// account took on a file it could open, a reader's, decides nothing.
+// account. A lock that another account took on a file it could open, a reader's,
+// decides nothing. A holder whose account cannot be told (its taker ended while a
+// child keeps the lock, listed under the taker's pid) decides only where no other
+// account can open the file, and only as listed on the file's own device: a
+// namesake inode elsewhere is no one's hold on this file. A known holder of the
+// owner's account counts by the inode alone, as some file systems list another
+// device: at worst it holds this copy off.
 std::optional<LockHolder> ownersHolder(const struct stat& file)
 {
-    const auto holders = holdersOf(file);
+    std::vector<bool> sameDevice;
+    const auto holders = holdersOf(file, sameDevice);
     if (!holders)
         return LockHolder{0, file.st_uid, false};
-    for (const LockHolder& holder : *holders) {
-        if (!holder.accountKnown || holder.account == file.st_uid)
+    const bool othersMayOpen = (file.st_mode & 077) != 0;
+    for (size_t i = 0; i < holders->size(); ++i) {
+        const LockHolder& holder = (*holders)[i];
+        if (holder.accountKnown ? holder.account == file.st_uid : !othersMayOpen && sameDevice[i])
             return holder;
     }
     return std::nullopt;
@@ -83,7 +100,14 @@ bool ownLockFile(const struct stat& file)
     return file.st_uid == ::getuid() && (file.st_mode & 077) == 0;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
+// A lock file of this account's, opened only to lock it: never through a link,
+// never waiting on a FIFO, never a byte read.
+OwnedFd openToLock(int dirFd, const QByteArray& name)
+{
+    return OwnedFd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+bool sameEntry(const struct stat& a, const struct stat& b)
 {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
@@ -144,8 +168,10 @@ QString LockHolder::russianText() const
     char buffer[4096];
     if (::getpwuid_r(account, &entry, buffer, sizeof buffer, &found) == 0 && found)
         accountName = QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("пользователь ") + accountName
-        + (pid > 0 ? QStringLiteral(", процесс ") + QString::number(pid) : QString());
+    return QStringLiteral("пользователь ")
+        + accountName
+        // A pid no process has any longer (its taker ended) names no one.
+        + (pid > 0 && accountKnown ? QStringLiteral(", процесс ") + QString::number(pid) : QString());
 }
 
 QString SingleInstance::holderSuffix() const
@@ -203,6 +229,87 @@ SingleInstance::SingleInstance(const QString& folder, const QString& fileName, c
         return;
     }
     take(dir.get(), fileName, LockFile::Shared, beforeRemoval);
+    if (!isFirst() && m_refusal.errorNumber == EPERM && !m_heldByAnother)
+        takeBeside(dir.get(), QFile::encodeName(fileName));
+    if (isFirst())
+        yieldToAnotherHolder(dir.get(), QFile::encodeName(fileName));
+}
+
+void SingleInstance::takeBeside(int dirFd, const QByteArray& name)
+{
+    const QByteArray beside = name + '.' + QByteArray::number(::getuid());
+    m_refusal = {};
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const EntryAtName there = lookAtName(dirFd, beside);
+        if ((m_refusal = there.refusal))
+            return;
+        if (there.missing) {
+            if (placeNewLock(dirFd, beside, nullptr) || m_refusal)
+                return;
+            continue;
+        }
+        // Only this account's own owner-only file under this account's name.
+        if (!ownLockFile(there.info)) {
+            m_refusal = {FileRefusal::SystemError, EPERM};
+            return;
+        }
+        OwnedFd fd = openToLock(dirFd, beside);
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+            m_refusal = {FileRefusal::SystemError, errno};
+            return;
+        }
+        if (!sameEntry(st, there.info))
+            continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            m_heldByAnother = errno == EWOULDBLOCK;
+            m_holder = ownersHolder(st);
+            m_refusal = {FileRefusal::SystemError, errno};
+            return;
+        }
+        const EntryAtName now = lookAtName(dirFd, beside);
+        if (!now.missing && !now.refusal && sameEntry(now.info, st)) {
+            m_fd = std::move(fd);
+            return;
+        }
+    }
+    m_refusal = {FileRefusal::SystemError, EAGAIN};
+}
+
+void SingleInstance::yieldToAnotherHolder(int dirFd, const QByteArray& name)
+{
+    struct stat mine {};
+    if (::fstat(m_fd.get(), &mine) != 0)
+        return;
+    const int listed = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+    ::rewinddir(dir);
+    const QByteArray prefix = name + '.';
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray entryName(entry->d_name);
+        bool accountName = false;
+        if (entryName.startsWith(prefix))
+            entryName.mid(prefix.size()).toUInt(&accountName);
+        if (entryName != name && !accountName)
+            continue;
+        const EntryAtName there = lookAtName(dirFd, entryName);
+        if (there.missing || there.refusal || sameEntry(there.info, mine))
+            continue;
+        if (const auto holder = ownersHolder(there.info)) {
+            m_fd = OwnedFd(-1);
+            m_heldByAnother = true;
+            m_holder = *holder;
+            m_refusal = {FileRefusal::SystemError, EWOULDBLOCK};
+            return;
+        }
+    }
 }
 
 void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind, const BeforeRemoval& beforeRemoval)
@@ -244,17 +351,17 @@ void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind, con
             return;
         }
         if (own) {
-            OwnedFd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            OwnedFd fd = openToLock(dirFd, name);
             struct stat st {};
             if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
                 m_refusal = {FileRefusal::SystemError, errno};
                 return;
             }
-            if (!sameFile(st, there.info))
+            if (!sameEntry(st, there.info))
                 continue;
             if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
                 const EntryAtName now = lookAtName(dirFd, name);
-                if (!now.missing && !now.refusal && sameFile(now.info, st)) {
+                if (!now.missing && !now.refusal && sameEntry(now.info, st)) {
                     m_fd = std::move(fd);
                     return;
                 }
@@ -324,7 +431,7 @@ bool SingleInstance::placeNewLock(int dirFd, const QByteArray& name, const struc
             return false;
         }
         const EntryAtName out = lookAtName(dirFd, tempName);
-        if (out.missing || out.refusal || !sameFile(out.info, *replaced) || ownersHolder(out.info)) {
+        if (out.missing || out.refusal || !sameEntry(out.info, *replaced) || ownersHolder(out.info)) {
             // Put back; where that fails, what came out stays under the other name.
             if (::renameat2(dirFd, tempName.constData(), dirFd, name.constData(), RENAME_EXCHANGE) != 0)
                 removeTemp.dismiss();
@@ -333,7 +440,7 @@ bool SingleInstance::placeNewLock(int dirFd, const QByteArray& name, const struc
     }
     const EntryAtName now = lookAtName(dirFd, name);
     struct stat st {};
-    if (now.missing || now.refusal || ::fstat(fd.get(), &st) != 0 || !sameFile(now.info, st))
+    if (now.missing || now.refusal || ::fstat(fd.get(), &st) != 0 || !sameEntry(now.info, st))
         return false;
     m_fd = std::move(fd);
     return true;

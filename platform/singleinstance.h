@@ -42,8 +42,11 @@ public:
     // no such process holds, or that other accounts may open (where a reader's
     // lock would hold every copy off), is replaced by one of this account's: a new
     // locked file is swapped into the name, and what came out goes only when it is
-    // the file looked at and still unheld; anything else is put back. The folder's
-    // own lock, which any reader can take, decides nothing.
+    // the file looked at and still unheld; anything else is put back. Where the
+    // folder forbids the swap (the sticky bit of a shared folder), this account's
+    // own lock file beside it ("<fileName>.<uid>") is taken instead, and a copy
+    // holding any of these files holds every other copy off. The folder's own
+    // lock, which any reader can take, decides nothing.
     SingleInstance(const QString& folder, const QString& fileName);
     // The same with a step run between the look at the locks of a file to replace
     // and its replacement: a test starts that account's copy there.
@@ -71,6 +74,12 @@ private:
     // A new lock file under name, in place of the file replaced (nothing: where
     // nothing is); false to look again, or with the refusal.
     bool placeNewLock(int dirFd, const QByteArray& name, const struct stat* replaced);
+    // Where another account's unheld file cannot be replaced (a folder with the
+    // sticky bit), this account's own lock file beside it: "<name>.<uid>".
+    void takeBeside(int dirFd, const QByteArray& name);
+    // Gives the lock up when a process of its owner's account holds the lock file
+    // or one of the account files beside it (other than the one held).
+    void yieldToAnotherHolder(int dirFd, const QByteArray& name);
 
     OwnedFd m_fd{-1};
     bool m_heldByAnother = false;

@@ -262,8 +262,8 @@ TEST_F(IniFileTest, AValueThatReadsTheSameKeepsItsText)
 }
 
 // Editors that save a file with a UTF-8 byte order mark put it before the first
-// section: the file reads as it does without the mark, and every write keeps the
-// mark and finds the sections the file has.
+// section: the file reads as UTF-8, as the same text without the mark reads in its
+// code page, and every write keeps the mark and finds the sections the file has.
 TEST_F(IniFileTest, AByteOrderMarkIsReadPastAndKept)
 {
     const QByteArray mark = "\xEF\xBB\xBF";
@@ -276,7 +276,7 @@ TEST_F(IniFileTest, AByteOrderMarkIsReadPastAndKept)
     };
     writeRaw(kReadSample);
     const QStringList unmarked = everything(IniFile(path()));
-    writeRaw(mark + kReadSample);
+    writeRaw(mark + platform::toUnicode(kReadSample, platform::CodePage::Cp1251).toUtf8());
     EXPECT_EQ(everything(IniFile(path())), unmarked);
     EXPECT_EQ(unmarked.first(), QStringLiteral("Main/Name=Value with spaces"));
 

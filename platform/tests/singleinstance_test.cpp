@@ -289,6 +289,41 @@ TEST_F(SingleInstanceTest, AnotherAccountsLockHoldsOnlyWhileItsCopyRuns)
     EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 0);
 }
 
+// A queue shared the way shared folders usually are, writable by all with the
+// sticky bit (no one may rename or remove another's file): the file an ended copy
+// of the other account left there holds no copy off for ever.
+TEST_F(SingleInstanceTest, AnEndedCopysFileInAStickySharedQueueHoldsNoOneOff)
+{
+    if (::getuid() != 0)
+        return; // two accounts need root
+    QTemporaryDir queue;
+    ASSERT_EQ(::chmod(QFile::encodeName(queue.path()).constData(), 01777), 0);
+    EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 0);
+    AccountCopy first = startCopy(kFirstAccount, queue.path(), true);
+    EXPECT_EQ(first.answer, '0') << "'2': refused, though no copy runs";
+    EXPECT_EQ(first.end(), 0);
+}
+
+// There the account that cannot replace the other's file holds a file of its own
+// beside it: still one copy at a time, whichever account or file.
+TEST_F(SingleInstanceTest, InAStickySharedQueueOneCopyRunsAtATime)
+{
+    if (::getuid() != 0)
+        return; // two accounts need root
+    QTemporaryDir queue;
+    ASSERT_EQ(::chmod(QFile::encodeName(queue.path()).constData(), 01777), 0);
+    EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 0);
+    AccountCopy first = startCopy(kFirstAccount, queue.path(), true);
+    ASSERT_EQ(first.answer, '0');
+    EXPECT_EQ(startCopy(kOtherAccount, queue.path(), false).end(), 1) << "its own file taken while the first runs";
+    EXPECT_EQ(startCopy(kFirstAccount, queue.path(), false).end(), 1);
+    EXPECT_EQ(first.end(), 0);
+    AccountCopy other = startCopy(kOtherAccount, queue.path(), true);
+    EXPECT_EQ(other.answer, '0');
+    EXPECT_EQ(startCopy(kFirstAccount, queue.path(), false).end(), 1) << "its own file beside taken while the other runs";
+    EXPECT_EQ(other.end(), 0);
+}
+
 // The other account's copy starting again between this copy's look at the locks of
 // that account's ended file and the file's replacement: one copy runs, never two.
 TEST_F(SingleInstanceTest, AnotherAccountsCopyStartingWhileItsFileIsRemovedLeavesOneRunning)
@@ -345,11 +380,13 @@ namespace {
 
 constexpr uid_t kNoHolder = uid_t(-1);
 
-// An open file description's record lock is listed without its process.
-enum class LockKind { Flock, RecordRead };
+// An open file description's record lock is listed without its process. A flock
+// whose taker ended while a child of it keeps the descriptor is listed with the
+// taker's pid, which no process has any longer (0 in another pid namespace).
+enum class LockKind { Flock, RecordRead, FlockTakerGone };
 
 // A process of account that opens path read-only and holds a lock on it until it
-// is killed; its pid, or -1 when it could not.
+// is killed; its pid (the one that keeps the lock), or -1 when it could not.
 pid_t holdLockAs(uid_t account, const QString& path, LockKind kind = LockKind::Flock)
 {
     int ready[2];
@@ -364,22 +401,32 @@ pid_t holdLockAs(uid_t account, const QString& path, LockKind kind = LockKind::F
         struct flock range {};
         range.l_type = F_RDLCK;
         range.l_whence = SEEK_SET;
-        const bool locked = kind == LockKind::Flock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+        const bool locked
+            = kind != LockKind::RecordRead ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : ::fcntl(fd, F_OFD_SETLK, &range) == 0;
         if (fd < 0 || !locked)
             ::_exit(1);
-        (void)!::write(ready[1], "h", 1);
+        pid_t keeper = ::getpid();
+        if (kind == LockKind::FlockTakerGone) {
+            keeper = ::fork();
+            if (keeper != 0)
+                ::_exit(keeper > 0 ? 0 : 1);
+            keeper = ::getpid();
+        }
+        (void)!::write(ready[1], &keeper, sizeof keeper);
         ::pause();
         ::_exit(0);
     }
     ::close(ready[1]);
-    char held = 0;
-    const bool ok = ::read(ready[0], &held, 1) == 1;
+    pid_t keeper = 0;
+    const bool ok = ::read(ready[0], &keeper, sizeof keeper) == sizeof keeper;
     ::close(ready[0]);
+    if (keeper != pid)
+        ::waitpid(pid, nullptr, 0);
     if (!ok) {
         ::waitpid(pid, nullptr, 0);
         return -1;
     }
-    return pid;
+    return keeper;
 }
 
 } // namespace
@@ -404,6 +451,9 @@ TEST_F(SingleInstanceTest, AReadersLockHoldsNoCopyOff)
         {"a reader holds a readable settings lock", ".vorlink.ini.lock", false, kOtherAccount, false},
         {"a reader holds a record lock on a readable lock", ".vorlink.lock", false, kOtherAccount, false, LockKind::RecordRead},
         {"a reader holds the folder", ".vorlink.lock", true, kOtherAccount, false},
+        {"a reader's lock whose taker ended", ".vorlink.lock", false, kOtherAccount, false, LockKind::FlockTakerGone},
+        {"a reader's settings lock whose taker ended", ".vorlink.ini.lock", false, kOtherAccount, false,
+         LockKind::FlockTakerGone},
         {"this account's older copy holds a readable lock", ".vorlink.lock", false, 0, true},
         {"no one holds a readable lock", ".vorlink.lock", false, kNoHolder, false},
     };

@@ -69,7 +69,7 @@ public:
     {
         if (!m_ini.valueExists(section, key))
             return defaultValue;
-        return platform::toUnicode(bytes(section, key, {}), codePage);
+        return m_ini.decode(bytes(section, key, {}), codePage);
     }
     // A value that is no 32-bit integer reads as the default.
     int integer(const QString& section, const QString& key, int defaultValue) const
@@ -102,12 +102,7 @@ public:
         : m_ini(path, CodePage::Cp1251)
     {
         m_ini.setPrivate(true);
-        // The file is replaced whole, which a read-only file would not stop by itself.
-        const QFileInfo info(path);
-        if (info.exists() && !info.isWritable())
-            m_failure = platform::Outcome::failed(platform::systemErrorText(EACCES));
-        else
-            m_ini.beginUpdate();
+        m_ini.beginUpdate();
     }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -122,9 +117,9 @@ public:
     }
     void text(const QString& section, const QString& key, const QString& value, CodePage codePage = CodePage::Cp1251)
     {
-        if (m_ini.valueExists(section, key) && platform::toUnicode(m_ini.readBytes(section, key), codePage) == value)
+        if (m_ini.valueExists(section, key) && m_ini.decode(m_ini.readBytes(section, key), codePage) == value)
             return;
-        bytes(section, key, platform::fromUnicode(value, codePage));
+        bytes(section, key, m_ini.encode(value, codePage));
     }
     // "030" stays for 30, "2" for on: the file says what the program holds already.
     void integer(const QString& section, const QString& key, int value)
@@ -139,12 +134,22 @@ public:
     }
 
     bool has(const QString& section, const QString& key) const { return m_ini.valueExists(section, key); }
+    // A number or switch whose stored text is no number (it reads as whatever
+    // default is asked for).
+    bool storedAsNoNumber(const QString& section, const QString& key) const
+    {
+        return has(section, key) && m_ini.readInteger(section, key, 0) != m_ini.readInteger(section, key, 1);
+    }
     bool fileExists() const { return m_ini.exists(); }
     const platform::IniFile& file() const { return m_ini; }
 
-    // Stores what was written, unless a write failed.
+    // Stores what was written, unless a write failed; nothing written leaves the file alone.
     platform::Outcome finish()
     {
+        // The file is replaced whole, which a read-only file would not stop by itself.
+        const QFileInfo info(m_ini.fileName());
+        if (m_failure && m_ini.updateChanges() && info.exists() && !info.isWritable())
+            return platform::Outcome::failed(platform::systemErrorText(EACCES));
         platform::Outcome stored = m_ini.endUpdate();
         return m_failure ? std::move(stored) : std::move(m_failure);
     }
@@ -377,14 +382,12 @@ const std::vector<Key>& keyTable()
     return table;
 }
 
-// Each key's text as the file stores it, in the order of the key table.
-std::vector<std::optional<QByteArray>> storedValues(const platform::IniFile& ini)
+// A key stored as a number: an int, or a switch as 0 or 1.
+bool isNumberKey(const Key& key)
 {
-    std::vector<std::optional<QByteArray>> stored;
-    for (const Key& key : keyTable())
-        stored.push_back(ini.valueExists(key.section, key.name) ? std::optional(ini.readBytes(key.section, key.name))
-                                                                : std::nullopt);
-    return stored;
+    Defaults probe;
+    const FieldRef field = key.field(probe.records);
+    return std::holds_alternative<int*>(field) || (std::holds_alternative<bool*>(field) && key.form != Form::StyleLetters);
 }
 
 QString keyText(const Key& key)
@@ -531,18 +534,23 @@ bool SettingsFile::ReadSettings(_tlg_config& c, _tlg_status& status, SettingsCon
                                 SchemaPrintCopies& schemaCopies) const
 {
     const platform::IniFile::ReadOnce once(m_reader);
-    const bool automatic = readRecords(c, status, controls, schemaCopies);
-    rememberAsRead(c, status, controls);
+    bool storedAutomatic = false;
+    const bool automatic = readRecords(c, status, controls, schemaCopies, storedAutomatic);
+    // The mode as the file stores it, which the caller sets only after this read:
+    // a later switch is a change of the program's.
+    _tlg_status asRead = status;
+    asRead.AutomaticMode = storedAutomatic;
+    rememberAsRead(c, asRead, controls);
     return automatic;
 }
 
 void SettingsFile::rememberAsRead(const _tlg_config& c, const _tlg_status& status, const SettingsControls& controls) const
 {
-    m_asRead = AsRead{c, status, controls, storedValues(m_reader)};
+    m_asRead = AsRead{c, status, controls};
 }
 
-bool SettingsFile::readRecords(_tlg_config& c, _tlg_status& status, SettingsControls& controls,
-                               SchemaPrintCopies& schemaCopies) const
+bool SettingsFile::readRecords(_tlg_config& c, _tlg_status& status, SettingsControls& controls, SchemaPrintCopies& schemaCopies,
+                               bool& storedAutomatic) const
 {
     // A missing file reads as defaults; there is no fallback to a system folder.
     const platform::IniFile::ReadOnce once(m_reader);
@@ -563,6 +571,7 @@ bool SettingsFile::readRecords(_tlg_config& c, _tlg_status& status, SettingsCont
         if (threeDigits.match(key).hasMatch())
             schemaCopies[size_t(key.toInt())] = in.integer(SCHEMA_PRINT, key, kDefaultSchemaCopies);
     }
+    storedAutomatic = records.automatic;
     return c.startAutomateMode || records.automatic;
 }
 
@@ -583,10 +592,14 @@ platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status&
     const bool keptFile = out.fileExists();
     _tlg_config readConfig;
     _tlg_status readStatus;
-    SettingsControls readControls;
+    // What the window filled in before the first read stands for what the file
+    // does not say now either (the bounds while RestorePosition is off).
+    SettingsControls readControls = keptFile && m_asRead ? m_asRead->controls : SettingsControls();
     SchemaPrintCopies readCopies{};
+    bool storedAutomatic = false;
     if (keptFile)
-        readRecords(readConfig, readStatus, readControls, readCopies);
+        readRecords(readConfig, readStatus, readControls, readCopies, storedAutomatic);
+    readStatus.AutomaticMode = storedAutomatic;
     Records asRead{readConfig, readStatus, readControls};
     takeDerived(asRead);
     // The file may have been edited by hand since it was read: a value the
@@ -594,12 +607,12 @@ platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status&
     // user's. The counters are the line's alone, stored each time they move.
     std::optional<AsRead> before = keptFile ? m_asRead : std::nullopt;
     std::optional<Records> was;
-    std::vector<std::optional<QByteArray>> storedNow;
     if (before) {
         was.emplace(before->config, before->status, before->controls);
         takeDerived(*was);
-        storedNow = storedValues(out.file());
     }
+    // A file that cannot be read now keeps nothing "as in the file": its write fails.
+    const bool readableNow = !keptFile || !out.file().refusal();
     const std::vector<Key>& table = keyTable();
     for (size_t i = 0; i < table.size(); ++i) {
         const Key& key = table[i];
@@ -608,14 +621,21 @@ platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status&
         if (was && !(key.flags & kCounter)) {
             if (sameValue(key.field(records), key.field(*was)))
                 continue;
-            if (storedNow[i] != before->stored[i]) {
+            // Edited by hand to another value: a remark added or the number
+            // retyped ("030 ; seconds" for 30) is no other value.
+            if (!sameValue(key.field(asRead), key.field(*was))) {
                 // Edited to what the program holds: nothing to tell.
-                if (keptInFile && !sameValue(key.field(records), key.field(asRead)))
+                if (keptInFile && readableNow && !sameValue(key.field(records), key.field(asRead)))
                     *keptInFile << keyText(key);
                 continue;
             }
         }
         if (keptFile && !out.has(key.section, key.name) && sameValue(key.field(records), key.field(asRead)))
+            continue;
+        // A number line that does not read as one is not the program's to replace
+        // while the program holds what it reads as ("12 x" stays).
+        if (keptFile && isNumberKey(key) && out.storedAsNoNumber(key.section, key.name)
+            && sameValue(key.field(records), key.field(asRead)))
             continue;
         writeKey(out, key, records);
     }

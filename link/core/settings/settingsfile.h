@@ -89,15 +89,15 @@ public:
     QString WriteFailureText(const platform::Outcome& failed) const;
 
 private:
-    // The values as last read or written: the records and each key's stored text
-    // (by its place in the key table; nothing where the file lacked it).
+    // The values as last read or written ([STATUS] Automatic as stored).
     struct AsRead {
         _tlg_config config;
         _tlg_status status;
         SettingsControls controls;
-        std::vector<std::optional<QByteArray>> stored;
     };
-    bool readRecords(_tlg_config& config, _tlg_status& status, SettingsControls& controls, SchemaPrintCopies& schemaCopies) const;
+    // Returns the mode the program starts in; storedAutomatic is [STATUS] Automatic as stored.
+    bool readRecords(_tlg_config& config, _tlg_status& status, SettingsControls& controls, SchemaPrintCopies& schemaCopies,
+                     bool& storedAutomatic) const;
     void rememberAsRead(const _tlg_config& config, const _tlg_status& status, const SettingsControls& controls) const;
 
     QString m_path;

@@ -198,7 +198,9 @@ platform::Outcome VumoEngine::WriteSettings()
     if (!written) {
         const QString text = m_settings.WriteFailureText(written);
         m_journal.AddText(text, kJournalError);
-        m_services.ui.messageBox(m_values.title, text, platform::MsgIcon::Error);
+        // An end asked by a signal waits for no one to close a box.
+        if (!m_endingBySignal)
+            m_services.ui.messageBox(m_values.title, text, platform::MsgIcon::Error);
     }
     return written;
 }
@@ -343,6 +345,7 @@ void VumoEngine::WMClose(bool fromCloseBox)
 void VumoEngine::WMEndSession(const QString& cause)
 {
     m_journal.AddText(QStringLiteral("ЗАВЕРШЕНИЕ ПО СИГНАЛУ ") + cause, kJournalInfo);
+    m_endingBySignal = true;
     FormDestroy();
     m_window.endSession();
 }

@@ -146,6 +146,7 @@ private:
     std::array<int, kTickCounters> m_shownCounts{};
     int m_trayIndex = -1;
     bool m_destroyed = false;
+    bool m_endingBySignal = false; // a termination signal ends the session: no boxes
     bool m_centreSilent = false;
     // Settings that were there but not read (a FIFO, a link, too large): told at
     // the start and never written over at the end.

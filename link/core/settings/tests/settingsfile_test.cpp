@@ -395,6 +395,11 @@ TEST_F(SettingsFileTest, HandEditsMadeWhileRunningAreKept)
          [](Loaded& l) { l.config.serverPort = 4000; },
          "[SERVER]\r\nport=4000\r\n[PATH]\r\ntimeout=10\r\n[OTHER]\r\nTlg_TimeOut=30\r\n",
          {}},
+        {"a remark the user added changes no value: the program's change lands beside it",
+         "[SERVER]\r\nport=16286\r\n[PATH]\r\ntimeout=10\r\n[OTHER]\r\nTlg_TimeOut=030 ; seconds\r\n",
+         [](Loaded& l) { l.config.tlgTimeOut = 45; },
+         "[SERVER]\r\nport=16286\r\n[PATH]\r\ntimeout=10\r\n[OTHER]\r\nTlg_TimeOut=45 ; seconds\r\n",
+         {}},
         {"a key the user removed stays removed",
          "[SERVER]\r\n[PATH]\r\ntimeout=10\r\n[OTHER]\r\nTlg_TimeOut=30\r\n",
          [](Loaded&) {},
@@ -439,6 +444,119 @@ TEST_F(SettingsFileTest, NumbersWithARemarkAreReadAndTheirLinesKept)
         ASSERT_TRUE((keptReader ? kept : SettingsFile(path())).WriteSettings(l.config, l.status, l.controls).ok());
         EXPECT_EQ(testsupport::readFile(path()).toStdString(), file.toStdString());
     }
+}
+
+// A close that changed nothing leaves the file alone: the same bytes in the same
+// file (its owner, its links, its inode), so that it needs no room on the disk and
+// cannot fail there; a counter line the program did not read as a number is
+// never rewritten either.
+TEST_F(SettingsFileTest, ACloseThatChangedNothingLeavesTheFileAlone)
+{
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"a file of plain keys", "[SERVER]\r\nport=16286\r\n[OTHER]\r\nTlg_TimeOut=30\r\n"},
+        {"a counter followed by other text", "[STATUS]\r\nNumberInput=12 x\r\nNumberOutput=7\r\nMMDD=1217\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::writeFile(path(), c.file));
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+        const SettingsFile kept(path());
+        Loaded l;
+        kept.ReadSettings(l.config, l.status, l.controls, l.copies);
+        ASSERT_TRUE(kept.WriteSettings(l.config, l.status, l.controls).ok());
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+        EXPECT_EQ(testsupport::readFile(path()).toStdString(), c.file.toStdString());
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    }
+}
+
+// The mode the program ends in is the one the next start takes (where the file
+// does not start every run automatic): the program starts in the mode the file
+// names, as the window sets it after its read, and the operator or the line
+// switches it.
+TEST_F(SettingsFileTest, TheModeTheProgramEndsInIsStored)
+{
+    const struct {
+        const char* name;
+        bool endsAutomatic;
+        QByteArray stored;
+        QByteArray expected;
+    } cases[] = {
+        {"started automatic, ended manual", false, "[OTHER]\r\nStartAutomateMode=0\r\n[STATUS]\r\nAutomatic=1\r\n",
+         "[OTHER]\r\nStartAutomateMode=0\r\n[STATUS]\r\nAutomatic=0\r\n"},
+        {"started manual, ended automatic", true, "[OTHER]\r\nStartAutomateMode=0\r\n[STATUS]\r\nAutomatic=0\r\n",
+         "[OTHER]\r\nStartAutomateMode=0\r\n[STATUS]\r\nAutomatic=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::writeFile(path(), c.stored));
+        const SettingsFile kept(path());
+        Loaded l;
+        l.status.AutomaticMode = kept.ReadSettings(l.config, l.status, l.controls, l.copies);
+        ASSERT_NE(l.status.AutomaticMode, c.endsAutomatic);
+        l.status.AutomaticMode = c.endsAutomatic;
+        ASSERT_TRUE(kept.WriteSettings(l.config, l.status, l.controls).ok());
+        EXPECT_EQ(testsupport::readFile(path()).toStdString(), c.expected.toStdString());
+    }
+}
+
+// A file that turned into something the program does not read while it ran (saved
+// as UTF-16, a link put in its place) keeps nothing "as in the file": the write
+// fails and no key is named as kept.
+TEST_F(SettingsFileTest, AFileThatCannotBeReadAtCloseNamesNoKeyAsKept)
+{
+    const QByteArray started = "[SERVER]\r\nport=16286\r\n";
+    const QByteArray wide
+        = QByteArray("\xFF\xFE") + QByteArray::fromRawData(reinterpret_cast<const char*>(u"[SERVER]\r\nport=16286\r\n"), 2 * 22);
+    ASSERT_TRUE(testsupport::writeFile(path(), started));
+    const SettingsFile kept(path());
+    Loaded l;
+    kept.ReadSettings(l.config, l.status, l.controls, l.copies);
+    ASSERT_TRUE(testsupport::writeFile(path(), wide));
+    l.config.serverPort = 4000;
+    QStringList keptInFile;
+    EXPECT_FALSE(kept.WriteSettings(l.config, l.status, l.controls, &keptInFile).ok());
+    EXPECT_EQ(keptInFile, QStringList());
+    EXPECT_EQ(testsupport::readFile(path()).toHex().toStdString(), wide.toHex().toStdString());
+}
+
+// A file an editor saved as UTF-8 with its byte order mark shows its Cyrillic as
+// typed, and a value the program writes into it goes in the same encoding.
+TEST_F(SettingsFileTest, AFileMarkedUtf8KeepsItsCyrillic)
+{
+    const QByteArray file = QByteArray("\xEF\xBB\xBF[OPERATOR]\r\nList=") + QStringLiteral("Петров,Иванов").toUtf8()
+        + "\r\nCurrent=" + QStringLiteral("Петров").toUtf8() + "\r\n";
+    ASSERT_TRUE(testsupport::writeFile(path(), file));
+    const SettingsFile kept(path());
+    Loaded l;
+    kept.ReadSettings(l.config, l.status, l.controls, l.copies);
+    EXPECT_EQ(l.controls.operatorItems, QStringList({QStringLiteral("Петров"), QStringLiteral("Иванов")}));
+    l.controls.operatorIndex = 1;
+    ASSERT_TRUE(kept.WriteSettings(l.config, l.status, l.controls).ok());
+    const QByteArray written = testsupport::readFile(path());
+    EXPECT_TRUE(written.contains(QStringLiteral("Current=\"Иванов\"").toUtf8())) << written.toHex(' ').toStdString();
+}
+
+// Where the file does not restore the window, the bounds it never read are the
+// window's own: moved since, they are the program's change, stored and named as
+// no one's edit.
+TEST_F(SettingsFileTest, BoundsTheFileDoesNotRestoreAreStoredWhenMoved)
+{
+    ASSERT_TRUE(testsupport::writeFile(path(), "[WINDOW]\r\nRestorePosition=0\r\nTop=5\r\n"));
+    const SettingsFile kept(path());
+    Loaded l;
+    l.controls.bounds.top = 40;
+    kept.ReadSettings(l.config, l.status, l.controls, l.copies);
+    l.controls.bounds.top = 70;
+    QStringList keptInFile;
+    ASSERT_TRUE(kept.WriteSettings(l.config, l.status, l.controls, &keptInFile).ok());
+    EXPECT_EQ(keptInFile, QStringList());
+    EXPECT_TRUE(testsupport::readFile(path()).contains("Top=70\r\n")) << testsupport::readFile(path()).toStdString();
 }
 
 TEST_F(SettingsFileTest, LegacyClearLockIsStoredHashed)

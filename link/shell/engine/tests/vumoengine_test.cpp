@@ -215,6 +215,18 @@ TEST_F(VumoEngineTest, SettingsWriteFailureIsReported)
         << m_ui.lines[0].toStdString();
 }
 
+// An end asked by a signal waits for no one: a settings write that fails then is
+// told in the journal only, never in a box that would hold the end up.
+TEST_F(VumoEngineTest, SettingsWriteFailureAtASignalsEndGoesToTheJournalOnly)
+{
+    VumoEngine& engine = start({});
+    QDir(m_dir.path()).mkdir(QStringLiteral("vorlink.ini"));
+    engine.WMEndSession(QStringLiteral("SIGTERM"));
+    EXPECT_TRUE(m_window.calls.contains("end session"));
+    EXPECT_EQ(m_ui.lines, QStringList());
+    EXPECT_TRUE(m_journal->CurrentLines().join().contains(testsupport::cp866(QStringLiteral("Unable to write to "))));
+}
+
 TEST_F(VumoEngineTest, SetUpLinks)
 {
     const struct {

@@ -126,13 +126,14 @@ TEST_F(SettingsFileTest, ValidFileGivesEveryValue)
     EXPECT_EQ(QStringLiteral("Секрет"), ReadIni(path(), m_ui).values.databasePassword);
 }
 
-// A winzelk.ini an editor saved with a UTF-8 byte order mark before [COMMON] reads
-// as it does without the mark; the password enciphered in place is the one line
-// that changes, and the mark stays.
+// A winzelk.ini an editor saved as UTF-8 with its byte order mark before [COMMON]
+// reads as the same text does without the mark in code page 1251; the password
+// enciphered in place is the one line that changes, and the mark stays.
 TEST_F(SettingsFileTest, AByteOrderMarkBeforeTheFirstSectionChangesNothing)
 {
     const QByteArray plain = testsupport::readFile(write());
-    ASSERT_TRUE(testsupport::writeFile(path(), "\xEF\xBB\xBF" + plain));
+    const QByteArray marked = "\xEF\xBB\xBF" + platform::toUnicode(plain, platform::CodePage::Cp1251).toUtf8();
+    ASSERT_TRUE(testsupport::writeFile(path(), marked));
     const IniReadResult r = ReadIni(path(), m_ui);
     EXPECT_TRUE(r.valid) << r.errors.toStdString();
     EXPECT_EQ(12, r.values.workPlaceDepart);
@@ -142,10 +143,9 @@ TEST_F(SettingsFileTest, AByteOrderMarkBeforeTheFirstSectionChangesNothing)
 
     const QByteArray stored = ini().readBytes(QStringLiteral("COMMON"), QStringLiteral("DatabasePassword"));
     EXPECT_EQ(16, stored.size());
-    QByteArray expected = "\xEF\xBB\xBF" + plain;
-    expected.replace("DatabasePassword=+" + platform::fromUnicode(QStringLiteral("Секрет"), platform::CodePage::Cp1251),
-                     "DatabasePassword=" + stored);
-    ASSERT_NE(expected, "\xEF\xBB\xBF" + plain);
+    QByteArray expected = marked;
+    expected.replace("DatabasePassword=+" + QStringLiteral("Секрет").toUtf8(), "DatabasePassword=" + stored);
+    ASSERT_NE(expected, marked);
     EXPECT_EQ(testsupport::readFile(path()), expected);
 }
 
