@@ -788,4 +788,18 @@ TEST_F(TransferTest, ScaledColumnsKeepTheValuesTheSourceShows)
         << log().constData();
 }
 
+// A partial or expression unique index of SQLite keeps apart rows the target's
+// key must not refuse: the table is created and every row arrives.
+TEST_F(TransferTest, SqliteUniqueIndexesOverExpressionsOrPartsRefuseNoRow)
+{
+    m_config->resetSqlite({QStringLiteral("create table sp (id integer, a text, b integer)"),
+                           QStringLiteral("create unique index sp_a on sp (a) where b = 1"),
+                           QStringLiteral("create unique index sp_lower on sp (lower(a), id)"),
+                           QStringLiteral("insert into sp values (1, 'x', 1), (2, 'x', 2), (3, 'X', 2)")});
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("sp")});
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_EQ(dump(rows("select id, a, b from sp order by id")),
+              dump({{text("1"), text("x"), text("1")}, {text("2"), text("x"), text("2")}, {text("3"), text("X"), text("2")}}));
+}
+
 } // namespace
