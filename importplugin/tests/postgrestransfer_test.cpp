@@ -224,23 +224,34 @@ qint64 peakKibibytes()
     return -1;
 }
 
-// A table's rows go while they are read: a PostgreSQL table of 200 MB does not
-// pass through memory whole.
-TEST_F(PostgresTransferTest, APostgresTableIsReadInBoundedMemory)
+// A table's rows go while they are read: a table of 200 MB does not pass through
+// memory whole, whichever source holds it.
+TEST_F(PostgresTransferTest, ALargeTableIsReadInBoundedMemoryFromEverySource)
 {
     m_config->runPostgres(
         {QStringLiteral("drop table if exists large"), QStringLiteral("create table large (id integer primary key, t text)"),
          QStringLiteral("insert into large select i, repeat(md5(i::text), 64) from generate_series(1, 100000) i")});
-    // The peak counted from here.
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush());
-    clear.close();
-    const qint64 before = peakKibibytes();
-    ASSERT_GT(before, 0);
-    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("large")});
-    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
-    EXPECT_EQ(dump(rows("select count(*), sum(length(t)) from large")), dump({{text("100000"), text("204800000")}}));
-    EXPECT_LT(peakKibibytes() - before, 64 * 1024);
+    m_config->resetSqlite({QStringLiteral("create table large (id integer primary key, t text)"),
+                           QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                                          "insert into large select i, hex(randomblob(1024)) from n")});
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists large", source);
+    query(m_config->db(), "create table large (id integer primary key, t longtext)", source);
+    query(m_config->db(), "insert into large select seq, repeat(md5(seq), 64) from seq_1_to_100000", source);
+    for (const char* dsn : {OdbcConfig::kPostgresDsn, OdbcConfig::kSqliteDsn, OdbcConfig::kMariaDbDsn}) {
+        SCOPED_TRACE(dsn);
+        rows("drop table if exists large");
+        // The peak counted from here.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush());
+        clear.close();
+        const qint64 before = peakKibibytes();
+        ASSERT_GT(before, 0);
+        transfer(dsn, {QStringLiteral("large")});
+        EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+        EXPECT_EQ(dump(rows("select count(*), sum(length(t)) from large")), dump({{text("100000"), text("204800000")}}));
+        EXPECT_LT(peakKibibytes() - before, 64 * 1024);
+    }
 }
 
 // A source that is busy rather than silent (its statement waits on a lock another
