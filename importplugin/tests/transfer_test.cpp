@@ -802,4 +802,30 @@ TEST_F(TransferTest, SqliteUniqueIndexesOverExpressionsOrPartsRefuseNoRow)
               dump({{text("1"), text("x"), text("1")}, {text("2"), text("x"), text("2")}, {text("3"), text("X"), text("2")}}));
 }
 
+// A unique key lets NULLs repeat in SQLite, MariaDB and PostgreSQL alike: such a key
+// of a table without a primary key stays a unique key over nullable columns, and
+// every row arrives with its NULLs.
+TEST_F(TransferTest, NullsInAUniqueKeyArriveAsTheSourceHoldsThem)
+{
+    const QStringList create
+        = {QStringLiteral("create table un (a varchar(10) unique, b integer, n integer, unique (a, b))"),
+           QStringLiteral("insert into un values (null, null, 1), (null, null, 2), ('', null, 3), ('z', 4, 4)")};
+    m_config->resetSqlite(create);
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists un", source);
+    for (const QString& sql : create)
+        query(m_config->db(), sql.toUtf8(), source);
+    for (const char* dsn : {OdbcConfig::kSqliteDsn, OdbcConfig::kMariaDbDsn}) {
+        SCOPED_TRACE(dsn);
+        rows("drop table if exists un");
+        transfer(dsn, {QStringLiteral("un")});
+        EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+        EXPECT_EQ(dump(rows("select n, a, b from un order by n")),
+                  dump({{text("1"), std::nullopt, std::nullopt},
+                        {text("2"), std::nullopt, std::nullopt},
+                        {text("3"), text(""), std::nullopt},
+                        {text("4"), text("z"), text("4")}}));
+    }
+}
+
 } // namespace
