@@ -828,4 +828,30 @@ TEST_F(TransferTest, NullsInAUniqueKeyArriveAsTheSourceHoldsThem)
     }
 }
 
+// A key the source holds over texts that take more than the target's 3,072 bytes
+// of a key in utf8mb4 (four varchar(255), or two latin1 varchar(700)) is made
+// all the same, on prefixes: the table and its rows arrive.
+TEST_F(TransferTest, AKeyWiderInUtf8mb4ThanTheSourcesIsStillMade)
+{
+    m_config->resetSqlite({QStringLiteral("create table wide (a varchar(255) not null, b varchar(255) not null, c varchar(255) "
+                                          "not null, d varchar(255) not null, primary key (a, b, c, d))"),
+                           QStringLiteral("insert into wide values ('a', 'b', 'c', 'd'), ('a', 'b', 'c', 'e')")});
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists wide", source);
+    query(m_config->db(),
+          "create table wide (a varchar(700) character set latin1 not null, b varchar(700) character set latin1 not null, "
+          "primary key (a, b))",
+          source);
+    query(m_config->db(), "insert into wide values ('a', 'b'), ('a', 'c')", source);
+    for (const char* dsn : {OdbcConfig::kSqliteDsn, OdbcConfig::kMariaDbDsn}) {
+        SCOPED_TRACE(dsn);
+        rows("drop table if exists wide");
+        transfer(dsn, {QStringLiteral("wide")});
+        EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+        EXPECT_EQ(dump(rows("select count(*) from information_schema.TABLES where TABLE_SCHEMA = database() and TABLE_NAME = "
+                            "'wide'")),
+                  dump({{text("1")}}));
+    }
+}
+
 } // namespace
