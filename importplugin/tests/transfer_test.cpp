@@ -545,8 +545,9 @@ TEST_F(TransferTest, DateAndTimeTextsAreStoredWholeOrNamed)
                     {text("5"), std::nullopt, text("2024-02-29 23:59:59.500000"), std::nullopt}}));
 }
 
-// A key over text the server cannot key whole takes a prefix as long as the
-// longest value, named in the log; every row arrives.
+// A key over text the server cannot key whole takes the largest prefix the server
+// allows, so that values longer than today's still fit; named in the log with the
+// longest value; every row arrives.
 TEST_F(TransferTest, ATextKeyIsCreatedOnAPrefixThatHoldsItsValues)
 {
     const QString longKey = QString(300, QLatin1Char('k'));
@@ -557,15 +558,15 @@ TEST_F(TransferTest, ATextKeyIsCreatedOnAPrefixThatHoldsItsValues)
     });
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("tk")});
     EXPECT_EQ(errorLog(), QByteArray());
-    EXPECT_TRUE(log().contains("Note: table tk, key PRIMARY: column k is keyed on its first 301 characters (its longest "
+    EXPECT_TRUE(log().contains("Note: table tk, key PRIMARY: column k is keyed on its first 768 characters (its longest "
                                "value has 301 bytes)\r\n"))
         << log().constData();
-    EXPECT_TRUE(log().contains("Note: table tk, key tk_v: column v is keyed on its first 1 character (its longest value has 1 "
+    EXPECT_TRUE(log().contains("Note: table tk, key tk_v: column v is keyed on its first 768 characters (its longest value has 1 "
                                "byte)\r\n"))
         << log().constData();
     const QList<Row> create = rows("show create table tk");
     ASSERT_EQ(create.size(), 1);
-    EXPECT_TRUE(create[0][1]->contains("PRIMARY KEY (`k`(301))")) << create[0][1]->constData();
+    EXPECT_TRUE(create[0][1]->contains("PRIMARY KEY (`k`(768))")) << create[0][1]->constData();
     EXPECT_EQ(dump(rows("select count(*), max(char_length(k)) from tk")), dump({{text("3"), text("301")}}));
 
     // A MariaDB source keyed on a prefix of a text.
@@ -575,7 +576,8 @@ TEST_F(TransferTest, ATextKeyIsCreatedOnAPrefixThatHoldsItsValues)
     query(m_config->db(), "insert into mk values ('abc'), (concat(repeat('z', 20), 'tail'))", source);
     transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("mk")});
     EXPECT_EQ(errorLog(), QByteArray());
-    EXPECT_TRUE(log().contains("Note: table mk, key PRIMARY: column k is keyed on its first 24 characters")) << log().constData();
+    EXPECT_TRUE(log().contains("Note: table mk, key PRIMARY: column k is keyed on its first 768 characters"))
+        << log().constData();
     EXPECT_EQ(dump(rows("select k from mk order by k")), dump({{text("abc")}, {text("zzzzzzzzzzzzzzzzzzzztail")}}));
 }
 
