@@ -303,6 +303,11 @@ void Toc2my::logNarrowed(int tableIndex, ErrorLog& log)
         if (!column.Narrowed.isEmpty())
             countError(log, QStringLiteral("Table %1, column %2: %3").arg(table.SourceName, column.SourceName, column.Narrowed));
     const TocColumns* sourceColumns = tableIndex < Sources.Count() ? &Sources[tableIndex].Columns : nullptr;
+    if (tableIndex < Sources.Count())
+        for (const QString& note : Sources[tableIndex].KeyNotes) {
+            ++m_noteCount;
+            log.writeLine(note);
+        }
     for (int k = 0; k < table.Columns.Count(); ++k) {
         const TmyColumn& column = table.Columns[k];
         QStringList changes;
