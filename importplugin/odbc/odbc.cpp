@@ -118,7 +118,18 @@ void Connection::connect(const QString& dataSourceName)
     if (name.contains(QLatin1Char(';')) || name.contains(QLatin1Char('=')) || name.contains(QLatin1Char('{'))
         || name.contains(QLatin1Char('}')))
         name = QLatin1Char('{') + name.replace(QStringLiteral("}"), QStringLiteral("}}")) + QLatin1Char('}');
-    const QString connectionString = QStringLiteral("DSN=%1;").arg(name);
+    open(QStringLiteral("DSN=%1;").arg(name));
+    // PostgreSQL's driver reads a whole result into memory unless told to read it
+    // by a cursor, some rows at a time: a table larger than memory would not pass.
+    if (m_connected && infoText(SQL_DBMS_NAME).compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
+        disconnect();
+        checkHandle(SQL_HANDLE_ENV, m_env, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc));
+        open(QStringLiteral("DSN=%1;UseDeclareFetch=1;Fetch=1000;").arg(name));
+    }
+}
+
+void Connection::open(const QString& connectionString)
+{
     std::array<SQLWCHAR, 1024> completed{};
     SQLSMALLINT completedLength = 0;
     // A server that takes the connection but never answers ends the connect (where the driver keeps the attribute).

@@ -76,6 +76,8 @@ public:
     [[nodiscard]] SocketWatch::Call call() const { return SocketWatch::Call(m_watch.get()); }
 
 private:
+    // Connects the allocated handle; frees it when the driver refuses.
+    void open(const QString& connectionString);
     void freeConnection();
 
     SQLHENV m_env = SQL_NULL_HENV;
