@@ -800,6 +800,9 @@ TEST_F(TransferTest, SqliteUniqueIndexesOverExpressionsOrPartsRefuseNoRow)
                            QStringLiteral("insert into sp values (1, 'x', 1), (2, 'x', 2), (3, 'X', 2)")});
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("sp")});
     EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_TRUE(log().contains("Note: table sp, key sp_lower: not created, it is over an expression\r\n")) << log().constData();
+    EXPECT_TRUE(log().contains("Note: table sp, key sp_a: created not unique, the source keeps only some of its rows apart\r\n"))
+        << log().constData();
     EXPECT_EQ(dump(rows("select id, a, b from sp order by id")),
               dump({{text("1"), text("x"), text("1")}, {text("2"), text("x"), text("2")}, {text("3"), text("X"), text("2")}}));
 }
@@ -852,6 +855,10 @@ TEST_F(TransferTest, AKeyWiderInUtf8mb4ThanTheSourcesIsStillMade)
         EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
         EXPECT_EQ(dump(rows("select count(*) from information_schema.TABLES where TABLE_SCHEMA = database() and TABLE_NAME = "
                             "'wide'")),
+                  dump({{text("1")}}));
+        // The room is shared: no column keeps a prefix too short to tell values apart.
+        EXPECT_EQ(dump(rows("select min(SUB_PART) >= 192 from information_schema.STATISTICS where TABLE_SCHEMA = database() "
+                            "and TABLE_NAME = 'wide'")),
                   dump({{text("1")}}));
     }
 }
