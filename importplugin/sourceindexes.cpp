@@ -22,9 +22,12 @@ QString sqliteName(const QString& name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// An escape string: the same text whatever standard_conforming_strings says.
 QString postgresLiteral(const QString& text)
 {
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("E'") + escaped + QLatin1Char('\'');
 }
 
 // Index name -> shape, for the indexes that are partial or over an expression.
@@ -62,7 +65,8 @@ std::map<QString, IndexShape> postgresShapes(odbc::Connection& source, const Toc
                        "join pg_class c on c.oid = i.indexrelid join pg_class t on t.oid = i.indrelid join pg_namespace n "
                        "on n.oid = t.relnamespace where t.relname = %1 and n.nspname = %2 and (i.indexprs is not null or "
                        "i.indpred is not null)")
-            .arg(postgresLiteral(table.Name), postgresLiteral(table.Schema)));
+            .arg(postgresLiteral(table.Name),
+                 table.Schema.isEmpty() ? QStringLiteral("current_schema()") : postgresLiteral(table.Schema)));
     while (statement.fetch())
         shapes[statement.text(1)] = {statement.integer(2) != 0, statement.integer(3) != 0};
     return shapes;

@@ -29,7 +29,7 @@ constexpr int kBytesPerDecimalWord = 4;
 // A decimal's bytes for its digits past the last whole word of nine.
 constexpr int kDecimalRestBytes[kDigitsPerDecimalWord] = {0, 1, 1, 2, 2, 3, 3, 4, 4};
 // A decimal declared without its size is decimal(10,0).
-constexpr int kDefaultDecimalDigits = 10;
+constexpr int kDecimalDigitsWithoutSize = 10;
 
 int decimalDigitsBytes(int digits)
 {
@@ -57,7 +57,7 @@ int wholeKeyBytes(const TmyColumn& column)
     }
     // The whole digits and the fraction's are stored apart, nine to four bytes.
     if (targetClassOf(column) == TargetClass::Decimal) {
-        const int digits = column.Length == 0 ? kDefaultDecimalDigits : column.Length;
+        const int digits = column.Length == 0 ? kDecimalDigitsWithoutSize : column.Length;
         const int scale = column.Length == 0 ? 0 : std::clamp(column.Decimals, 0, digits);
         return decimalDigitsBytes(digits - scale) + decimalDigitsBytes(scale);
     }

@@ -211,6 +211,18 @@ TEST_F(PostgresTransferTest, EveryKeyPostgresHoldsIsCreatedAndRefusesNoRow)
     EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
     EXPECT_EQ(dump(rows("select (select count(*) from wide), (select count(*) from wideblob), (select count(*) from partial)")),
               dump({{text("2"), text("2"), text("3")}}));
+
+    // A name with a quote and a backslash is asked about as it is (the log shows the backslash doubled).
+    m_config->runPostgres({
+        QStringLiteral("drop table if exists \"p'a\\r\""),
+        QStringLiteral("create table \"p'a\\r\" (a text, b integer)"),
+        QStringLiteral("create unique index \"p'a\\r_a\" on \"p'a\\r\" (a) where b = 1"),
+        QStringLiteral("insert into \"p'a\\r\" values ('x', 1), ('x', 2)"),
+    });
+    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("p'a\\r")});
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_TRUE(log().contains("Note: table p'a\\\\r, key p'a\\\\r_a: created not unique")) << log().constData();
+    EXPECT_EQ(dump(rows("select count(*) from `p'a\\r`")), dump({{text("2")}}));
 }
 
 qint64 peakKibibytes()
