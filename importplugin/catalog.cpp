@@ -144,6 +144,22 @@ QStringList Catalog::primaryKey(const CatalogTable& table)
 {
     // A driver that cannot tell gives no key; the indexes stand as they are.
     try {
+        // SQLite's driver names a table's first unique index its primary key when
+        // it has none; only the table's own columns tell.
+        if (m_connection.infoText(SQL_DBMS_NAME).compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+            odbc::Statement statement(m_connection);
+            statement.execDirect(QStringLiteral("pragma table_info(\"%1\")")
+                                     .arg(QString(table.name).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+            // cid, name, type, notnull, dflt_value, pk: pk is the column's place in the key.
+            std::map<qint64, QString> columns;
+            while (statement.fetch())
+                if (const qint64 place = statement.integer(6); place > 0)
+                    columns[place] = statement.text(2);
+            QStringList key;
+            for (const auto& column : columns)
+                key.append(column.second);
+            return key;
+        }
         odbc::Statement statement(m_connection);
         statement.primaryKeys(table.catalog, table.schema, table.name);
         std::map<qint64, QString> columns;

@@ -41,6 +41,8 @@ struct TocTable {
     QString CatalogError;
     TocColumns Columns;
     TocIndexes Indexes;
+    // Keys made otherwise than the source holds them, each a line of the log.
+    QStringList KeyNotes;
 };
 
 using TocTables = Collection<TocTable>;

@@ -156,6 +156,7 @@ void Toc2my::Prepare(Catalog& catalog, const QStringList& names)
     ReadCatalog(catalog, names);
     if (isPostgresSource())
         readPostgresSizes(catalog.connection());
+    refineSourceIndexes(catalog.connection());
     Convert();
 }
 

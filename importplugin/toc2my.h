@@ -91,6 +91,8 @@ private:
     bool isPostgresSource() const;
     // The sizes of numerics and bit strings as PostgreSQL declares them.
     void readPostgresSizes(odbc::Connection& source);
+    // Leaves out a key over an expression and makes one over some rows not unique.
+    void refineSourceIndexes(odbc::Connection& source);
     // A PostgreSQL type its driver misreports, as a type that holds its values; false
     // for the others.
     bool convertPostgresColumn(const TocColumn& source, TmyColumn& target) const;

@@ -303,6 +303,11 @@ void Toc2my::logNarrowed(int tableIndex, ErrorLog& log)
         if (!column.Narrowed.isEmpty())
             countError(log, QStringLiteral("Table %1, column %2: %3").arg(table.SourceName, column.SourceName, column.Narrowed));
     const TocColumns* sourceColumns = tableIndex < Sources.Count() ? &Sources[tableIndex].Columns : nullptr;
+    if (tableIndex < Sources.Count())
+        for (const QString& note : Sources[tableIndex].KeyNotes) {
+            ++m_noteCount;
+            log.writeLine(note);
+        }
     for (int k = 0; k < table.Columns.Count(); ++k) {
         const TmyColumn& column = table.Columns[k];
         QStringList changes;
@@ -536,6 +541,13 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
             m_errorCount = 1;
             logFailure = log.failureText();
         } else {
+            // A target that takes the connection and never greets is given up
+            // within the silence too, before the watch below has a connection. The
+            // client library waits out its connect timeout twice on such a server
+            // (measured: 8 s for 4), so it is given half.
+            const unsigned connectTimeout = server.ConnectTimeout();
+            server.SetConnectTimeout(std::max(1U, (SilenceSeconds + 1) / 2));
+            const auto restoreTimeout = qScopeGuard([&] { server.SetConnectTimeout(connectTimeout); });
             try {
                 // Without a target nothing of the source is worth reading.
                 server.CheckConnected();

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace ilquent {
 
@@ -22,6 +24,17 @@ namespace {
 constexpr int kMaxKeyBytes = 3072;
 constexpr int kKeyBytesPerCharacter = 4;
 constexpr int kOtherKeyColumnBytes = 8;
+constexpr int kDigitsPerDecimalWord = 9;
+constexpr int kBytesPerDecimalWord = 4;
+// A decimal's bytes for its digits past the last whole word of nine.
+constexpr int kDecimalRestBytes[kDigitsPerDecimalWord] = {0, 1, 1, 2, 2, 3, 3, 4, 4};
+// A decimal declared without its size is decimal(10,0).
+constexpr int kDecimalDigitsWithoutSize = 10;
+
+int decimalDigitsBytes(int digits)
+{
+    return digits / kDigitsPerDecimalWord * kBytesPerDecimalWord + kDecimalRestBytes[digits % kDigitsPerDecimalWord];
+}
 
 bool isBlob(const TmyColumn& column)
 {
@@ -41,6 +54,12 @@ int wholeKeyBytes(const TmyColumn& column)
     if (isCharacters(column)) {
         const int bytes = std::max(column.Length, 1) * kKeyBytesPerCharacter;
         return bytes > kMaxKeyBytes ? -1 : bytes;
+    }
+    // The whole digits and the fraction's are stored apart, nine to four bytes.
+    if (targetClassOf(column) == TargetClass::Decimal) {
+        const int digits = column.Length == 0 ? kDecimalDigitsWithoutSize : column.Length;
+        const int scale = column.Length == 0 ? 0 : std::clamp(column.Decimals, 0, digits);
+        return decimalDigitsBytes(digits - scale) + decimalDigitsBytes(scale);
     }
     return kOtherKeyColumnBytes;
 }
@@ -156,16 +175,32 @@ void Toc2my::fitKeysToServer(odbc::Connection& source, int tableIndex, ErrorLog&
     };
     for (TmyIndex& index : table.Indexes) {
         std::vector<TmyIndexColumn*> prefixed;
+        std::vector<std::pair<int, TmyIndexColumn*>> whole;
         int wholeBytes = 0;
         for (TmyIndexColumn& keyColumn : index.Columns) {
             const TmyColumn* column = columnOf(keyColumn.Name);
             if (!column)
                 continue;
             const int bytes = wholeKeyBytes(*column);
-            if (bytes < 0)
+            if (bytes < 0) {
                 prefixed.push_back(&keyColumn);
-            else
+            } else {
                 wholeBytes += bytes;
+                whole.emplace_back(bytes, &keyColumn);
+            }
+        }
+        // Over the server's limit all the same: the widest texts are keyed on prefixes
+        // until the rest fit beside them and none is wider than a prefix's share.
+        std::stable_sort(whole.begin(), whole.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [bytes, keyColumn] : whole) {
+            if (!isCharacters(*columnOf(keyColumn->Name)))
+                continue;
+            const int count = int(prefixed.size());
+            const bool over = wholeBytes + count * kKeyBytesPerCharacter > kMaxKeyBytes;
+            if (!over && (count == 0 || bytes <= (kMaxKeyBytes - wholeBytes) / count))
+                break;
+            prefixed.push_back(keyColumn);
+            wholeBytes -= bytes;
         }
         if (prefixed.empty())
             continue;
@@ -178,11 +213,12 @@ void Toc2my::fitKeysToServer(odbc::Connection& source, int tableIndex, ErrorLog&
             if (!longest.contains(column.Name))
                 longest[column.Name] = longestSourceValue(source, table, column);
             const qint64 bytes = longest[column.Name];
-            keyColumn->SubPart = bytes < 0 ? most : int(std::clamp<qint64>(bytes, 1, most));
+            // The largest prefix that fits: the values to come may be longer than today's.
+            keyColumn->SubPart = most;
             const bool unique = index.Unique || index.Name.compare(QLatin1String(kKeywordPrimary), Qt::CaseInsensitive) == 0;
             QString why = bytes < 0 ? QStringLiteral("the source does not tell how long its values are")
                                     : QStringLiteral("its longest value has %1").arg(counted(bytes, "byte"));
-            if ((bytes < 0 || bytes > most) && unique)
+            if ((bytes < 0 || bytes > keyColumn->SubPart) && unique)
                 why += QStringLiteral("; rows whose values agree in these are refused as duplicates");
             ++m_noteCount;
             log.writeLine(QStringLiteral("Note: table %1, key %2: column %3 is keyed on its first %4 (%5)")

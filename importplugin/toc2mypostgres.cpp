@@ -48,15 +48,20 @@ bool Toc2my::isPostgresSource() const
 
 void Toc2my::readPostgresSizes(odbc::Connection& source)
 {
-    // The driver gives a numeric without a size as numeric(28,6) and a bit
-    // string's size in bytes; the server's catalog tells them as declared.
+    // The driver gives a numeric without a size as numeric(28,6), a bit string's
+    // size in bytes, and a text without a length (varchar, json, an array, xml, a
+    // type of the user's) a size of 255; the server's catalog tells them as
+    // declared, 0 for no length.
     std::map<std::tuple<QString, QString, QString>, std::pair<bool, qint64>> sizes;
     try {
         odbc::Statement statement(source);
-        statement.execDirect(QStringLiteral("select table_schema, table_name, column_name, data_type, "
-                                            "coalesce(numeric_precision, character_maximum_length, 0) "
-                                            "from information_schema.columns where data_type in ('numeric', 'bit', "
-                                            "'bit varying') and table_schema not in ('pg_catalog', 'information_schema')"));
+        statement.execDirect(
+            QStringLiteral("select table_schema, table_name, column_name, data_type, "
+                           "coalesce(numeric_precision, character_maximum_length, 0) "
+                           "from information_schema.columns where (data_type in ('numeric', 'bit', 'bit varying', "
+                           "'json', 'jsonb', 'xml', 'ARRAY', 'USER-DEFINED') or (data_type = "
+                           "'character varying' and character_maximum_length is null)) and "
+                           "table_schema not in ('pg_catalog', 'information_schema')"));
         while (statement.fetch()) {
             const QString schema = statement.text(1);
             const QString table = statement.text(2);
@@ -102,6 +107,9 @@ bool Toc2my::convertPostgresColumn(const TocColumn& source, TmyColumn& target) c
         return set(kTypeVarchar, kIntervalCharacters, 0);
     if (type == QLatin1String("bit") || type == QLatin1String("varbit"))
         return source.Precision > 0 ? set(kTypeVarchar, source.Precision, 0) : set(kTypeLongtext, 0, 0);
+    // A text without a length holds values of any.
+    if ((target.TypeName == QLatin1String(kTypeVarchar) || target.TypeName == QLatin1String(kTypeChar)) && source.Precision == 0)
+        return set(kTypeLongtext, 0, 0);
     return false;
 }
 

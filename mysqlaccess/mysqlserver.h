@@ -144,6 +144,7 @@ public:
     void SetReconnect(bool value) { m_reconnect = value; }
     // How long a connect may wait for the server's greeting; takes effect at the next connect.
     void SetConnectTimeout(unsigned seconds) { m_connectTimeoutSeconds = seconds; }
+    unsigned ConnectTimeout() const { return m_connectTimeoutSeconds; }
 
     const QString& ServerVersion() const { return m_serverVersion; }
     const QString& ClientVersion() const { return m_clientVersion; }

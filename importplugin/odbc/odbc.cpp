@@ -1,5 +1,6 @@
 #include "importplugin/odbc/odbc.h"
 
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -118,7 +119,18 @@ void Connection::connect(const QString& dataSourceName)
     if (name.contains(QLatin1Char(';')) || name.contains(QLatin1Char('=')) || name.contains(QLatin1Char('{'))
         || name.contains(QLatin1Char('}')))
         name = QLatin1Char('{') + name.replace(QStringLiteral("}"), QStringLiteral("}}")) + QLatin1Char('}');
-    const QString connectionString = QStringLiteral("DSN=%1;").arg(name);
+    open(QStringLiteral("DSN=%1;").arg(name));
+    // PostgreSQL's driver reads a whole result into memory unless told to read it
+    // by a cursor, some rows at a time: a table larger than memory would not pass.
+    if (m_connected && infoText(SQL_DBMS_NAME).compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
+        disconnect();
+        checkHandle(SQL_HANDLE_ENV, m_env, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc));
+        open(QStringLiteral("DSN=%1;UseDeclareFetch=1;Fetch=1000;").arg(name));
+    }
+}
+
+void Connection::open(const QString& connectionString)
+{
     std::array<SQLWCHAR, 1024> completed{};
     SQLSMALLINT completedLength = 0;
     // A server that takes the connection but never answers ends the connect (where the driver keeps the attribute).
@@ -140,7 +152,34 @@ void Connection::connect(const QString& dataSourceName)
     m_connected = true;
     // The sockets the driver opened for its server (none for a file such as SQLite's).
     m_watch = std::make_unique<SocketWatch>(SocketWatch::added(before, SocketWatch::openSockets()),
-                                            std::chrono::seconds(m_silenceSeconds));
+                                            std::chrono::seconds(m_silenceSeconds),
+                                            [this, connectionString] { return answers(connectionString); });
+}
+
+bool Connection::answers(const QString& connectionString) const
+{
+    // A short wait of its own: a server that does not answer this is silent.
+    constexpr SQLULEN kProbeSeconds = 3;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &dbc)))
+        return false;
+    const auto freeDbc = qScopeGuard([dbc] { SQLFreeHandle(SQL_HANDLE_DBC, dbc); });
+    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kProbeSeconds), 0);
+    std::array<SQLWCHAR, 1024> completed{};
+    SQLSMALLINT completedLength = 0;
+    if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, wide(connectionString), static_cast<SQLSMALLINT>(connectionString.size()),
+                                         completed.data(), static_cast<SQLSMALLINT>(completed.size()), &completedLength,
+                                         SQL_DRIVER_NOPROMPT)))
+        return false;
+    const auto disconnectDbc = qScopeGuard([dbc] { SQLDisconnect(dbc); });
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement)))
+        return false;
+    const auto freeStatement = qScopeGuard([statement] { SQLFreeHandle(SQL_HANDLE_STMT, statement); });
+    SQLSetStmtAttrW(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(kProbeSeconds), 0);
+    const QString probe = QStringLiteral("select 1");
+    return SQL_SUCCEEDED(SQLExecDirectW(statement, wide(probe), static_cast<SQLINTEGER>(probe.size())))
+        && SQL_SUCCEEDED(SQLFetch(statement));
 }
 
 void Connection::setSilenceSeconds(unsigned seconds)

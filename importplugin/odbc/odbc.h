@@ -76,6 +76,10 @@ public:
     [[nodiscard]] SocketWatch::Call call() const { return SocketWatch::Call(m_watch.get()); }
 
 private:
+    // Connects the allocated handle; frees it when the driver refuses.
+    void open(const QString& connectionString);
+    // Whether the server answers a short query on a connection of its own.
+    bool answers(const QString& connectionString) const;
     void freeConnection();
 
     SQLHENV m_env = SQL_NULL_HENV;

@@ -57,10 +57,11 @@ std::vector<SocketWatch::Socket> SocketWatch::added(const std::vector<Socket>& b
     return result;
 }
 
-SocketWatch::SocketWatch(std::vector<Socket> sockets, std::chrono::milliseconds silence)
+SocketWatch::SocketWatch(std::vector<Socket> sockets, std::chrono::milliseconds silence, Probe probe)
     : m_sockets(std::move(sockets))
     , m_peer(findPeer())
     , m_silence(silence)
+    , m_probe(std::move(probe))
 {
     if (m_sockets.empty())
         return;
@@ -199,6 +200,18 @@ void SocketWatch::run()
         if (waited < m_silence || quietFor() < m_silence) {
             m_changed.wait_for(lock, kLookEvery, [this] { return m_stop; });
             continue;
+        }
+        if (m_probe) {
+            lock.unlock();
+            const bool answers = m_probe();
+            lock.lock();
+            if (m_stop)
+                return;
+            // Busy, not silent: the silence starts again.
+            if (answers) {
+                m_since = Clock::now();
+                continue;
+            }
         }
         m_silent = true;
         cut();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,7 +33,11 @@ public:
     // Those of after that were not in before.
     static std::vector<Socket> added(const std::vector<Socket>& before, const std::vector<Socket>& after);
 
-    SocketWatch(std::vector<Socket> sockets, std::chrono::milliseconds silence);
+    // Whether the server answers on a connection of its own: one that is busy (a
+    // statement waiting on a lock) is not silent, however long the call waits.
+    using Probe = std::function<bool()>;
+
+    SocketWatch(std::vector<Socket> sockets, std::chrono::milliseconds silence, Probe probe = {});
     ~SocketWatch();
     SocketWatch(const SocketWatch&) = delete;
     SocketWatch& operator=(const SocketWatch&) = delete;
@@ -71,6 +76,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::chrono::milliseconds m_silence;
+    const Probe m_probe;
     int m_waiting = 0;
     Clock::time_point m_since;
     // The thread of the call that began last, and how long it had run when last looked at.

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace ilquent;
@@ -139,6 +144,174 @@ TEST_F(PostgresTransferTest, EveryPostgresValueArrivesExactlyOrIsNamed)
          std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     EXPECT_EQ(dump(rows("select * from vals order by id")), dump(expected));
+}
+
+// A column PostgreSQL declares without a length (varchar, json, jsonb, arrays)
+// holds texts of any length; each arrives whole rather than as NULL.
+TEST_F(PostgresTransferTest, UnsizedTextTypesKeepTheirLongValues)
+{
+    struct Case {
+        const char* type;
+        const char* value;
+        QByteArray expected;
+    };
+    QByteArray intArray = "{7";
+    for (int i = 1; i < 500; ++i)
+        intArray += ",7";
+    intArray += '}';
+    QByteArray textArray = "{ab";
+    for (int i = 1; i < 400; ++i)
+        textArray += ",ab";
+    textArray += '}';
+    const std::vector<Case> cases = {
+        {"varchar", "repeat('v', 1000)", QByteArray(1000, 'v')},
+        {"json", "('\"' || repeat('j', 1000) || '\"')::json", '"' + QByteArray(1000, 'j') + '"'},
+        {"jsonb", "('\"' || repeat('b', 1000) || '\"')::jsonb", '"' + QByteArray(1000, 'b') + '"'},
+        {"integer[]", "array_fill(7, array[500])", intArray},
+        {"text[]", "array_fill('ab'::text, array[400])", textArray},
+    };
+    QStringList columns;
+    QStringList values;
+    QByteArray select = "select id";
+    Row expected = {text("1")};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        columns << QStringLiteral("c%1 %2").arg(i).arg(QLatin1String(cases[i].type));
+        values << QLatin1String(cases[i].value);
+        select += ", c" + QByteArray::number(qsizetype(i));
+        expected << cases[i].expected;
+    }
+    m_config->runPostgres(
+        {QStringLiteral("drop table if exists unsized"),
+         QStringLiteral("create table unsized (id integer primary key, %1)").arg(columns.join(QStringLiteral(", "))),
+         QStringLiteral("insert into unsized values (1, %1)").arg(values.join(QStringLiteral(", ")))});
+    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("unsized")});
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_EQ(dump(rows(select + " from unsized")), dump({expected}));
+}
+
+// A key over a long text beside a wide number, or a partial or expression unique
+// index, is made so that the table is created and no row the source holds is refused.
+TEST_F(PostgresTransferTest, EveryKeyPostgresHoldsIsCreatedAndRefusesNoRow)
+{
+    m_config->runPostgres({
+        QStringLiteral("drop table if exists wide"),
+        QStringLiteral("create table wide (n numeric, t text, primary key (n, t))"),
+        QStringLiteral("insert into wide values (1, 'a' || repeat('x', 800)), (1, 'b' || repeat('x', 800))"),
+        QStringLiteral("drop table if exists wideblob"),
+        QStringLiteral("create table wideblob (n numeric(60,20), b bytea, primary key (n, b))"),
+        QStringLiteral("insert into wideblob values (1, decode('01' || repeat('00', 3100), 'hex')), "
+                       "(1, decode('02' || repeat('00', 3100), 'hex'))"),
+        QStringLiteral("drop table if exists partial"),
+        QStringLiteral("create table partial (id integer, a text, b integer)"),
+        QStringLiteral("create unique index partial_a on partial (a) where b = 1"),
+        QStringLiteral("create unique index partial_lower on partial (lower(a), id)"),
+        QStringLiteral("insert into partial values (1, 'x', 1), (2, 'x', 2), (3, 'X', 2)"),
+    });
+    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("wide"), QStringLiteral("wideblob"), QStringLiteral("partial")});
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_EQ(dump(rows("select (select count(*) from wide), (select count(*) from wideblob), (select count(*) from partial)")),
+              dump({{text("2"), text("2"), text("3")}}));
+
+    // A name with a quote and a backslash is asked about as it is (the log shows the backslash doubled).
+    m_config->runPostgres({
+        QStringLiteral("drop table if exists \"p'a\\r\""),
+        QStringLiteral("create table \"p'a\\r\" (a text, b integer)"),
+        QStringLiteral("create unique index \"p'a\\r_a\" on \"p'a\\r\" (a) where b = 1"),
+        QStringLiteral("insert into \"p'a\\r\" values ('x', 1), ('x', 2)"),
+    });
+    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("p'a\\r")});
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_TRUE(log().contains("Note: table p'a\\\\r, key p'a\\\\r_a: created not unique")) << log().constData();
+    EXPECT_EQ(dump(rows("select count(*) from `p'a\\r`")), dump({{text("2")}}));
+}
+
+qint64 peakKibibytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// A table's rows go while they are read: a table of 200 MB does not pass through
+// memory whole, whichever source holds it.
+TEST_F(PostgresTransferTest, ALargeTableIsReadInBoundedMemoryFromEverySource)
+{
+    m_config->runPostgres(
+        {QStringLiteral("drop table if exists large"), QStringLiteral("create table large (id integer primary key, t text)"),
+         QStringLiteral("insert into large select i, repeat(md5(i::text), 64) from generate_series(1, 100000) i")});
+    m_config->resetSqlite({QStringLiteral("create table large (id integer primary key, t text)"),
+                           QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                                          "insert into large select i, hex(randomblob(1024)) from n")});
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists large", source);
+    query(m_config->db(), "create table large (id integer primary key, t longtext)", source);
+    query(m_config->db(), "insert into large select seq, repeat(md5(seq), 64) from seq_1_to_100000", source);
+    for (const char* dsn : {OdbcConfig::kPostgresDsn, OdbcConfig::kSqliteDsn, OdbcConfig::kMariaDbDsn}) {
+        SCOPED_TRACE(dsn);
+        rows("drop table if exists large");
+        // The peak counted from here.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush());
+        clear.close();
+        const qint64 before = peakKibibytes();
+        ASSERT_GT(before, 0);
+        transfer(dsn, {QStringLiteral("large")});
+        EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+        EXPECT_EQ(dump(rows("select count(*), sum(length(t)) from large")), dump({{text("100000"), text("204800000")}}));
+        EXPECT_LT(peakKibibytes() - before, 64 * 1024);
+    }
+}
+
+// A source that is busy rather than silent (its statement waits on a lock another
+// session holds a little past the silence) is not cut: its rows arrive.
+TEST_F(PostgresTransferTest, ASourceWaitingOnALockIsNotTakenForSilent)
+{
+    m_config->runPostgres({QStringLiteral("drop table if exists locked"),
+                           QStringLiteral("create table locked (id integer primary key)"),
+                           QStringLiteral("insert into locked select generate_series(1, 10)")});
+    odbc::Connection holder;
+    holder.connect(QLatin1String(OdbcConfig::kPostgresDsn));
+    for (const char* sql : {"begin", "lock table locked in access exclusive mode"}) {
+        odbc::Statement statement(holder);
+        statement.execDirect(QLatin1String(sql));
+    }
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        odbc::Statement statement(holder);
+        statement.execDirect(QStringLiteral("commit"));
+    });
+    m_engine.SilenceSeconds = 4;
+    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("locked")});
+    release.join();
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_EQ(dump(rows("select count(*) from locked")), dump({{text("10")}}));
+}
+
+// A target that takes the connection and then says nothing, before the transfer
+// has its connection, ends the run within the silence as it does later on.
+TEST_F(PostgresTransferTest, ATargetSilentBeforeItsConnectionEndsTheRunWithinTheSilence)
+{
+    m_config->runPostgres({QStringLiteral("drop table if exists small"),
+                           QStringLiteral("create table small (id integer primary key)"),
+                           QStringLiteral("insert into small values (1)")});
+    testsupport::SecondServer second(m_config->db());
+    ASSERT_TRUE(second.started());
+    const testsupport::TempDatabase target(second.db(), QStringLiteral("ilq"));
+    configure(m_server, second.db(), target.name());
+    m_engine.SilenceSeconds = 4;
+    const ResumeLater resumeLater([&] { return second.resume(); });
+    ASSERT_TRUE(second.pause());
+    QElapsedTimer timer;
+    timer.start();
+    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("small")});
+    const qint64 took = timer.elapsed();
+    EXPECT_TRUE(second.resume());
+    EXPECT_LT(took, 8000) << m_overall.toStdString();
+    EXPECT_TRUE(m_overall.startsWith(QStringLiteral("Stopped: "))) << m_overall.toStdString();
 }
 
 } // namespace

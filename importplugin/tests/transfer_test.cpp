@@ -545,8 +545,9 @@ TEST_F(TransferTest, DateAndTimeTextsAreStoredWholeOrNamed)
                     {text("5"), std::nullopt, text("2024-02-29 23:59:59.500000"), std::nullopt}}));
 }
 
-// A key over text the server cannot key whole takes a prefix as long as the
-// longest value, named in the log; every row arrives.
+// A key over text the server cannot key whole takes the largest prefix the server
+// allows, so that values longer than today's still fit; named in the log with the
+// longest value; every row arrives.
 TEST_F(TransferTest, ATextKeyIsCreatedOnAPrefixThatHoldsItsValues)
 {
     const QString longKey = QString(300, QLatin1Char('k'));
@@ -557,15 +558,15 @@ TEST_F(TransferTest, ATextKeyIsCreatedOnAPrefixThatHoldsItsValues)
     });
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("tk")});
     EXPECT_EQ(errorLog(), QByteArray());
-    EXPECT_TRUE(log().contains("Note: table tk, key PRIMARY: column k is keyed on its first 301 characters (its longest "
+    EXPECT_TRUE(log().contains("Note: table tk, key PRIMARY: column k is keyed on its first 768 characters (its longest "
                                "value has 301 bytes)\r\n"))
         << log().constData();
-    EXPECT_TRUE(log().contains("Note: table tk, key tk_v: column v is keyed on its first 1 character (its longest value has 1 "
+    EXPECT_TRUE(log().contains("Note: table tk, key tk_v: column v is keyed on its first 768 characters (its longest value has 1 "
                                "byte)\r\n"))
         << log().constData();
     const QList<Row> create = rows("show create table tk");
     ASSERT_EQ(create.size(), 1);
-    EXPECT_TRUE(create[0][1]->contains("PRIMARY KEY (`k`(301))")) << create[0][1]->constData();
+    EXPECT_TRUE(create[0][1]->contains("PRIMARY KEY (`k`(768))")) << create[0][1]->constData();
     EXPECT_EQ(dump(rows("select count(*), max(char_length(k)) from tk")), dump({{text("3"), text("301")}}));
 
     // A MariaDB source keyed on a prefix of a text.
@@ -575,7 +576,8 @@ TEST_F(TransferTest, ATextKeyIsCreatedOnAPrefixThatHoldsItsValues)
     query(m_config->db(), "insert into mk values ('abc'), (concat(repeat('z', 20), 'tail'))", source);
     transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("mk")});
     EXPECT_EQ(errorLog(), QByteArray());
-    EXPECT_TRUE(log().contains("Note: table mk, key PRIMARY: column k is keyed on its first 24 characters")) << log().constData();
+    EXPECT_TRUE(log().contains("Note: table mk, key PRIMARY: column k is keyed on its first 768 characters"))
+        << log().constData();
     EXPECT_EQ(dump(rows("select k from mk order by k")), dump({{text("abc")}, {text("zzzzzzzzzzzzzzzzzzzztail")}}));
 }
 
@@ -786,6 +788,79 @@ TEST_F(TransferTest, ScaledColumnsKeepTheValuesTheSourceShows)
                     {text("3"), text("0.5"), text("0.5"), text("0.5"), text("0.5"), text("0.5")},
                     {text("5"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}}))
         << log().constData();
+}
+
+// A partial or expression unique index of SQLite keeps apart rows the target's
+// key must not refuse: the table is created and every row arrives.
+TEST_F(TransferTest, SqliteUniqueIndexesOverExpressionsOrPartsRefuseNoRow)
+{
+    m_config->resetSqlite({QStringLiteral("create table sp (id integer, a text, b integer)"),
+                           QStringLiteral("create unique index sp_a on sp (a) where b = 1"),
+                           QStringLiteral("create unique index sp_lower on sp (lower(a), id)"),
+                           QStringLiteral("insert into sp values (1, 'x', 1), (2, 'x', 2), (3, 'X', 2)")});
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("sp")});
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_TRUE(log().contains("Note: table sp, key sp_lower: not created, it is over an expression\r\n")) << log().constData();
+    EXPECT_TRUE(log().contains("Note: table sp, key sp_a: created not unique, the source keeps only some of its rows apart\r\n"))
+        << log().constData();
+    EXPECT_EQ(dump(rows("select id, a, b from sp order by id")),
+              dump({{text("1"), text("x"), text("1")}, {text("2"), text("x"), text("2")}, {text("3"), text("X"), text("2")}}));
+}
+
+// A unique key lets NULLs repeat in SQLite, MariaDB and PostgreSQL alike: such a key
+// of a table without a primary key stays a unique key over nullable columns, and
+// every row arrives with its NULLs.
+TEST_F(TransferTest, NullsInAUniqueKeyArriveAsTheSourceHoldsThem)
+{
+    const QStringList create
+        = {QStringLiteral("create table un (a varchar(10) unique, b integer, n integer, unique (a, b))"),
+           QStringLiteral("insert into un values (null, null, 1), (null, null, 2), ('', null, 3), ('z', 4, 4)")};
+    m_config->resetSqlite(create);
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists un", source);
+    for (const QString& sql : create)
+        query(m_config->db(), sql.toUtf8(), source);
+    for (const char* dsn : {OdbcConfig::kSqliteDsn, OdbcConfig::kMariaDbDsn}) {
+        SCOPED_TRACE(dsn);
+        rows("drop table if exists un");
+        transfer(dsn, {QStringLiteral("un")});
+        EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+        EXPECT_EQ(dump(rows("select n, a, b from un order by n")),
+                  dump({{text("1"), std::nullopt, std::nullopt},
+                        {text("2"), std::nullopt, std::nullopt},
+                        {text("3"), text(""), std::nullopt},
+                        {text("4"), text("z"), text("4")}}));
+    }
+}
+
+// A key the source holds over texts that take more than the target's 3,072 bytes
+// of a key in utf8mb4 (four varchar(255), or two latin1 varchar(700)) is made
+// all the same, on prefixes: the table and its rows arrive.
+TEST_F(TransferTest, AKeyWiderInUtf8mb4ThanTheSourcesIsStillMade)
+{
+    m_config->resetSqlite({QStringLiteral("create table wide (a varchar(255) not null, b varchar(255) not null, c varchar(255) "
+                                          "not null, d varchar(255) not null, primary key (a, b, c, d))"),
+                           QStringLiteral("insert into wide values ('a', 'b', 'c', 'd'), ('a', 'b', 'c', 'e')")});
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists wide", source);
+    query(m_config->db(),
+          "create table wide (a varchar(700) character set latin1 not null, b varchar(700) character set latin1 not null, "
+          "primary key (a, b))",
+          source);
+    query(m_config->db(), "insert into wide values ('a', 'b'), ('a', 'c')", source);
+    for (const char* dsn : {OdbcConfig::kSqliteDsn, OdbcConfig::kMariaDbDsn}) {
+        SCOPED_TRACE(dsn);
+        rows("drop table if exists wide");
+        transfer(dsn, {QStringLiteral("wide")});
+        EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+        EXPECT_EQ(dump(rows("select count(*) from information_schema.TABLES where TABLE_SCHEMA = database() and TABLE_NAME = "
+                            "'wide'")),
+                  dump({{text("1")}}));
+        // The room is shared: no column keeps a prefix too short to tell values apart.
+        EXPECT_EQ(dump(rows("select min(SUB_PART) >= 192 from information_schema.STATISTICS where TABLE_SCHEMA = database() "
+                            "and TABLE_NAME = 'wide'")),
+                  dump({{text("1")}}));
+    }
 }
 
 } // namespace
