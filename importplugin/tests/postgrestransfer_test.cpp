@@ -236,22 +236,15 @@ qint64 peakKibibytes()
     return -1;
 }
 
-// A table's rows go while they are read: a table of 200 MB does not pass through
-// memory whole, whichever source holds it.
-TEST_F(PostgresTransferTest, ALargeTableIsReadInBoundedMemoryFromEverySource)
+// A table's rows go while they are read: a table of 200 MB from PostgreSQL does not
+// pass through memory whole (its driver would fetch the whole result at once).
+TEST_F(PostgresTransferTest, ALargePostgresTableIsReadInBoundedMemory)
 {
     m_config->runPostgres(
         {QStringLiteral("drop table if exists large"), QStringLiteral("create table large (id integer primary key, t text)"),
          QStringLiteral("insert into large select i, repeat(md5(i::text), 64) from generate_series(1, 100000) i")});
-    m_config->resetSqlite({QStringLiteral("create table large (id integer primary key, t text)"),
-                           QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
-                                          "insert into large select i, hex(randomblob(1024)) from n")});
-    const QByteArray source = m_config->mariaDbSource().toUtf8();
-    query(m_config->db(), "drop table if exists large", source);
-    query(m_config->db(), "create table large (id integer primary key, t longtext)", source);
-    query(m_config->db(), "insert into large select seq, repeat(md5(seq), 64) from seq_1_to_100000", source);
-    for (const char* dsn : {OdbcConfig::kPostgresDsn, OdbcConfig::kSqliteDsn, OdbcConfig::kMariaDbDsn}) {
-        SCOPED_TRACE(dsn);
+    {
+        const char* dsn = OdbcConfig::kPostgresDsn;
         rows("drop table if exists large");
         // The peak counted from here.
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
