@@ -520,14 +520,15 @@ QByteArray IniFile::readBytes(const QString& section, const QString& key, const 
 
 QString IniFile::decode(QByteArrayView bytes, CodePage codePage) const
 {
-    const TextForm& form = index()->form;
-    return form.utf8 ? form.decode(bytes) : toUnicode(bytes, codePage);
+    // The index is held while its form is used: a file changed since drops the cached one.
+    const auto all = index();
+    return all->form.utf8 ? all->form.decode(bytes) : toUnicode(bytes, codePage);
 }
 
 QByteArray IniFile::encode(QStringView text, CodePage codePage) const
 {
-    const TextForm& form = index()->form;
-    return form.utf8 ? form.encode(text) : fromUnicode(text, codePage);
+    const auto all = index();
+    return all->form.utf8 ? all->form.encode(text) : fromUnicode(text, codePage);
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
