@@ -5,7 +5,10 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -76,6 +79,19 @@ FileSizeLimit::~FileSizeLimit()
 {
     ::setrlimit(RLIMIT_FSIZE, &m_saved->limit);
     ::sigaction(SIGXFSZ, &m_saved->action, nullptr);
+}
+
+bool enterOwnMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const QByteArray uid = QByteArray::number(::getuid());
+        const QByteArray gid = QByteArray::number(::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeFile(QStringLiteral("/proc/self/setgroups"), "deny")
+            || !writeFile(QStringLiteral("/proc/self/uid_map"), "0 " + uid + " 1")
+            || !writeFile(QStringLiteral("/proc/self/gid_map"), "0 " + gid + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 } // namespace testsupport

@@ -17,6 +17,10 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 bool appendFile(const QString& path, const QByteArray& bytes);
 // The file's non-empty lines, read as UTF-8 (UI_LOG files, module logs).
 QStringList readLines(const QString& path);
+// Moves the calling process into a mount namespace of its own (in a user namespace
+// of its own where it is not root), whose mounts nobody else sees; false when the
+// system does not allow it.
+bool enterOwnMountNamespace();
 
 // A temporary folder removed with the object; files are named relative to it.
 class TempFolder {

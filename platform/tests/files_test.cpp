@@ -657,25 +657,6 @@ TEST(Files, AFolderIsEnteredNeverThroughALink)
     EXPECT_TRUE(folderEntries(elsewhere).isEmpty());
 }
 
-namespace {
-
-// A mount namespace of the process's own (in a user namespace of its own where it
-// is not root), whose mounts nobody else sees.
-bool enterOwnMountNamespace()
-{
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const QByteArray uid = QByteArray::number(::getuid());
-        const QByteArray gid = QByteArray::number(::getgid());
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeFile(QStringLiteral("/proc/self/setgroups"), "deny")
-            || !writeFile(QStringLiteral("/proc/self/uid_map"), "0 " + uid + " 1")
-            || !writeFile(QStringLiteral("/proc/self/gid_map"), "0 " + gid + " 1"))
-            return false;
-    }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-} // namespace
-
 // A file system that keeps no user extended attributes (ramfs) takes replacing
 // writes all the same; what a killed one left carries no mark, and the folder's
 // record names it instead, so the sweep takes it away, while a user's file of the
@@ -689,7 +670,8 @@ TEST(Files, WithoutMarksWhatAKilledWriteLeftIsSweptByTheFoldersRecord)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (!enterOwnMountNamespace() || ::mount("ramfs", QFile::encodeName(mounted).constData(), "ramfs", 0, nullptr) != 0)
+        if (!testsupport::enterOwnMountNamespace()
+            || ::mount("ramfs", QFile::encodeName(mounted).constData(), "ramfs", 0, nullptr) != 0)
             ::_exit(2);
         const QString path = mounted + QStringLiteral("/data");
         QStringList lines;
@@ -735,7 +717,8 @@ TEST(Files, WithoutMarksAWriteKilledAtAnyStepLeavesNothingAfterTheSweep)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (!enterOwnMountNamespace() || ::mount("ramfs", QFile::encodeName(mounted).constData(), "ramfs", 0, nullptr) != 0)
+        if (!testsupport::enterOwnMountNamespace()
+            || ::mount("ramfs", QFile::encodeName(mounted).constData(), "ramfs", 0, nullptr) != 0)
             ::_exit(2);
         const QString path = mounted + QStringLiteral("/data");
         std::ignore = writeFile(mounted + QStringLiteral("/.data.Ab12Cd"), "the user's");

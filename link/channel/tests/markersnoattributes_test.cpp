@@ -28,21 +28,6 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// A mount namespace of the process's own (in a user namespace of its own where it
-// is not root), whose mounts nobody else sees.
-bool enterOwnMountNamespace()
-{
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const QByteArray uid = QByteArray::number(::getuid());
-        const QByteArray gid = QByteArray::number(::getgid());
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeBytes(QStringLiteral("/proc/self/setgroups"), "deny")
-            || !writeBytes(QStringLiteral("/proc/self/uid_map"), "0 " + uid + " 1")
-            || !writeBytes(QStringLiteral("/proc/self/gid_map"), "0 " + gid + " 1"))
-            return false;
-    }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
 // Runs step in a process of its own that is killed (SIGKILL) at the crash point.
 bool killedAt(const char* point, const std::function<void()>& step)
 {
@@ -78,7 +63,7 @@ QMap<QString, QString> NoAttributesTest::runOnRamfs()
 {
     const QString out = path(QStringLiteral("out/"));
     const QByteArray outBytes = QFile::encodeName(out);
-    if (!enterOwnMountNamespace() || ::mount("ramfs", outBytes.constData(), "ramfs", 0, nullptr) != 0)
+    if (!testsupport::enterOwnMountNamespace() || ::mount("ramfs", outBytes.constData(), "ramfs", 0, nullptr) != 0)
         return {{QStringLiteral("mounted"), QStringLiteral("no")}};
     note(QStringLiteral("mounted"), true);
     m_line->MakeWorkDayFolders(m_status.workingDay);

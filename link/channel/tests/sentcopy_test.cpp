@@ -202,19 +202,6 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-bool enterOwnMountNamespace()
-{
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const QByteArray uid = QByteArray::number(::getuid());
-        const QByteArray gid = QByteArray::number(::getgid());
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeBytes(QStringLiteral("/proc/self/setgroups"), "deny")
-            || !writeBytes(QStringLiteral("/proc/self/uid_map"), "0 " + uid + " 1")
-            || !writeBytes(QStringLiteral("/proc/self/gid_map"), "0 " + gid + " 1"))
-            return false;
-    }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
 // The signal that ended step run in a process of its own (killed at the crash point,
 // or by an alarm after seconds), 0 where it ended well, 1000 + the code it exited with.
 int runApart(const char* crashAt, int seconds, const std::function<void()>& step)
@@ -253,7 +240,7 @@ QMap<QString, QString> MarkRecordTest::runOnRamfs()
 {
     QMap<QString, QString> seen;
     const QString out = path(QStringLiteral("out/"));
-    if (!enterOwnMountNamespace() || ::mount("ramfs", QFile::encodeName(out).constData(), "ramfs", 0, nullptr) != 0)
+    if (!testsupport::enterOwnMountNamespace() || ::mount("ramfs", QFile::encodeName(out).constData(), "ramfs", 0, nullptr) != 0)
         return {{QStringLiteral("mounted"), QStringLiteral("no")}};
     seen[QStringLiteral("mounted")] = QStringLiteral("yes");
     // Killed once the telegram carries its on-line marker, whatever stood in the record's way:
