@@ -186,9 +186,9 @@ QWidget* TfrmDump::sourcePage()
     chkConnSourceLockTables = new QCheckBox(QStringLiteral("Lock tables before read"), page);
     chkConnSourceLockTables->setObjectName(QStringLiteral("chkConnSourceLockTables"));
     for (auto [box, option] : {std::pair{chkConnSourceFlush, soFlushLogs}, std::pair{chkConnSourceLockTables, soLockTables}})
-        connect(box, &QCheckBox::toggled, this, [this, option](bool checked) {
+        connect(box, &QCheckBox::toggled, this, [this, sourceOption = option](bool checked) {
             if (!m_showing)
-                m_work.Values.SourceOptions.set(option, checked);
+                m_work.Values.SourceOptions.set(sourceOption, checked);
         });
 
     auto* layout = new QVBoxLayout(page);

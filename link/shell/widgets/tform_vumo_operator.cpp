@@ -49,10 +49,11 @@ void TForm_Vumo::buildJournalMenu()
         = {{m_copyAll, int(PrtViewLogic::kAllText)}, {m_copyReceived, kJournalReceived}, {m_copySent, kJournalSent}};
     for (const auto& [action, filter] : copies) {
         connect(action, &QAction::triggered, this,
-                [this, filter] { m_prtWindow->CopyToClipboard(filter, m_registers->isChecked()); });
+                [this, journal = filter] { m_prtWindow->CopyToClipboard(journal, m_registers->isChecked()); });
     }
     for (const auto& [action, filter] : {std::pair{m_punchReceived, kJournalReceived}, std::pair{m_punchSent, kJournalSent}})
-        connect(action, &QAction::triggered, this, [this, filter] { PunchOem(m_prtWindow->GetSelectedText(filter, true)); });
+        connect(action, &QAction::triggered, this,
+                [this, journal = filter] { PunchOem(m_prtWindow->GetSelectedText(journal, true)); });
     connect(m_pasteSend, &QAction::triggered, this, &TForm_Vumo::Menu_PasteProtocolSendClick);
     connect(m_journalMenu, &QMenu::aboutToShow, this, &TForm_Vumo::PrepareJournalMenu);
     m_prtWindow->setContextMenuPolicy(Qt::CustomContextMenu);
