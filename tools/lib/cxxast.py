@@ -172,7 +172,8 @@ def relpath(path, root=ROOT):
 
 # --- running over the tree --------------------------------------------------
 
-# The guards' visitors of this run, set before the workers are forked.
+# The guards' visitors of this run (or a self-test's visit and check), set before
+# the workers are forked: nothing of them is sent to a worker.
 _VISITORS = {}
 
 
@@ -211,21 +212,24 @@ def run(build, visit, folders, root=ROOT, jobs=None):
 
 
 def _plant_work(job):
-    visit, unit, args, planted, folders, root = job
+    unit, args, planted, folders, root = job
+    visit, check = _VISITORS['plants']
     tu = parse(unit, args, unsaved=list(planted.items()))
     bad = errors(tu)
     if bad:
         return None, str(bad[0])
     paths = {relpath(p, root) for p in planted}
-    return [f for f in visit(tu, folders, root) if f[0] in paths], None
+    return [p for p in check(root, list(visit(tu, folders, root)), whole_tree=False) if p[0] in paths], None
 
 
-def run_plants_ast(name, folders, visit, plants, build, root=ROOT, jobs=None):
+def run_plants_ast(name, folders, visit, check, plants, build, root=ROOT, jobs=None):
     """Each plant (path, code, caught) appended to its file of the tree (given to
     the parser as the file's text, nothing written) and the file parsed alone with
     its build's flags. Several files at once: (paths), (codes), the first the one
-    parsed, a header among the others. A plant meant to be caught must add a
-    finding in its files; a control must add none. Returns the problems."""
+    parsed, a header among the others. check(root, findings, whole_tree=False)
+    turns the visit's findings into problems: a plant meant to be caught must add
+    a problem in its files; a control must add none. Returns the self-test's
+    problems."""
     cmds = commands(build)
     texts = {}
 
@@ -245,10 +249,12 @@ def run_plants_ast(name, folders, visit, plants, build, root=ROOT, jobs=None):
         unit, args = os.path.join(root, paths[0]), unit_args[1]
         base = {os.path.join(root, p): text(p) for p in paths}
         planted = {os.path.join(root, p): text(p) + '\n' + c + '\n' for p, c in zip(paths, codes)}
-        jobs_list.append(((visit, unit, args, base, folders, root), (visit, unit, args, planted, folders, root),
+        jobs_list.append(((unit, args, base, folders, root), (unit, args, planted, folders, root),
                           paths[0], code, caught))
     work = [j for pair in jobs_list for j in pair[:2]]
     jobs = jobs or int(os.environ.get('BUILD_JOBS', '0')) or os.cpu_count() or 1
+    _VISITORS.clear()
+    _VISITORS['plants'] = (visit, check)
     with multiprocessing.get_context('fork').Pool(jobs) as pool:
         results = pool.map(_plant_work, work, chunksize=1)
     for k, (_, _, path, code, caught) in enumerate(jobs_list):
