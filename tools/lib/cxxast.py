@@ -3,6 +3,7 @@
 # (through a variable, an alias, a lambda, a macro or a template) rather than as the
 # text written. Needs a configured build folder (its compile_commands.json) and
 # Debian's python3-clang-14.
+import ctypes
 import glob
 import json
 import multiprocessing
@@ -118,6 +119,21 @@ def errors(tu):
 def file_of(cursor):
     loc = cursor.location
     return loc.file.name if loc.file else None
+
+
+def file_location(cursor):
+    """(file, line, column) where the cursor's name stands in a file: a macro
+    argument where it is written, a name in a macro's own text where the macro is
+    used (libclang's spelling location); file None for a name the preprocessor
+    pasted together."""
+    lib = cindex.conf.lib
+    if not getattr(lib.clang_getSpellingLocation, 'argtypes', None):
+        lib.clang_getSpellingLocation.argtypes = [cindex.SourceLocation, ctypes.POINTER(cindex.c_object_p)] + \
+            [ctypes.POINTER(ctypes.c_uint)] * 3
+    f, line, column, offset = cindex.c_object_p(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+    lib.clang_getSpellingLocation(cursor.location, ctypes.byref(f), ctypes.byref(line), ctypes.byref(column),
+                                  ctypes.byref(offset))
+    return (cindex.File(f).name if f else None), line.value, column.value
 
 
 def walk_in_scope(tu, folders, root=ROOT):
@@ -239,7 +255,7 @@ def run_plants_ast(name, folders, visit, check, plants, build, root=ROOT, jobs=N
                 texts[path] = f.read()
         return texts[path]
 
-    jobs_list, problems = [], []
+    jobs_list, problems, work, bases = [], [], [], {}
     for path, code, caught in plants:
         paths, codes = (path, code) if isinstance(path, tuple) else ((path,), (code,))
         unit_args = cmds.get(os.path.join(root, paths[0]))
@@ -249,16 +265,18 @@ def run_plants_ast(name, folders, visit, check, plants, build, root=ROOT, jobs=N
         unit, args = os.path.join(root, paths[0]), unit_args[1]
         base = {os.path.join(root, p): text(p) for p in paths}
         planted = {os.path.join(root, p): text(p) + '\n' + c + '\n' for p, c in zip(paths, codes)}
-        jobs_list.append(((unit, args, base, folders, root), (unit, args, planted, folders, root),
-                          paths[0], code, caught))
-    work = [j for pair in jobs_list for j in pair[:2]]
+        if paths not in bases:  # the files as they are: parsed once for all their plants
+            bases[paths] = len(work)
+            work.append((unit, args, base, folders, root))
+        work.append((unit, args, planted, folders, root))
+        jobs_list.append((bases[paths], len(work) - 1, paths[0], code, caught))
     jobs = jobs or int(os.environ.get('BUILD_JOBS', '0')) or os.cpu_count() or 1
     _VISITORS.clear()
     _VISITORS['plants'] = (visit, check)
     with multiprocessing.get_context('fork').Pool(jobs) as pool:
         results = pool.map(_plant_work, work, chunksize=1)
-    for k, (_, _, path, code, caught) in enumerate(jobs_list):
-        (before, _), (after, failure) = results[2 * k], results[2 * k + 1]
+    for base_at, planted_at, path, code, caught in jobs_list:
+        (before, _), (after, failure) = results[base_at], results[planted_at]
         if after is None:
             problems.append(f'{name} syntax-tree self-test: planted in {path}, does not compile: {failure}')
         elif before is None:
