@@ -140,6 +140,16 @@ def overloads(call):
     return [lib.clang_getOverloadedDecl(r, i) for r in refs[:1] for i in range(lib.clang_getNumOverloadedDecls(r))]
 
 
+def filled(e):
+    """The buffer a read is given: a variable, or what buffer.data() or a cast of it
+    points into."""
+    for c in e.walk_preorder():
+        d = c.referenced if kind_of(c) in (CK.DECL_REF_EXPR, CK.MEMBER_REF_EXPR) else None
+        if d is not None and d.kind in (CK.VAR_DECL, CK.PARM_DECL, CK.FIELD_DECL) and is_bytes(d.type):
+            return d
+    return None
+
+
 def referenced_var(e):
     e = unwrap(e)
     if e is not None and e.kind == CK.UNARY_OPERATOR:
@@ -348,8 +358,8 @@ class Unit:
         obj, args = split_call(call)
         name = name_of(ref) if ref is not None else ''
         if name in FILLS and len(args) > FILLS[name] and (ref.kind != CK.CXX_METHOD or name.startswith('QIODevice')):
-            target = referenced_var(args[FILLS[name]])
-            if target is not None and is_bytes(target.type):
+            target = filled(args[FILLS[name]])
+            if target is not None:
                 self.hold(target, CERTAIN)
         target = referenced_var(obj) if obj is not None else None
         if ref is None:
