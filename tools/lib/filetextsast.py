@@ -61,7 +61,8 @@ def is_bytes(t):
     t, s = bare(t)
     if t.kind in (TK.POINTER, TK.CONSTANTARRAY, TK.INCOMPLETEARRAY):
         inner = t.get_pointee() if t.kind == TK.POINTER else t.get_array_element_type()
-        return inner.get_canonical().kind in CHAR_KINDS or bare(inner)[1] == 'std::byte'
+        # QChar too: a file's bytes taken as UTF-16 as they stand (fromRawData).
+        return inner.get_canonical().kind in CHAR_KINDS or bare(inner)[1] in ('std::byte', 'QChar')
     return (s in ('QByteArray', 'QByteArrayView') or s.startswith(('std::basic_string<char', 'std::__cxx11::basic_string<char',
                                                                     'std::basic_string_view<char')))
 
@@ -170,7 +171,6 @@ class Unit:
         self.vars = {}        # declaration -> keys of what it holds
         self.callables = {}   # a variable holding a conversion (function pointer, std::function) -> its form
         self.lambdas = {}     # a variable holding a lambda -> the lambda's call operator
-        self.decoders = set() # a variable that is a decoder
         self.grown = False
 
     # --- facts ---
@@ -302,9 +302,6 @@ class Unit:
         if not init:
             return
         value = unwrap(init[-1])
-        _, spelled = bare(var.type)
-        if spelled.split('<')[0] in DECODER_CLASSES:
-            self.decoders.add(var.get_usr())
         lam = next((c for c in value.walk_preorder() if kind_of(c) == CK.LAMBDA_EXPR), None) if value is not None else None
         op = next((p.semantic_parent for p in lam.get_children() if p.kind == CK.PARM_DECL), None) if lam else None
         if op is not None:
@@ -323,7 +320,8 @@ class Unit:
             return self.library_conversion(e.referenced)
         if e.kind == CK.OVERLOADED_DECL_REF:
             lib = cxxast.cindex.conf.lib
-            forms = [self.library_conversion(lib.clang_getOverloadedDecl(e, i)) for i in range(lib.clang_getNumOverloadedDecls(e))]
+            forms = [self.library_conversion(lib.clang_getOverloadedDecl(e, i))
+                     for i in range(lib.clang_getNumOverloadedDecls(e))]
             return next((f for f in forms if f), None)
         return next((f for f in map(self.conversion_named, e.get_children()) if f), None)
 
