@@ -254,18 +254,22 @@ QString recordName(TMySQLDatasetBase& dataSet, size_t index, int line, bool repl
     return name + QLatin1Char(')');
 }
 
-// The records of a text that are written: each with the line it begins on.
+// The lines of a text in their order, each beside the row it goes to: a record
+// with the line it begins on, or a line that writes nothing.
 struct PastedRecord {
     const QStringList* values;
     int line;
-    bool refused = false;
+    bool refused = false; // said with its line and reason
+    bool blank = false;   // a blank line of a text of several columns, counted
+    bool written() const { return !refused && !blank; }
 };
 
 // A record with more values than there are columns for them (those the header
 // names, else the target columns) is a record read wrongly: a value of it in a
 // column would be its neighbour's. One with fewer leaves the rest alone. A refused
-// record, here or by the reader, keeps its place in the list, so that each record
-// after it still goes to the row it stands beside.
+// record, here or by the reader, and a blank line after the header keep their
+// places in the list, so that each record after them still goes to the row it
+// stands beside: the lines one copies line up with the rows one selects.
 std::vector<PastedRecord> fittingRecords(const ParsedText& parsed, size_t offset, size_t targetCount,
                                          std::vector<RefusedRecord>& refused)
 {
@@ -273,6 +277,10 @@ std::vector<PastedRecord> fittingRecords(const ParsedText& parsed, size_t offset
     std::vector<PastedRecord> fitting;
     for (const RefusedRecord& unread : parsed.refused)
         fitting.push_back({&kNoValues, unread.line, true});
+    const int headerLine = offset ? parsed.lines.front() : 0;
+    for (const int blank : parsed.blankLines)
+        if (blank > headerLine)
+            fitting.push_back({&kNoValues, blank, false, true});
     const qsizetype columns = offset ? parsed.records.front().size() : qsizetype(targetCount);
     for (size_t i = offset; i < parsed.records.size(); ++i) {
         const QStringList& values = parsed.records[i];
@@ -309,7 +317,7 @@ void refuseMomentsOfTwo(TMySQLDatasetBase& dataSet, std::vector<PastedRecord>& p
     if (twoMoments.isEmpty())
         return;
     for (size_t i = 0; i < pasted.size(); ++i) {
-        if (pasted[i].refused)
+        if (!pasted[i].written())
             continue;
         const QStringList& values = *pasted[i].values;
         for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k) {
@@ -354,6 +362,23 @@ QString refusalText(const std::vector<RefusedRecord>& refused)
     return text;
 }
 
+// How the text's lines meet the selected rows, when they are not one for one: the
+// records beyond them are appended, never dropped; the rows beyond the lines stay.
+QString lineUpText(const std::vector<PastedRecord>& pasted, size_t selectedRows)
+{
+    if (pasted.size() < selectedRows)
+        return QStringLiteral("\n\nThe text holds lines for %1 of the %2 selected rows; the others are left as they are.")
+            .arg(pasted.size())
+            .arg(selectedRows);
+    const auto surplus = std::count_if(pasted.begin() + qsizetype(selectedRows), pasted.end(),
+                                       [](const PastedRecord& r) { return r.written(); });
+    if (surplus == 0)
+        return {};
+    return QStringLiteral("\n\nThe text holds %1 more rows than the %2 selected; they are appended as new rows.")
+        .arg(surplus)
+        .arg(selectedRows);
+}
+
 QString pasteSummary(const PasteCounts& counts, const ParsedText& parsed, size_t offset, const std::vector<TField*>& targets,
                      const std::vector<RefusedRecord>& refused, const QString& origin)
 {
@@ -365,8 +390,8 @@ QString pasteSummary(const PasteCounts& counts, const ParsedText& parsed, size_t
     if (!origin.isEmpty())
         summary += QLatin1Char('\n') + origin;
     summary += refusalText(refused);
-    if (parsed.blankLinesLeftOut > 0)
-        summary += QStringLiteral("\nBlank lines of the text left out: %1.").arg(parsed.blankLinesLeftOut);
+    if (!parsed.blankLines.empty())
+        summary += QStringLiteral("\nBlank lines of the text left out: %1.").arg(parsed.blankLines.size());
     // Columns the header names that are none of the grid's are named too: nothing is left out unsaid.
     if (offset == 1) {
         QStringList leftOut;
@@ -474,18 +499,9 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
     const QSet<QString> twoMoments = momentsOfTwo(dataSet, pasted, targets);
     refuseMomentsOfTwo(dataSet, pasted, targets, replace ? rows : std::vector<int>(), twoMoments, refused);
     const size_t lineCount = pasted.size();
-    // Lines beyond the selected rows are appended, never dropped.
-    const size_t surplus = replace && lineCount > rows.size()
-        ? size_t(std::count_if(pasted.begin() + qsizetype(rows.size()), pasted.end(),
-                               [](const PastedRecord& r) { return !r.refused; }))
-        : 0;
     QString question;
     if (replace) {
-        question = QStringLiteral("Replace data in selected rows/columns.");
-        if (surplus > 0)
-            question += QStringLiteral("\n\nThe text holds %1 more rows than the %2 selected; they are appended as new rows.")
-                            .arg(surplus)
-                            .arg(rows.size());
+        question = QStringLiteral("Replace data in selected rows/columns.") + lineUpText(pasted, rows.size());
     } else if (headerColumns) {
         QStringList names;
         for (const TField* target : targets)
@@ -495,7 +511,11 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
     } else {
         question = QStringLiteral("Append data into selected columns.");
     }
-    // What cannot be read is said before anything is written.
+    // What cannot be read, or is left out, is said before anything is written.
+    if (!parsed.blankLines.empty())
+        question += QStringLiteral("\n\nBlank lines of the text are left out: %1%2.")
+                        .arg(parsed.blankLines.size())
+                        .arg(replace ? QStringLiteral("; a selected row one stands beside is left as it is") : QString());
     if (!refused.empty())
         question += QStringLiteral("\n\nRecords of the text that cannot be read are left out:") + refusalText(refused);
     if (ui.messageBox(QStringLiteral("Confirm"), question, platform::MsgIcon::Information, platform::MsgYes | platform::MsgNo,
@@ -511,7 +531,7 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
         const WritableKeys keys(targets);
         for (size_t i = 0; i < lineCount; ++i) {
             step(int(i));
-            if (pasted[i].refused)
+            if (!pasted[i].written())
                 continue;
             const QStringList& values = *pasted[i].values;
             const bool replacing = replace && i < rows.size();
@@ -550,7 +570,7 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
                                     platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
                 if (answer == platform::MsgNo) {
                     counts.skipped += int(std::count_if(pasted.begin() + qsizetype(i) + 1, pasted.end(),
-                                                        [](const PastedRecord& r) { return !r.refused; }));
+                                                        [](const PastedRecord& r) { return r.written(); }));
                     break;
                 }
             }

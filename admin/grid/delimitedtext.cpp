@@ -181,7 +181,7 @@ private:
 
 // A one-column text writes a row of its one blank value (NULL in CSV, '' in tab
 // text) as a blank line: there every line is a record. Where records have more
-// values, a blank line is none of the writer's and is left out.
+// values, a blank line is none of the writer's and no record.
 ParsedText records(std::vector<Line> lines, const QString& blankValue)
 {
     qsizetype widest = 0;
@@ -194,7 +194,7 @@ ParsedText records(std::vector<Line> lines, const QString& blankValue)
             continue;
         }
         if (line.blank && widest > 1) {
-            ++parsed.blankLinesLeftOut;
+            parsed.blankLines.push_back(line.number);
             continue;
         }
         parsed.records.push_back(line.blank ? QStringList{blankValue} : std::move(line.values));

@@ -39,7 +39,8 @@ QString BuildLine(const QStringList& values, const Delimiters& d);
 // on at the next line, so that no value takes in a neighbour's. Lines end at CR LF,
 // CR or LF, the last one's break included or not. A blank line is a record of one
 // value (a NULL in CSV, '' in tab text, as one-column rows are written) in a text
-// whose records hold one value; in any other it is left out, and counted.
+// whose records hold one value; in any other it is no record, and its line is kept
+// so that a reader placing records beside rows can keep its place.
 struct RefusedRecord {
     int line = 0; // counted from 1
     QString reason;
@@ -48,7 +49,7 @@ struct ParsedText {
     std::vector<QStringList> records;
     std::vector<int> lines; // the line each record begins on, counted from 1
     std::vector<RefusedRecord> refused;
-    int blankLinesLeftOut = 0;
+    std::vector<int> blankLines; // the blank lines that are no record, counted from 1
 };
 ParsedText ParseRecords(const QString& text, const Delimiters& d);
 

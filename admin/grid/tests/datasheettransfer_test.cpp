@@ -78,16 +78,19 @@ TEST_F(TransferTest, PasteReplacesSelectedRowsSkippingTheHeaderAndReadOnlyColumn
     m_ds.FieldByName(QStringLiteral("id"))->SetReadOnly(true);
     m_transfer.PasteDataText(ui, m_ds, columns(), {0, 1, 2, 3, 4},
                              QStringLiteral("NAME\tnote\r\nuno\tn1\r\n\r\ndos\tn2\r\ntres\tn3\r\n"), m_tab);
+    // The blank line keeps its place: the row beside it, and the one beyond the text, stay.
     EXPECT_EQ(
         ui.lines,
-        QStringList({"information\tConfirm\tReplace data in selected rows/columns.",
+        QStringList({"information\tConfirm\tReplace data in selected rows/columns.\\n\\nThe text holds lines for 4 of the 5 "
+                     "selected rows; the others are left as they are.\\n\\nBlank lines of the text are left out: 1; a "
+                     "selected row one stands beside is left as it is.",
                      "information\tInformation\tRows added: 0, replaced: 3, skipped: 0, refused: 0.\\nBlank lines of the text "
                      "left out: 1."}));
-    EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
+    EXPECT_EQ(names(), QStringList({"uno", "two", "dos", "tres", "five"}));
 
     ui.lines.clear();
     m_transfer.PasteDataText(ui, m_ds, columns(), {0, 1}, QStringLiteral("name\tnote\r\n"), m_tab);
-    EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
+    EXPECT_EQ(names(), QStringList({"uno", "two", "dos", "tres", "five"}));
     EXPECT_EQ(ui.lines.last(), QStringLiteral("information\tInformation\tRows added: 0, replaced: 0, skipped: 0, refused: 0."));
 
     m_transfer.PasteDataText(ui, m_ds, columns(), {}, QStringLiteral("x\ty\r\n"), m_tab);

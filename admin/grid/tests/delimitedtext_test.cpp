@@ -53,10 +53,11 @@ TEST(DelimitedText, ReadingRules)
 {
     const Delimiters csv = Delimiters::of(TextFormat::Csv);
     const Delimiters tab = Delimiters::of(TextFormat::Tab);
-    // Blank lines among records of more values are left out, and counted.
-    const ParsedText blanks = ParseRecords(QStringLiteral("a\tb\r\n\r\n\nc\td\n"), tab);
+    // Blank lines among records of more values are no records; their lines are kept.
+    const ParsedText blanks = ParseRecords(QStringLiteral("a\tb\r\n\r\n\nc\td\n\r"), tab);
     EXPECT_EQ(blanks.records, std::vector<QStringList>({{"a", "b"}, {"c", "d"}}));
-    EXPECT_EQ(blanks.blankLinesLeftOut, 2);
+    EXPECT_EQ(blanks.lines, std::vector<int>({1, 4}));
+    EXPECT_EQ(blanks.blankLines, std::vector<int>({2, 3, 5}));
     EXPECT_EQ(ParseRecords(QStringLiteral("\"\"\n"), csv).records, std::vector<QStringList>({{""}}));
     // Empty values between, before and after delimiters.
     EXPECT_EQ(ParseRecords(QStringLiteral("\ta\t\t"), tab).records, std::vector<QStringList>({{"", "a", "", ""}}));
@@ -99,7 +100,7 @@ TEST(DelimitedText, OneColumnRowsOfBlankValuesComeBack)
                         continue;
                     SCOPED_TRACE(text.toStdString());
                     ASSERT_EQ(read.records.size(), size_t(column.size() + 1));
-                    EXPECT_EQ(read.blankLinesLeftOut, 0);
+                    EXPECT_EQ(read.blankLines, std::vector<int>());
                     for (qsizetype i = 0; i < column.size(); ++i) {
                         EXPECT_EQ(read.records[size_t(i + 1)], QStringList{column[i]});
                         EXPECT_EQ(read.records[size_t(i + 1)].front().isNull(), column[i].isNull()) << i;

@@ -1,6 +1,7 @@
 // Rows of every column kind go out of one table's sheet and into an empty or a filled
 // copy's through CSV, tab text and the clipboard, by the sheet's own keys, and the server
 // finds both tables alike (CHECKSUM TABLE): with an auto-increment key and without.
+#include "admin/grid/tests/guievents.h"
 #include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "mysqlaccess/mysqldataset.h"
@@ -279,5 +280,126 @@ TEST_F(DataSheetTransferTest, ATimestampTextOfTwoMomentsIsRefusedByItsLine)
         EXPECT_TRUE(summary.contains(QStringLiteral("Line 2 refused: its ts 2024-10-27 02:30:00.000000 stands for two "
                                                     "moments in the session's time zone")))
             << qPrintable(summary);
+    }
+}
+
+// Clipboard text pasted (Shift+Ctrl+V) or a file imported (Ctrl+I) over rows selected
+// with Ctrl+R: each line goes to the selected row it stands beside. A blank line among
+// records of several values is no row of a copy: it writes nothing, the row beside it
+// stays as it is and the lines after it still reach their own rows; a spreadsheet's
+// empty row (its tabs only) empties its row. Lines beyond the selection are appended,
+// selected rows beyond the text stay, and the question says both before anything is written.
+TEST_F(DataSheetTransferTest, EachPastedLineReachesTheSelectedRowItStandsBeside)
+{
+    enum class Way { Clipboard, CsvFile };
+    const struct {
+        const char* name;
+        Way way;
+        const char* text;
+        std::vector<int> selected; // grid rows, counted from 0
+        QStringList changed;       // the rows that change or are added (id|name|note); the others stay
+        int blankLines;
+        const char* lineUp; // what the question says of the lines against the selected rows
+        const char* counts;
+    } cases[] = {
+        {"a blank line between records",
+         Way::Clipboard,
+         "name\tnote\r\nA\ta\r\n\r\nC\tc\r\n",
+         {1, 2, 3},
+         {"2|A|a", "4|C|c"},
+         1,
+         "",
+         "added: 0, replaced: 2"},
+        {"a blank first line, no header, LF line ends",
+         Way::Clipboard,
+         "\n3\tB\tb\n",
+         {1, 2},
+         {"3|B|b"},
+         1,
+         "",
+         "added: 0, replaced: 1"},
+        {"a spreadsheet's empty row, rows apart",
+         Way::Clipboard,
+         "name\tnote\r\nA\ta\r\n\t\r\nE\te\r\n",
+         {0, 2, 4},
+         {"1|A|a", "3||", "5|E|e"},
+         0,
+         "",
+         "added: 0, replaced: 3"},
+        {"fewer lines than selected rows, lone CR line ends",
+         Way::Clipboard,
+         "name\tnote\rA\ta\r\r",
+         {1, 2, 3},
+         {"2|A|a"},
+         1,
+         "The text holds lines for 2 of the 3 selected rows; the others are left as they are.",
+         "added: 0, replaced: 1"},
+        {"more lines than selected rows",
+         Way::Clipboard,
+         "id\tname\tnote\r\n2\tA\ta\r\n\r\n6\tF\tf\r\n\r\n7\tG\tg\r\n",
+         {1, 2},
+         {"2|A|a", "6|F|f", "7|G|g"},
+         2,
+         "The text holds 2 more rows than the 2 selected; they are appended as new rows.",
+         "added: 2, replaced: 1"},
+        {"a CSV file with a quoted line break",
+         Way::CsvFile,
+         "\"name\",\"note\"\r\n\"A\",\"a\r\nb\"\r\n\r\n\"C\",\"c\"\r\n",
+         {1, 2, 3},
+         {"2|A|a\r\nb", "4|C|c"},
+         1,
+         "",
+         "added: 0, replaced: 2"},
+    };
+    exec(QStringLiteral("create table p (id int not null primary key, name varchar(20), note varchar(20)) engine=InnoDB"));
+    testsupport::ScriptedUi ui;
+    testsupport::TempFolder folder;
+    const QString file = folder.filePath(QStringLiteral("rows.csv"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("truncate table p"));
+        exec(QStringLiteral("insert into p values (1, 'n1', 'o1'), (2, 'n2', 'o2'), (3, 'n3', 'o3'), (4, 'n4', 'o4'), "
+                            "(5, 'n5', 'o5')"));
+        quarim::test::TableSheet table(ui, m_server, QStringLiteral("p"));
+        QTableView* grid = table.sheet.Grid();
+        for (const int row : c.selected) {
+            quarim::test::click(grid->viewport(), grid->visualRect(grid->model()->index(row, 1)).center());
+            table.keys(Qt::Key_R, Qt::ControlModifier);
+        }
+        ui.lines.clear();
+        ui.buttons.push_back(platform::MsgYes);
+        if (c.way == Way::CsvFile) {
+            ASSERT_TRUE(folder.write(QStringLiteral("rows.csv"), c.text));
+            ui.files.push_back({file, kCsvUtf8});
+            table.keys(Qt::Key_I, Qt::ControlModifier);
+        } else {
+            QApplication::clipboard()->setText(QString::fromUtf8(c.text));
+            table.keys(Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
+        }
+
+        QStringList rows = {"1|n1|o1", "2|n2|o2", "3|n3|o3", "4|n4|o4", "5|n5|o5"};
+        for (const QString& row : c.changed)
+            if (const int id = row.section(u'|', 0, 0).toInt(); id <= rows.size())
+                rows[id - 1] = row;
+            else
+                rows << row;
+        EXPECT_EQ(quarim::test::QueryRows(m_server, QStringLiteral("select id, name, note from p order by id")), rows)
+            << qPrintable(ui.lines.join(u'\n'));
+        QString question = QStringLiteral("information\tConfirm\tReplace data in selected rows/columns.");
+        QString summary = QStringLiteral("information\tInformation\tRows %1, skipped: 0, refused: 0.").arg(c.counts);
+        if (*c.lineUp)
+            question += QStringLiteral("\\n\\n") + QString::fromUtf8(c.lineUp);
+        if (c.way == Way::CsvFile)
+            summary += QStringLiteral("\\nThe file was read as UTF-8.");
+        if (c.blankLines > 0) {
+            question += QStringLiteral("\\n\\nBlank lines of the text are left out: %1; a selected row one stands beside is "
+                                       "left as it is.")
+                            .arg(c.blankLines);
+            summary += QStringLiteral("\\nBlank lines of the text left out: %1.").arg(c.blankLines);
+        }
+        QStringList told = {question, summary};
+        if (c.way == Way::CsvFile)
+            told.prepend(QStringLiteral("open-file\tImport data from File\t"));
+        EXPECT_EQ(ui.lines, told);
     }
 }
