@@ -1,6 +1,7 @@
 #include "platform/markledger.h"
 
 #include "platform/crashpoint.h"
+#include "platform/lockfolder.h"
 
 #include <cerrno>
 #include <chrono>
@@ -104,26 +105,105 @@ bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& na
     return false;
 }
 
+namespace {
+
+// Only the account's own file that no other account may open is its lock: another
+// account may make anything under the name in a folder open to all, and lock a
+// file it may open for good.
+bool ownLedgerLock(const struct stat& info)
+{
+    return ownRegularFile(info) && (info.st_mode & 077) == 0;
+}
+
+// Waits the bounded while for the lock on fd; false where it is not had.
+bool lockWithin(int fd)
+{
+    for (int tries = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || tries == kLockTries)
+            return false;
+        std::this_thread::sleep_for(kLockTry);
+    }
+    return true;
+}
+
+// The account's lock for the record of the folder (its device and inode), in the
+// account's lock folder where no other account can put a file in its way; -1
+// where there is no such folder, or another run holds it past the bounded wait
+// (held then set).
+OwnedFd takeAccountLock(int dirFd, bool& held)
+{
+    held = false;
+    struct stat folder {};
+    const LockFolder locks = openLockFolder();
+    if (locks.fd.get() < 0 || ::fstat(dirFd, &folder) != 0)
+        return OwnedFd(-1);
+    const QByteArray name = "winzelk-marks-" + QByteArray::number(quint64(folder.st_dev)) + '-'
+        + QByteArray::number(quint64(folder.st_ino)) + ".lock";
+    OwnedFd fd(::openat(locks.fd.get(), name.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                        kLedgerMode));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !ownRegularFile(info))
+        return OwnedFd(-1);
+    if (!lockWithin(fd.get())) {
+        held = true;
+        return OwnedFd(-1);
+    }
+    return fd;
+}
+
+// The folder's own lock file when it is the account's own (made here where
+// missing); -1 otherwise, foreign set where something else stands under its name
+// (another account's file, a link, a FIFO, a file others may open).
+OwnedFd openFolderLock(int dirFd, bool& foreign)
+{
+    const QByteArray name = ledgerName(".lock");
+    OwnedFd fd(
+        ::openat(dirFd, name.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kLedgerMode));
+    struct stat info {};
+    foreign = false;
+    if (fd.get() >= 0 && ::fstat(fd.get(), &info) == 0 && ownLedgerLock(info))
+        return fd;
+    struct stat there {};
+    foreign = ::fstatat(dirFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !ownLedgerLock(there);
+    return OwnedFd(-1);
+}
+
+} // namespace
+
+std::optional<ForeignLedgerLock> foreignLedgerLock(const QByteArray& folder)
+{
+    const OwnedFd dirFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat there {};
+    const QByteArray name = ledgerName(".lock");
+    if (dirFd.get() < 0 || ::fstatat(dirFd.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 || ownLedgerLock(there))
+        return std::nullopt;
+    return ForeignLedgerLock{folder.endsWith('/') ? folder + name : folder + '/' + name, there.st_uid};
+}
+
 MarkLedger::MarkLedger(const QByteArray& folder)
     : m_dirFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    // A file of the account's own: anyone who may read the folder could lock the folder itself for good.
-    OwnedFd lock(m_dirFd.get() < 0 ? -1
-                                   : ::openat(m_dirFd.get(), ledgerName(".lock").constData(),
-                                              O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kLedgerMode));
-    struct stat info {};
-    if (lock.get() < 0 || ::fstat(lock.get(), &info) != 0 || !ownRegularFile(info)) {
+    if (m_dirFd.get() < 0)
+        return;
+    // The account's runs on this computer take turns here whatever stands in the folder.
+    bool accountLockHeld = false;
+    m_accountLockFd = takeAccountLock(m_dirFd.get(), accountLockHeld);
+    if (accountLockHeld) {
         m_dirFd = OwnedFd(-1);
         return;
     }
-    for (int tries = 0; ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0; ++tries) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || tries == kLockTries) {
-            m_dirFd = OwnedFd(-1);
-            return;
-        }
-        std::this_thread::sleep_for(kLockTry);
+    // Runs on other computers sharing the folder see only the folder's lock; a
+    // stranger's file under its name is no one's lock and is passed over.
+    bool foreign = false;
+    OwnedFd lock = openFolderLock(m_dirFd.get(), foreign);
+    if (lock.get() >= 0 && lockWithin(lock.get())) {
+        m_lockFd = std::move(lock);
+        return;
     }
-    m_lockFd = OwnedFd(lock.release());
+    // Without either lock the record cannot be changed safely; with the account's
+    // own, a stranger's file in the folder's lock's place holds nothing off.
+    if (!(foreign && m_accountLockFd.get() >= 0))
+        m_dirFd = OwnedFd(-1);
 }
 
 QList<MarkLedger::Entry> MarkLedger::liveEntries() const

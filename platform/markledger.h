@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace platform {
@@ -25,9 +27,24 @@ enum class LedgerKind : char { Marker = 'M', Partial = 'P' };
 // fstat gives of it, as one of that kind. Reads without holding the record.
 bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& name, const struct stat& info);
 
+// What stands under the name of the folder's record lock where it is no lock of
+// the account's own: a file of another account's, a link, a FIFO, a file others
+// may open (and so lock). A queue folder is open to every account, so any of them
+// can put it there before the program comes; it is passed over (the account's
+// private lock serves), and the program tells the operator who put it there.
+struct ForeignLedgerLock {
+    QByteArray path;
+    uid_t owner = 0;
+};
+std::optional<ForeignLedgerLock> foreignLedgerLock(const QByteArray& folder);
+
 // The folder's record held (locked against the changes of the account's other
 // runs, for a bounded wait; not ok() where the lock could not be had) while it lives, so that a file can be recorded and then
-// named in one step no other run's change comes between.
+// named in one step no other run's change comes between. The account's runs on
+// this computer take turns through a lock in the account's private folder, which
+// no other account can stand in the way of; the lock file in the folder itself
+// (for runs on other computers that share it) counts only where it is the
+// account's own owner-only file.
 class MarkLedger {
 public:
     explicit MarkLedger(const QByteArray& folder);
@@ -49,6 +66,7 @@ private:
     bool write(const QList<Entry>& entries);
 
     OwnedFd m_dirFd{-1};
+    OwnedFd m_accountLockFd{-1};
     OwnedFd m_lockFd{-1};
 };
 

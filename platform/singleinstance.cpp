@@ -1,6 +1,7 @@
 #include "platform/singleinstance.h"
 
-#include <QDir>
+#include "platform/lockfolder.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -21,7 +22,6 @@
 namespace platform {
 namespace {
 
-constexpr mode_t kPrivateFolder = 0700;
 // The system's list of the locks held, for a file this user may not open.
 constexpr qint64 kMaxLockList = qint64(4) << 20;
 // Copies of this account that replace a lock file take turns through a lock in
@@ -138,26 +138,6 @@ OwnedFd makeLockedFile(int dirFd, const QByteArray& name, QByteArray& tempName)
     return fd;
 }
 
-// The folder at path, entered without following a link, when it is a folder of
-// this user's that no one else may write into or enter; its refusal otherwise.
-OwnedFd openPrivateFolder(const QString& path, Refusal& refusal)
-{
-    const QByteArray name = QFile::encodeName(path);
-    OwnedFd dir(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (dir.get() < 0 || ::fstat(dir.get(), &st) != 0) {
-        const int error = errno;
-        const EntryAtName there = lookAtName(AT_FDCWD, name);
-        refusal = there.refusal && !there.isFolder() ? there.refusal : Refusal{FileRefusal::SystemError, error};
-        return OwnedFd(-1);
-    }
-    if (st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
-        refusal = {FileRefusal::SystemError, EPERM};
-        return OwnedFd(-1);
-    }
-    return dir;
-}
-
 } // namespace
 
 QString LockHolder::russianText() const
@@ -192,27 +172,20 @@ SingleInstance::SingleInstance(const QString& name)
     host.replace(u'/', u'_');
     const QString fileName = safe + u'.' + host + QStringLiteral(".lock");
 
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    Refusal runtimeRefusal;
-    OwnedFd folder = runtime.isEmpty() ? OwnedFd(-1) : openPrivateFolder(runtime, runtimeRefusal);
-    QString folderPath = runtime;
-    if (folder.get() < 0) {
-        const QString cache = QDir::homePath() + QStringLiteral("/.cache");
-        folderPath = cache + QStringLiteral("/winzelk-locks");
-        // The first folder that cannot be made is the cause; a look after it
-        // would only say that the lock folder is missing.
-        for (const QString& made : {cache, folderPath}) {
-            if (::mkdir(QFile::encodeName(made).constData(), kPrivateFolder) != 0 && errno != EEXIST) {
-                m_refusal = {FileRefusal::SystemError, errno};
-                m_path = made;
-                return;
-            }
-        }
-        folder = openPrivateFolder(folderPath, m_refusal);
+    const LockFolder folder = openLockFolder();
+    if (folder.notMade) {
+        m_refusal = {FileRefusal::SystemError, folder.error};
+        m_path = folder.path;
+        return;
     }
-    m_path = folderPath + u'/' + fileName;
-    if (!m_refusal)
-        take(folder.get(), fileName, LockFile::OwnerOnly);
+    m_path = folder.path + u'/' + fileName;
+    if (folder.fd.get() < 0) {
+        // A link or a file in the folder's place is told as what it is.
+        const EntryAtName there = lookAtName(AT_FDCWD, QFile::encodeName(folder.path));
+        m_refusal = there.refusal && !there.isFolder() ? there.refusal : Refusal{FileRefusal::SystemError, folder.error};
+        return;
+    }
+    take(folder.fd.get(), fileName, LockFile::OwnerOnly);
 }
 
 SingleInstance::SingleInstance(const QString& folder, const QString& fileName)

@@ -191,6 +191,13 @@ private:
     bool stillAsLooked(const QString& name, const QString& path);
     // Finishes the moves of counted telegrams a failure left in the outgoing folder.
     void moveSentMarkers(const QStringList& names);
+    // Another account's file (or a link, a FIFO) in the place of the folder's
+    // record lock: passed over, and told once while it stays, with its owner.
+    void tellForeignLedgerLock(const QString& folder);
+    // A queued file a crash left beside the copy that stands for it on the line
+    // (marker, by its queued name): out of the queue, so that it is never sent
+    // beside its copy.
+    void setAsideCopiedFile(const QString& folder, const QString& marker, const QString& name);
     // One pattern's scan over a listing of the outgoing folder; renamed collects
     // the listed names it renamed.
     bool scanListed(const QString& folder, const QStringList& names, const QString& pattern, QStringList& renamed);
@@ -284,6 +291,7 @@ private:
     // the scan passes them over for the rest of the run.
     QSet<QString> m_countedInPlace;
     platform::PassedOverNotices m_queuePassedOver;
+    QByteArray m_toldForeignLock;
     QueueSettle m_queueSettle;
     // The telegram on the line as it was taken: its file's bytes and look.
     QByteArray m_sendingRaw;

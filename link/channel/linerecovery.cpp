@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace vorlink {
 namespace {
 
@@ -146,6 +148,44 @@ void LineProtocol::settleCounters()
     SaveCounters();
 }
 
+void LineProtocol::setAsideCopiedFile(const QString& folder, const QString& marker, const QString& name)
+{
+    // The copy stands for the telegram: the centre's counters decide about it,
+    // and it goes back to the queue itself where it never left.
+    const platform::SmallFileRead copy = platform::readSmallFile(folder + marker, kQueuedReadLimit * 16);
+    if (!copy.ok() || copy.missing)
+        return;
+    const auto sameAsCopy = [&copy](const QString& path) {
+        const platform::SmallFileRead read = platform::readSmallFile(path, kQueuedReadLimit * 16);
+        return read.ok() && !read.missing && read.content == copy.content;
+    };
+    const QString queued = folder + name;
+    if (platform::entryExists(queued)) {
+        // Under a name of its own first, so that what is removed is the file compared.
+        const QString aside = TelegramFiles::MakeUniqueName(queued + QStringLiteral(".brd"));
+        if (const platform::RenameOutcome moved = platform::renameNoReplace(queued, aside); !moved) {
+            // Left in the queue it would go a second time: nothing is taken until the operator decides.
+            error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + queued + QStringLiteral(" -> ") + aside + QStringLiteral(" (")
+                  + moved.reason() + u')');
+            m_host.SetAutomaticMode(false);
+        } else if (!sameAsCopy(aside)) {
+            // What differs from the copy was never taken: whether to send it is the operator's call.
+            error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПРИ ОТПРАВКЕ, НЕ ПЕРЕДАННОЕ ОТЛОЖЕНО: ") + queued + QStringLiteral(" -> ")
+                  + aside);
+        }
+    }
+    // What the crash left set aside, and what was just set aside, where it is the copy's text.
+    const QString asidePrefix = name + QStringLiteral(".brd");
+    for (const QString& left : platform::listFolder(folder, asidePrefix + u'*')) {
+        const QString rest = left.mid(asidePrefix.size());
+        const bool numbered = rest.size() > 1 && rest[0] == u'.' && std::all_of(rest.begin() + 1, rest.end(), isNameDigit);
+        if ((rest.isEmpty() || numbered) && sameAsCopy(folder + left)
+            && ::unlink(QFile::encodeName(folder + left).constData()) == 0)
+            info(QStringLiteral("ТЛГ ВЗЯТА ДЛЯ ПЕРЕДАЧИ ДО ОСТАНОВА, ОЧЕРЕДЬ ОСВОБОЖДЕНА: ") + queued + QStringLiteral(" -> ")
+                 + folder + marker);
+    }
+}
+
 void LineProtocol::takeUpMarkedTelegrams(bool sameWorkingDay)
 {
     const QString folder = outgoingFolder();
@@ -154,6 +194,7 @@ void LineProtocol::takeUpMarkedTelegrams(bool sameWorkingDay)
         int number = -1;
         if (!ParseLineMarker(marker, name, number) || !IsOwnMarker(folder, marker))
             continue;
+        setAsideCopiedFile(folder, marker, name);
         if (m_status.SendingFile.isEmpty() && sameWorkingDay) {
             // Never sent again as it is: the centre's counters decide.
             m_status.SendingFile = name;

@@ -5,7 +5,9 @@
 #include "link/core/ports/engineservices.h"
 #include "platform/crashpoint.h"
 #include "platform/files.h"
+#include "platform/markledger.h"
 #include "platform/replacingfile.h"
+#include "platform/singleinstance.h"
 
 #include <QFile>
 
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vorlink {
 
@@ -47,6 +50,7 @@ bool LineProtocol::ScanOutgoingFolder(const QStringList& patterns)
     QList<platform::PassedOver> passedOver;
     const QStringList names = platform::listFolder(folder, QStringLiteral("*"), platform::EntryKind::Files, &passedOver);
     tellPassedOver(folder, passedOver);
+    tellForeignLedgerLock(folder);
     moveSentMarkers(names);
     // A file one pattern's scan renamed (taken, or refused) is out of the later ones.
     QStringList renamed;
@@ -112,7 +116,8 @@ void LineProtocol::setTakenFileAside(const QString& name, const QString& path)
 {
     // Under a name of its own before it is looked at, so that what is removed is
     // the very file that was read; one changed since waits for the operator beside
-    // the queue. A crash before leaves it queued: sent twice, never lost.
+    // the queue. A crash before leaves it queued beside its copy, and one after
+    // leaves it as .brd: the next start takes either out (setAsideCopiedFile).
     const QString aside = TelegramFiles::MakeUniqueName(path + QStringLiteral(".brd"));
     if (const platform::RenameOutcome moved = platform::renameNoReplace(path, aside); !moved) {
         if (moved.error == ENOENT)
@@ -122,6 +127,7 @@ void LineProtocol::setTakenFileAside(const QString& name, const QString& path)
         m_host.SetAutomaticMode(false);
         return;
     }
+    platform::crashPoint("queued-file-set-aside");
     const std::optional<QueuedFileLook> read = m_queueSettle.lookOf(name);
     const std::optional<QueuedFileLook> now = lookAt(aside);
     if (read && now && now->sameContentAs(*read) && ::unlink(QFile::encodeName(aside).constData()) == 0)
@@ -157,7 +163,12 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
             // What goes out is a copy of the bytes read, in a file of the program's own
             // marked before its first byte goes out, so that after a crash it is never
             // taken for a telegram still queued; what a writer still does to the queued
-            // file never reaches it, and it is what is filed as sent.
+            // file never reaches it, and it is what is filed as sent. The crash
+            // points, each finished by the next start: the copy half made (a held
+            // partial, "held-file-named"); "telegram-copied", the copy beside the
+            // queued file; "queued-file-set-aside", the queued file as .brd;
+            // "telegram-marked", only the copy; "telegram-left", the copy on the
+            // line, not yet counted.
             const int number = IsServiceToServiceText(m_status.QueuedText) ? -1 : counterAfter(m_status.NumberOutput);
             const QString marker = folder + LineMarkerName(name, number);
             if (const platform::RenameOutcome marked = platform::writeMarker(marker, raw); !marked) {
@@ -168,6 +179,7 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
                 continue;
             }
             renamed << name;
+            platform::crashPoint("telegram-copied");
             setTakenFileAside(name, path);
             m_queueSettle.forget(name);
             m_status.SendingFile = name;
@@ -228,6 +240,18 @@ void LineProtocol::tellPassedOver(const QString& folder, const QList<platform::P
     for (const platform::PassedOver& entry : m_queuePassedOver.fresh(strangers))
         error(QStringLiteral("ФАЙЛ ОЧЕРЕДИ ПРОПУЩЕН: ") + folder + entry.name + QStringLiteral(" - ")
               + entry.refusal.russianText());
+}
+
+void LineProtocol::tellForeignLedgerLock(const QString& folder)
+{
+    const std::optional<platform::ForeignLedgerLock> foreign = platform::foreignLedgerLock(QFile::encodeName(folder));
+    const QByteArray told = foreign ? foreign->path + ' ' + QByteArray::number(quint64(foreign->owner)) : QByteArray();
+    if (told == std::exchange(m_toldForeignLock, told) || !foreign)
+        return;
+    const QString text = QStringLiteral("ЧУЖОЙ ФАЙЛ БЛОКИРОВКИ НЕ УЧИТЫВАЕТСЯ: ") + QFile::decodeName(foreign->path)
+        + QStringLiteral(" (") + platform::LockHolder{0, foreign->owner, true}.russianText() + u')';
+    error(text);
+    m_services.ui.showMessage(QStringLiteral("Error\u00A0"), text);
 }
 
 void LineProtocol::moveSentMarkers(const QStringList& names)

@@ -1,10 +1,17 @@
 #include "linefixture.h"
 
 #include "link/channel/telegramfiles.h"
+#include "platform/crashpoint.h"
 
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
+#include <tuple>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vorlink;
 using namespace linetest;
@@ -220,6 +227,121 @@ TEST_F(RecoveryTest, TelegramOnTheLineIsSettledByTheCentresCount)
     EXPECT_TRUE(m_status.SendingFile.isEmpty());
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("out/1213/1213q007.b005"))));
     EXPECT_FALSE(m_status.AutomaticMode);
+}
+
+// A channel that also appends what is sent to a file: what a killed run sent is still known.
+class LoggedChannel final : public vorlink::ChannelThread {
+public:
+    explicit LoggedChannel(const QString& log)
+        : m_log(log)
+    {
+    }
+    void Send(const QByteArray& text) override
+    {
+        QFile file(m_log);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(text);
+        m_buffer += text;
+    }
+    bool IsConnected() const override { return true; }
+    bool HasDataToSend() const override { return !m_buffer.isEmpty(); }
+    QByteArray SendBufferHead(qsizetype count) const override { return m_buffer.left(count); }
+    void ClearSendBuffer() override { m_buffer.clear(); }
+
+private:
+    QString m_log;
+    QByteArray m_buffer;
+};
+
+// The signal that ended step, run in a process of its own killed at the crash
+// point (SIGKILL, as kill -9) or by the alarm after its bound.
+int signalAfterRunKilledAt(const char* point, const std::function<void()>& step)
+{
+    constexpr unsigned kBoundSeconds = 10;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(platform::kCrashAtVariable, point, 1);
+        ::alarm(kBoundSeconds);
+        step();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// Killed at each step of taking a queued telegram, the program started again
+// sends it once in all, whatever the step: the queued file a crash left beside
+// its copy (or set aside as .brd) is never sent beside it, and the centre's
+// counters decide about the copy.
+TEST_F(RecoveryTest, ATelegramKilledAtEachStepOfItsTakingGoesOutOnce)
+{
+    const QByteArray text = "MOSKVA PETROVU=\r\n";
+    const QString queue = QStringLiteral("????q???.");
+    const QString log = path(QStringLiteral("sent.log"));
+    const char* const points[]
+        = {"held-file-named", "telegram-copied", "queued-file-set-aside", "telegram-marked", "telegram-left"};
+    for (const char* point : points) {
+        SCOPED_TRACE(point);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out/1213")));
+        QFile::remove(log);
+        writeFile(QStringLiteral("out/1213q007"), text);
+        m_status.SendingFile.clear();
+        m_status.NumberOutput = 4;
+        m_status.NumberInput = 0;
+        m_status.AutomaticMode = true;
+        m_status.ChannelState = 1;
+        m_services.channel = std::make_unique<LoggedChannel>(log);
+        const auto sendOnce = [this, &queue] {
+            if (!m_line->ScanOutgoingFolder(queue))
+                return false;
+            m_services.channel->ClearSendBuffer();
+            m_line->OnLineSent(QByteArray());
+            return true;
+        };
+        ASSERT_EQ(signalAfterRunKilledAt(point, [&sendOnce] { std::ignore = sendOnce(); }), SIGKILL) << "killed at the point";
+        const qsizetype sentBefore = fileBytes(QStringLiteral("sent.log")).count(text);
+
+        m_line = std::make_unique<LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services, m_host);
+        m_line->RecoverInterruptedWork(true);
+        // The centre counts what reached it.
+        m_line->OnLineReceive(message(QStringLiteral("ВАШ 00%1 НАШ 000").arg(4 + sentBefore)));
+        // What went back to the queue goes now (settled, as it long was).
+        settle(path(QStringLiteral("out/1213q007")));
+        if (sendOnce())
+            m_line->OnLineReceive(message(QStringLiteral("ВАШ 005 НАШ 000")));
+
+        EXPECT_EQ(fileBytes(QStringLiteral("sent.log")).count(text), 1) << journalText().toStdString();
+        EXPECT_EQ(fileBytes(QStringLiteral("out/1213/1213q007.005")), text);
+        EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), QStringList()) << "nothing queued or set aside";
+        EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList({QStringLiteral(".*.line???")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+        EXPECT_TRUE(m_status.AutomaticMode);
+    }
+}
+
+// A queued file a crash left beside its copy that differs from it (written to
+// after the copy was made): what was never taken is set aside for the operator
+// and told, never sent by itself; the copy goes as the counters decide.
+TEST_F(RecoveryTest, AQueuedFileThatDiffersFromItsCopyWaitsForTheOperator)
+{
+    QDir().mkpath(path(QStringLiteral("out/1213")));
+    writeMarker(QStringLiteral("out/") + LineMarkerName(QStringLiteral("1213q007"), 5), "MOSKVA=\r\n");
+    writeFile(QStringLiteral("out/1213q007"), "MOSKVA PETROVU=\r\n");
+    m_status.NumberOutput = 4;
+    m_status.ChannelState = 1;
+    m_line->RecoverInterruptedWork(true);
+    EXPECT_EQ(m_status.SendingFile, QStringLiteral("1213q007"));
+    EXPECT_EQ(fileBytes(QStringLiteral("out/1213q007.brd")), "MOSKVA PETROVU=\r\n");
+    EXPECT_TRUE(journalHas(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПРИ ОТПРАВКЕ, НЕ ПЕРЕДАННОЕ ОТЛОЖЕНО: ")
+                           + path(QStringLiteral("out/1213q007")) + QStringLiteral(" -> ")
+                           + path(QStringLiteral("out/1213q007.brd"))))
+        << journalText().toStdString();
+    m_channel->sent.clear();
+    m_line->OnLineReceive(message(QStringLiteral("ВАШ 004 НАШ 000")));
+    EXPECT_EQ(fileBytes(QStringLiteral("out/1213q007")), "MOSKVA=\r\n") << "the copy back in the queue";
+    EXPECT_TRUE(m_channel->sent.isEmpty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "link/channel/tests/linefixture.h"
 #include "platform/crashpoint.h"
 #include "platform/markledger.h"
+#include "platform/singleinstance.h"
 
 #include <QMap>
 
@@ -266,6 +267,62 @@ QMap<QString, QString> MarkRecordTest::runOnRamfs()
         seen[QString::fromLatin1(c.name)] = (signal == SIGKILL ? QStringLiteral("killed, ") : QStringLiteral("not killed, "))
             + QStringLiteral("taken up: ") + m_status.SendingFile;
     }
+    // Another account (or anyone) put something in the place of the record's lock
+    // in the shared folder before the program came: it is no lock of the account's,
+    // the telegram is taken as ever, and the operator hears whose it is.
+    const QByteArray strangerLock = QFile::encodeName(out) + ".winzelk.marks." + QByteArray::number(::getuid()) + ".lock";
+    const uid_t stranger = ::getuid() + 4242;
+    const struct {
+        const char* name;
+        std::function<bool()> prepare;
+        uid_t owner;
+    } foreignLocks[] = {
+        {"the lock another account's file",
+         [&] {
+             const platform::OwnedFd fd(::open(strangerLock.constData(), O_RDWR | O_CREAT | O_EXCL, 0644));
+             return fd.get() >= 0 && ::fchown(fd.get(), stranger, ::getgid()) == 0;
+         },
+         stranger},
+        {"the lock another account's owner-only file, locked",
+         [&] {
+             const platform::OwnedFd fd(::open(strangerLock.constData(), O_RDWR | O_CREAT | O_EXCL, 0600));
+             return fd.get() >= 0 && ::fchown(fd.get(), stranger, ::getgid()) == 0;
+         },
+         stranger},
+        {"the lock the account's file others may open",
+         [&] {
+             const platform::OwnedFd fd(::open(strangerLock.constData(), O_RDWR | O_CREAT | O_EXCL, 0600));
+             return fd.get() >= 0 && ::fchmod(fd.get(), 0666) == 0;
+         },
+         ::getuid()},
+        {"the lock a FIFO", [&] { return ::mkfifo(strangerLock.constData(), 0666) == 0; }, ::getuid()},
+        {"the lock a dangling link", [&] { return ::symlink("/nonexistent", strangerLock.constData()) == 0; }, ::getuid()},
+    };
+    for (const auto& c : foreignLocks) {
+        emptyQueue();
+        m_status.AutomaticMode = true;
+        const bool prepared = c.prepare();
+        // A stranger's process holding its own file locked changes nothing.
+        const platform::OwnedFd strangersHold(
+            QByteArray(c.name).endsWith("locked") ? ::open(strangerLock.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK) : -1);
+        if (strangersHold.get() >= 0)
+            ::flock(strangersHold.get(), LOCK_EX);
+        writeFile(QStringLiteral("out/1213q001"), "FIRST");
+        const int signal = runApart("telegram-marked", 10, [this] { std::ignore = m_line->ScanOutgoingFolder(kQueue); });
+        m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services, m_host);
+        m_status.SendingFile.clear();
+        m_line->RecoverInterruptedWork(true);
+        std::ignore = m_line->ScanOutgoingFolder(kQueue);
+        const QString told = QStringLiteral("ЧУЖОЙ ФАЙЛ БЛОКИРОВКИ НЕ УЧИТЫВАЕТСЯ: ") + QFile::decodeName(strangerLock)
+            + QStringLiteral(" (") + platform::LockHolder{0, c.owner, true}.russianText() + u')';
+        seen[QString::fromLatin1(c.name)] = !prepared
+            ? QStringLiteral("?")
+            : QStringLiteral("%1, taken up: %2, told: %3, shown: %4")
+                  .arg(signal == SIGKILL ? QStringLiteral("killed") : QStringLiteral("not killed"), m_status.SendingFile,
+                       journalHas(told) ? QStringLiteral("y") : QStringLiteral("n"),
+                       m_ui.lines.join(u'\n').contains(told) ? QStringLiteral("y") : QStringLiteral("n"));
+        m_ui.lines.clear();
+    }
     // Where neither the mark nor the account's record can tell the marker, the
     // telegram stays queued and the link waits for the operator: a folder under the
     // record's name, the record's lock held by a stranger (bounded by the alarm).
@@ -350,7 +407,7 @@ TEST_F(MarkRecordTest, TheProgramsMarkerIsTakenUpAfterAKillWhateverStandsInTheRe
     for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
         seen[line.section(u'=', 0, 0)] = line.section(u'=', 1);
     ASSERT_EQ(seen.value(QStringLiteral("mounted")), QStringLiteral("yes"));
-    const QMap<QString, QString> expected = {
+    QMap<QString, QString> expected = {
         {QStringLiteral("mounted"), QStringLiteral("yes")},
         {QStringLiteral("plain"), QStringLiteral("killed, taken up: 1213q001")},
         {QStringLiteral("a line break in the name"), QStringLiteral("killed, taken up: 121\\nq001")},
@@ -361,6 +418,9 @@ TEST_F(MarkRecordTest, TheProgramsMarkerIsTakenUpAfterAKillWhateverStandsInTheRe
         {QStringLiteral("the account's lock held"), QStringLiteral("refused: y, queued: y")},
         {QStringLiteral("another account's record"), QStringLiteral("taken up: ")},
     };
+    for (const char* foreign : {"the lock another account's file", "the lock another account's owner-only file, locked",
+                                "the lock the account's file others may open", "the lock a FIFO", "the lock a dangling link"})
+        expected[QString::fromLatin1(foreign)] = QStringLiteral("killed, taken up: 1213q001, told: y, shown: y");
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(seen.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
 }
