@@ -628,7 +628,7 @@ Refusal placeHeldFile(int fd, const QString& from, const QString& to)
     return {};
 }
 
-RenameOutcome placeHeldFileNew(int fd, const QString& from, const QString& to)
+RenameOutcome placeHeldFileNoReplace(int fd, const QString& from, const QString& to)
 {
     const RenameOutcome outcome = renameNoReplace(from, to);
     if (outcome) {
