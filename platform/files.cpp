@@ -137,10 +137,10 @@ QStringList listFolder(const QString& folder, const QString& mask, EntryKind kin
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const bool isDir = S_ISDIR(st.st_mode);
-        const bool wanted = kind == EntryKind::Files ? S_ISREG(st.st_mode)
-            : kind == EntryKind::Directories         ? isDir
-                                                     : S_ISREG(st.st_mode) || isDir;
-        if (wanted) {
+        const bool kindMatches = kind == EntryKind::Files ? S_ISREG(st.st_mode)
+            : kind == EntryKind::Directories              ? isDir
+                                                          : S_ISREG(st.st_mode) || isDir;
+        if (kindMatches) {
             names << name;
         } else if (passedOver && (kind != EntryKind::Directories || S_ISLNK(st.st_mode))) {
             passedOver->append({name, refusalOfKind(st.st_mode)});
@@ -436,14 +436,14 @@ SmallFileRead readSmallFile(const QString& path, qint64 maxBytes, Oversize overs
         result.content.clear();
     };
     // The file may still grow while it is read: never more than the limit.
-    const qint64 wanted = oversize == Oversize::ReadHead ? maxBytes : maxBytes + 1;
-    result.content.resize(qsizetype(std::min(opened.size, wanted)));
+    const qint64 readLimit = oversize == Oversize::ReadHead ? maxBytes : maxBytes + 1;
+    result.content.resize(qsizetype(std::min(opened.size, readLimit)));
     qint64 done = 0;
     for (;;) {
         if (done == result.content.size()) {
-            if (done >= wanted)
+            if (done >= readLimit)
                 break;
-            result.content.resize(qsizetype(std::min<qint64>(wanted, std::max<qint64>(done * 2, 4096))));
+            result.content.resize(qsizetype(std::min<qint64>(readLimit, std::max<qint64>(done * 2, 4096))));
         }
         const ssize_t got = ::read(fd, result.content.data() + done, size_t(result.content.size() - done));
         if (got < 0 && errno == EINTR)
@@ -690,9 +690,9 @@ SweepOutcome sweepMatching(const QString& folder, const std::function<bool(QByte
 
 SweepOutcome sweepUnheldFiles(const QString& folder, const QString& prefix)
 {
-    const QByteArray wanted = QFile::encodeName(prefix);
-    return sweepMatching(folder, [&wanted](QByteArrayView name) {
-        return name.size() == wanted.size() + kRandomSuffixLength && name.startsWith(wanted);
+    const QByteArray encodedPrefix = QFile::encodeName(prefix);
+    return sweepMatching(folder, [&encodedPrefix](QByteArrayView name) {
+        return name.size() == encodedPrefix.size() + kRandomSuffixLength && name.startsWith(encodedPrefix);
     });
 }
 
