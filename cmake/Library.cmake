@@ -167,9 +167,9 @@ function(_winzelk_link_targets out)
 endfunction()
 
 # Depth-first walk of what <target> links; sets <out> to the chain that reaches one
-# of <wanted> or a library of kind <wanted> ("a -> b -> Qt6::Widgets"), empty when
+# of <sought> or a library of kind <sought> ("a -> b -> Qt6::Widgets"), empty when
 # none does.
-function(_winzelk_find_link target wanted out)
+function(_winzelk_find_link target sought out)
   set(visited ${target})
   set(stack ${target})
   set(parent_of_${target} "")
@@ -195,7 +195,7 @@ function(_winzelk_find_link target wanted out)
       list(APPEND visited ${dep})
       set(parent_of_${dep} ${current})
       get_target_property(dep_kind ${dep} WINZELK_KIND)
-      if(dep IN_LIST wanted OR dep_kind IN_LIST wanted)
+      if(dep IN_LIST sought OR dep_kind IN_LIST sought)
         set(chain ${dep})
         set(node ${current})
         while(node)

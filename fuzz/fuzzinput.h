@@ -49,8 +49,8 @@ public:
     // A piece of at most `maxLength` bytes: a length byte, then the bytes.
     QByteArray bytes(int maxLength)
     {
-        const std::size_t wanted = static_cast<std::size_t>(below(maxLength + 1));
-        return take(wanted < left() ? wanted : left());
+        const std::size_t pieceLength = static_cast<std::size_t>(below(maxLength + 1));
+        return take(pieceLength < left() ? pieceLength : left());
     }
     // Up to the next zero byte (dropped), or the rest.
     QByteArray untilZero()

@@ -5,6 +5,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "platform/uiservice.h"
 
 namespace mysqlaccess {
 

@@ -43,16 +43,16 @@ QVariant keyElement(const QVariant& values, int index)
 bool fieldMatches(TField* field, const QString& key, TLocateOptions options)
 {
     QString text = field->AsString();
-    QString wanted = key;
+    QString keyText = key;
     const bool ignoreCase = options & loCaseInsensitive;
     if (options & loPartialKey) {
         if (ignoreCase) {
             text = text.toUpper();
-            wanted = wanted.toUpper();
+            keyText = keyText.toUpper();
         }
-        return text.contains(wanted);
+        return text.contains(keyText);
     }
-    return text.compare(wanted, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+    return text.compare(keyText, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }
 
 bool recordMatches(const std::vector<TField*>& fields, const QVariant& keyValues, TLocateOptions options)

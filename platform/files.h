@@ -93,7 +93,7 @@ int createHeldFile(QByteArray& pattern);
 // removal leaves it for the sweep too.
 Refusal placeHeldFile(int fd, const QString& from, const QString& to);
 // The same without ever replacing a file (as renameNoReplace does).
-RenameOutcome placeHeldFileNew(int fd, const QString& from, const QString& to);
+RenameOutcome placeHeldFileNoReplace(int fd, const QString& from, const QString& to);
 // What a sweep did: the files it removed, and the names it had to leave that look
 // like what a killed run leaves but carry no mark to tell (a file system without
 // user extended attributes), for the caller to tell.

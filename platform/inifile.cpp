@@ -165,9 +165,9 @@ struct TextForm {
 };
 
 // Names compare as text, so letters beyond ASCII ("[Настройки]") ignore case too.
-bool sameName(const QByteArray& stored, const QString& wanted, const TextForm& form)
+bool sameName(const QByteArray& stored, const QString& soughtName, const TextForm& form)
 {
-    return form.decode(stored).compare(wanted, Qt::CaseInsensitive) == 0;
+    return form.decode(stored).compare(soughtName, Qt::CaseInsensitive) == 0;
 }
 
 // Where a section's lines are: header index and one past its last key line.
@@ -179,14 +179,14 @@ struct SectionSpan {
 SectionSpan findSection(const std::vector<QByteArray>& lines, const QString& section, const TextForm& form)
 {
     SectionSpan span;
-    const QString wanted = lookupName(section);
+    const QString soughtName = lookupName(section);
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         const auto name = sectionOf(lines[i]);
         if (!name)
             continue;
         if (span.header >= 0)
             break;
-        if (sameName(*name, wanted, form)) {
+        if (sameName(*name, soughtName, form)) {
             span.header = i;
             span.end = i + 1;
         }
@@ -206,10 +206,10 @@ qsizetype findKey(const std::vector<QByteArray>& lines, const SectionSpan& span,
 {
     if (span.header < 0)
         return -1;
-    const QString wanted = lookupName(key);
+    const QString soughtName = lookupName(key);
     for (qsizetype i = span.header + 1; i < span.end; ++i) {
         const auto kv = keyValueOf(lines[i]);
-        if (kv && sameName(kv->key, wanted, form))
+        if (kv && sameName(kv->key, soughtName, form))
             return i;
     }
     return -1;

@@ -192,7 +192,7 @@ bool ReplacingFile::commit(FileReplace replace, SyncBatch* later)
             refused = placeHeldFile(m_fd, m_temporaryPath, m_path);
             renamed = !refused;
         } else {
-            const RenameOutcome outcome = placeHeldFileNew(m_fd, m_temporaryPath, m_path);
+            const RenameOutcome outcome = placeHeldFileNoReplace(m_fd, m_temporaryPath, m_path);
             renamed = outcome.ok();
             errno = outcome.error;
         }

@@ -85,10 +85,10 @@ public:
     // Whether the work journal's daily files hold the text.
     bool journalHas(const QString& text) const
     {
-        const QByteArray wanted = platform::fromUnicode(text, platform::CodePage::Cp1251);
+        const QByteArray storedText = platform::fromUnicode(text, platform::CodePage::Cp1251);
         const QDir log(QDir(m_folder).filePath(QStringLiteral("log")));
         for (const QString& name : log.entryList({QStringLiteral("*.log")}, QDir::Files))
-            if (testsupport::readFile(log.filePath(name)).contains(wanted))
+            if (testsupport::readFile(log.filePath(name)).contains(storedText))
                 return true;
         return false;
     }

@@ -394,11 +394,11 @@ void FakeCentre::sendUrgent(std::uint8_t byte)
 
 bool FakeCentre::waitForText(const QString& text, Milliseconds bound) const
 {
-    const QByteArray wanted = withoutMarkers(oem(text));
+    const QByteArray expectedText = withoutMarkers(oem(text));
     std::unique_lock guard(m_state->lock);
     return m_state->changed.wait_for(guard, bound, [&] {
         const Connection* c = m_state->newest();
-        return c && withoutMarkers(c->received).contains(wanted);
+        return c && withoutMarkers(c->received).contains(expectedText);
     });
 }
 

@@ -38,10 +38,10 @@ bool namesSource(std::string_view file, std::string_view source)
 
 bool selectTestsOfSources()
 {
-    const char* wanted = std::getenv("WINZELK_TEST_SOURCES");
-    if (!wanted || !*wanted || GTEST_FLAG_GET(filter) != "*")
+    const char* sourceList = std::getenv("WINZELK_TEST_SOURCES");
+    if (!sourceList || !*sourceList || GTEST_FLAG_GET(filter) != "*")
         return true;
-    const std::vector<std::string> sources = splitAtCommas(wanted);
+    const std::vector<std::string> sources = splitAtCommas(sourceList);
     std::string filter;
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     for (int s = 0; s < unit.total_test_suite_count(); ++s) {
@@ -57,7 +57,7 @@ bool selectTestsOfSources()
         }
     }
     if (filter.empty()) {
-        std::fprintf(stderr, "no tests found in %s\n", wanted);
+        std::fprintf(stderr, "no tests found in %s\n", sourceList);
         return false;
     }
     GTEST_FLAG_SET(filter, filter);

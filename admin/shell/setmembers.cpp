@@ -37,10 +37,10 @@ TSetBoxState SetMemberState(bool isNull, const QString& fieldText, const QString
     if (isNull)
         return TSetBoxState::Grayed;
     const QStringList members = memberList(fieldText);
-    const QStringList wanted = memberList(valueChecked);
-    if (members.isEmpty() || wanted.isEmpty())
+    const QStringList checkedMembers = memberList(valueChecked);
+    if (members.isEmpty() || checkedMembers.isEmpty())
         return TSetBoxState::Unchecked;
-    for (const QString& member : wanted)
+    for (const QString& member : checkedMembers)
         if (!members.contains(member, Qt::CaseInsensitive))
             return TSetBoxState::Unchecked;
     return TSetBoxState::Checked;

@@ -110,8 +110,8 @@ bool DataSheetCore::fbMainChange()
     {
         // The user's yes to every row is for this read only.
         struct Once {
-            bool& wanted;
-            ~Once() { wanted = false; }
+            bool& everyRowWanted;
+            ~Once() { everyRowWanted = false; }
         } once{m_everyRowWanted};
         m_dataSet->Open();
     }

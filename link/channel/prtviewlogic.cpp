@@ -139,11 +139,11 @@ void PrtViewLogic::ClearSelection()
 
 int PrtViewLogic::Search(const QString& text, int scrollPosition)
 {
-    const QByteArray wanted = AnsiToOem(platform::fromUnicode(text, platform::CodePage::Cp1251));
+    const QByteArray searchedText = AnsiToOem(platform::fromUnicode(text, platform::CodePage::Cp1251));
     const QList<QByteArray>& lines = PrepareLines();
     const int from = HasSelection() ? m_selStart + 1 : scrollPosition;
     for (int i = std::max(0, from); i < lines.size(); ++i) {
-        if (lines[i].contains(wanted)) {
+        if (lines[i].contains(searchedText)) {
             m_selStart = m_selEnd = i;
             return i;
         }

@@ -107,38 +107,40 @@ constexpr quint64 kWildcardCountCap = 31;
 quint64 ShownGrants::specificity(const QString& pattern)
 {
     // The server's own measure of how many names a pattern matches, on its bytes:
-    // literal bytes N, "_" M, runs of "%" K, and the literal bytes before the first
-    // wildcard P breaking ties (fewer first).
+    // the literal bytes, the "_", the runs of "%", and the literal bytes before the
+    // first wildcard breaking ties (fewer first).
     const QByteArray bytes = pattern.toUtf8();
-    quint64 n = 0, m = 0, k = 0, p = 0;
+    quint64 literalBytes = 0, singleWildcards = 0, percentRuns = 0, literalPrefix = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes.at(i);
         if (c == '%' || c == '_') {
-            if (k == 0 && m == 0)
-                p = n;
+            if (percentRuns == 0 && singleWildcards == 0)
+                literalPrefix = literalBytes;
             if (c == '_') {
-                ++m;
+                ++singleWildcards;
                 continue;
             }
-            ++k;
+            ++percentRuns;
             while (i + 1 < bytes.size() && bytes.at(i + 1) == '%')
                 ++i;
             continue;
         }
         if (c == '\\' && i + 1 < bytes.size())
             ++i;
-        ++n;
+        ++literalBytes;
     }
-    k = std::min(k, kWildcardCountCap);
-    m = std::min(m, kWildcardCountCap);
+    percentRuns = std::min(percentRuns, kWildcardCountCap);
+    singleWildcards = std::min(singleWildcards, kWildcardCountCap);
     // What the runs of "%" may still stand for in a name of the longest length.
-    const quint64 percentLength = k == 0 || n + m >= kDatabaseNameLength ? 0 : kDatabaseNameLength - n - m;
+    const quint64 percentLength = percentRuns == 0 || literalBytes + singleWildcards >= kDatabaseNameLength
+        ? 0
+        : kDatabaseNameLength - literalBytes - singleWildcards;
     // The rank is one number of these digits, so its parts never carry into each other.
     constexpr quint64 lengthBase = kDatabaseNameLength + 1;
     constexpr quint64 countBase = kWildcardCountCap + 1;
-    if (percentLength > m)
-        return (((percentLength * 2 + 1) * lengthBase + k) * countBase + m) * lengthBase + p;
-    return (((m * 2) * lengthBase + percentLength) * countBase + k) * lengthBase + p;
+    if (percentLength > singleWildcards)
+        return (((percentLength * 2 + 1) * lengthBase + percentRuns) * countBase + singleWildcards) * lengthBase + literalPrefix;
+    return (((singleWildcards * 2) * lengthBase + percentLength) * countBase + percentRuns) * lengthBase + literalPrefix;
 }
 
 ShownGrants::ShownGrants(const QStringList& lines)

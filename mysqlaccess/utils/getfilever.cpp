@@ -38,7 +38,7 @@ struct Section {
 };
 
 template<typename Ehdr, typename Shdr>
-QByteArray findSection(QFile& file, const QByteArray& wanted)
+QByteArray findSection(QFile& file, const QByteArray& sectionName)
 {
     Ehdr header{};
     if (!readAt(file, 0, &header, sizeof header) || header.e_shentsize != sizeof(Shdr) || header.e_shstrndx >= header.e_shnum)
@@ -60,7 +60,8 @@ QByteArray findSection(QFile& file, const QByteArray& wanted)
         QByteArray name(int(std::min<quint64>(kMaxSectionName, names.size - section.name)), '\0');
         if (!readAt(file, qint64(names.offset + section.name), name.data(), name.size()))
             continue;
-        if (qstrncmp(name.constData(), wanted.constData(), uint(name.size())) != 0 || name.indexOf('\0') != wanted.size())
+        if (qstrncmp(name.constData(), sectionName.constData(), uint(name.size())) != 0
+            || name.indexOf('\0') != sectionName.size())
             continue;
         if (section.size > quint64(file.size()) || section.offset > quint64(file.size()) - section.size
             || section.size > quint64(kMaxSectionBytes))

@@ -202,10 +202,10 @@ def short_name(name):
     return name.rsplit('::', 1)[-1]
 
 
-def name_matches(defined, wanted):
+def name_matches(defined, listed):
     """A function named in a list ("Class::member" or "free") is the definition of
     that qualified name, or of a free name in any namespace."""
-    return defined == wanted or ('::' not in wanted and short_name(defined) == wanted and
+    return defined == listed or ('::' not in listed and short_name(defined) == listed and
                                  not re.match(r'^[A-Z]', defined.split('::')[0] if '::' in defined else 'x'))
 
 

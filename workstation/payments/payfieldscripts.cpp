@@ -37,9 +37,9 @@ std::optional<std::vector<PayScriptBinding>> ModuleFieldScripts::LoadBindings(Db
 
 std::optional<int> FieldScriptFor(const std::vector<PayScriptBinding>& bindings, const QString& controlName)
 {
-    const QString wanted = controlName.trimmed().toUpper();
+    const QString controlKey = controlName.trimmed().toUpper();
     for (const PayScriptBinding& binding : bindings) {
-        if (binding.fieldName.trimmed().toUpper() == wanted)
+        if (binding.fieldName.trimmed().toUpper() == controlKey)
             return binding.scriptNumber;
     }
     return std::nullopt;

@@ -116,18 +116,18 @@ TEST_F(DataSheetEditingTest, DraggedWidthAndLeftColumnStayThroughMoves)
     const int col = column("amount");
     const int edge = header->sectionViewportPosition(col) + header->sectionSize(col) - 1;
     const int y = header->height() / 2;
-    const int wanted = header->sectionSize(col) + 70;
+    const int draggedWidth = header->sectionSize(col) + 70;
     mouse(header->viewport(), QEvent::MouseButtonPress, QPoint(edge, y), Qt::LeftButton);
     mouse(header->viewport(), QEvent::MouseMove, QPoint(edge + 35, y), Qt::LeftButton);
     mouse(header->viewport(), QEvent::MouseMove, QPoint(edge + 70, y), Qt::LeftButton);
     mouse(header->viewport(), QEvent::MouseButtonRelease, QPoint(edge + 70, y), Qt::NoButton);
-    ASSERT_EQ(header->sectionSize(col), wanted);
+    ASSERT_EQ(header->sectionSize(col), draggedWidth);
 
     clickCell(1, col);
     quarim::test::key(m_table->sheet.Grid(), Qt::Key_Down);
     quarim::test::key(m_table->sheet.Grid(), Qt::Key_Up);
     clickCell(4, column("name"));
-    EXPECT_EQ(header->sectionSize(col), wanted);
+    EXPECT_EQ(header->sectionSize(col), draggedWidth);
     EXPECT_EQ(m_table->sheet.Grid()->currentIndex().row(), 4);
     EXPECT_EQ(m_table->ds.RecNo(), 4);
 

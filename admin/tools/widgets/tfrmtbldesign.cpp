@@ -428,15 +428,15 @@ void TfrmTblDesign::fitFrame()
     const int grid = m_fields->verticalHeader()->width() + m_fields->horizontalHeader()->length() + 2 * m_fields->frameWidth()
         + m_fields->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int borders = frame->width() - width();
-    int wanted = std::max({frame->width(), grid + borders, platform::titleRoom(*frame)});
+    int newWidth = std::max({frame->width(), grid + borders, platform::titleRoom(*frame)});
     if (frame != this && frame->parentWidget()) {
         // Inside the main window's area: moved left as far as its new width needs.
         const int area = frame->parentWidget()->width();
-        wanted = std::min(wanted, area);
-        if (frame->x() + wanted > area)
-            frame->move(std::max(0, area - wanted), frame->y());
+        newWidth = std::min(newWidth, area);
+        if (frame->x() + newWidth > area)
+            frame->move(std::max(0, area - newWidth), frame->y());
     }
-    frame->resize(wanted, frame->height());
+    frame->resize(newWidth, frame->height());
 }
 
 void TfrmTblDesign::fillFieldGrid()

@@ -441,8 +441,9 @@ void readKey(const Reader& in, const Key& key, Records& records, Records& defaul
         key.field(records));
 }
 
-// The records a write stores that are made from others.
-void takeDerived(Records& r)
+// Fills in the records a write stores that are made from others: the automatic
+// mode, the quoted operator, the page.
+void fillDerivedRecords(Records& r)
 {
     r.automatic = r.status.AutomaticMode;
     r.operatorCurrent = u'"' + r.controls.operatorText() + u'"';
@@ -583,7 +584,7 @@ platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status&
     _tlg_status stored = status;
     SettingsControls shown = controls;
     Records records{c, stored, shown};
-    takeDerived(records);
+    fillDerivedRecords(records);
 
     Writer out(m_path);
     // A file someone keeps gets only what differs from how it reads now: a key
@@ -601,7 +602,7 @@ platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status&
         readRecords(readConfig, readStatus, readControls, readCopies, storedAutomatic);
     readStatus.AutomaticMode = storedAutomatic;
     Records asRead{readConfig, readStatus, readControls};
-    takeDerived(asRead);
+    fillDerivedRecords(asRead);
     // The file may have been edited by hand since it was read: a value the
     // program did not change is not its to write, and one both changed is the
     // user's. The counters are the line's alone, stored each time they move.
@@ -609,7 +610,7 @@ platform::Outcome SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status&
     std::optional<Records> was;
     if (before) {
         was.emplace(before->config, before->status, before->controls);
-        takeDerived(*was);
+        fillDerivedRecords(*was);
     }
     // A file that cannot be read now keeps nothing "as in the file": its write fails.
     const bool readableNow = !keptFile || !out.file().refusal();

@@ -78,7 +78,7 @@ QueuedFileResult WriteQueuedFile(const QString& outgoingFolder, const QString& d
     }
     for (int number = editNumber; number <= kMaxEditNumber; ++number) {
         const QString target = QueuedFileName(outgoingFolder, day, number);
-        const platform::RenameOutcome renamed = platform::placeHeldFileNew(fd.get(), hidden, target);
+        const platform::RenameOutcome renamed = platform::placeHeldFileNoReplace(fd.get(), hidden, target);
         if (renamed) {
             result.status = QueuedFileStatus::Written;
             result.path = target;

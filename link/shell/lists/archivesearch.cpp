@@ -76,9 +76,9 @@ private:
 // Finds a text in a stream of pieces, across their borders.
 class PieceMatch {
 public:
-    explicit PieceMatch(const QString& wanted)
-        : m_wanted(wanted)
-        , m_found(wanted.isEmpty())
+    explicit PieceMatch(const QString& searchedText)
+        : m_searchedText(searchedText)
+        , m_found(searchedText.isEmpty())
     {
     }
     void feed(QStringView piece)
@@ -86,13 +86,13 @@ public:
         if (m_found)
             return;
         m_carry += piece;
-        m_found = m_carry.contains(m_wanted);
-        m_carry = m_carry.right(m_wanted.size() - 1);
+        m_found = m_carry.contains(m_searchedText);
+        m_carry = m_carry.right(m_searchedText.size() - 1);
     }
     bool found() const { return m_found; }
 
 private:
-    QString m_wanted;
+    QString m_searchedText;
     QString m_carry;
     bool m_found;
 };
@@ -213,8 +213,8 @@ SearchResult SearchArchive(const SearchQuery& query, const _tlg_config& config, 
     const QString pattern
         = searchCategoryLetter(query.simple, query.urgent) + searchNumberPattern(query.index) + QStringLiteral(".?*");
     FolderSearch search(query, config, withMarks, result);
-    for (const auto& [wanted, root] : {std::pair{query.received, config.pathInp}, std::pair{query.sent, config.pathOut}}) {
-        if (!wanted)
+    for (const auto& [folderChosen, root] : {std::pair{query.received, config.pathInp}, std::pair{query.sent, config.pathOut}}) {
+        if (!folderChosen)
             continue;
         for (QDate day = first; day.isValid() && day <= last; day = day.addDays(1)) {
             const QString dayText = formatDateTimeText(config.dayFormat, QDateTime(day, QTime(0, 0)));

@@ -154,12 +154,12 @@ void TForm_PrtWindowMessage::AddMessage(const QString& text)
     const QMargins outer = layout()->contentsMargins();
     const int frame = 2 * m_memo->frameWidth() + 2 * int(m_memo->document()->documentMargin())
         + m_memo->verticalScrollBar()->sizeHint().width() + outer.left() + outer.right() + kMessageSlack;
-    int wanted = widest + frame;
+    int newWidth = widest + frame;
     if (const QScreen* shown = screen())
-        wanted = std::min(wanted, shown->availableGeometry().width());
+        newWidth = std::min(newWidth, shown->availableGeometry().width());
     // Before its first showing the window has no size of its own yet.
     const QSize natural = isVisible() ? size() : sizeHint();
-    resize(std::max(natural.width(), wanted), natural.height());
+    resize(std::max(natural.width(), newWidth), natural.height());
     show();
     raise();
     activateWindow();

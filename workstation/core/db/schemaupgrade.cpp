@@ -41,10 +41,10 @@ QStringList upgradeColumns(const QString& columns)
 
 // An index whose first columns are the wanted ones, whole and in order, serves
 // the same statements whatever its name: another would be its twin.
-bool upgradeServedBy(const QStringList& wanted, const QList<QStringList>& indexes)
+bool upgradeServedBy(const QStringList& indexColumns, const QList<QStringList>& indexes)
 {
     for (const QStringList& columns : indexes)
-        if (columns.size() >= wanted.size() && columns.mid(0, wanted.size()) == wanted)
+        if (columns.size() >= indexColumns.size() && columns.mid(0, indexColumns.size()) == indexColumns)
             return true;
     return false;
 }
@@ -56,7 +56,7 @@ std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase, const QStrin
     // The shift's statements name depart, number and shift number, and a day or the
     // days from one on; the export count names the rows not sent yet; the telegram
     // statistics name a period of sending days.
-    std::vector<WantedIndex> wanted{
+    std::vector<WantedIndex> indexes{
         {mainDatabase, QStringLiteral("payments"), QStringLiteral("payments_shift_number"),
          QStringLiteral("wp_depart, wp_number, smena_number, oper_dt")},
         {mainDatabase, QStringLiteral("payments"), QStringLiteral("payments_unsent"),
@@ -67,9 +67,9 @@ std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase, const QStrin
          QStringLiteral("depart, number, smena_date")},
     };
     if (!tlgDatabase.isEmpty())
-        wanted.push_back(
+        indexes.push_back(
             {tlgDatabase, QStringLiteral("tlg"), QStringLiteral("tlg_datetime_send"), QStringLiteral("datetime_send")});
-    return wanted;
+    return indexes;
 }
 
 QString AddIndexSql(const WantedIndex& index)

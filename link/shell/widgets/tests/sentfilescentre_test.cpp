@@ -102,9 +102,9 @@ protected:
     }
     bool journalHas(const QString& text) const
     {
-        const QByteArray wanted = platform::fromUnicode(text, platform::CodePage::Cp866);
+        const QByteArray storedText = platform::fromUnicode(text, platform::CodePage::Cp866);
         const QList<QByteArray>& lines = m_journal.CurrentLines();
-        return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.contains(wanted); });
+        return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.contains(storedText); });
     }
     QString queueCountShown() const { return m_form->findChild<QLabel*>(QStringLiteral("Label_OutputFiles"))->text(); }
 

@@ -122,8 +122,8 @@ TEST_F(SchemaUpgradeTest, AnEqualIndexUnderAnotherNameGetsNoTwin)
         {"add index shorter (depart, number)", false},
         {"add column note varchar(40), add index prefixed (depart, number, note(10))", false},
     };
-    const WantedIndex wanted{m_old->name(), QStringLiteral("report_mc12"), QStringLiteral("report_mc12_day"),
-                             QStringLiteral("depart, number, smena_date")};
+    const WantedIndex dayIndex{m_old->name(), QStringLiteral("report_mc12"), QStringLiteral("report_mc12_day"),
+                               QStringLiteral("depart, number, smena_date")};
     const WantedIndex note{m_old->name(), QStringLiteral("report_mc12"), QStringLiteral("report_mc12_note"),
                            QStringLiteral("depart, number, note")};
     for (const auto& c : cases) {
@@ -133,7 +133,7 @@ TEST_F(SchemaUpgradeTest, AnEqualIndexUnderAnotherNameGetsNoTwin)
         ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("alter table report_mc12 ") + QLatin1String(c.index), 0, 1))
             << DbLastError(&m_query).toStdString();
         const bool prefixed = QByteArray(c.index).contains("note(10)");
-        const SchemaUpgradeResult result = AddMissingIndexes(m_connection, {prefixed ? note : wanted});
+        const SchemaUpgradeResult result = AddMissingIndexes(m_connection, {prefixed ? note : dayIndex});
         EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(u'\n').toStdString();
         EXPECT_EQ(result.added.size(), c.served ? 0 : 1) << result.added.join(u'\n').toStdString();
     }
