@@ -166,6 +166,67 @@ def referenced_name(cursor):
     return '::'.join(reversed(parts))
 
 
+_EVAL_INT = 1  # CXEval_Int
+
+
+def _bind(name, argtypes, restype, errcheck=None):
+    """A libclang function the Python binding leaves out, bound once."""
+    function = getattr(cindex.conf.lib, name)
+    if function.argtypes is None:
+        function.argtypes, function.restype = argtypes, restype
+        if errcheck:
+            function.errcheck = errcheck
+    return function
+
+
+def integer_value(cursor):
+    """The value of a constant integer expression as the compiler evaluates it (a
+    literal, a character, a named constexpr, an enumerator, an expression of them),
+    or None: not constant, not an integer, or dependent on a template's argument."""
+    import ctypes
+    evaluate = _bind('clang_Cursor_Evaluate', [cindex.Cursor], ctypes.c_void_p)
+    kind = _bind('clang_EvalResult_getKind', [ctypes.c_void_p], ctypes.c_int)
+    value = _bind('clang_EvalResult_getAsLongLong', [ctypes.c_void_p], ctypes.c_longlong)
+    dispose = _bind('clang_EvalResult_dispose', [ctypes.c_void_p], None)
+    if not cursor.kind.is_expression():
+        return None
+    result = evaluate(cursor)
+    if not result:
+        return None
+    try:
+        return value(result) if kind(result) == _EVAL_INT else None
+    finally:
+        dispose(result)
+
+
+def printed(cursor):
+    """The cursor as clang prints it back: macros expanded, implicit conversions
+    left out."""
+    import ctypes
+    policy_of = _bind('clang_getCursorPrintingPolicy', [cindex.Cursor], ctypes.c_void_p)
+    dispose = _bind('clang_PrintingPolicy_dispose', [ctypes.c_void_p], None)
+    pretty = _bind('clang_getCursorPrettyPrinted', [cindex.Cursor, ctypes.c_void_p], cindex._CXString,
+                   cindex._CXString.from_result)
+    policy = policy_of(cursor)
+    try:
+        return (pretty(cursor, policy) or b'').decode('utf-8', 'replace')
+    finally:
+        dispose(policy)
+
+
+def binary_operator(cursor):
+    """The operator of a BINARY_OPERATOR or COMPOUND_ASSIGNMENT_OPERATOR ('+', '>>',
+    '+=', ...), read from what clang prints of it and of its two sides, so that an
+    operator a macro writes is read too; '' when it cannot be told."""
+    sides = list(cursor.get_children())
+    if len(sides) != 2:
+        return ''
+    whole, left, right = printed(cursor), printed(sides[0]), printed(sides[1])
+    if not (whole.startswith(left) and whole.endswith(right)) or len(left) + len(right) > len(whole):
+        return ''
+    return whole[len(left):len(whole) - len(right)].strip()
+
+
 def relpath(path, root=ROOT):
     return os.path.relpath(os.path.realpath(path), os.path.realpath(root))
 
