@@ -199,32 +199,26 @@ def integer_value(cursor):
         dispose(result)
 
 
-def printed(cursor):
-    """The cursor as clang prints it back: macros expanded, implicit conversions
-    left out."""
-    import ctypes
-    policy_of = _bind('clang_getCursorPrintingPolicy', [cindex.Cursor], ctypes.c_void_p)
-    dispose = _bind('clang_PrintingPolicy_dispose', [ctypes.c_void_p], None)
-    pretty = _bind('clang_getCursorPrettyPrinted', [cindex.Cursor, ctypes.c_void_p], cindex._CXString,
-                   cindex._CXString.from_result)
-    policy = policy_of(cursor)
-    try:
-        return (pretty(cursor, policy) or b'').decode('utf-8', 'replace')
-    finally:
-        dispose(policy)
+_BINARY_OPERATORS = {'+', '-', '*', '/', '%', '&', '|', '^', '<<', '>>', '<', '<=', '>', '>=', '==', '!=', '&&', '||',
+                     '+=', '-=', '*=', '/=', '%=', '&=', '|=', '^=', '<<=', '>>=', '=', ','}
 
 
 def binary_operator(cursor):
-    """The operator of a BINARY_OPERATOR or COMPOUND_ASSIGNMENT_OPERATOR ('+', '>>',
-    '+=', ...), read from what clang prints of it and of its two sides, so that an
-    operator a macro writes is read too; '' when it cannot be told."""
+    """The operator of a BINARY_OPERATOR or COMPOUND_ASSIGNMENT_OPERATOR ('+',
+    '>>', '+=', ...): the token written just before its right side, on its line or
+    the one before; '' when none is (an operator inside a macro's body, which
+    libclang places where the macro is used)."""
     sides = list(cursor.get_children())
     if len(sides) != 2:
         return ''
-    whole, left, right = printed(cursor), printed(sides[0]), printed(sides[1])
-    if not (whole.startswith(left) and whole.endswith(right)) or len(left) + len(right) > len(whole):
+    tu = cursor.translation_unit
+    start = sides[1].extent.start
+    if start.file is None:
         return ''
-    return whole[len(left):len(whole) - len(right)].strip()
+    begin = cindex.SourceLocation.from_position(tu, start.file, max(1, start.line - 1), 1)
+    before = [t for t in tu.get_tokens(extent=cindex.SourceRange.from_locations(begin, start))
+              if t.location.offset < start.offset]
+    return before[-1].spelling if before and before[-1].spelling in _BINARY_OPERATORS else ''
 
 
 def relpath(path, root=ROOT):
