@@ -182,6 +182,61 @@ def referenced_name(cursor):
     return '::'.join(reversed(parts))
 
 
+_EVAL_INT = 1  # CXEval_Int
+
+
+def _bind(name, argtypes, restype, errcheck=None):
+    """A libclang function the Python binding leaves out, bound once."""
+    function = getattr(cindex.conf.lib, name)
+    if function.argtypes is None:
+        function.argtypes, function.restype = argtypes, restype
+        if errcheck:
+            function.errcheck = errcheck
+    return function
+
+
+def integer_value(cursor):
+    """The value of a constant integer expression as the compiler evaluates it (a
+    literal, a character, a named constexpr, an enumerator, an expression of them),
+    or None: not constant, not an integer, or dependent on a template's argument."""
+    import ctypes
+    evaluate = _bind('clang_Cursor_Evaluate', [cindex.Cursor], ctypes.c_void_p)
+    kind = _bind('clang_EvalResult_getKind', [ctypes.c_void_p], ctypes.c_int)
+    value = _bind('clang_EvalResult_getAsLongLong', [ctypes.c_void_p], ctypes.c_longlong)
+    dispose = _bind('clang_EvalResult_dispose', [ctypes.c_void_p], None)
+    if not cursor.kind.is_expression():
+        return None
+    result = evaluate(cursor)
+    if not result:
+        return None
+    try:
+        return value(result) if kind(result) == _EVAL_INT else None
+    finally:
+        dispose(result)
+
+
+_BINARY_OPERATORS = {'+', '-', '*', '/', '%', '&', '|', '^', '<<', '>>', '<', '<=', '>', '>=', '==', '!=', '&&', '||',
+                     '+=', '-=', '*=', '/=', '%=', '&=', '|=', '^=', '<<=', '>>=', '=', ','}
+
+
+def binary_operator(cursor):
+    """The operator of a BINARY_OPERATOR or COMPOUND_ASSIGNMENT_OPERATOR ('+',
+    '>>', '+=', ...): the token written just before its right side, on its line or
+    the one before; '' when none is (an operator inside a macro's body, which
+    libclang places where the macro is used)."""
+    sides = list(cursor.get_children())
+    if len(sides) != 2:
+        return ''
+    tu = cursor.translation_unit
+    start = sides[1].extent.start
+    if start.file is None:
+        return ''
+    begin = cindex.SourceLocation.from_position(tu, start.file, max(1, start.line - 1), 1)
+    before = [t for t in tu.get_tokens(extent=cindex.SourceRange.from_locations(begin, start))
+              if t.location.offset < start.offset]
+    return before[-1].spelling if before and before[-1].spelling in _BINARY_OPERATORS else ''
+
+
 def relpath(path, root=ROOT):
     return os.path.relpath(os.path.realpath(path), os.path.realpath(root))
 
