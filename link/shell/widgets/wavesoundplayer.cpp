@@ -1,5 +1,7 @@
 #include "link/shell/widgets/wavesoundplayer.h"
 
+#include "platform/journaltext.h"
+
 #include <QApplication>
 #include <QtDebug>
 
@@ -9,9 +11,10 @@ namespace vorlink {
 namespace {
 
 // The player's thread may not beep itself: the beep goes to the window thread.
+// The reason may quote a sound file's name, which stays on the warning's line.
 void beepInstead(const QString& reason)
 {
-    qWarning().noquote() << "sound:" << reason;
+    qWarning().noquote() << "sound:" << platform::journalLineText(reason);
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [] { QApplication::beep(); }, Qt::QueuedConnection);
