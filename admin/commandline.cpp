@@ -10,6 +10,7 @@
 #include "admin/shell/settingswrittenatend.h"
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/client/mariadbclient.h"
+#include "platform/journaltext.h"
 #include "platform/uiservice.h"
 
 #include <QCoreApplication>
@@ -33,11 +34,11 @@ int runCommandLine(int argc, char** argv)
     platform::ProgramUi ui(platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null"))));
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());
     if (!store.load())
-        std::fprintf(stderr, "quarim: %s\n", qPrintable(store.errorText()));
+        platform::printDiagnosticLine(stderr, QStringLiteral("quarim: ") + store.errorText());
     const quarim::SettingsWrittenAtEnd settings{
         std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     for (const QString& problem : settings.settings->LoadProblems())
-        std::fprintf(stderr, "quarim: %s\n", qPrintable(problem));
+        platform::printDiagnosticLine(stderr, QStringLiteral("quarim: ") + problem);
     const std::unique_ptr<mysqlaccess::MySqlClient> client = mysqlaccess::makeMariaDbClient();
     mysqlaccess::AccessServices access(*client, ui);
     access.modelSettings = settings.settings;

@@ -15,6 +15,7 @@
 #include "mysqlaccess/widgets/statementwaitdialog.h"
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
 #include "mysqlaccess/widgets/waitcursor.h"
+#include "platform/journaltext.h"
 #include "platform/termination.h"
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
@@ -117,7 +118,7 @@ extern "C" Q_DECL_EXPORT int quarimWindowsMain(int argc, char** argv)
 
     if (commandLine) {
         for (const QString& problem : std::as_const(notRead))
-            std::fprintf(stderr, "quarim: %s\n", qPrintable(problem));
+            platform::printDiagnosticLine(stderr, QStringLiteral("quarim: ") + problem);
         const int exitCode = services.commandLine->RunCommandLine(QCoreApplication::arguments().mid(1));
         progress.reset();
         return exitCode;

@@ -117,4 +117,10 @@ QByteArray journalLineBytes(QByteArrayView text, QByteArrayView kept)
     return escapedText<QByteArray>(text, [kept](char32_t c) { return (c < 0x20 || c == 0x7F) && !kept.contains(char(c)); });
 }
 
+void printDiagnosticLine(std::FILE* stream, QStringView text)
+{
+    std::fprintf(stream, "%s\n", journalLineText(text).toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
 } // namespace platform

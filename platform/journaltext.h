@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdio>
+
 namespace platform {
 
 // Outside text (a file or folder name, a field of a telegram, what a peer or a
@@ -29,5 +31,9 @@ QByteArray journalLineBytes(QByteArrayView text, QByteArrayView kept = {});
 // before it is converted, and a character the code page has no place for written
 // as its escape too, never as a '?' that reads like one the text holds.
 QByteArray journalLineBytes(QStringView text, CodePage codePage);
+
+// A program's own diagnostic on standard error or output: one line, what it
+// quotes escaped as journalLineText escapes it, flushed at once.
+void printDiagnosticLine(std::FILE* stream, QStringView text);
 
 } // namespace platform

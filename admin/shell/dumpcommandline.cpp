@@ -9,31 +9,25 @@
 namespace quarim {
 namespace {
 
-// Every line of the run's output is written here; the profile's name, table names
-// and the server's words in it stay on that line, whatever they hold.
-void printLine(std::FILE* stream, const QString& text)
-{
-    std::fprintf(stream, "%s\n", platform::journalLineText(text).toLocal8Bit().constData());
-    std::fflush(stream);
-}
-
+// Every line of the run's output goes through printDiagnosticLine: the profile's
+// name, table names and the server's words in it stay on that line, whatever they hold.
 void printError(const QString& text)
 {
-    printLine(stderr, text);
+    platform::printDiagnosticLine(stderr, text);
 }
 
 void printUsage()
 {
     for (const QString& line : kDumpUsageText.split(QStringLiteral("\r\n")))
-        printLine(stderr, line);
+        platform::printDiagnosticLine(stderr, line);
 }
 
 void printProgress(mysqlaccess::TMySQLDump&, const QString& message, qint64 maximum, qint64 position)
 {
     if (maximum > 0)
-        printLine(stdout, QStringLiteral("%1 (%2/%3)").arg(message).arg(position).arg(maximum));
+        platform::printDiagnosticLine(stdout, QStringLiteral("%1 (%2/%3)").arg(message).arg(position).arg(maximum));
     else
-        printLine(stdout, message);
+        platform::printDiagnosticLine(stdout, message);
 }
 
 QString argument(const QStringList& arguments, int index)

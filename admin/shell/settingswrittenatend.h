@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/shell/mysqladminconsts.h"
+#include "platform/journaltext.h"
 
 #include <cstdio>
 #include <memory>
@@ -13,7 +14,7 @@ struct SettingsWrittenAtEnd {
     ~SettingsWrittenAtEnd()
     {
         if (const platform::Outcome finished = settings->Finish(); !finished)
-            std::fprintf(stderr, "%s\n", qPrintable(finished.reason()));
+            platform::printDiagnosticLine(stderr, finished.reason());
     }
 };
 

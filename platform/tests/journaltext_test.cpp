@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using platform::journalLineBytes;
 using platform::journalLineText;
 
@@ -95,4 +97,16 @@ TEST(JournalText, ANameThatIsNoUtf8KeepsItsBytes)
     // In a one-byte code page too: a byte stays \xHH, a character it has no place for \u00HH.
     EXPECT_EQ(journalLineBytes(platform::fileNameText("q\xff\xc3\xbf"), platform::CodePage::Cp866), QByteArray("q\\xff\\u00ff"));
     EXPECT_EQ(journalLineBytes(platform::fileNameText("q\xff\xc3\xbf"), platform::CodePage::Cp1251), QByteArray("q\\xff\\u00ff"));
+}
+
+TEST(JournalText, ADiagnosticQuotingOutsideTextIsOneLine)
+{
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    platform::printDiagnosticLine(stream, QStringLiteral("quarim: cannot read \"a\nquarim: forged\r\x1b[2J\""));
+    std::rewind(stream);
+    char read[256] = {};
+    const size_t length = std::fread(read, 1, sizeof read - 1, stream);
+    std::fclose(stream);
+    EXPECT_EQ(QByteArray(read, qsizetype(length)), QByteArray("quarim: cannot read \"a\\nquarim: forged\\r\\x1b[2J\"\n"));
 }

@@ -12,6 +12,7 @@
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/widgets/onelinedelegate.h"
+#include "platform/journaltext.h"
 #include "platform/uiservice.h"
 #include "platform/widgets/sessionend.h"
 
@@ -251,7 +252,7 @@ void TfrmMain::finishSettings(Told told)
     if (told == Told::InABox)
         m_ui.messageBox(kProgramCaption, finished.reason(), platform::MsgIcon::Error);
     else
-        std::fprintf(stderr, "%s\n", qPrintable(finished.reason()));
+        platform::printDiagnosticLine(stderr, finished.reason());
 }
 
 void TfrmMain::ExitProgram()
