@@ -1,5 +1,6 @@
 #include "datasetfixture.h"
 #include "mysqlaccess/readonlyquery.h"
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,29 @@ TEST_F(ReadOnlyQueryTest, EachOptionChangesWhatIsRead)
 {
     const QString sharedConnection = plainValue(QStringLiteral("select connection_id()"));
     const OptionCase cases[] = {
-        {"a fixed statement goes as written", {}, QStringLiteral("select [x]"),
+        {"a fixed statement goes as written",
+         {},
+         QStringLiteral("select [x]"),
          [](const Read& read) { return read.sent == QLatin1String("select [x]"); }},
-        {"macros are expanded", {.macros = true}, QStringLiteral("select [x]"),
+        {"macros are expanded",
+         {.macros = true},
+         QStringLiteral("select [x]"),
          [](const Read& read) { return read.value == QLatin1String("expanded"); }},
-        {"the server's shared connection", {}, QStringLiteral("select connection_id()"),
+        {"the server's shared connection",
+         {},
+         QStringLiteral("select connection_id()"),
          [&](const Read& read) { return read.value == sharedConnection; }},
-        {"a connection of its own", {.ownConnection = true}, QStringLiteral("select connection_id()"),
+        {"a connection of its own",
+         {.ownConnection = true},
+         QStringLiteral("select connection_id()"),
          [&](const Read& read) { return !read.value.isEmpty() && read.value != sharedConnection; }},
-        {"the connection's database", {}, QStringLiteral("select database()"),
+        {"the connection's database",
+         {},
+         QStringLiteral("select database()"),
          [&](const Read& read) { return read.value == databaseName(); }},
-        {"a database named", {.database = QStringLiteral("mysql")}, QStringLiteral("select database()"),
+        {"a database named",
+         {.database = QStringLiteral("mysql")},
+         QStringLiteral("select database()"),
          [](const Read& read) { return read.value == QLatin1String("mysql"); }},
     };
     for (const OptionCase& c : cases) {
@@ -113,6 +126,43 @@ TEST_F(ReadOnlyQueryTest, ReadsRowsAndRefusesEveryChange)
     EXPECT_EQ(errorOf([&] { editable.Post(); }), QStringLiteral("Cannot modify a read-only dataset"));
     editable.Cancel();
     EXPECT_EQ(plainValue(QStringLiteral("select group_concat(id, e order by id) from t")), rowsBefore);
+}
+
+// A connection of its own goes with its query, whether the query was read or the
+// server refused it.
+TEST_F(ReadOnlyQueryTest, AnOwnConnectionEndsWithItsQuery)
+{
+    const QString connections
+        = QStringLiteral("select count(*) from information_schema.processlist where db = '%1'").arg(databaseName());
+    const int before = plainValue(connections).toInt();
+    {
+        const std::unique_ptr<TMySQLDataset> held
+            = OpenReadOnlyQuery(m_server, QStringLiteral("select 1"), {.ownConnection = true});
+        ASSERT_EQ(plainValue(connections).toInt(), before + 1) << "the query's own connection is counted";
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(
+            errorOf([&] { OpenReadOnlyQuery(m_server, QStringLiteral("select * from no_such_table"), {.ownConnection = true}); }),
+            QStringLiteral("<no error>"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return plainValue(connections).toInt() <= before; }))
+        << "the refused queries' connections were not closed: " << qPrintable(plainValue(connections)) << " open, " << before
+        << " before";
+}
+
+// A database named with quotes and backticks is the one read in, and text that
+// looks like a macro or a parameter in a fixed statement reaches the server as is.
+TEST_F(ReadOnlyQueryTest, HardNamesAndMacroLikeTextGoAsWritten)
+{
+    const QString database = databaseName() + QStringLiteral("`q'\"x");
+    exec(QStringLiteral("create database ") + m_server.QuoteName(database));
+    const std::unique_ptr<TMySQLDataset> query = OpenReadOnlyQuery(
+        m_server, QStringLiteral("select database(), '[x]', '{x}', ':x', '[$FIELDS]'"), {.database = database});
+    const QStringList expected{database, QStringLiteral("[x]"), QStringLiteral("{x}"), QStringLiteral(":x"),
+                               QStringLiteral("[$FIELDS]")};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(query->Fields(i)->AsString(), expected[i]) << "column " << i;
+    query->Close();
+    exec(QStringLiteral("drop database ") + m_server.QuoteName(database));
 }
 
 } // namespace
