@@ -2,6 +2,7 @@
 
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/readonlyquery.h"
 #include "platform/uiservice.h"
 
 namespace quarim {
@@ -29,17 +30,14 @@ void AskBeforeLargeResults(TMySQLDatasetBase& dataSet, platform::UiService& ui)
 
 qint64 EstimatedRows(TMySQLServer& server, const QString& database, const QString& table)
 {
-    TMySQLDataset estimate;
-    estimate.SetServer(&server);
-    estimate.SetMacrosEnabled(false);
-    estimate.SetAllFieldValues(false);
-    estimate.SetSQL(QStringLiteral("select table_rows from information_schema.tables where table_schema = '%1' and "
-                                   "table_name = '%2'")
-                        .arg(server.EscapeString(database), server.EscapeString(table)));
-    estimate.Open();
-    if (estimate.IsEmpty() || estimate.Fields(0)->IsNull())
+    const std::unique_ptr<TMySQLDataset> estimate = mysqlaccess::OpenReadOnlyQuery(
+        server,
+        QStringLiteral("select table_rows from information_schema.tables where table_schema = '%1' and "
+                       "table_name = '%2'")
+            .arg(server.EscapeString(database), server.EscapeString(table)));
+    if (estimate->IsEmpty() || estimate->Fields(0)->IsNull())
         return -1;
-    return estimate.Fields(0)->AsLargeInt();
+    return estimate->Fields(0)->AsLargeInt();
 }
 
 EveryRowAnswer ConfirmEveryRow(TMySQLServer& server, const QString& database, const QString& table, platform::UiService& ui)

@@ -216,13 +216,20 @@ void TDataSet::CheckBrowseMode()
         Post();
 }
 
+// Every step that changes rows asks here first, so that a read-only dataset refuses
+// them all alike.
+void TDataSet::checkCanModify() const
+{
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
 void TDataSet::Edit()
 {
     if (m_state == dsEdit || m_state == dsInsert)
         return;
     checkActive();
-    if (!CanModify())
-        throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    checkCanModify();
     if (IsEmpty()) {
         Append();
         return;
@@ -248,8 +255,7 @@ void TDataSet::Append()
 void TDataSet::beginInsert(bool append)
 {
     CheckBrowseMode();
-    if (!CanModify())
-        throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    checkCanModify();
     fire(BeforeInsert, *this);
     if (append)
         InternalLast();
@@ -274,6 +280,7 @@ void TDataSet::Post()
     checkActive();
     if (m_state != dsEdit && m_state != dsInsert)
         return;
+    checkCanModify();
     DataEvent(deUpdateRecord);
     fire(BeforePost, *this);
     const bool inserting = m_state == dsInsert;
@@ -310,6 +317,7 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
+    checkCanModify();
     if (IsEmpty())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     CheckBrowseMode();

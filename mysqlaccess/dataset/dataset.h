@@ -183,6 +183,7 @@ private:
     void beginInsert(bool append);
     void endEdit();
     void checkActive() const;
+    void checkCanModify() const;
 
     TDataSetState m_state = dsInactive;
     bool m_bof = true;

@@ -4,6 +4,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/parser/mysqlparser.h"
+#include "mysqlaccess/readonlyquery.h"
 #include "mysqlaccess/utils/econverterror.h"
 #include "mysqlaccess/utils/fileutils.h"
 #include "platform/files.h"
@@ -231,10 +232,8 @@ void TAdmDatabase::LoadTables()
         return;
     QStringList names;
     TMySQLDataset ds;
-    ds.SetMacrosEnabled(false);
+    SetUpReadOnlyQuery(ds, {.database = Name});
     ds.SetServer(m_server.get());
-    ds.SetDatabaseName(Name);
-    ds.SetShareConnection(true);
     ds.SetSQL(QStringLiteral("show tables"));
     ds.Open();
     for (; !ds.Eof(); ds.Next())

@@ -4,6 +4,7 @@
 #include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/readonlyquery.h"
 
 #include <QRegularExpression>
 
@@ -42,9 +43,7 @@ bool isIntText(const QString& text)
 struct LoaderDataset {
     explicit LoaderDataset(TAdmTable& table)
     {
-        ds.SetCachedUpdates(false);
-        ds.SetShareConnection(true);
-        ds.SetMacrosEnabled(false);
+        SetUpReadOnlyQuery(ds);
         ds.SetServer(table.Server);
     }
     void open(const QString& sql)

@@ -2,6 +2,7 @@
 
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/readonlyquery.h"
 
 #include <algorithm>
 
@@ -43,9 +44,8 @@ std::optional<quint64> ProcessIdOf(const QString& text)
 TServerMonitor::TServerMonitor(const mysqlaccess::AccessServices& access)
     : m_srvInfo(access)
 {
+    mysqlaccess::SetUpReadOnlyQuery(m_dtsInfo);
     m_dtsInfo.SetServer(&m_srvInfo);
-    m_dtsInfo.SetReadOnly(true);
-    m_dtsInfo.SetResultType(mysqlaccess::rtLocal);
 }
 
 TServerMonitor::~TServerMonitor()

@@ -3,6 +3,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/names/mysqlnames.h"
+#include "mysqlaccess/readonlyquery.h"
 
 #include <algorithm>
 
@@ -273,10 +274,11 @@ QString TdaMySQLDataset::ProbeSQL(const TMySQLServer& server, const QString& tab
 
 TMySQLDataset& TdaMySQLDataset::Query()
 {
-    if (!m_query)
+    if (!m_query) {
         m_query = std::make_unique<TMySQLDataset>();
+        mysqlaccess::SetUpReadOnlyQuery(*m_query);
+    }
     m_query->SetServer(&m_servers.GetServerByName(m_databaseName));
-    m_query->SetAllFieldValues(false);
     return *m_query;
 }
 
@@ -291,7 +293,6 @@ void TdaMySQLDataset::SetDataName(const QString& tableName)
     m_dataName = tableName;
     TMySQLDataset& query = Query();
     query.Close();
-    query.SetMacrosEnabled(false);
     query.SetSQL(ProbeSQL(m_servers.GetServerByName(m_databaseName), tableName));
 }
 
@@ -314,26 +315,10 @@ void TdaMySQLDataset::BuildFieldList(std::vector<TppField>& fields)
     MakeFields(query, fields);
 }
 
-namespace {
-
-// A dataset of its own for one SQL text, on the named server.
-std::unique_ptr<TMySQLDataset> openedFor(TMySQLServer& server, const QStringList& sql)
-{
-    auto dataset = std::make_unique<TMySQLDataset>();
-    dataset->SetServer(&server);
-    dataset->SetAllFieldValues(false);
-    dataset->SetMacrosEnabled(false);
-    dataset->SetSQL(sql);
-    dataset->Open();
-    return dataset;
-}
-
-} // namespace
-
 void TdaMySQLDataset::GetFieldNamesForSQL(QStringList& list, const QStringList& sql)
 {
     list.clear();
-    const std::unique_ptr<TMySQLDataset> dataset = openedFor(m_servers.GetServerByName(m_databaseName), sql);
+    const std::unique_ptr<TMySQLDataset> dataset = mysqlaccess::OpenReadOnlyQuery(m_servers.GetServerByName(m_databaseName), sql);
     for (int i = 0; i < dataset->FieldCount(); ++i)
         list << dataset->Fields(i)->FieldName();
 }
@@ -341,7 +326,7 @@ void TdaMySQLDataset::GetFieldNamesForSQL(QStringList& list, const QStringList& 
 void TdaMySQLDataset::GetFieldsForSQL(std::vector<TppField>& fields, const QStringList& sql)
 {
     fields.clear();
-    const std::unique_ptr<TMySQLDataset> dataset = openedFor(m_servers.GetServerByName(m_databaseName), sql);
+    const std::unique_ptr<TMySQLDataset> dataset = mysqlaccess::OpenReadOnlyQuery(m_servers.GetServerByName(m_databaseName), sql);
     MakeFields(*dataset, fields);
 }
 
@@ -351,9 +336,8 @@ TdaMySQLQueryDataView::TdaMySQLQueryDataView(TReportServers& servers, const QStr
     : m_servers(servers)
     , m_query(std::make_unique<TMySQLDataset>())
 {
+    mysqlaccess::SetUpReadOnlyQuery(*m_query);
     m_query->SetServer(&m_servers.GetServerByName(databaseName));
-    m_query->SetAllFieldValues(false);
-    m_query->SetMacrosEnabled(false);
 }
 
 TdaMySQLQueryDataView::~TdaMySQLQueryDataView() = default;

@@ -4,6 +4,7 @@
 #include "admin/shell/vxdialogs.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/readonlyquery.h"
 #include "platform/uiservice.h"
 
 #include <algorithm>
@@ -156,13 +157,8 @@ void TSecurityEditor::loadSecurity()
     m_server.Open();
     {
         // A connection of its own proves the account may list the server's databases.
-        TMySQLDataset probe;
-        probe.SetServer(&m_server);
-        probe.SetShareConnection(false);
-        probe.SetDatabaseName(GrantDatabase);
-        probe.SetSQL(QStringLiteral("%1 %2").arg(QStringLiteral("show"), QStringLiteral("databases")));
-        probe.Open();
-        probe.Close();
+        mysqlaccess::OpenReadOnlyQuery(m_server, QStringLiteral("%1 %2").arg(QStringLiteral("show"), QStringLiteral("databases")),
+                                       {.ownConnection = true, .database = GrantDatabase});
     }
     // Roles share the user table from 10.4 on; they are no accounts to edit here.
     prepare(m_user, m_server, GrantDatabase, QStringLiteral("user"),
@@ -449,13 +445,10 @@ QStringList TSecurityEditor::OtherPrivileges()
         return {};
     const TGrantSql sql = grantSql();
     QStringList lines;
-    TMySQLDataset ds;
-    ds.SetServer(&m_server);
-    ds.SetMacrosEnabled(false);
-    ds.SetSQL(sql.ShowGrants(user.bookmark->User, user.bookmark->Host));
-    ds.Open();
-    for (; !ds.Eof(); ds.Next())
-        lines << ds.Fields(0)->AsString();
+    const std::unique_ptr<TMySQLDataset> ds
+        = mysqlaccess::OpenReadOnlyQuery(m_server, sql.ShowGrants(user.bookmark->User, user.bookmark->Host));
+    for (; !ds->Eof(); ds->Next())
+        lines << ds->Fields(0)->AsString();
     return PrivilegesBeyond(lines, TGrantSql::LevelNames(rowTarget(*m_selected)), LevelPrivileges(level));
 }
 
@@ -503,16 +496,12 @@ bool TSecurityEditor::accountExists(const TMyBookmark& account)
 {
     // The account table the tree was read from (from 10.4 on the server's view of
     // its own), compared byte for byte; a role of the same name is no account.
-    TMySQLDataset query;
-    query.SetServer(&m_server);
-    query.SetReadOnly(true);
-    query.SetMacrosEnabled(false);
-    query.SetSQL(QStringLiteral("select 1 from %1.user where User = binary '%2' and Host = binary '%3'%4")
-                     .arg(m_server.QuoteName(GrantDatabase), m_server.EscapeString(account.User),
-                          m_server.EscapeString(account.Host),
-                          AccountStatements() ? QStringLiteral(" and is_role <> 'Y'") : QString()));
-    query.Open();
-    return !query.Eof();
+    const std::unique_ptr<TMySQLDataset> query = mysqlaccess::OpenReadOnlyQuery(
+        m_server,
+        QStringLiteral("select 1 from %1.user where User = binary '%2' and Host = binary '%3'%4")
+            .arg(m_server.QuoteName(GrantDatabase), m_server.EscapeString(account.User), m_server.EscapeString(account.Host),
+                 AccountStatements() ? QStringLiteral(" and is_role <> 'Y'") : QString()));
+    return !query->Eof();
 }
 
 void TSecurityEditor::refreshUser(TSecNode& userNode)
@@ -785,15 +774,10 @@ QStringList TSecurityEditor::Grants()
         return lines;
     const TSecNode& user = *m_selected->userNode();
     try {
-        TMySQLDataset query;
-        query.SetServer(&m_server);
-        query.SetReadOnly(true);
-        query.SetDatabaseName(GrantDatabase);
-        query.SetMacrosEnabled(false);
-        query.SetSQL(grantSql().ShowGrants(user.bookmark->User, user.bookmark->Host));
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            lines << query.Fields(0)->AsString();
+        const std::unique_ptr<TMySQLDataset> query = mysqlaccess::OpenReadOnlyQuery(
+            m_server, grantSql().ShowGrants(user.bookmark->User, user.bookmark->Host), {.database = GrantDatabase});
+        for (; !query->Eof(); query->Next())
+            lines << query->Fields(0)->AsString();
     } catch (const std::exception&) {
         lines.clear(); // the page stays empty
     }

@@ -21,6 +21,7 @@
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/readonlyquery.h"
 #include "platform/uiservice.h"
 
 #include <QAction>
@@ -700,8 +701,8 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
         return;
     }
     TMySQLDataset dataSet;
+    mysqlaccess::SetUpReadOnlyQuery(dataSet);
     dataSet.SetServer(&m_database->Server());
-    dataSet.SetMacrosEnabled(false);
     dataSet.SetSQL(dbconsole::MaintenanceStatement(command, tag, tables));
     try {
         Hourglass hourglass(m_database->Server().services());

@@ -10,6 +10,7 @@
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/parser/mysqlparser.h"
+#include "mysqlaccess/readonlyquery.h"
 #include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
@@ -46,9 +47,8 @@ TfrmSQLDesign::TfrmSQLDesign(SettingsStore& store, const TAdminSettings& setting
     setWindowTitle(querydesign::kInitialCaption);
     sqlview::PrepareResultQuery(m_result,
                                 QStringLiteral("select [$FIELDS] from [$TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"));
-    m_qryExplain.SetReadOnly(true);
-    m_qryExplain.SetAllFieldValues(false);
-    m_qryExplain.SetResultType(rtLocal);
+    // The plan of what the Result page runs: the user's text, macros and all.
+    mysqlaccess::SetUpReadOnlyQuery(m_qryExplain, {.macros = true});
 
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("Pages"));

@@ -11,6 +11,7 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/readonlyquery.h"
 #include "platform/uiservice.h"
 
 #include <QCloseEvent>
@@ -130,32 +131,26 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
 QStringList TfrmTblDesign::foreignKeysOf(const QString& table)
 {
     TMySQLServer& server = *m_table->Server;
-    TMySQLDataset query;
-    query.SetServer(&server);
-    query.SetReadOnly(true);
-    query.SetMacrosEnabled(false);
-    query.SetSQL(QStringLiteral("select CONSTRAINT_NAME from information_schema.REFERENTIAL_CONSTRAINTS where "
-                                "CONSTRAINT_SCHEMA = database() and TABLE_NAME = '%1' order by CONSTRAINT_NAME")
-                     .arg(server.EscapeString(table)));
-    query.Open();
+    const std::unique_ptr<TMySQLDataset> query = mysqlaccess::OpenReadOnlyQuery(
+        server,
+        QStringLiteral("select CONSTRAINT_NAME from information_schema.REFERENTIAL_CONSTRAINTS where "
+                       "CONSTRAINT_SCHEMA = database() and TABLE_NAME = '%1' order by CONSTRAINT_NAME")
+            .arg(server.EscapeString(table)));
     QStringList names;
-    for (; !query.Eof(); query.Next())
-        names << query.Fields(0)->AsString();
+    for (; !query->Eof(); query->Next())
+        names << query->Fields(0)->AsString();
     return names;
 }
 
 QString TfrmTblDesign::nextAutoIncrement(const QString& table)
 {
     TMySQLServer& server = *m_table->Server;
-    TMySQLDataset query;
-    query.SetServer(&server);
-    query.SetReadOnly(true);
-    query.SetMacrosEnabled(false);
-    query.SetSQL(QStringLiteral("select AUTO_INCREMENT from information_schema.TABLES where TABLE_SCHEMA = database() "
-                                "and TABLE_NAME = '%1' and AUTO_INCREMENT > 1")
-                     .arg(server.EscapeString(table)));
-    query.Open();
-    return query.Eof() || query.Fields(0)->IsNull() ? QString() : query.Fields(0)->AsString();
+    const std::unique_ptr<TMySQLDataset> query = mysqlaccess::OpenReadOnlyQuery(
+        server,
+        QStringLiteral("select AUTO_INCREMENT from information_schema.TABLES where TABLE_SCHEMA = database() "
+                       "and TABLE_NAME = '%1' and AUTO_INCREMENT > 1")
+            .arg(server.EscapeString(table)));
+    return query->Eof() || query->Fields(0)->IsNull() ? QString() : query->Fields(0)->AsString();
 }
 
 bool TfrmTblDesign::createCopy(TAdmAlterTable& builder, const QString& originalName, const QString& name)
