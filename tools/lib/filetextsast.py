@@ -22,13 +22,20 @@ CERTAIN = frozenset({''})
 NOTHING = frozenset()
 
 # What hands out a file's bytes, by what the call resolves to.
-SOURCE_CALLS = {'QIODevice::readAll', 'QIODevice::readLine', 'QIODevice::read', 'QIODevice::peek', 'mmap'}
+SOURCE_CALLS = {'QIODevice::readAll', 'QIODevice::readLine', 'QIODevice::read', 'QIODevice::peek', 'mmap', 'QFileDevice::map',
+                'std::basic_ios::rdbuf', 'std::basic_ifstream::rdbuf', 'std::istreambuf_iterator::istreambuf_iterator'}
 SOURCE_FIELDS = {'platform::SmallFileRead::content'}
 # Calls that fill an argument with a file's bytes: the argument's index.
 FILLS = {'QIODevice::read': 0, 'QIODevice::readLine': 0, 'QIODevice::getChar': 0, 'QIODevice::peek': 0,
-         'fread': 0, 'read': 1, 'pread': 1, 'std::getline': 1, 'std::__cxx11::getline': 1}
+         'fread': 0, 'read': 1, 'pread': 1, 'std::getline': 1, 'std::__cxx11::getline': 1,
+         'QDataStream::readRawData': 0, 'QDataStream::readBytes': 0, 'operator>>': 1, 'std::operator>>': 1,
+         'std::basic_istream::read': 0, 'std::basic_istream::readsome': 0, 'std::basic_istream::get': 0,
+         'std::basic_istream::getline': 0, 'std::basic_istream::operator>>': 0}
+# The classes whose members FILLS names (a member of another class of that name fills nothing).
+FILLING_CLASSES = ('QIODevice::', 'QDataStream::', 'std::basic_istream::')
 # Calls that hand their arguments on as they are.
-PASSING = {'std::move', 'std::forward', 'std::as_const', 'qMove', 'std::exchange'}
+PASSING = {'std::move', 'std::forward', 'std::as_const', 'qMove', 'std::exchange', 'std::get', 'std::make_pair',
+           'std::make_tuple', 'std::make_optional'}
 # Members that put their arguments into the object called.
 FILLING_MEMBERS = {'append', 'prepend', 'insert', 'push_back', 'emplace_back', 'assign', 'swap', 'operator<<',
                    'operator+=', 'operator=', 'setRawData'}
@@ -36,6 +43,8 @@ FILLING_MEMBERS = {'append', 'prepend', 'insert', 'push_back', 'emplace_back', '
 OUR_DECODES = {'platform::toUnicode'}
 DECODER_CLASSES = {'QStringDecoder', 'QStringConverter', 'QTextDecoder', 'QTextCodec'}
 DECODER_CALLS = {'operator()', 'decode', 'toUnicode'}
+# A variant holding bytes gives them as UTF-8 text, replacing what is none.
+VARIANT_DECODES = {'QVariant::toString', 'QVariant::toStringList', 'QVariant::toChar'}
 TEXT_STREAM_READS = {'readAll', 'readLine', 'read', 'readLineInto', 'operator>>'}
 TEXT_TYPES = {'QString', 'QLatin1String', 'QAnyStringView', 'QStringList', 'QList<QString>'}
 CHAR_KINDS = {TK.CHAR_S, TK.CHAR_U, TK.UCHAR, TK.SCHAR, TK.CHAR16, TK.CHAR32, TK.WCHAR}
@@ -65,6 +74,13 @@ def is_bytes(t):
         return inner.get_canonical().kind in CHAR_KINDS or bare(inner)[1] in ('std::byte', 'QChar')
     return (s in ('QByteArray', 'QByteArrayView') or s.startswith(('std::basic_string<char', 'std::__cxx11::basic_string<char',
                                                                     'std::basic_string_view<char')))
+
+
+def is_buffer(t):
+    """What a read can fill: bytes, one character, or a vector or array of them."""
+    t, s = bare(t)
+    return is_bytes(t) or t.kind in CHAR_KINDS or s.startswith(('std::vector<char', 'std::array<char',
+                                                                 'std::vector<unsigned char', 'std::array<unsigned char'))
 
 
 def carries(t):
@@ -146,9 +162,15 @@ def filled(e):
     points into."""
     for c in e.walk_preorder():
         d = c.referenced if kind_of(c) in (CK.DECL_REF_EXPR, CK.MEMBER_REF_EXPR) else None
-        if d is not None and d.kind in (CK.VAR_DECL, CK.PARM_DECL, CK.FIELD_DECL) and is_bytes(d.type):
+        if d is not None and d.kind in (CK.VAR_DECL, CK.PARM_DECL, CK.FIELD_DECL) and is_buffer(d.type):
             return d
     return None
+
+
+def is_static(decl):
+    """A variable that outlives a call: at namespace scope, a class's static, a function's static."""
+    return decl.kind == CK.VAR_DECL and (decl.storage_class == cxxast.cindex.StorageClass.STATIC or kind_of(
+        decl.semantic_parent) in (CK.NAMESPACE, CK.TRANSLATION_UNIT, CK.CLASS_DECL, CK.STRUCT_DECL))
 
 
 def referenced_var(e):
@@ -197,6 +219,21 @@ class Unit:
             self.grown = True
         if decl.kind == CK.FIELD_DECL:
             self.fact(decl, 'imply', 'field:' + decl.get_usr(), '', keys)
+        if is_static(decl):
+            self.fact(decl, 'imply', 'static:' + decl.get_usr(), '', keys)
+        out = self.out_key(decl)
+        if out:
+            self.fact(decl, 'imply', out, '', keys)
+
+    def out_key(self, decl):
+        """'out:F:i' for F's i-th parameter that hands its caller's variable back
+        (a reference or pointer to bytes that may be written), else None."""
+        t = decl.type.get_canonical()
+        if decl.kind != CK.PARM_DECL or t.kind not in (TK.LVALUEREFERENCE, TK.POINTER) \
+                or t.get_pointee().is_const_qualified() or decl.semantic_parent is None:
+            return None
+        params = [p for p in decl.semantic_parent.get_children() if p.kind == CK.PARM_DECL]
+        return next((f'out:{usr(decl.semantic_parent)}:{i}' for i, p in enumerate(params) if p == decl), None)
 
     def held(self, decl):
         return self.vars.get(decl.get_usr() or f'{cxxast.file_of(decl)}:{decl.location.offset}', NOTHING)
@@ -210,13 +247,18 @@ class Unit:
             return NOTHING
         if e.kind == CK.DECL_REF_EXPR:
             d = e.referenced
+            if d is not None and is_static(d):
+                # Filled in any function, read in any other, in whichever order they stand.
+                return self.held(d) | {'static:' + d.get_usr()}
             return self.held(d) if d is not None and d.kind in (CK.VAR_DECL, CK.PARM_DECL) else NOTHING
         if e.kind == CK.MEMBER_REF_EXPR:
             d = e.referenced
             if d is not None and d.kind == CK.FIELD_DECL:
                 if name_of(d) in SOURCE_FIELDS:
                     return CERTAIN
-                return self.held(d) | {'field:' + d.get_usr()}
+                # A member of bytes taken whole (a pair's first, a returned struct's field) holds them.
+                base = expressions(e)
+                return self.held(d) | {'field:' + d.get_usr()} | (self.taint(base[0]) if base else NOTHING)
         if e.kind == CK.CALL_EXPR:
             return self.call_taint(e)
         out = NOTHING
@@ -235,7 +277,15 @@ class Unit:
         if name in PASSING:
             return frozenset().union(*(self.taint(a) for a in args)) if args else NOTHING
         if is_ours(ref, self.root):
-            return frozenset({'ret:' + usr(ref)})
+            # What it returns of a parameter (a trimmed copy) is what this call gives it.
+            out = {'ret:' + usr(ref)}
+            for i, a in enumerate(args):
+                keys = self.taint(a)
+                if keys:
+                    site = f'site:{cxxast.file_of(call)}:{call.location.offset}:{i}'
+                    self.fact(call, 'imply', site, f'passes:{usr(ref)}:{i}', keys)
+                    out.add(site)
+            return frozenset(out)
         if ref.kind in (CK.CXX_METHOD, CK.CONSTRUCTOR, CK.CONVERSION_FUNCTION) or name.split('::')[-1].startswith('operator'):
             out = self.taint(obj) if obj is not None else NOTHING
             for a in args:
@@ -274,7 +324,11 @@ class Unit:
             elif kind == CK.RETURN_STMT:
                 value = expressions(ch)
                 if value:
-                    self.fact(ch, 'imply', 'ret:' + usr(fn), '', self.taint(value[0]))
+                    keys = self.taint(value[0])
+                    self.fact(ch, 'imply', 'ret:' + usr(fn), '', keys)
+                    for k in keys:
+                        if k.startswith('param:'):
+                            self.fact(ch, 'imply', 'passes:' + k[len('param:'):], '', CERTAIN)
             elif kind == CK.CALL_EXPR:
                 self.call(ch)
             self.walk(ch, fn)
@@ -288,7 +342,11 @@ class Unit:
                 self.hold(a.referenced, self.taint(b))
 
     def visit_lambda(self, lam):
-        op = next((p.semantic_parent for p in lam.get_children() if p.kind == CK.PARM_DECL), None)
+        # The call operator of its closure class, parameters or none (what it returns is its call's).
+        closure = lam.type.get_declaration()
+        op = next((m for m in closure.get_children() if m.kind == CK.CXX_METHOD and m.spelling == 'operator()'),
+                  None) if closure is not None else None
+        op = op or next((p.semantic_parent for p in lam.get_children() if p.kind == CK.PARM_DECL), None)
         params = [p for p in lam.get_children() if p.kind == CK.PARM_DECL]
         for i, p in enumerate(params):
             if carries(p.type):
@@ -332,9 +390,16 @@ class Unit:
         tokens = [t.spelling for t in op.get_tokens()]
         if not any(t in ('=', '+=') for t in tokens):
             return
-        target = referenced_var(parts[0])
+        target = referenced_var(self.container_of(parts[0]))
         if target is not None:
             self.hold(target, self.taint(parts[1]))
+
+    def container_of(self, e):
+        """What an element written through its subscript (files[name] = bytes) lies in."""
+        e = unwrap(e)
+        while e is not None and (e.kind == CK.ARRAY_SUBSCRIPT_EXPR or (e.kind == CK.CALL_EXPR and e.spelling == 'operator[]')):
+            e = unwrap(expressions(e)[0] if e.kind == CK.ARRAY_SUBSCRIPT_EXPR else split_call(e)[0])
+        return e
 
     def library_conversion(self, ref):
         """The form of a conversion of bytes into text that ref (not ours) is: a
@@ -355,11 +420,11 @@ class Unit:
         ref = call.referenced
         obj, args = split_call(call)
         name = name_of(ref) if ref is not None else ''
-        if name in FILLS and len(args) > FILLS[name] and (ref.kind != CK.CXX_METHOD or name.startswith('QIODevice')):
+        if name in FILLS and len(args) > FILLS[name] and (ref.kind != CK.CXX_METHOD or name.startswith(FILLING_CLASSES)):
             target = filled(args[FILLS[name]])
             if target is not None:
                 self.hold(target, CERTAIN)
-        target = referenced_var(obj) if obj is not None else None
+        target = referenced_var(self.container_of(obj)) if obj is not None else None
         if ref is None:
             forms = [f for f in map(self.library_conversion, overloads(call)) if f]
             if forms:
@@ -378,6 +443,9 @@ class Unit:
             return
         if owner == 'QSettings' and ref.kind == CK.CONSTRUCTOR and any(is_text(a.type) for a in args):
             self.fact(call, 'decode', 'QSettings', '', CERTAIN)
+            return
+        if name in VARIANT_DECODES and obj is not None:
+            self.decode(call, short, self.taint(obj))
             return
         if name in OUR_DECODES:
             self.decode(call, short, self.all_taint(args))
@@ -400,6 +468,10 @@ class Unit:
             return
         if is_ours(ref, self.root):
             callee = template_of(ref)
+            # A variable handed to a parameter the callee writes the bytes into.
+            for i, v in enumerate(map(referenced_var, args)):
+                if v is not None:
+                    self.hold(v, frozenset({f'out:{usr(callee)}:{i}'}))
             if short == 'operator()' and target is not None:
                 form = target.spelling
             else:
@@ -429,7 +501,13 @@ class Unit:
 
 def visit(tu, folders, root):
     unit = Unit(root)
-    for top in cxxast.walk_in_scope(tu, folders, root):
+    tops = list(cxxast.walk_in_scope(tu, folders, root))
+    # A conversion held at namespace scope (a function pointer) is called from any function.
+    for top in tops:
+        for var in top.walk_preorder():
+            if kind_of(var) == CK.VAR_DECL and kind_of(var.semantic_parent) in (CK.NAMESPACE, CK.TRANSLATION_UNIT):
+                unit.declare(var)
+    for top in tops:
         for fn in top.walk_preorder():
             if kind_of(fn) in cxxast.FUNCTION_KINDS and fn.is_definition():
                 unit.visit_function(fn)
