@@ -136,6 +136,18 @@ def file_location(cursor):
     return (cindex.File(f).name if f else None), line.value, column.value
 
 
+def file_text(tu, path):
+    """The text the parser read for a file of the unit (an unsaved file's as given,
+    a self-test's plant among them), or ''."""
+    lib = cindex.conf.lib
+    if not getattr(lib.clang_getFileContents, 'argtypes', None):
+        lib.clang_getFileContents.argtypes = [cindex.TranslationUnit, cindex.File, ctypes.POINTER(ctypes.c_size_t)]
+        lib.clang_getFileContents.restype = ctypes.c_void_p
+    size = ctypes.c_size_t()
+    at = lib.clang_getFileContents(tu, tu.get_file(path), ctypes.byref(size))
+    return ctypes.string_at(at, size.value).decode('utf-8', 'replace') if at else ''
+
+
 def walk_in_scope(tu, folders, root=ROOT):
     """Top-level declarations of the unit that stand in a program source under
     folders (each once per unit), walked by the caller."""
