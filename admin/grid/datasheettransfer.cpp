@@ -484,6 +484,14 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
         = !records.empty() && (parsed.refused.empty() || parsed.lines.front() < parsed.refused.front().line);
     const size_t offset = firstIsFirstLine && dataSet.FindField(records.front().value(0)) ? 1 : 0;
     const bool replace = !selectedRows.empty();
+    // A selected row past the sheet's (deleted since it was selected) is no row to
+    // move to: the line would go to whichever row is current.
+    if (replace && *selectedRows.rbegin() >= dataSet.StoredRowCount()) {
+        ui.messageBox(QStringLiteral("Information"),
+                      QStringLiteral("Selected rows are no longer in the sheet.  Select rows again and try again."),
+                      platform::MsgIcon::Information);
+        return;
+    }
     const std::vector<TField*> targets = pasteTargets(dataSet, included(columns), offset ? &records.front() : nullptr);
     // An empty table has no rows to select; its columns are those the header names.
     const bool headerColumns = !replace && !anySelected && offset == 1 && dataSet.IsEmpty()

@@ -171,6 +171,19 @@ TEST_F(TransferTest, BlankLinesAreToldByWhereTheyStand)
         << ui.lines.value(1).toStdString();
 }
 
+// A selected row the sheet no longer holds (a row before it deleted) is no row to
+// write: nothing is, and the user is told.
+TEST_F(TransferTest, ASelectedRowPastTheSheetWritesNothing)
+{
+    execAndReopen(QStringLiteral("delete from t where id > 3"));
+    testsupport::ScriptedUi ui;
+    m_transfer.PasteDataText(ui, m_ds, columns({"name"}), {0, 4}, QStringLiteral("A\r\nB\r\n"), m_tab);
+    EXPECT_EQ(names(), QStringList({"one", "two", "three"}));
+    EXPECT_EQ(ui.lines,
+              QStringList({"information\tInformation\tSelected rows are no longer in the sheet.  Select rows "
+                           "again and try again."}));
+}
+
 // No line of a text is dropped: those beyond the selected rows are appended, and the
 // question says so before anything changes.
 TEST_F(TransferTest, LinesBeyondTheSelectedRowsAreAppended)
