@@ -221,7 +221,7 @@ private:
     QString m_firstNotRead;
 };
 
-// The record a failure names: its number among those written, the line it begins
+// The record a failure names: its number among the text's records, the line it begins
 // on, and its key: a replaced row's as the table holds it, a new row's as the text
 // gives it.
 QString recordName(TMySQLDatasetBase& dataSet, size_t index, int line, bool replacing, const std::vector<TField*>& targets,
@@ -484,6 +484,14 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
         = !records.empty() && (parsed.refused.empty() || parsed.lines.front() < parsed.refused.front().line);
     const size_t offset = firstIsFirstLine && dataSet.FindField(records.front().value(0)) ? 1 : 0;
     const bool replace = !selectedRows.empty();
+    // A selected row past the sheet's (deleted since it was selected) is no row to
+    // move to: the line would go to whichever row is current.
+    if (replace && *selectedRows.rbegin() >= dataSet.StoredRowCount()) {
+        ui.messageBox(QStringLiteral("Information"),
+                      QStringLiteral("Selected rows are no longer in the sheet.  Select rows again and try again."),
+                      platform::MsgIcon::Information);
+        return;
+    }
     const std::vector<TField*> targets = pasteTargets(dataSet, included(columns), offset ? &records.front() : nullptr);
     // An empty table has no rows to select; its columns are those the header names.
     const bool headerColumns = !replace && !anySelected && offset == 1 && dataSet.IsEmpty()
@@ -511,11 +519,14 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
     } else {
         question = QStringLiteral("Append data into selected columns.");
     }
-    // What cannot be read, or is left out, is said before anything is written.
+    // What cannot be read, or is left out, is said before anything is written. A
+    // blank line before the header or beyond the selection keeps no row as it is.
+    const bool blankBesideRow = std::any_of(pasted.begin(), pasted.begin() + qsizetype(std::min(rows.size(), lineCount)),
+                                            [](const PastedRecord& r) { return r.blank; });
     if (!parsed.blankLines.empty())
         question += QStringLiteral("\n\nBlank lines of the text are left out: %1%2.")
                         .arg(parsed.blankLines.size())
-                        .arg(replace ? QStringLiteral("; a selected row one stands beside is left as it is") : QString());
+                        .arg(blankBesideRow ? QStringLiteral("; a selected row one stands beside is left as it is") : QString());
     if (!refused.empty())
         question += QStringLiteral("\n\nRecords of the text that cannot be read are left out:") + refusalText(refused);
     if (ui.messageBox(QStringLiteral("Confirm"), question, platform::MsgIcon::Information, platform::MsgYes | platform::MsgNo,
@@ -529,8 +540,11 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
         KeptPosition kept(dataSet);
         const ShownProgress progress(*this, int(lineCount));
         const WritableKeys keys(targets);
+        size_t recordsBefore = 0; // a blank line is no record of the text
         for (size_t i = 0; i < lineCount; ++i) {
             step(int(i));
+            if (i > 0 && !pasted[i - 1].blank)
+                ++recordsBefore;
             if (!pasted[i].written())
                 continue;
             const QStringList& values = *pasted[i].values;
@@ -561,7 +575,7 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
             } catch (const std::exception& e) {
                 // A text that is no number for a numeric field fails here too, not only the server.
                 dataSet.Cancel();
-                const QString record = recordName(dataSet, i, pasted[i].line, replacing, targets, values);
+                const QString record = recordName(dataSet, recordsBefore, pasted[i].line, replacing, targets, values);
                 ++counts.skipped;
                 const platform::MsgButton answer
                     = ui.messageBox(QStringLiteral("Error"),

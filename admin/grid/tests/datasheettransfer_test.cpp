@@ -24,6 +24,13 @@ protected:
         m_ds.SetSQL(QStringLiteral("select * from t order by id"));
         m_ds.Open();
     }
+    // The sheet shows the rows as the statement leaves them.
+    void execAndReopen(const QString& sql)
+    {
+        exec(sql);
+        m_ds.Close();
+        m_ds.Open();
+    }
     std::vector<TransferColumn> columns(const QStringList& selected = {}) const
     {
         std::vector<TransferColumn> out;
@@ -128,6 +135,55 @@ TEST_F(TransferTest, TextThatIsNoNumberAsksToContinueAndTheNextRowsStillGoIn)
     EXPECT_EQ(ui.lines[2], QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 1, refused: 0."));
 }
 
+// A blank line keeps its place among the lines; the question says a selected row
+// stays for it only where one stands beside it (not one before the header, not one
+// beyond the selection), and a failed record is named by its number among the
+// records, blank lines not counted.
+TEST_F(TransferTest, BlankLinesAreToldByWhereTheyStand)
+{
+    const QString kReplace = QStringLiteral("information\tConfirm\tReplace data in selected rows/columns.");
+    const QString kLeftOut = QStringLiteral("\\n\\nBlank lines of the text are left out: 1");
+    const QString kRowStays = QStringLiteral("; a selected row one stands beside is left as it is");
+    const struct {
+        const char* text;
+        std::set<int> selected;
+        QStringList names;
+        QString question;
+    } cases[] = {
+        {"\r\nname\tnote\r\nA\ta\r\nB\tb\r\n", {0, 1}, {"A", "B", "three", "four", "five"}, kReplace + kLeftOut + u'.'},
+        {"name\tnote\r\nA\ta\r\n\r\n", {0}, {"A", "two", "three", "four", "five"}, kReplace + kLeftOut + u'.'},
+        {"name\tnote\r\n\r\nB\tb\r\n", {0, 1}, {"one", "B", "three", "four", "five"}, kReplace + kLeftOut + kRowStays + u'.'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        execAndReopen(QStringLiteral("update t set name = elt(id, 'one', 'two', 'three', 'four', 'five')"));
+        testsupport::ScriptedUi ui;
+        m_transfer.PasteDataText(ui, m_ds, columns(), c.selected, QString::fromUtf8(c.text), m_tab);
+        EXPECT_EQ(names(), c.names);
+        EXPECT_EQ(ui.lines.value(0), c.question);
+    }
+
+    testsupport::ScriptedUi ui;
+    ui.buttons = {platform::MsgYes, platform::MsgYes};
+    m_transfer.PasteDataText(ui, m_ds, columns({"id", "name"}), {}, QStringLiteral("\r\n6\tsix\r\n\r\n1\tdup\r\n"), m_tab);
+    EXPECT_TRUE(ui.lines.value(1).startsWith(
+        QLatin1String("error\tError\tThe following error occured:\\n\\nRecord 2 (line 4, id=1): 1062")))
+        << ui.lines.value(1).toStdString();
+}
+
+// A selected row the sheet no longer holds (a row before it deleted) is no row to
+// write: nothing is, and the user is told.
+TEST_F(TransferTest, ASelectedRowPastTheSheetWritesNothing)
+{
+    execAndReopen(QStringLiteral("delete from t where id > 3"));
+    testsupport::ScriptedUi ui;
+    m_transfer.PasteDataText(ui, m_ds, columns({"name"}), {0, 4}, QStringLiteral("A\r\nB\r\n"), m_tab);
+    EXPECT_EQ(names(), QStringList({"one", "two", "three"}));
+    EXPECT_EQ(ui.lines,
+              QStringList({"information\tInformation\tSelected rows are no longer in the sheet.  Select rows "
+                           "again and try again."}));
+}
+
 // No line of a text is dropped: those beyond the selected rows are appended, and the
 // question says so before anything changes.
 TEST_F(TransferTest, LinesBeyondTheSelectedRowsAreAppended)
@@ -153,9 +209,7 @@ TEST_F(TransferTest, LinesBeyondTheSelectedRowsAreAppended)
 // columns must still be selected.
 TEST_F(TransferTest, AnEmptyTableTakesTheColumnsTheHeaderNames)
 {
-    exec(QStringLiteral("delete from t"));
-    m_ds.Close();
-    m_ds.Open();
+    execAndReopen(QStringLiteral("delete from t"));
     testsupport::ScriptedUi ui;
     m_transfer.PasteDataText(ui, m_ds, columns(), {}, QStringLiteral("6\tsix\r\n"), m_tab);
     EXPECT_EQ(ui.lines, QStringList{"information\tInformation\tNo columns selected.  Select columns and try again."});
@@ -267,9 +321,7 @@ TEST_F(TransferTest, RecordsThatCannotBeReadAreRefusedWithTheirLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        exec(QStringLiteral("delete from t where id > 5"));
-        m_ds.Close();
-        m_ds.Open();
+        execAndReopen(QStringLiteral("delete from t where id > 5"));
         testsupport::ScriptedUi ui;
         m_transfer.PasteDataText(ui, m_ds, columns(c.selected), {}, QString::fromUtf8(c.text), c.d);
         ASSERT_EQ(ui.lines.size(), 2);
@@ -459,9 +511,7 @@ TEST_F(TransferTest, ARefusedRecordOverSelectedRowsLeavesItsOwnRowAlone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        exec(QStringLiteral("update t set name = elt(id, 'one', 'two', 'three', 'four', 'five')"));
-        m_ds.Close();
-        m_ds.Open();
+        execAndReopen(QStringLiteral("update t set name = elt(id, 'one', 'two', 'three', 'four', 'five')"));
         testsupport::ScriptedUi ui;
         ui.buttons = {platform::MsgYes};
         m_transfer.PasteDataText(ui, m_ds, columns({"name"}), {0, 1, 2}, QString::fromUtf8(c.text), c.d);
