@@ -71,8 +71,8 @@ TEST(MarkLedgerTest, WhatAnotherAccountPutsInTheRecordsPlaceNeitherStallsNorIsTr
         struct stat st {};
         if (::stat((folder + userFile).constData(), &st) != 0)
             return false;
-        const QByteArray line
-            = "M " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' ' + userFile + '\n';
+        const QByteArray line = "M " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
+            + userFile + '\n';
         const platform::OwnedFd fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, mode));
         return fd.get() >= 0 && ::write(fd.get(), line.constData(), size_t(line.size())) == line.size()
             && ::fchmod(fd.get(), mode) == 0 && ::fchown(fd.get(), owner, ::getgid()) == 0;
