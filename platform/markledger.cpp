@@ -3,8 +3,11 @@
 #include "platform/crashpoint.h"
 #include "platform/lockfolder.h"
 
+#include <QRandomGenerator>
+
 #include <cerrno>
 #include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -42,13 +45,40 @@ struct ParsedEntry {
     ino_t inode = 0;
 };
 
-// The record as a regular file of at most kMaxLedgerBytes; empty where there is
-// none, or something else stands under its name.
-QByteArray readLedger(int dirFd)
+// The record's own file: no other account may have put it there nor write it.
+bool ownRecord(const struct stat& info)
 {
-    const OwnedFd fd(::openat(dirFd, ledgerName().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    return ownRegularFile(info) && (info.st_mode & 022) == 0;
+}
+
+// The suffix of the record's fresh names, kept where something else stands under
+// its own name.
+constexpr char kFreshRecord[] = ".r";
+
+// The account's records under fresh names in the folder.
+QList<QByteArray> freshRecordNames(int dirFd)
+{
+    QList<QByteArray> names;
+    DIR* const dir = ::fdopendir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        return names;
+    const QByteArray prefix = ledgerName(kFreshRecord);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(prefix) && name.size() > prefix.size())
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// The record under name as a regular file of at most kMaxLedgerBytes; empty where
+// there is none, or something else stands under its name.
+QByteArray readLedger(int dirFd, const QByteArray& name)
+{
+    const OwnedFd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !ownRegularFile(info) || info.st_size > kMaxLedgerBytes)
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !ownRecord(info) || info.st_size > kMaxLedgerBytes)
         return {};
     QByteArray content(qsizetype(info.st_size), '\0');
     qsizetype done = 0;
@@ -60,7 +90,19 @@ QByteArray readLedger(int dirFd)
             break;
         done += got;
     }
-    content.truncate(done);
+    // A cut last line is none, and must not run into the next record's first.
+    content.truncate(content.lastIndexOf('\n', done - 1) + 1);
+    return content;
+}
+
+// The record under its own name and under fresh ones: a kill may leave two (or a
+// half-written one, whose cut last line is none), and every entry still names the
+// very file it was made for.
+QByteArray readLedger(int dirFd)
+{
+    QByteArray content = readLedger(dirFd, ledgerName());
+    for (const QByteArray& name : freshRecordNames(dirFd))
+        content += readLedger(dirFd, name);
     return content;
 }
 
@@ -170,14 +212,21 @@ OwnedFd openFolderLock(int dirFd, bool& foreign)
 
 } // namespace
 
-std::optional<ForeignLedgerLock> foreignLedgerLock(const QByteArray& folder)
+QList<ForeignLedgerFile> foreignLedgerFiles(const QByteArray& folder)
 {
+    QList<ForeignLedgerFile> foreign;
     const OwnedFd dirFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat there {};
-    const QByteArray name = ledgerName(".lock");
-    if (dirFd.get() < 0 || ::fstatat(dirFd.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 || ownLedgerLock(there))
-        return std::nullopt;
-    return ForeignLedgerLock{folder.endsWith('/') ? folder + name : folder + '/' + name, there.st_uid};
+    if (dirFd.get() < 0)
+        return foreign;
+    const QByteArray base = folder.endsWith('/') ? folder : folder + '/';
+    for (const bool isLock : {false, true}) {
+        const QByteArray name = ledgerName(isLock ? ".lock" : "");
+        struct stat there {};
+        if (::fstatat(dirFd.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && !(isLock ? ownLedgerLock(there) : ownRecord(there)))
+            foreign << ForeignLedgerFile{base + name, there.st_uid, isLock};
+    }
+    return foreign;
 }
 
 MarkLedger::MarkLedger(const QByteArray& folder)
@@ -225,31 +274,45 @@ bool MarkLedger::write(const QList<Entry>& entries)
     for (const Entry& entry : entries)
         content += char(entry.kind) + (' ' + QByteArray::number(quint64(entry.device))) + ' '
             + QByteArray::number(quint64(entry.inode)) + ' ' + entry.name.toPercentEncoding() + '\n';
-    // Written whole beside it and renamed into place, so a killed write leaves the
-    // old record; the work file's name is fixed, and only a holder of the lock writes
-    // it: never through a link, into a FIFO or a device someone put there. What else
-    // stands under that name (a link, a folder, another account's file) goes first.
-    const QByteArray workName = ledgerName(".new");
-    struct stat there {};
-    if (::fstatat(m_dirFd.get(), workName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !ownRegularFile(there)
-        && ::unlinkat(m_dirFd.get(), workName.constData(), S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0) != 0)
-        return false;
-    const OwnedFd fd(::openat(m_dirFd.get(), workName.constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLedgerMode));
-    struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !ownRegularFile(info))
-        return false;
+    // Written whole under a fresh name and renamed into place, so a killed write
+    // leaves the old record; a fresh name, made here, is never a link, a FIFO or
+    // another account's file someone put there first.
+    QByteArray workName;
+    OwnedFd fd(-1);
+    for (int tries = 0; fd.get() < 0 && tries < kLockTries; ++tries) {
+        workName = ledgerName(kFreshRecord) + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+        fd = OwnedFd(::openat(m_dirFd.get(), workName.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLedgerMode));
+        if (fd.get() < 0 && errno != EEXIST)
+            return false;
+    }
     qsizetype done = 0;
-    while (done < content.size()) {
+    while (fd.get() >= 0 && done < content.size()) {
         const ssize_t n = ::write(fd.get(), content.constData() + done, size_t(content.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            break;
         done += n;
     }
-    return ::fsync(fd.get()) == 0
-        && ::renameat(m_dirFd.get(), workName.constData(), m_dirFd.get(), ledgerName().constData()) == 0;
+    if (fd.get() < 0 || done < content.size() || ::fsync(fd.get()) != 0) {
+        ::unlinkat(m_dirFd.get(), workName.constData(), 0);
+        return false;
+    }
+    // Where the record's own name holds what the account may not replace (another
+    // account's file in a folder open to all but sticky, a folder), the record
+    // stays under its fresh name: passed over, that thing holds nothing up.
+    struct stat there {};
+    const bool ownName = ::fstatat(m_dirFd.get(), ledgerName().constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 || ownRecord(there);
+    const bool named = ownName && ::renameat(m_dirFd.get(), workName.constData(), m_dirFd.get(), ledgerName().constData()) == 0;
+    // Only now the records it replaces, the account's own: a kill before leaves
+    // both, read together.
+    for (const QByteArray& name : freshRecordNames(m_dirFd.get())) {
+        if ((named || name != workName) && ::fstatat(m_dirFd.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && ownRegularFile(there))
+            ::unlinkat(m_dirFd.get(), name.constData(), 0);
+    }
+    return true;
 }
 
 bool MarkLedger::record(LedgerKind kind, const QByteArray& name, const struct stat& info)

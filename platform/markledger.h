@@ -15,7 +15,9 @@ namespace platform {
 // its own (a queue's marker, a partial file) where the mark could not be set: a
 // file system without user extended attributes (ramfs, some network shares). The
 // record is a file of the folder's own, kMarkLedgerName + "." + the account's
-// uid (one record per account, read only where the account owns it), that names each file by
+// uid (one record per account, read only where the account owns it and no one
+// else may write it; where something else stands under that name, under that name
+// + ".r" + a fresh random suffix, which no one can put there first), that names each file by
 // its name and the file itself (device and inode), so a user's file of the same
 // name is never taken for the program's, and a sweep finds what a killed write
 // left. Entries of files no longer under their name drop out at each change.
@@ -27,16 +29,18 @@ enum class LedgerKind : char { Marker = 'M', Partial = 'P' };
 // fstat gives of it, as one of that kind. Reads without holding the record.
 bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& name, const struct stat& info);
 
-// What stands under the name of the folder's record lock where it is no lock of
-// the account's own: a file of another account's, a link, a FIFO, a file others
-// may open (and so lock). A queue folder is open to every account, so any of them
-// can put it there before the program comes; it is passed over (the account's
-// private lock serves), and the program tells the operator who put it there.
-struct ForeignLedgerLock {
+// What stands under the name of the folder's record, or of its lock, where it is
+// not the account's own file: another account's file, a link, a FIFO, a folder, a
+// file others may write (a lock: open). A queue folder is open to every account,
+// so any of them can put it there before the program comes; it is passed over
+// (the account's private lock serves, the record goes under a fresh name), and
+// the program tells the operator who put it there.
+struct ForeignLedgerFile {
     QByteArray path;
     uid_t owner = 0;
+    bool isLock = false;
 };
-std::optional<ForeignLedgerLock> foreignLedgerLock(const QByteArray& folder);
+QList<ForeignLedgerFile> foreignLedgerFiles(const QByteArray& folder);
 
 // The folder's record held (locked against the changes of the account's other
 // runs, for a bounded wait; not ok() where the lock could not be had) while it lives, so that a file can be recorded and then

@@ -100,8 +100,17 @@ TEST(VorlinkSignals, EverySignalEndsItCleanlyWhateverTheLineDoes)
                 link.program.sendSignal(run.sent[i]);
             }
             ASSERT_TRUE(link.program.waitEnded());
-            EXPECT_EQ(link.program.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(link.program.exitCode(), 0) << link.program.errorOutput().toStdString();
+            // Past its session the program gives the signals back their default, so a
+            // second signal that comes after (later under load) ends the process
+            // outright; it can only do so once the work is done and journalled.
+            const bool endedBySecond = run.sent.size() > 1 && link.program.exitStatus() == QProcess::CrashExit
+                && link.program.exitCode() == run.sent.back();
+            if (endedBySecond) {
+                EXPECT_TRUE(link.dir.read(journal).contains(cp866("ПРОГРАММА ОСТАНОВЛЕНА")));
+            } else {
+                EXPECT_EQ(link.program.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(link.program.exitCode(), 0) << link.program.errorOutput().toStdString();
+            }
             const int counted = std::max(vorlinkrun::numberInput(link.dir), 0);
             // A telegram counted while its receipt was still on the line when the end
             // came stays a ".rcv"; the next start finishes it. Only the last one can be.

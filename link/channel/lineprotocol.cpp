@@ -278,6 +278,8 @@ void LineProtocol::MakeWorkDayFolders(const QString& day)
         if (!made.ok())
             error(QStringLiteral("ПАПКА ") + folder + QStringLiteral(" НЕ ИСПОЛЬЗУЕТСЯ: ") + made.refusal().russianText());
     }
+    // Received files are written whole under the record of the day's folder too.
+    tellForeignLedgerFiles(receivedFolder() + day);
 }
 
 void LineProtocol::CleanUpOldFiles(int extraDays)

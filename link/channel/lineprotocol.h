@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -192,8 +193,8 @@ private:
     // Finishes the moves of counted telegrams a failure left in the outgoing folder.
     void moveSentMarkers(const QStringList& names);
     // Another account's file (or a link, a FIFO) in the place of the folder's
-    // record lock: passed over, and told once while it stays, with its owner.
-    void tellForeignLedgerLock(const QString& folder);
+    // record or its lock: passed over, and told once while it stays, with its owner.
+    void tellForeignLedgerFiles(const QString& folder);
     // A queued file a crash left beside the copy that stands for it on the line
     // (marker, by its queued name): out of the queue, so that it is never sent
     // beside its copy.
@@ -291,7 +292,8 @@ private:
     // the scan passes them over for the rest of the run.
     QSet<QString> m_countedInPlace;
     platform::PassedOverNotices m_queuePassedOver;
-    QByteArray m_toldForeignLock;
+    // What was told of each folder's foreign record files, so it is told once.
+    QHash<QString, QByteArray> m_toldForeignLedger;
     QueueSettle m_queueSettle;
     // The telegram on the line as it was taken: its file's bytes and look.
     QByteArray m_sendingRaw;

@@ -50,7 +50,7 @@ bool LineProtocol::ScanOutgoingFolder(const QStringList& patterns)
     QList<platform::PassedOver> passedOver;
     const QStringList names = platform::listFolder(folder, QStringLiteral("*"), platform::EntryKind::Files, &passedOver);
     tellPassedOver(folder, passedOver);
-    tellForeignLedgerLock(folder);
+    tellForeignLedgerFiles(folder);
     moveSentMarkers(names);
     // A file one pattern's scan renamed (taken, or refused) is out of the later ones.
     QStringList renamed;
@@ -242,16 +242,22 @@ void LineProtocol::tellPassedOver(const QString& folder, const QList<platform::P
               + entry.refusal.russianText());
 }
 
-void LineProtocol::tellForeignLedgerLock(const QString& folder)
+void LineProtocol::tellForeignLedgerFiles(const QString& folder)
 {
-    const std::optional<platform::ForeignLedgerLock> foreign = platform::foreignLedgerLock(QFile::encodeName(folder));
-    const QByteArray told = foreign ? foreign->path + ' ' + QByteArray::number(quint64(foreign->owner)) : QByteArray();
-    if (told == std::exchange(m_toldForeignLock, told) || !foreign)
+    const QList<platform::ForeignLedgerFile> foreign = platform::foreignLedgerFiles(QFile::encodeName(folder));
+    QByteArray told;
+    for (const platform::ForeignLedgerFile& file : foreign)
+        told += file.path + ' ' + QByteArray::number(quint64(file.owner)) + '\n';
+    if (told == std::exchange(m_toldForeignLedger[folder], told))
         return;
-    const QString text = QStringLiteral("ЧУЖОЙ ФАЙЛ БЛОКИРОВКИ НЕ УЧИТЫВАЕТСЯ: ") + QFile::decodeName(foreign->path)
-        + QStringLiteral(" (") + platform::LockHolder{0, foreign->owner, true}.russianText() + u')';
-    error(text);
-    m_services.ui.showMessage(QStringLiteral("Error\u00A0"), text);
+    for (const platform::ForeignLedgerFile& file : foreign) {
+        const QString text = (file.isLock ? QStringLiteral("ЧУЖОЙ ФАЙЛ БЛОКИРОВКИ НЕ УЧИТЫВАЕТСЯ: ")
+                                          : QStringLiteral("ЧУЖОЙ ФАЙЛ УЧЕТА НЕ УЧИТЫВАЕТСЯ: "))
+            + QFile::decodeName(file.path) + QStringLiteral(" (") + platform::LockHolder{0, file.owner, true}.russianText()
+            + u')';
+        error(text);
+        m_services.ui.showMessage(QStringLiteral("Error\u00A0"), text);
+    }
 }
 
 void LineProtocol::moveSentMarkers(const QStringList& names)

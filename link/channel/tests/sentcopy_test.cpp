@@ -197,6 +197,29 @@ TEST_F(SentCopyTest, AFileRenamedOverTheQueuedOneNeverGoesOutUnderTheOthersText)
     }
 }
 
+// Received files are written whole under the day folder's record too: another
+// account's file in the record's place there is told once (journal and box) with
+// its owner, as in the queue.
+TEST_F(SentCopyTest, AnotherAccountsRecordInTheReceivedFolderIsToldOnce)
+{
+    const QByteArray record
+        = QFile::encodeName(path(QStringLiteral("inp/1213/"))) + platform::kMarkLedgerName + '.' + QByteArray::number(::getuid());
+    const uid_t stranger = ::getuid() + 4242;
+    {
+        const platform::OwnedFd fd(::open(record.constData(), O_RDWR | O_CREAT | O_EXCL, 0644));
+        ASSERT_GE(fd.get(), 0);
+        if (::fchown(fd.get(), stranger, ::getgid()) != 0)
+            GTEST_SKIP() << "only root can give a file to another account";
+    }
+    m_line->MakeWorkDayFolders(m_status.workingDay);
+    m_line->MakeWorkDayFolders(m_status.workingDay);
+    const QString told = QStringLiteral("ЧУЖОЙ ФАЙЛ УЧЕТА НЕ УЧИТЫВАЕТСЯ: ");
+    const QString owner = QStringLiteral(" (") + platform::LockHolder{0, stranger, true}.russianText() + u')';
+    EXPECT_EQ(journalText().count(testsupport::cp866(told)), 1) << journalText().toStdString();
+    EXPECT_TRUE(journalText().contains(testsupport::cp866(QStringLiteral(".winzelk.marks.%1").arg(::getuid()) + owner)));
+    EXPECT_EQ(m_ui.lines.filter(told).size(), 1) << m_ui.lines.join(u'\n').toStdString();
+}
+
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -270,12 +293,14 @@ QMap<QString, QString> MarkRecordTest::runOnRamfs()
     // Another account (or anyone) put something in the place of the record's lock
     // in the shared folder before the program came: it is no lock of the account's,
     // the telegram is taken as ever, and the operator hears whose it is.
-    const QByteArray strangerLock = QFile::encodeName(out) + ".winzelk.marks." + QByteArray::number(::getuid()) + ".lock";
+    const QByteArray record = QFile::encodeName(out) + ".winzelk.marks." + QByteArray::number(::getuid());
+    const QByteArray strangerLock = record + ".lock";
     const uid_t stranger = ::getuid() + 4242;
     const struct {
         const char* name;
         std::function<bool()> prepare;
         uid_t owner;
+        bool atRecord = false;
     } foreignLocks[] = {
         {"the lock another account's file",
          [&] {
@@ -297,6 +322,14 @@ QMap<QString, QString> MarkRecordTest::runOnRamfs()
          ::getuid()},
         {"the lock a FIFO", [&] { return ::mkfifo(strangerLock.constData(), 0666) == 0; }, ::getuid()},
         {"the lock a dangling link", [&] { return ::symlink("/nonexistent", strangerLock.constData()) == 0; }, ::getuid()},
+        // The record itself in the way: written under a fresh name beside it.
+        {"the record another account's file",
+         [&] {
+             const platform::OwnedFd fd(::open(record.constData(), O_RDWR | O_CREAT | O_EXCL, 0644));
+             return fd.get() >= 0 && ::fchown(fd.get(), stranger, ::getgid()) == 0;
+         },
+         stranger, true},
+        {"the record a folder", [&] { return ::mkdir(record.constData(), 0700) == 0; }, ::getuid(), true},
     };
     for (const auto& c : foreignLocks) {
         emptyQueue();
@@ -313,8 +346,10 @@ QMap<QString, QString> MarkRecordTest::runOnRamfs()
         m_status.SendingFile.clear();
         m_line->RecoverInterruptedWork(true);
         std::ignore = m_line->ScanOutgoingFolder(kQueue);
-        const QString told = QStringLiteral("ЧУЖОЙ ФАЙЛ БЛОКИРОВКИ НЕ УЧИТЫВАЕТСЯ: ") + QFile::decodeName(strangerLock)
-            + QStringLiteral(" (") + platform::LockHolder{0, c.owner, true}.russianText() + u')';
+        const QString told = (c.atRecord ? QStringLiteral("ЧУЖОЙ ФАЙЛ УЧЕТА НЕ УЧИТЫВАЕТСЯ: ")
+                                         : QStringLiteral("ЧУЖОЙ ФАЙЛ БЛОКИРОВКИ НЕ УЧИТЫВАЕТСЯ: "))
+            + QFile::decodeName(c.atRecord ? record : strangerLock) + QStringLiteral(" (")
+            + platform::LockHolder{0, c.owner, true}.russianText() + u')';
         seen[QString::fromLatin1(c.name)] = !prepared
             ? QStringLiteral("?")
             : QStringLiteral("%1, taken up: %2, told: %3, shown: %4")
@@ -324,18 +359,12 @@ QMap<QString, QString> MarkRecordTest::runOnRamfs()
         m_ui.lines.clear();
     }
     // Where neither the mark nor the account's record can tell the marker, the
-    // telegram stays queued and the link waits for the operator: a folder under the
-    // record's name, the record's lock held by a stranger (bounded by the alarm).
-    const QByteArray record = QFile::encodeName(out) + ".winzelk.marks." + QByteArray::number(::getuid());
+    // telegram stays queued and the link waits for the operator: the record's lock
+    // held past the bounded wait (bounded by the alarm).
     const struct {
         const char* name;
         std::function<void()> prepare;
     } refusals[] = {
-        {"the account's record a folder",
-         [&record] {
-             ::mkdir(record.constData(), 0700);
-             ::close(::open((record + "/kept").constData(), O_WRONLY | O_CREAT, 0600));
-         }},
         {"the account's lock held", [] {}},
     };
     for (const auto& c : refusals) {
@@ -414,12 +443,12 @@ TEST_F(MarkRecordTest, TheProgramsMarkerIsTakenUpAfterAKillWhateverStandsInTheRe
         {QStringLiteral("the record's work name a dangling link"), QStringLiteral("killed, taken up: 1213q001")},
         {QStringLiteral("the record's name a folder"), QStringLiteral("killed, taken up: 1213q001")},
         {QStringLiteral("folder locked by another"), QStringLiteral("scan returned")},
-        {QStringLiteral("the account's record a folder"), QStringLiteral("refused: y, queued: y")},
         {QStringLiteral("the account's lock held"), QStringLiteral("refused: y, queued: y")},
         {QStringLiteral("another account's record"), QStringLiteral("taken up: ")},
     };
     for (const char* foreign : {"the lock another account's file", "the lock another account's owner-only file, locked",
-                                "the lock the account's file others may open", "the lock a FIFO", "the lock a dangling link"})
+                                "the lock the account's file others may open", "the lock a FIFO", "the lock a dangling link",
+                                "the record another account's file", "the record a folder"})
         expected[QString::fromLatin1(foreign)] = QStringLiteral("killed, taken up: 1213q001, told: y, shown: y");
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(seen.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
