@@ -280,7 +280,7 @@ bool MarkLedger::write(const QList<Entry>& entries)
     QByteArray workName;
     OwnedFd fd(-1);
     for (int tries = 0; fd.get() < 0 && tries < kLockTries; ++tries) {
-        workName = ledgerName(kFreshRecord) + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+        workName = ledgerName(kFreshRecord) + QByteArray::number(QRandomGenerator::system()->generate64());
         fd = OwnedFd(::openat(m_dirFd.get(), workName.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLedgerMode));
         if (fd.get() < 0 && errno != EEXIST)
