@@ -67,6 +67,10 @@ QString DumpTargetProblem(const TMySQLDumpOptions& values)
         return QStringLiteral("The dump writes neither to a file nor to a server.");
     if (toFile && values.DumpFile.trimmed().isEmpty())
         return QStringLiteral("The dump file must be provided.");
+    // The script selects it ("use …"), and a copy writes into it: without one the
+    // script's every reload failed at that line.
+    if (values.TargetDatabase.isEmpty())
+        return QStringLiteral("The Target database name must be provided.");
     if (values.TargetOptions.test(toLogToFile) && values.LogFileName.trimmed().isEmpty())
         return QStringLiteral("The log file must be provided.");
     return {};

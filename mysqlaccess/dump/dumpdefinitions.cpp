@@ -31,6 +31,20 @@ QString TMySQLDump::showCreateText(const QString& statement, const char* column)
     return text;
 }
 
+QByteArray TMySQLDump::showCreateBytes(const QString& statement, const char* column)
+{
+    TMySQLRowReader reader(*m_source);
+    reader.Open(statement);
+    QByteArray bytes;
+    if (reader.Next()) {
+        const int index = reader.IndexOf(column);
+        if (index >= 0 && !reader.IsNull(index))
+            bytes = reader.Raw(index).toByteArray();
+    }
+    while (reader.Next()) {}
+    return bytes;
+}
+
 QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)
 {
     m_viewDefinitions.clear();
@@ -140,6 +154,8 @@ const TMySQLDump::DatabaseFacts& TMySQLDump::databaseFacts()
             }
             if (type == QLatin1String("SEQUENCE"))
                 m_facts.sequences << name;
+            else if (type == QLatin1String("SYSTEM VERSIONED"))
+                m_facts.versioned << name;
             TableStatus& status = m_facts.status[name];
             status.found = true;
             status.engine = reader.Text("ENGINE");
@@ -223,8 +239,10 @@ void TMySQLDump::DumpView(const QString& view)
 void TMySQLDump::WriteFooter()
 {
     beginUpdate();
-    if (m_source->IntVer() >= kFirstWithTimeZones)
+    if (m_source->IntVer() >= kFirstWithTimeZones) {
+        add(QString::fromLatin1(kExplicitDefaultsRestored));
         add(QStringLiteral("/*!40103 set time_zone = @old_time_zone */ ;"));
+    }
     add(QStringLiteral("/*!40101 set sql_mode = @old_sql_mode */ ;"));
     add(QStringLiteral("/*!40014 set foreign_key_checks = @old_foreign_key_checks */ ;"));
     endUpdate();

@@ -198,6 +198,7 @@ TMySQLDump::StoredDefinition TMySQLDump::storedDefinitionRow(TMySQLRowReader& re
         definition.timeZone = text("time_zone");
         definition.characterSetClient = text("character_set_client");
         definition.collationConnection = text("collation_connection");
+        definition.databaseCollation = text("Database Collation");
     }
     while (reader.Next()) {}
     return definition;
@@ -238,6 +239,33 @@ void TMySQLDump::addScriptSession(const StoredDefinition& definition)
     add(QStringLiteral("set character_set_client = @saved_cs_client, collation_connection = @saved_col_connection ;"));
 }
 
+void TMySQLDump::addOwnDatabaseCollation(const StoredDefinition& definition)
+{
+    // Made in a database of another default (a copy into an existing latin1
+    // database), a parameter declared without a character set took that one, and
+    // text the source's program took was refused. Changed only where it differs, so
+    // a load into a database like the source's needs no ALTER right.
+    if (!IsPlainName(definition.databaseCollation))
+        return;
+    add(QStringLiteral("set @saved_collation_database = @@collation_database, @collation_change = "
+                       "if(@@collation_database = '%1', 'do 0', 'alter database collate %1') ;")
+            .arg(definition.databaseCollation));
+    add(QStringLiteral("prepare collation_change from @collation_change ;"));
+    add(QStringLiteral("execute collation_change ;"));
+    add(QStringLiteral("deallocate prepare collation_change ;"));
+}
+
+void TMySQLDump::addScriptDatabaseCollation(const StoredDefinition& definition)
+{
+    if (!IsPlainName(definition.databaseCollation))
+        return;
+    add(QStringLiteral("set @collation_change = if(@@collation_database = @saved_collation_database, 'do 0', "
+                       "concat('alter database collate ', @saved_collation_database)) ;"));
+    add(QStringLiteral("prepare collation_change from @collation_change ;"));
+    add(QStringLiteral("execute collation_change ;"));
+    add(QStringLiteral("deallocate prepare collation_change ;"));
+}
+
 QByteArray TMySQLDump::withHeadInTarget(const QByteArray& bytes, const StoredDefinition& definition, const char* keyword,
                                         const QString& kind, const QString& name) const
 {
@@ -271,6 +299,7 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
     add(CommentLine);
     add(QStringLiteral("# ") + QLatin1String(what.label) + QLatin1Char(' ') + BackslashEscaped(name));
     add(CommentLine);
+    addOwnDatabaseCollation(definition);
     // The body was read in the mode and zone it was made in, and is kept with them;
     // the drop goes in that mode too, the only one some servers know packages in.
     add(QStringLiteral("set @saved_sql_mode = @@sql_mode, sql_mode = '") + escaped(definition.sqlMode) + QStringLiteral("' ;"));
@@ -293,6 +322,7 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
     if (!definition.timeZone.isEmpty())
         add(QStringLiteral("set time_zone = @saved_time_zone ;"));
     add(QStringLiteral("set sql_mode = @saved_sql_mode ;"));
+    addScriptDatabaseCollation(definition);
     add(QString());
     endUpdate();
     Log(QStringLiteral("Get ") + QLatin1String(what.word) + QStringLiteral(" definition for: ") + name, true);

@@ -128,8 +128,14 @@ void TMySQLDump::WriteHeader()
     add(QStringLiteral("/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;"));
     add(QStringLiteral("/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = 'NO_AUTO_VALUE_ON_ZERO' */ ;"));
     // TIMESTAMP values are read in UTC (see BeginDump) and so must be read back.
-    if (m_source->IntVer() >= kFirstWithTimeZones)
+    if (m_source->IntVer() >= kFirstWithTimeZones) {
         add(QStringLiteral("/*!40103 set @old_time_zone = @@time_zone, time_zone = '+00:00' */ ;"));
+        // The definitions spell out every TIMESTAMP default (servers from 4.1.2 write
+        // them); where the reader's server makes defaults of its own, a column
+        // "timestamp not null" would take "default current_timestamp() on update …"
+        // and every later UPDATE would rewrite it. MariaDB alone reads /*M!.
+        add(QString::fromLatin1(kExplicitDefaultsOn));
+    }
     endUpdate();
 }
 

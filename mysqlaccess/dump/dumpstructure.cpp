@@ -1,5 +1,6 @@
 // A table's structure block: taken from the server's own definition, or, on
 // servers before "show create table", put together from its columns and indexes.
+#include "common/hexliteral/hexliteral.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/mysqldump.h"
 #include "mysqlaccess/dump/rowreader.h"
@@ -87,17 +88,37 @@ void TMySQLDump::DumpStructure(const QString& table)
 QStringList TMySQLDump::shownDefinition(const QString& table)
 {
     const bool sequence = databaseFacts().sequences.contains(table);
-    const QString text = showCreateText(
+    // Its bytes, one character each: a bytes column's default is shown as its bytes,
+    // which no text carries (read as text, 00 FF became 00 EF BF BD and the reload failed).
+    const QString bytes = QString::fromLatin1(showCreateBytes(
         (sequence ? QStringLiteral("show create sequence ") : QStringLiteral("show create table ")) + sourceQuoted(table),
-        "Create Table");
-    const std::optional<ShownCreate> shown = SplitShownCreate(text);
+        "Create Table"));
+    std::optional<ShownCreate> shown = SplitShownCreate(bytes);
     if (!shown)
         throw Exception(QStringLiteral("The server gave no definition of ") + BackslashEscaped(table) + QStringLiteral(": ")
-                        + BackslashEscaped(text.left(200)));
+                        + BackslashEscaped(QString::fromUtf8(bytes.left(200).toLatin1())));
+    // What is left is text; a piece that is not cannot be written so that it makes
+    // the table again, and fails the run rather than arrive changed.
+    const auto text = [&](const QString& piece, const char* where) {
+        const QByteArray utf8 = piece.toLatin1();
+        if (common::isWellFormedUtf8(utf8))
+            return QString::fromUtf8(utf8);
+        QByteArray line;
+        for (const QByteArray& each : utf8.split('\n'))
+            if (!common::isWellFormedUtf8(each)) {
+                line = each.trimmed().left(200);
+                break;
+            }
+        throw Exception(QStringLiteral("The definition of %1 holds bytes that are no UTF-8 text in its %2 (%3): the "
+                                       "script cannot make it again.")
+                            .arg(BackslashEscaped(table), QLatin1String(where), BackslashEscaped(QString::fromUtf8(line))));
+    };
+    shown->columns = text(WithBytesDefaultsInHex(shown->columns), "columns");
+    shown->partitioning = text(shown->partitioning, "partitioning");
     QStringList options;
     for (const QString& option : shown->options)
         if (has(toTableCreateOptions) || CarriesMeaning(option))
-            options << option;
+            options << text(option, "options");
     const QString optionText = options.isEmpty() ? QString() : QLatin1Char(' ') + options.join(QLatin1Char(' '));
     if (sequence)
         return {QStringLiteral("create sequence ") + quoted(table) + optionText};
@@ -301,6 +322,25 @@ QString TMySQLDump::optionLine(const TableStatus& status)
     if (!status.comment.isEmpty())
         line += QStringLiteral(" comment='") + escaped(status.comment) + QLatin1Char('\'');
     return line;
+}
+
+void TMySQLDump::noteHistoryLeftOut(const QString& table)
+{
+    // Both counts in one statement, so they see the table at the same moment.
+    const QString name = sourceQuoted(table);
+    TMySQLRowReader reader(*m_source);
+    reader.Open(QStringLiteral("select (select count(*) from %1 for system_time all) - (select count(*) from %1) as history")
+                    .arg(name));
+    const qint64 history = reader.Next() ? reader.Text("history").toLongLong() : 0;
+    while (reader.Next()) {}
+    if (history <= 0)
+        return;
+    const QString versions = history == 1 ? QStringLiteral("1 row version") : QStringLiteral("%1 row versions").arg(history);
+    m_historyLeftOut << BackslashEscaped(table) + QStringLiteral(": ") + versions;
+    Log(QStringLiteral("History left out: the system-versioned table %1 keeps %2 before its current rows; the script "
+                       "carries the current rows alone")
+            .arg(table, versions),
+        false);
 }
 
 void TMySQLDump::DumpSequencePosition(const QString& sequence)

@@ -85,6 +85,41 @@ QString TMySQLDump::definersNote() const
     return QStringLiteral(" Definers left out: %1 %2, %3 with its rights.").arg(objects, owner, rights);
 }
 
+void TMySQLDump::refuseFoldedNameClashes()
+{
+    // Where the target folds names to one case, two of the copy's tables (views and
+    // sequences are tables by name) or triggers whose names differ in case alone are
+    // one there: the second replaced the first, or took its rows, and the run said
+    // it succeeded. The copy names each pair and touches nothing.
+    const QString folding = targetNameFolding();
+    if (folding.isEmpty())
+        return;
+    const auto clashes = [](QStringList names, const QString& kind) {
+        std::sort(names.begin(), names.end());
+        QStringList groups;
+        QHash<QString, QStringList> byFolded;
+        QStringList order;
+        for (const QString& name : std::as_const(names)) {
+            QStringList& same = byFolded[name.toLower()];
+            if (same.size() == 1)
+                order << name.toLower();
+            same << name;
+        }
+        for (const QString& folded : std::as_const(order))
+            groups << QStringLiteral("the %1 %2").arg(kind, byFolded.value(folded).join(QStringLiteral(" and ")));
+        return groups;
+    };
+    QStringList tables;
+    if (has(toCreateTables) || has(toCreateRecords))
+        tables = Tables;
+    const QStringList found = clashes(tables, QStringLiteral("tables")) + clashes(m_writtenTriggers.keys(), QStringLiteral("triggers"));
+    if (found.isEmpty())
+        return;
+    throw Exception(QStringLiteral("The target server folds names to lower case (lower_case_table_names = %1): %2 of the "
+                                   "copy would each be one there. Nothing was copied.")
+                        .arg(folding, found.join(QStringLiteral(", "))));
+}
+
 void TMySQLDump::refuseTriggerClashes()
 {
     // A trigger's name is its database's, not its table's: the target may hold one of
@@ -93,8 +128,11 @@ void TMySQLDump::refuseTriggerClashes()
     // names each and touches nothing.
     if (m_writtenTriggers.isEmpty() || m_target->IntVer() < kFirstWithTriggersTable)
         return;
-    // Where the server folds table names, "A" and "a" are one table.
-    const Qt::CaseSensitivity tableCase = targetFoldsNames() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // Where the server folds table names, "A" and "a" are one table, and its
+    // triggers are found by their names in any case.
+    const bool folds = targetFoldsNames();
+    const Qt::CaseSensitivity tableCase = folds ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const auto key = [folds](const QString& name) { return folds ? name.toLower() : name; };
     QHash<QString, QString> seen; // the target's triggers the account may see: their tables
     {
         TMySQLRowReader reader(*m_target);
@@ -102,11 +140,11 @@ void TMySQLDump::refuseTriggerClashes()
                                    "TRIGGER_SCHEMA = '")
                     + m_target->EscapeString(TargetDatabase) + QLatin1Char('\''));
         while (reader.Next())
-            seen.insert(reader.Text("TRIGGER_NAME"), reader.Text("EVENT_OBJECT_TABLE"));
+            seen.insert(key(reader.Text("TRIGGER_NAME")), reader.Text("EVENT_OBJECT_TABLE"));
     }
     QStringList clashes;
     for (auto written = m_writtenTriggers.cbegin(); written != m_writtenTriggers.cend(); ++written) {
-        const auto found = seen.constFind(written.key());
+        const auto found = seen.constFind(key(written.key()));
         if (found != seen.cend()) {
             if (found->compare(written.value(), tableCase) != 0)
                 clashes << QStringLiteral("%1 of the table %2 (the copy's is of %3)").arg(written.key(), *found, written.value());
@@ -128,16 +166,21 @@ void TMySQLDump::refuseTriggerClashes()
 
 bool TMySQLDump::targetFoldsNames()
 {
+    return !targetNameFolding().isEmpty();
+}
+
+QString TMySQLDump::targetNameFolding()
+{
     try {
         TMySQLRowReader reader(*m_target);
         reader.Open(QStringLiteral("select @@lower_case_table_names as folds"));
-        bool folds = false;
+        QString folds;
         if (reader.Next())
-            folds = reader.Text("folds") != QLatin1String("0");
+            folds = reader.Text("folds");
         while (reader.Next()) {}
-        return folds;
+        return folds == QLatin1String("0") ? QString() : folds;
     } catch (const EDatabaseError&) {
-        return false; // older servers: names as written
+        return {}; // older servers: names as written
     }
 }
 

@@ -331,6 +331,7 @@ void TMySQLDump::resetRun()
     TargetChanges = {};
     ChangedStatements = 0;
     m_invalidViews.clear();
+    m_historyLeftOut.clear();
     m_writtenTriggers.clear();
     m_definersLeftOut.clear();
     m_targetAccount.clear();
@@ -343,6 +344,10 @@ void TMySQLDump::resetRun()
 
 void TMySQLDump::runSteps()
 {
+    // The script selects it and a copy writes into it: without one every reload of
+    // the script failed at its "use  ;" line.
+    if (TargetDatabase.isEmpty())
+        throw Exception(QStringLiteral("No target database is named: the script would select none."));
     openScript();
     BeginDump();
     if (!Stop && has(soFlushLogs))
@@ -607,6 +612,8 @@ void TMySQLDump::DumpTables()
                 sequences.contains(table) ? DumpSequencePosition(table) : DumpRecords(table);
             if (Stop)
                 return;
+            if (has(toCreateRecords) && databaseFacts().versioned.contains(table))
+                noteHistoryLeftOut(table);
             Log(QStringLiteral("Get table data for: ") + table, true);
         } catch (const std::exception& e) {
             Log(QStringLiteral("Get table data for ") + table + QStringLiteral(": ") + mysqlaccess::MessageOf(e), false);
@@ -671,6 +678,7 @@ void TMySQLDump::DumpToServer()
     qint64 position = 0;
     const QString progressText = FormatText(ServerProgress, {m_target->Host()});
     Progress(progressText, total, position);
+    refuseFoldedNameClashes();
     refuseTriggerClashes();
     ScriptSplitter splitter([this](const QByteArray& statement) { runOnTarget(statement); });
     QByteArray chunk;
@@ -695,7 +703,7 @@ void TMySQLDump::DumpToServer()
 
 bool TMySQLDump::completedShort() const
 {
-    return FailedStatements > 0 || !m_invalidViews.isEmpty() || TargetChanges.any();
+    return FailedStatements > 0 || !m_invalidViews.isEmpty() || TargetChanges.any() || !m_historyLeftOut.isEmpty();
 }
 
 QString TMySQLDump::failedStatementsText() const
@@ -720,6 +728,10 @@ QString TMySQLDump::failedStatementsText() const
                           m_invalidViews.size() == 1 ? QStringLiteral(" is") : QStringLiteral("s are"),
                           names.join(QStringLiteral(", ")));
     }
+    if (!m_historyLeftOut.isEmpty())
+        parts << QStringLiteral("the history of %1 system-versioned table%2 is left out (%3)")
+                     .arg(QString::number(m_historyLeftOut.size()), m_historyLeftOut.size() == 1 ? QString() : QStringLiteral("s"),
+                          m_historyLeftOut.join(QStringLiteral(", ")));
     return QStringLiteral("Dump completed, but ") + parts.join(QStringLiteral(", and ")) + QStringLiteral("; see the log.");
 }
 

@@ -88,6 +88,12 @@ public:
     static constexpr quint32 kFirstWithTriggersTable = 50010;     // 5.0.10
     static constexpr quint32 kFirstWithEventsTable = 50106;       // 5.1.6
     static constexpr quint32 kFirstWithInformationSchema = 50003; // 5.0.3
+    // The load's own TIMESTAMP rule and its restoring (MariaDB from 10.1.8).
+    static constexpr const char* kExplicitDefaultsOn
+        = "/*M!100108 set @old_explicit_defaults_for_timestamp = @@explicit_defaults_for_timestamp, "
+          "explicit_defaults_for_timestamp = 1 */ ;";
+    static constexpr const char* kExplicitDefaultsRestored
+        = "/*M!100108 set explicit_defaults_for_timestamp = @old_explicit_defaults_for_timestamp */ ;";
 
     // Both connections are made with the program's services.
     explicit TMySQLDump(const AccessServices& services);
@@ -214,6 +220,9 @@ private:
         // The session it was made in, which it keeps (the collation of its text's
         // literals, the character set its body is read in again).
         QString characterSetClient, collationConnection;
+        // A stored program's database's collation when it was made: what its
+        // parameters and variables declared without a character set take.
+        QString databaseCollation;
     };
 
     // A table's engine and options: for the rows (which engines take "insert
@@ -234,6 +243,8 @@ private:
         QStringList allTables;
         QStringList views;
         QStringList sequences;
+        // Tables that keep their rows' past versions (WITH SYSTEM VERSIONING).
+        QStringList versioned;
         // Each table's options, all but its counter (which opens the table).
         QHash<QString, TableStatus> status;
         bool routinesRead = false;
@@ -307,6 +318,9 @@ private:
     // of the dumped database it calls named in the target database.
     QString withOwnPackagesTargeted(const QString& bytes) const;
     void DumpSequencePosition(const QString& sequence);
+    // The script carries a system-versioned table's current rows alone: the past
+    // versions it leaves out are logged and told in the last line.
+    void noteHistoryLeftOut(const QString& table);
     void DumpView(const QString& view);
     // Reads done with the definitions' bytes as the server keeps them, not converted.
     void readAsStored(const std::function<void()>& reads);
@@ -315,6 +329,10 @@ private:
     // Around a definition: its own client character set and collation, then the script's again.
     void addOwnSession(const StoredDefinition& definition);
     void addScriptSession(const StoredDefinition& definition);
+    // Around a stored program: the database it is made in takes the program's own
+    // database collation where its own differs, and its own again afterwards.
+    void addOwnDatabaseCollation(const StoredDefinition& definition);
+    void addScriptDatabaseCollation(const StoredDefinition& definition);
     // A trigger's or view's bytes with the database its head names (the server keeps
     // a trigger's as it was written) turned into the one the script loads into;
     // fails the run, naming the object, where that cannot be done.
@@ -322,6 +340,8 @@ private:
                                 const QString& kind, const QString& name) const;
     // The one column of interest of a SHOW CREATE statement's row.
     QString showCreateText(const QString& statement, const char* column);
+    // The same as the server sent it.
+    QByteArray showCreateBytes(const QString& statement, const char* column);
     QStringList viewsInReadingOrder(const QStringList& views);
     void WriteFooter();
     void readStoredObjects(DatabaseFacts& facts);
@@ -349,8 +369,13 @@ private:
     // Of `generated`, the columns the target's own table `table` keeps as plain
     // values: the copy leaves them out, so they take their defaults there. Each is named.
     [[nodiscard]] QStringList plainOnTarget(const QString& table, const QStringList& generated);
+    // Before the copy sends anything: fails the run, naming each, where the target
+    // folds names to one case and two of the copy's tables or triggers would be one.
+    void refuseFoldedNameClashes();
     // Whether the target folds table names to one case (lower_case_table_names).
     [[nodiscard]] bool targetFoldsNames();
+    // Its lower_case_table_names where it folds them; empty where it does not.
+    [[nodiscard]] QString targetNameFolding();
     // Empty when the target holds no trigger `name`; else why the copy's account
     // cannot tell whose it is.
     [[nodiscard]] QString hiddenTrigger(const QString& name);
@@ -425,6 +450,9 @@ private:
     QHash<QString, StoredDefinition> m_viewDefinitions;
     // Dumped views the source server itself finds invalid.
     QStringList m_invalidViews;
+    // System-versioned tables whose past rows the script does not carry, each with
+    // their count ("h1: 7 row versions").
+    QStringList m_historyLeftOut;
     // The script's row statements in order, and of those that carry ENUM error values
     // the (column, row) of each, as the server names the warning it loads with: every
     // other warning or note a row statement leaves is a change of the target's.

@@ -1,5 +1,6 @@
 #include "mysqlaccess/dump/showncreate.h"
 
+#include "common/hexliteral/hexliteral.h"
 #include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/names/mysqlnames.h"
 
@@ -163,6 +164,106 @@ std::optional<ShownCreate> SplitShownCreate(const QString& text)
         ++i;
     }
     return shown;
+}
+
+namespace {
+
+// Past the end of the column list's item that starts at `from`: its "," or the
+// list's closing ")".
+qsizetype itemEnd(const QString& columns, qsizetype from)
+{
+    int depth = 0;
+    qsizetype i = from;
+    while (i < columns.size()) {
+        const QChar c = columns.at(i);
+        if (IsQuote(c)) {
+            i = SkipQuoted(columns, i);
+            continue;
+        }
+        if (startsComment(columns, i)) {
+            i = afterComment(columns, i);
+            continue;
+        }
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && depth-- == 0)
+            return i;
+        else if (c == u',' && depth == 0)
+            return i;
+        ++i;
+    }
+    return i;
+}
+
+bool isWordAt(const QString& text, qsizetype at, QLatin1String word)
+{
+    const auto boundary = [&](qsizetype i) { return i < 0 || i >= text.size() || !isWordCharacter(text.at(i)); };
+    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0 && boundary(at - 1)
+        && boundary(at + word.size());
+}
+
+// The quoted default of one column's definition, [from, to), as a hex literal when
+// the column holds bytes; the definition as it was otherwise.
+QString columnWithBytesDefaultInHex(const QString& columns, qsizetype from, qsizetype to)
+{
+    const QString column = columns.mid(from, to - from);
+    qsizetype i = SkipQuoted(column, 0);
+    while (i < column.size() && column.at(i).isSpace())
+        ++i;
+    qsizetype typeEnd = i;
+    while (typeEnd < column.size() && column.at(typeEnd).isLetter())
+        ++typeEnd;
+    const QString type = column.mid(i, typeEnd - i).toLower();
+    if (type != QLatin1String("binary") && type != QLatin1String("varbinary"))
+        return column;
+    for (i = typeEnd; i < column.size();) {
+        const QChar c = column.at(i);
+        if (IsQuote(c)) {
+            i = SkipQuoted(column, i);
+            continue;
+        }
+        if (!isWordAt(column, i, QLatin1String("DEFAULT"))) {
+            ++i;
+            continue;
+        }
+        qsizetype value = i + 7;
+        while (value < column.size() && column.at(value).isSpace())
+            ++value;
+        if (value >= column.size() || column.at(value) != u'\'')
+            return column; // NULL, or a value the server already writes as a literal of its own
+        const qsizetype end = SkipQuoted(column, value);
+        const std::optional<QString> bytes = ServerLiteralValue(column.mid(value, end - value));
+        if (!bytes || bytes->isEmpty())
+            return column;
+        QByteArray hex;
+        common::appendHexLiteral(hex, bytes->toLatin1(), common::HexDigits::Upper, common::HexForm::Quoted);
+        return column.left(value) + QString::fromLatin1(hex) + column.mid(end);
+    }
+    return column;
+}
+
+} // namespace
+
+QString WithBytesDefaultsInHex(const QString& columns)
+{
+    if (!columns.startsWith(u'('))
+        return columns;
+    QString out = QStringLiteral("(");
+    qsizetype i = 1;
+    while (i < columns.size()) {
+        qsizetype start = i;
+        while (start < columns.size() && columns.at(start).isSpace())
+            ++start;
+        const qsizetype end = itemEnd(columns, start);
+        out += columns.mid(i, start - i);
+        // A column's definition starts with its name; keys and checks with a word.
+        out += start < columns.size() && columns.at(start) == u'`' ? columnWithBytesDefaultInHex(columns, start, end)
+                                                                    : columns.mid(start, end - start);
+        if (end < columns.size())
+            out += columns.at(end);
+        i = end + 1;
+    }
+    return out;
 }
 
 bool CarriesMeaning(const QString& option)

@@ -28,6 +28,12 @@ struct ShownCreate {
 // Empty when the text is no create statement with a quoted name.
 std::optional<ShownCreate> SplitShownCreate(const QString& text);
 
+// A table's column list as the server shows it, its bytes one character each, with
+// the quoted default of each BINARY and VARBINARY column written as a hex literal
+// (X'00FF'): the server shows that default's bytes as they are, and a byte such as
+// FF is no character of any text the script is read as.
+QString WithBytesDefaultsInHex(const QString& columns);
+
 // Whether an option changes what the table holds or hands out, and so goes even
 // without the table's create options: its character set and collation (the
 // columns name theirs only where they differ), its counter, its system

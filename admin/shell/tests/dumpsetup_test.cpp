@@ -138,6 +138,7 @@ TEST(DumpSetUp, ProfilesThatWouldWriteNothingAskedForAreRefused)
         {[](TMySQLDumpOptions&) {}, ""},
         {[](TMySQLDumpOptions& p) { p.TargetOptions.reset(toDumpToFile); }, "The dump writes neither to a file nor to a server."},
         {[](TMySQLDumpOptions& p) { p.DumpFile = QStringLiteral(" "); }, "The dump file must be provided."},
+        {[](TMySQLDumpOptions& p) { p.TargetDatabase.clear(); }, "The Target database name must be provided."},
         {[](TMySQLDumpOptions& p) {
              p.TargetOptions.set(toLogToFile);
              p.LogFileName.clear();

@@ -82,6 +82,34 @@ QStringList DumpTest::queryAs(const QString& user, const QString& password, cons
     return rows;
 }
 
+QByteArray DumpTest::rawValue(const QString& sql, const QString& database, int column, unsigned port)
+{
+    TMySQLServer server(m_access);
+    server.SetHost(db().host);
+    server.SetPort(quint16(port ? port : db().port));
+    server.SetUserName(db().user);
+    server.SetPassword(db().password);
+    server.SetDatabaseName(database);
+    server.SetCharacterSet(QStringLiteral("utf8mb4"));
+    server.Open();
+    MySqlClient& client = server.client();
+    if (client.realQuery(server.GetHandle(), sql.toUtf8()) != 0) {
+        ADD_FAILURE() << sql.toStdString() << ": " << client.error(server.GetHandle()).toStdString();
+        return {};
+    }
+    MySqlResult* result = client.useResult(server.GetHandle());
+    if (!result)
+        return {};
+    QByteArray value;
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    if (client.fetchRow(result, &values, &lengths) && unsigned(column) < client.numFields(result) && values[column])
+        value = QByteArray(values[column], qsizetype(lengths[column]));
+    while (client.fetchRow(result, &values, &lengths)) {}
+    client.freeResult(result);
+    return value;
+}
+
 QStringList DumpTest::checksums(const QString& database, const QStringList& tables)
 {
     QStringList out;

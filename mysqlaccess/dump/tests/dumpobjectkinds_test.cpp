@@ -148,6 +148,20 @@ protected:
         return out;
     }
 
+    // The script carries a versioned table's current rows: the past version the
+    // fixture's update left is named, and the run ends as one that did not carry all.
+    static void executeNamingHistory(TMySQLDump& dump)
+    {
+        try {
+            std::ignore = dump.Execute(false);
+            ADD_FAILURE() << "the history left out was not told";
+        } catch (const EDumpError& e) {
+            EXPECT_EQ(e.ErrorCode, EDumpError::kStatementsIgnored);
+            EXPECT_EQ(e.message().toStdString(), "Dump completed, but the history of 1 system-versioned table is left out "
+                                                 "(versioned: 1 row version); see the log.");
+        }
+    }
+
     void expectSameAsSource(const QString& database, const QStringList& source)
     {
         const QStringList copy = snapshot(database);
@@ -163,9 +177,14 @@ TEST_F(DumpObjectKinds, ScriptReloadedWithTheClientKeepsEveryKind)
     for (const char* program : {"p_latin1", "PACKAGE BODY\tpkg", "PACKAGE\tspec_only", "p_ansi", "values_ansi"})
         ASSERT_TRUE(source.join(QLatin1Char('\n')).contains(QLatin1String(program))) << "the fixture's " << program;
     testsupport::TempDatabase fresh(db(), QStringLiteral("dumpkinds"));
-    auto dump = makeDump(allOptions() | optionBit(toDumpToFile), tablesOf(databaseName()));
+    auto dump = makeDump(allOptions() | optionBit(toDumpToFile) | optionBit(toLogToFile), tablesOf(databaseName()));
     dump->TargetDatabase = fresh.name();
-    ASSERT_TRUE(dump->Execute(false));
+    executeNamingHistory(*dump);
+    const QStringList log = mysqlaccess::test::logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_EQ(log.filter(QStringLiteral("History left out")),
+              QStringList{QStringLiteral("ER -> History left out: the system-versioned table versioned keeps 1 row version "
+                                         "before its current rows; the script carries the current rows alone")});
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("ER -> Dump completed, but the history"))) << qPrintable(log.last());
     // The script reads back in a session of its own mode, and gives that mode back.
     ASSERT_TRUE(m_folder.write(QStringLiteral("loaded.sql"),
                                m_folder.read(QStringLiteral("dump.sql")) + "select @@session.sql_mode ;\n"));
@@ -191,7 +210,7 @@ TEST_F(DumpObjectKinds, CopyToAnotherDatabaseKeepsEveryKind)
                          tablesOf(databaseName()));
     dump->Target().SetDatabaseName(fresh.name());
     dump->TargetDatabase = fresh.name();
-    ASSERT_TRUE(dump->Execute(false));
+    executeNamingHistory(*dump);
     expectSameAsSource(fresh.name(), source);
 }
 
@@ -447,11 +466,89 @@ TEST_F(DumpObjectKinds, NamesInsideAViewsLiteralsAreKept)
         auto dump = makeDump(allOptions() | optionBit(copy ? toDumpToServer : toDumpToFile), tablesOf(databaseName()));
         dump->Target().SetDatabaseName(fresh.name());
         dump->TargetDatabase = fresh.name();
-        ASSERT_TRUE(dump->Execute(false));
+        executeNamingHistory(*dump);
         if (!copy) {
             ASSERT_EQ(loadWithClient(script(), fresh.name()), QString());
         }
         EXPECT_EQ(query(QStringLiteral("select c, n from v_lit"), fresh.name()),
                   QStringList{before.value(0) + QStringLiteral("\t1")});
     }
+}
+
+namespace {
+
+// Defaults of bytes columns the server shows as their bytes, and one it shows so
+// that no script can make the table again.
+class DumpBytesDefaults : public DumpTest {
+protected:
+    void SetUpDatabase() override
+    {
+        run({QStringLiteral("create table bin_defaults (id int primary key, vb varbinary(4) default 0x00FF, "
+                            "b binary(2) not null default 0xFFFE, q varbinary(6) default 0x27275C0A0D1A, "
+                            "bl blob default 0x00FF, t varchar(3) default 'ä')"),
+             QStringLiteral("insert into bin_defaults (id) values (1)")});
+    }
+
+    QByteArray defaultsOf(const QString& database)
+    {
+        return rawValue(QStringLiteral("select concat_ws(',', hex(vb), hex(b), hex(q), hex(bl), hex(t)) from bin_defaults "
+                                       "where id = 2"),
+                        database, 0);
+    }
+};
+
+} // namespace
+
+// Written as hex, each default arrives byte for byte, in the script as in the copy:
+// the same definition and the same values for a row that takes them.
+TEST_F(DumpBytesDefaults, BytesDefaultsArriveByteForByte)
+{
+    const QByteArray definition = rawValue(QStringLiteral("show create table bin_defaults"), databaseName(), 1);
+    ASSERT_TRUE(definition.contains("DEFAULT '\\0\xff'")) << definition.toStdString();
+    const QStringList rows = checksums(databaseName(), {QStringLiteral("bin_defaults")});
+    run({QStringLiteral("insert into bin_defaults (id) values (2)")});
+    const QByteArray values = defaultsOf(databaseName());
+    ASSERT_EQ(values, QByteArray("00FF,FFFE,27275C0A0D1A,00FF,C3A4"));
+    run({QStringLiteral("delete from bin_defaults where id = 2")});
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "script");
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumpbytes"));
+        auto dump = makeDump(allOptions() | optionBit(copy ? toDumpToServer : toDumpToFile) | optionBit(toLogToFile),
+                             {QStringLiteral("bin_defaults")});
+        dump->Target().SetDatabaseName(fresh.name());
+        dump->TargetDatabase = fresh.name();
+        ASSERT_TRUE(dump->Execute(false));
+        if (!copy) {
+            EXPECT_TRUE(m_folder.read(QStringLiteral("dump.sql")).contains("`vb` varbinary(4) DEFAULT X'00FF',"));
+            ASSERT_EQ(loadWithClient(script()), QString());
+        }
+        EXPECT_EQ(rawValue(QStringLiteral("show create table bin_defaults"), fresh.name(), 1), definition);
+        EXPECT_EQ(checksums(fresh.name(), {QStringLiteral("bin_defaults")}), rows);
+        ASSERT_TRUE(db().exec("insert into bin_defaults (id) values (2)", fresh.name().toUtf8()));
+        EXPECT_EQ(defaultsOf(fresh.name()), values);
+    }
+}
+
+// The server shows an ENUM of bytes with "?" for a member and its default as a byte
+// no text holds: the run fails naming the table, and writes no script.
+TEST_F(DumpBytesDefaults, ADefinitionNoScriptCanMakeAgainFailsTheRun)
+{
+    run({QStringLiteral("create table enum_bytes (e enum('a', 0xFF) character set binary default 0xFF)")});
+    ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), "last night"));
+    auto dump = makeDump(allOptions() | optionBit(toDumpToFile) | optionBit(toLogToFile),
+                         {QStringLiteral("bin_defaults"), QStringLiteral("enum_bytes")});
+    try {
+        std::ignore = dump->Execute(false);
+        ADD_FAILURE() << "the run succeeded";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The definition of enum_bytes holds bytes that are no UTF-8 text in "
+                                                          "its columns (`e` enum('a','?') CHARACTER SET binary DEFAULT '")))
+            << qPrintable(e.message());
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("'): the script cannot make it again."))) << qPrintable(e.message());
+    }
+    EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")), "last night");
+    const QStringList log = mysqlaccess::test::logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("ER -> Dump failed. With message: The definition of enum_bytes")))
+        << qPrintable(log.join(u'\n'));
+    EXPECT_TRUE(log.filter(QStringLiteral("completed")).isEmpty());
 }

@@ -92,6 +92,24 @@ TEST_F(DumpEngine, EmptyTableListStillWritesHeaderAndDatabaseLines)
     EXPECT_EQ(withoutDate(m_folder.read(QStringLiteral("dump.sql"))), expectedHeader(databaseName()) + kFooter + "\r\n");
 }
 
+// Without a target database the script would select none ("use  ;", on which every
+// reload failed): the run is refused before it writes anything.
+TEST_F(DumpEngine, ARunWithoutATargetDatabaseIsRefused)
+{
+    for (const TMySQLDumpTrgOption where : {toDumpToFile, toDumpToServer}) {
+        auto dump = makeDump(optionBit(toCreateTables) | optionBit(where) | optionBit(toLogToFile), {QStringLiteral("a")});
+        dump->TargetDatabase.clear();
+        try {
+            std::ignore = dump->Execute(false);
+            ADD_FAILURE() << "the run succeeded";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("No target database is named: the script would select none."));
+        }
+        EXPECT_FALSE(m_folder.exists(QStringLiteral("dump.sql")));
+        EXPECT_TRUE(logEntries(m_folder.read(QStringLiteral("dump.log"))).last().startsWith(QStringLiteral("ER -> Dump failed.")));
+    }
+}
+
 TEST_F(DumpEngine, CopyToServerAndFailuresThere)
 {
     auto first = toTarget(optionBit(toDumpToFile));
