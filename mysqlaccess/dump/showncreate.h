@@ -30,7 +30,7 @@ std::optional<ShownCreate> SplitShownCreate(const QString& text);
 
 // A table's column list as the server shows it, its bytes one character each, with
 // the quoted default of each BINARY and VARBINARY column written as a hex literal
-// (X'00FF'): the server shows that default's bytes as they are, and a byte such as
+// (x'00FF'): the server shows that default's bytes as they are, and a byte such as
 // FF is no character of any text the script is read as.
 QString WithBytesDefaultsInHex(const QString& columns);
 

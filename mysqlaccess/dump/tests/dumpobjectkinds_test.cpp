@@ -519,7 +519,7 @@ TEST_F(DumpBytesDefaults, BytesDefaultsArriveByteForByte)
         dump->TargetDatabase = fresh.name();
         ASSERT_TRUE(dump->Execute(false));
         if (!copy) {
-            EXPECT_TRUE(m_folder.read(QStringLiteral("dump.sql")).contains("`vb` varbinary(4) DEFAULT X'00FF',"));
+            EXPECT_TRUE(m_folder.read(QStringLiteral("dump.sql")).contains("`vb` varbinary(4) DEFAULT x'00FF',"));
             ASSERT_EQ(loadWithClient(script()), QString());
         }
         EXPECT_EQ(rawValue(QStringLiteral("show create table bin_defaults"), fresh.name(), 1), definition);

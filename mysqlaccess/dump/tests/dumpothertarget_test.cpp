@@ -48,7 +48,7 @@ protected:
             const QString sql = QStringLiteral("show create ") + QLatin1String(object);
             out << rawValue(sql, database, 2, port) << rawValue(sql, database, 5, port);
         }
-        out << rawValue(QStringLiteral("select group_concat(id, hex(cl_timestamp), hex(note) order by id) from stamped"),
+        out << rawValue(QStringLiteral("select group_concat(id, ':', unix_timestamp(cl_timestamp), ':', hex(note) order by id) from stamped"),
                         database, 0, port);
         out << rawValue(QStringLiteral("checksum table stamped"), database, 1, port);
         return out;
@@ -68,8 +68,8 @@ protected:
                   QByteArray("x|latin1_swedish_ci"))
             << "the target database keeps its own default";
         EXPECT_EQ(rawValue(QStringLiteral("update stamped set note = 'c' where id = 1"), database, 0, port), QByteArray());
-        EXPECT_EQ(rawValue(QStringLiteral("select cl_timestamp + 0 from stamped where id = 1"), database, 0, port),
-                  rawValue(QStringLiteral("select cl_timestamp + 0 from stamped where id = 1"), databaseName(), 0));
+        EXPECT_EQ(rawValue(QStringLiteral("select unix_timestamp(cl_timestamp) from stamped where id = 1"), database, 0, port),
+                  rawValue(QStringLiteral("select unix_timestamp(cl_timestamp) from stamped where id = 1"), databaseName(), 0));
     }
 };
 

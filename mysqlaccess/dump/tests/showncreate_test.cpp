@@ -77,16 +77,16 @@ TEST(ShownCreate, BytesDefaultsGoAsHex)
         const char* expected;
     } cases[] = {
         {"(\n  `a` varbinary(10) DEFAULT '\\0\xff',\n  `b` binary(2) NOT NULL DEFAULT '\xff\xfe' COMMENT 'x'\n)",
-         "(\n  `a` varbinary(10) DEFAULT X'00FF',\n  `b` binary(2) NOT NULL DEFAULT X'FFFE' COMMENT 'x'\n)"},
+         "(\n  `a` varbinary(10) DEFAULT x'00FF',\n  `b` binary(2) NOT NULL DEFAULT x'FFFE' COMMENT 'x'\n)"},
         {"(\n  `q` VARBINARY(6) DEFAULT 'it''s\\\\\\n',\n  PRIMARY KEY (`q`)\n)",
-         "(\n  `q` VARBINARY(6) DEFAULT X'697427735C0A',\n  PRIMARY KEY (`q`)\n)"},
+         "(\n  `q` VARBINARY(6) DEFAULT x'697427735C0A',\n  PRIMARY KEY (`q`)\n)"},
         // Not quoted bytes: none, NULL, empty, an expression, a text column, a key.
         {"(\n  `n` varbinary(3) DEFAULT NULL,\n  `e` binary(1) DEFAULT '',\n  `x` varbinary(3) DEFAULT (0x41),\n"
          "  `t` varchar(3) DEFAULT '\xc3\xa4',\n  `binary` int(11) DEFAULT 1\n)",
          nullptr},
         // The word inside a name or a comment before the default is no default.
         {"(\n  `DEFAULT 'x'` varbinary(2) COMMENT 'DEFAULT ''y''' DEFAULT 'z',\n  `v(1)` varchar(2) DEFAULT 'DEFAULT'\n)",
-         "(\n  `DEFAULT 'x'` varbinary(2) COMMENT 'DEFAULT ''y''' DEFAULT X'7A',\n  `v(1)` varchar(2) DEFAULT 'DEFAULT'\n)"},
+         "(\n  `DEFAULT 'x'` varbinary(2) COMMENT 'DEFAULT ''y''' DEFAULT x'7A',\n  `v(1)` varchar(2) DEFAULT 'DEFAULT'\n)"},
     };
     for (const auto& c : cases) {
         const QString columns = QString::fromLatin1(c.columns);
