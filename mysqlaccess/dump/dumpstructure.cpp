@@ -329,8 +329,8 @@ void TMySQLDump::noteHistoryLeftOut(const QString& table)
     // Both counts in one statement, so they see the table at the same moment.
     const QString name = sourceQuoted(table);
     TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("select (select count(*) from %1 for system_time all) - (select count(*) from %1) as history")
-                    .arg(name));
+    reader.Open(
+        QStringLiteral("select (select count(*) from %1 for system_time all) - (select count(*) from %1) as history").arg(name));
     const qint64 history = reader.Next() ? reader.Text("history").toLongLong() : 0;
     while (reader.Next()) {}
     if (history <= 0)

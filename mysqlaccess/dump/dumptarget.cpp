@@ -112,7 +112,8 @@ void TMySQLDump::refuseFoldedNameClashes()
     QStringList tables;
     if (has(toCreateTables) || has(toCreateRecords))
         tables = Tables;
-    const QStringList found = clashes(tables, QStringLiteral("tables")) + clashes(m_writtenTriggers.keys(), QStringLiteral("triggers"));
+    const QStringList found
+        = clashes(tables, QStringLiteral("tables")) + clashes(m_writtenTriggers.keys(), QStringLiteral("triggers"));
     if (found.isEmpty())
         return;
     throw Exception(QStringLiteral("The target server folds names to lower case (lower_case_table_names = %1): %2 of the "

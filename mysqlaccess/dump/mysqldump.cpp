@@ -730,7 +730,8 @@ QString TMySQLDump::failedStatementsText() const
     }
     if (!m_historyLeftOut.isEmpty())
         parts << QStringLiteral("the history of %1 system-versioned table%2 is left out (%3)")
-                     .arg(QString::number(m_historyLeftOut.size()), m_historyLeftOut.size() == 1 ? QString() : QStringLiteral("s"),
+                     .arg(QString::number(m_historyLeftOut.size()),
+                          m_historyLeftOut.size() == 1 ? QString() : QStringLiteral("s"),
                           m_historyLeftOut.join(QStringLiteral(", ")));
     return QStringLiteral("Dump completed, but ") + parts.join(QStringLiteral(", and ")) + QStringLiteral("; see the log.");
 }

@@ -198,8 +198,7 @@ qsizetype itemEnd(const QString& columns, qsizetype from)
 bool isWordAt(const QString& text, qsizetype at, QLatin1String word)
 {
     const auto boundary = [&](qsizetype i) { return i < 0 || i >= text.size() || !isWordCharacter(text.at(i)); };
-    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0 && boundary(at - 1)
-        && boundary(at + word.size());
+    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0 && boundary(at - 1) && boundary(at + word.size());
 }
 
 // The quoted default of one column's definition, [from, to), as a hex literal when
@@ -258,7 +257,7 @@ QString WithBytesDefaultsInHex(const QString& columns)
         out += columns.mid(i, start - i);
         // A column's definition starts with its name; keys and checks with a word.
         out += start < columns.size() && columns.at(start) == u'`' ? columnWithBytesDefaultInHex(columns, start, end)
-                                                                    : columns.mid(start, end - start);
+                                                                   : columns.mid(start, end - start);
         if (end < columns.size())
             out += columns.at(end);
         i = end + 1;

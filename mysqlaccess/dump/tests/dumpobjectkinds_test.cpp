@@ -157,8 +157,9 @@ protected:
             ADD_FAILURE() << "the history left out was not told";
         } catch (const EDumpError& e) {
             EXPECT_EQ(e.ErrorCode, EDumpError::kStatementsIgnored);
-            EXPECT_EQ(e.message().toStdString(), "Dump completed, but the history of 1 system-versioned table is left out "
-                                                 "(versioned: 1 row version); see the log.");
+            EXPECT_EQ(e.message().toStdString(),
+                      "Dump completed, but the history of 1 system-versioned table is left out "
+                      "(versioned: 1 row version); see the log.");
         }
     }
 

@@ -48,8 +48,9 @@ protected:
             const QString sql = QStringLiteral("show create ") + QLatin1String(object);
             out << rawValue(sql, database, 2, port) << rawValue(sql, database, 5, port);
         }
-        out << rawValue(QStringLiteral("select group_concat(id, ':', unix_timestamp(cl_timestamp), ':', hex(note) order by id) from stamped"),
-                        database, 0, port);
+        out << rawValue(
+            QStringLiteral("select group_concat(id, ':', unix_timestamp(cl_timestamp), ':', hex(note) order by id) from stamped"),
+            database, 0, port);
         out << rawValue(QStringLiteral("checksum table stamped"), database, 1, port);
         return out;
     }
@@ -91,9 +92,9 @@ TEST_F(DumpToOtherTarget, TimestampsAndStoredProgramsArriveAsTheSourceMadeThem)
         auto dump = makeDump(options | optionBit(toDumpToFile), {QStringLiteral("stamped")});
         dump->TargetDatabase = fresh.name();
         ASSERT_TRUE(dump->Execute(false));
-        EXPECT_EQ(loadWithClient(script(), {},
-                                 {QStringLiteral("--init-command=set session explicit_defaults_for_timestamp = 0")}),
-                  QString());
+        EXPECT_EQ(
+            loadWithClient(script(), {}, {QStringLiteral("--init-command=set session explicit_defaults_for_timestamp = 0")}),
+            QString());
         EXPECT_EQ(snapshot(fresh.name()), source);
         expectWorking(fresh.name());
     }

@@ -106,7 +106,8 @@ TEST_F(DumpEngine, ARunWithoutATargetDatabaseIsRefused)
             EXPECT_EQ(e.message(), QStringLiteral("No target database is named: the script would select none."));
         }
         EXPECT_FALSE(m_folder.exists(QStringLiteral("dump.sql")));
-        EXPECT_TRUE(logEntries(m_folder.read(QStringLiteral("dump.log"))).last().startsWith(QStringLiteral("ER -> Dump failed.")));
+        EXPECT_TRUE(
+            logEntries(m_folder.read(QStringLiteral("dump.log"))).last().startsWith(QStringLiteral("ER -> Dump failed.")));
     }
 }
 
