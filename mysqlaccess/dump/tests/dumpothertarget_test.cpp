@@ -113,25 +113,30 @@ TEST_F(DumpToOtherTarget, TimestampsAndStoredProgramsArriveAsTheSourceMadeThem)
     }
 }
 
-// Two tables (and two triggers) whose names differ in case alone are one on a
-// server that folds names: the copy names them and sends nothing.
+// Two tables (a view is a table by name) or two triggers whose names differ in
+// case alone are one on a server that folds names: the copy names them and sends
+// nothing.
 TEST_F(DumpToOtherTarget, NamesThatFoldAlikeAreRefusedBeforeAnythingIsSent)
 {
     run({QStringLiteral("create table Accounts (id int primary key)"), QStringLiteral("insert into Accounts values (1), (2)"),
          QStringLiteral("create table accounts (id int primary key)"),
          QStringLiteral("insert into accounts values (1), (2), (3)"),
          QStringLiteral("create trigger Audit before insert on Accounts for each row set new.id = new.id"),
-         QStringLiteral("create trigger audit before insert on accounts for each row set new.id = new.id")});
+         QStringLiteral("create trigger audit before insert on accounts for each row set new.id = new.id"),
+         QStringLiteral("create table totals (n int)"),
+         QStringLiteral("create view Totals as select count(*) as n from accounts")});
     testsupport::SecondServer second(db(), QStringLiteral("+03:00"), 1);
     configureOtherwise(second);
     ASSERT_TRUE(second.db().execScript("create database folded;\n"));
     auto dump = makeDump(allOptions() | optionBit(toDumpToServer) | optionBit(toLogToFile),
-                         {QStringLiteral("Accounts"), QStringLiteral("accounts"), QStringLiteral("stamped")});
+                         {QStringLiteral("Accounts"), QStringLiteral("accounts"), QStringLiteral("stamped"),
+                          QStringLiteral("totals"), QStringLiteral("Totals")});
     dump->Target().SetPort(quint16(second.db().port));
     dump->Target().SetDatabaseName(QStringLiteral("folded"));
     dump->TargetDatabase = QStringLiteral("folded");
     const std::string expected = "The target server folds names to lower case (lower_case_table_names = 1): the tables "
-                                 "Accounts and accounts, the triggers Audit and audit of the copy would each be one there. "
+                                 "Accounts and accounts, the tables Totals and totals, the triggers Audit and audit of the copy "
+                                 "would each be one there. "
                                  "Nothing was copied.";
     try {
         std::ignore = dump->Execute(false);
