@@ -34,9 +34,18 @@ CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
     , m_exchange(*m_turn)
     , m_logger(core.journal)
     , m_status(core.window)
-    , m_context{core.modules,  m_exchange.Registry(), *m_hooks.ticks,          core.window,
-                core.launcher, core.settings,         core.connections.Main(), &m_logger,
-                core.journal,  core.forms.ui,         *m_turn,                 m_status}
+    , m_context{core.modules,
+                m_exchange.Registry(),
+                *m_hooks.ticks,
+                core.window,
+                core.launcher,
+                core.settings,
+                core.connections.Main(),
+                &m_logger,
+                core.journal,
+                core.forms.ui,
+                *m_turn,
+                m_status}
     , m_record(core.connections.Main(), core.settings, core.admin, core.window, core.forms, m_status, &m_logger)
     , m_access(m_context)
     , m_workcash(0, &m_logger, &m_access2, m_context, m_status)

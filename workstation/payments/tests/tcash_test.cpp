@@ -128,7 +128,8 @@ protected:
     FakePeerLines m_lines{m_journal};
     std::shared_ptr<RegisterTurn> m_sharedTurn = std::make_shared<RegisterTurn>();
     RegisterTurn& m_turn = *m_sharedTurn;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks, m_sharedTurn}};
+    TCash m_cash{
+        {m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks, m_sharedTurn}};
 };
 
 QByteArray hex(const common::ModulePacket& packet)
