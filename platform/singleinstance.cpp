@@ -112,6 +112,38 @@ bool sameEntry(const struct stat& a, const struct stat& b)
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
+// The lock on an entry looked at: opened, checked to be the file looked at, locked,
+// and checked to be still under its name (a lock on a file no longer named holds no
+// one off).
+struct LockAttempt {
+    enum class Outcome { Locked, Moved, Held, Failed } outcome = Outcome::Failed;
+    OwnedFd fd{-1};
+    struct stat info {};
+    int error = 0;
+};
+LockAttempt lockLookedAt(int dirFd, const QByteArray& name, const struct stat& lookedAt)
+{
+    LockAttempt attempt;
+    attempt.fd = openToLock(dirFd, name);
+    if (attempt.fd.get() < 0 || ::fstat(attempt.fd.get(), &attempt.info) != 0) {
+        attempt.error = errno;
+        return attempt;
+    }
+    if (!sameEntry(attempt.info, lookedAt)) {
+        attempt.outcome = LockAttempt::Outcome::Moved;
+        return attempt;
+    }
+    if (::flock(attempt.fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        attempt.error = errno;
+        attempt.outcome = attempt.error == EWOULDBLOCK ? LockAttempt::Outcome::Held : LockAttempt::Outcome::Failed;
+        return attempt;
+    }
+    const EntryAtName now = lookAtName(dirFd, name);
+    attempt.outcome = !now.missing && !now.refusal && sameEntry(now.info, attempt.info) ? LockAttempt::Outcome::Locked
+                                                                                        : LockAttempt::Outcome::Moved;
+    return attempt;
+}
+
 // A new lock file of this account, owner-only and locked before any name shows
 // it, under a name of its own beside the lock's; -1 with errno.
 OwnedFd makeLockedFile(int dirFd, const QByteArray& name, QByteArray& tempName)
@@ -227,23 +259,20 @@ void SingleInstance::takeBeside(int dirFd, const QByteArray& name)
             m_refusal = {FileRefusal::SystemError, EPERM};
             return;
         }
-        OwnedFd fd = openToLock(dirFd, beside);
-        struct stat st {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-            m_refusal = {FileRefusal::SystemError, errno};
+        LockAttempt locking = lockLookedAt(dirFd, beside, there.info);
+        switch (locking.outcome) {
+        case LockAttempt::Outcome::Locked:
+            m_fd = std::move(locking.fd);
             return;
-        }
-        if (!sameEntry(st, there.info))
+        case LockAttempt::Outcome::Moved:
             continue;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            m_heldByAnother = errno == EWOULDBLOCK;
-            m_holder = ownersHolder(st);
-            m_refusal = {FileRefusal::SystemError, errno};
+        case LockAttempt::Outcome::Held:
+            m_heldByAnother = true;
+            m_holder = ownersHolder(locking.info);
+            m_refusal = {FileRefusal::SystemError, locking.error};
             return;
-        }
-        const EntryAtName now = lookAtName(dirFd, beside);
-        if (!now.missing && !now.refusal && sameEntry(now.info, st)) {
-            m_fd = std::move(fd);
+        case LockAttempt::Outcome::Failed:
+            m_refusal = {FileRefusal::SystemError, locking.error};
             return;
         }
     }
@@ -324,24 +353,15 @@ void SingleInstance::take(int dirFd, const QString& fileName, LockFile kind, con
             return;
         }
         if (own) {
-            OwnedFd fd = openToLock(dirFd, name);
-            struct stat st {};
-            if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-                m_refusal = {FileRefusal::SystemError, errno};
+            LockAttempt locking = lockLookedAt(dirFd, name, there.info);
+            if (locking.outcome == LockAttempt::Outcome::Locked) {
+                m_fd = std::move(locking.fd);
                 return;
             }
-            if (!sameEntry(st, there.info))
+            if (locking.outcome == LockAttempt::Outcome::Moved)
                 continue;
-            if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
-                const EntryAtName now = lookAtName(dirFd, name);
-                if (!now.missing && !now.refusal && sameEntry(now.info, st)) {
-                    m_fd = std::move(fd);
-                    return;
-                }
-                continue;
-            }
-            if (errno != EWOULDBLOCK) {
-                m_refusal = {FileRefusal::SystemError, errno};
+            if (locking.outcome == LockAttempt::Outcome::Failed) {
+                m_refusal = {FileRefusal::SystemError, locking.error};
                 return;
             }
         }

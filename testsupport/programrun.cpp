@@ -70,6 +70,7 @@ bool ProgramRun::start(const QString& program, const QStringList& arguments)
 
 void ProgramRun::terminate()
 {
+    (void)waitCatchesTerminate();
     sendSignal(SIGTERM);
 }
 

@@ -37,7 +37,10 @@ public:
 
     void setEnvironment(const QString& name, const QString& value);
     bool start(const QString& program, const QStringList& arguments = {});
-    // Asks the program to end the way the desktop session does (SIGTERM).
+    // Asks the program to end the way the desktop session does (SIGTERM), once it
+    // can take the signal: sent before its handler is in place, the signal kills it
+    // outright, and the test's verdict would hang on how far a loaded machine had let
+    // it get. One that never catches SIGTERM gets it after that wait.
     void terminate();
     // Sends it a signal (SIGINT as a terminal's Ctrl+C, SIGHUP as a closed terminal).
     void sendSignal(int signal);

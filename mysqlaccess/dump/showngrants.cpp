@@ -1,6 +1,6 @@
 #include "mysqlaccess/dump/showngrants.h"
 
-#include "mysqlaccess/names/mysqlnames.h"
+#include "mysqlaccess/names/grantline.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -11,55 +11,6 @@
 namespace mysqlaccess {
 
 namespace {
-
-// A name in backticks (doubled inside) or a "*" at `at`; `at` moves past it.
-std::optional<QString> takeName(const QString& text, qsizetype& at)
-{
-    if (at < text.size() && text.at(at) == QLatin1Char('*')) {
-        ++at;
-        return QStringLiteral("*");
-    }
-    if (at >= text.size() || text.at(at) != QLatin1Char('`'))
-        return std::nullopt;
-    const qsizetype end = QuotedNameEnd(text, at);
-    if (end < 0)
-        return std::nullopt;
-    QString name = UnquotedName(text, at, end);
-    at = end;
-    return name;
-}
-
-// The privileges before " ON ", each without a column list (a column's privilege
-// is not the table's); the end of the list in `at`.
-QStringList takePrivileges(const QString& line, qsizetype& at)
-{
-    QStringList privileges;
-    QString current;
-    int depth = 0;
-    bool quoted = false;
-    for (qsizetype i = at; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (c == QLatin1Char('`'))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('('))
-            ++depth;
-        if (depth == 0 && !quoted && c != QLatin1Char(')'))
-            current += c;
-        if (!quoted && c == QLatin1Char(')') && depth > 0) {
-            --depth;
-            current += QStringLiteral("()"); // marks a column privilege
-        }
-        if (depth == 0 && !quoted && line.mid(i + 1, 4) == QLatin1String(" ON ")) {
-            at = i + 5;
-            for (const QString& privilege : current.split(QLatin1Char(',')))
-                if (!privilege.contains(QLatin1String("()")))
-                    privileges << privilege.trimmed().toUpper();
-            return privileges;
-        }
-    }
-    at = -1;
-    return {};
-}
 
 // A database grant's name is a pattern: "%" and "_" stand for any characters and
 // one, "\_" and "\%" for themselves.
@@ -80,21 +31,6 @@ bool databaseMatches(const QString& pattern, const QString& database)
     return QRegularExpression(QRegularExpression::anchoredPattern(expression), QRegularExpression::DotMatchesEverythingOption)
         .match(database)
         .hasMatch();
-}
-
-// Who a line's grants go to: a user (`name`@`host`), PUBLIC, or a role (`name`).
-std::optional<ShownGrants::Grantee> takeGrantee(const QString& line, qsizetype at)
-{
-    static const QLatin1String kTo(" TO ");
-    static const QLatin1String kPublic("PUBLIC");
-    if (line.mid(at, kTo.size()) != kTo)
-        return std::nullopt;
-    at += kTo.size();
-    if (line.mid(at, kPublic.size()) == kPublic && (at + kPublic.size() == line.size() || line.at(at + kPublic.size()) == u' '))
-        return ShownGrants::Grantee::Public;
-    if (!takeName(line, at))
-        return std::nullopt;
-    return at < line.size() && line.at(at) == u'@' ? ShownGrants::Grantee::User : ShownGrants::Grantee::Roles;
 }
 
 // The longest database name the server ranks patterns against.
@@ -145,35 +81,24 @@ quint64 ShownGrants::specificity(const QString& pattern)
 
 ShownGrants::ShownGrants(const QStringList& lines)
 {
-    static const QLatin1String kGrant("GRANT ");
     for (const QString& line : lines) {
-        if (!line.startsWith(kGrant))
-            continue;
-        qsizetype at = kGrant.size();
-        const QStringList privileges = takePrivileges(line, at);
-        if (at < 0 || privileges.isEmpty())
-            continue; // a role granted, or column privileges alone
-        // Privileges on one stored program or a proxy say nothing of what is read here.
-        if (line.at(at) != QLatin1Char('`') && line.at(at) != QLatin1Char('*'))
-            continue;
-        const std::optional<QString> database = takeName(line, at);
-        if (!database || at >= line.size() || line.at(at) != QLatin1Char('.'))
-            continue;
-        ++at;
-        const std::optional<QString> table = takeName(line, at);
-        if (!table)
-            continue;
-        const std::optional<Grantee> grantee = takeGrantee(line, at);
-        if (!grantee)
+        // A role granted, PROXY and a stored program's grant say nothing of what is read here.
+        const std::optional<GrantLine> read = ParseGrantLine(line);
+        if (!read)
             continue;
         Grant grant;
-        grant.grantee = *grantee;
-        grant.privileges = privileges;
-        grant.global = *database == QLatin1String("*");
+        // A column's privilege is not the table's.
+        for (const QString& privilege : read->privileges)
+            if (!privilege.contains(u'('))
+                grant.privileges << privilege.toUpper();
+        if (grant.privileges.isEmpty())
+            continue;
+        grant.grantee = read->grantee;
+        grant.global = read->level[0] == QLatin1String("*");
         if (!grant.global)
-            grant.database = *database;
-        if (*table != QLatin1String("*"))
-            grant.table = *table;
+            grant.database = read->level[0];
+        if (read->level[1] != QLatin1String("*"))
+            grant.table = read->level[1];
         m_grants.push_back(grant);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mysqlaccess/names/grantline.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +33,7 @@ public:
     // lower is more specific.
     static quint64 specificity(const QString& pattern);
 
-    // Whose rows the server judges together.
-    enum class Grantee { User, Roles, Public };
+    using Grantee = GrantLine::Grantee;
 
 private:
     struct Grant {

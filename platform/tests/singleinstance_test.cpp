@@ -446,6 +446,7 @@ TEST_F(SingleInstanceTest, AReadersLockHoldsNoCopyOff)
         uid_t holder;
         bool held;
         LockKind kind = LockKind::Flock;
+        mode_t mode = 0644;
     } cases[] = {
         {"a reader holds a readable queue lock", ".vorlink.lock", false, kOtherAccount, false},
         {"a reader holds a readable settings lock", ".vorlink.ini.lock", false, kOtherAccount, false},
@@ -456,6 +457,8 @@ TEST_F(SingleInstanceTest, AReadersLockHoldsNoCopyOff)
          LockKind::FlockTakerGone},
         {"this account's older copy holds a readable lock", ".vorlink.lock", false, 0, true},
         {"no one holds a readable lock", ".vorlink.lock", false, kNoHolder, false},
+        // Others' bits alone make it a file another account may open.
+        {"no one holds a lock only others may read", ".vorlink.lock", false, kNoHolder, false, LockKind::Flock, 0604},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -465,7 +468,7 @@ TEST_F(SingleInstanceTest, AReadersLockHoldsNoCopyOff)
         const int made = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CREAT, 0644);
         ASSERT_GE(made, 0);
         ::close(made);
-        ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), c.mode), 0);
         struct stat before {};
         ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &before), 0);
         const pid_t holder

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 // A shell stands in for a program: it reports the environment it was given
@@ -23,15 +25,29 @@ TEST(ProgramRun, RunsHeadlessInItsFolderAndReadsTheBoxes)
     EXPECT_EQ(run.uiLogPath(), folder.filePath(QStringLiteral("ui.log")));
 }
 
-TEST(ProgramRun, TerminateEndsARunningProgram)
+TEST(ProgramRun, ASignalEndsARunningProgram)
 {
     testsupport::TempFolder folder;
     testsupport::ProgramRun run(folder.path());
     ASSERT_TRUE(run.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")}));
     EXPECT_TRUE(run.isRunning());
-    run.terminate();
+    run.sendSignal(SIGTERM);
     ASSERT_TRUE(run.waitEnded());
     EXPECT_FALSE(run.isRunning());
+}
+
+// Asked to end at once, a program that takes the signal only after a while still
+// ends through its own handler, however slowly the machine let it start.
+TEST(ProgramRun, TerminateWaitsUntilTheProgramCanTakeIt)
+{
+    testsupport::TempFolder folder;
+    testsupport::ProgramRun run(folder.path());
+    ASSERT_TRUE(run.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("sleep 0.5; trap 'exit 7' TERM; while :; do sleep 0.05; done")}));
+    run.terminate();
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 7);
 }
 
 // The moment a program can take SIGTERM as a request rather than die of it.

@@ -26,16 +26,26 @@ CashHooks completed(CashHooks hooks)
 } // namespace
 
 CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
-    : m_hooks(completed(std::move(hooks)))
+    : m_turn(core.registerTurn)
+    , m_hooks(completed(std::move(hooks)))
     , m_reportText(core.reportText ? core.reportText : std::make_shared<ReportText>())
     , m_otherShift(core.otherShift ? core.otherShift : std::make_shared<OtherShiftChoice>())
     , m_clock(core.clock)
-    , m_exchange(*core.registerTurn)
+    , m_exchange(*m_turn)
     , m_logger(core.journal)
     , m_status(core.window)
-    , m_context{core.modules,  m_exchange.Registry(), *m_hooks.ticks,          core.window,
-                core.launcher, core.settings,         core.connections.Main(), &m_logger,
-                core.journal,  core.forms.ui,         *core.registerTurn,      m_status}
+    , m_context{core.modules,
+                m_exchange.Registry(),
+                *m_hooks.ticks,
+                core.window,
+                core.launcher,
+                core.settings,
+                core.connections.Main(),
+                &m_logger,
+                core.journal,
+                core.forms.ui,
+                *m_turn,
+                m_status}
     , m_record(core.connections.Main(), core.settings, core.admin, core.window, core.forms, m_status, &m_logger)
     , m_access(m_context)
     , m_workcash(0, &m_logger, &m_access2, m_context, m_status)

@@ -75,6 +75,9 @@ public:
     void Trace(const QString& text) override { m_logger.Log(text); }
 
 private:
+    // Shared with the receipt exchange; held here so that it outlives every object
+    // below that follows it and forgets itself at its end (the late answers).
+    const std::shared_ptr<RegisterTurn> m_turn;
     CashHooks m_hooks;
     std::shared_ptr<ReportText> m_reportText;
     std::shared_ptr<OtherShiftChoice> m_otherShift;

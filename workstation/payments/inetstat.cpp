@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kTrafficCode = 61;
 constexpr int kComputerUseCode = 30;
-constexpr int kMonthsPerYear = 12;
 constexpr int kMinutesPerHour = 60;
 const QString kCrLf = QStringLiteral("\r\n");
 const int kColumnWidths[] = {9, 12, 12, 12, 16, 16};
@@ -57,11 +56,6 @@ std::optional<QDate> ParseMonth(const QString& text)
     return std::nullopt;
 }
 
-int MonthNumber(const QDate& month)
-{
-    return month.year() * kMonthsPerYear + month.month();
-}
-
 QString MonthText(const QDate& month)
 {
     return month.toString(QStringLiteral("MM.yyyy"));
@@ -78,28 +72,28 @@ QString TempTablesSql()
         "        PRIMARY KEY (`id`),        UNIQUE KEY (`id`)        ) ENGINE=MyISAM;");
 }
 
-QString InsertSql(const QString& sourceTable, int depart, int number, int beginMonth, int endMonth)
+QString InsertSql(const QString& sourceTable, int depart, int number, const QDate& beginMonth, const QDate& endMonth)
 {
     const QString d = QString::number(depart);
     const QString n = QString::number(number);
-    const QString b = QString::number(beginMonth);
-    const QString e = QString::number(endMonth);
     const QString t = quoteIdentifier(sourceTable);
     // Months are the office's: inet keeps each session's time on the office's clock.
     const QString office = OfficeTimeSql(QStringLiteral("payments.oper_dt"));
+    // The period as a range on the stored time itself, so that the workplace's index
+    // on (depart, number, time) reads only the period's rows of a year's table.
+    const QDate first(beginMonth.year(), beginMonth.month(), 1);
+    const QDate afterLast = QDate(endMonth.year(), endMonth.month(), 1).addMonths(1);
+    const QString period = QStringLiteral("   and ") + OfficeFromDaySql(QStringLiteral("payments.oper_dt"), first)
+        + QStringLiteral("   and ") + OfficeBeforeDaySql(QStringLiteral("payments.oper_dt"), afterLast);
     return QStringLiteral("insert into inet (session_id,pay_cost,oper_dt)  select payments.client_session_id, "
                           "sum(payments.pay_cost),  ")
         + office + QStringLiteral(" from ") + t + QStringLiteral(" as payments where   payments.pay_code = ")
         + QString::number(kTrafficCode) + QStringLiteral("   and payments.wp_depart = ") + d
-        + QStringLiteral("   and payments.wp_number = ") + n + QStringLiteral("   and year(") + office
-        + QStringLiteral(")*12+month(") + office + QStringLiteral(")>=") + b + QStringLiteral("   and year(") + office
-        + QStringLiteral(")*12+month(") + office + QStringLiteral(")<=") + e
+        + QStringLiteral("   and payments.wp_number = ") + n + period
         + QStringLiteral(" group by payments.client_session_id;insert into usepc (session_id,pay_cost)\n  select "
                          "payments.client_session_id, sum(payments.pay_cost)  from ")
         + t + QStringLiteral(" as payments\n where\n payments.pay_code = ") + QString::number(kComputerUseCode)
-        + QStringLiteral("\n   and payments.wp_depart = ") + d + QStringLiteral("\n   and payments.wp_number = ") + n
-        + QStringLiteral("\n   and year(") + office + QStringLiteral(")*12+month(") + office + QStringLiteral(")>=") + b
-        + QStringLiteral("   and year(") + office + QStringLiteral(")*12+month(") + office + QStringLiteral(")<=") + e
+        + QStringLiteral("\n   and payments.wp_depart = ") + d + QStringLiteral("\n   and payments.wp_number = ") + n + period
         + QStringLiteral(" group by payments.client_session_id");
 }
 

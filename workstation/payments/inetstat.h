@@ -17,15 +17,14 @@ namespace inetstat {
 
 // A month field's text, "MM.YYYY" or "MM/YYYY"; nothing when it names no month.
 std::optional<QDate> ParseMonth(const QString& text);
-// The month as one number: year x 12 + month.
-int MonthNumber(const QDate& month);
 // "MM.YYYY", as the title and the report show the period.
 QString MonthText(const QDate& month);
 
 // The temporary tables `inet` and `usepc`, dropped and made again.
 QString TempTablesSql();
-// One source table's traffic and computer-use sums per session into them.
-QString InsertSql(const QString& sourceTable, int depart, int number, int beginMonth, int endMonth);
+// One source table's traffic and computer-use sums per session into them, from the
+// office's first day of `beginMonth` to the last of `endMonth`.
+QString InsertSql(const QString& sourceTable, int depart, int number, const QDate& beginMonth, const QDate& endMonth);
 // The statistics by month from the temporary tables.
 QString SelectSql();
 // The payment tables of the database, for the choice of copies.

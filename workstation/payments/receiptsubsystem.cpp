@@ -83,7 +83,7 @@ ReceiptSubsystem::ReceiptSubsystem(const CoreServices& core, std::shared_ptr<Tel
     , m_paymentsList(paymentsList ? paymentsList : &m_noList)
     , m_marks(core.connections.Main())
     , m_cash(TCash::Services{core.modules, core.journal, core.settings, &m_logger, *m_telegrams, *m_paymentsList, *m_progress,
-                             core.window, core.forms.ui, &m_marks, core.registerTurn.get()})
+                             core.window, core.forms.ui, &m_marks, core.registerTurn})
 {
 }
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -69,7 +70,9 @@ public:
         MainWindowService& window;     // greys the cash menus when cash use goes off
         platform::UiService& ui;       // what the operator is asked and told through
         ReceiptMarks* marks = nullptr; // none: the null object
-        RegisterTurn* turn = nullptr;  // none: the register is the receipts' alone
+        // None: the register is the receipts' alone. Shared, so the turn outlives
+        // this exchange, which forgets itself there at its end.
+        std::shared_ptr<RegisterTurn> turn = nullptr;
     };
 
     explicit TCash(const Services& services);

@@ -119,8 +119,7 @@ TEST_F(ComposedStatements, PaymentsRunOnTheMainDatabase)
         SubTypesQuery(QStringLiteral("40")),
         kPaytypeListQuery,
         inetstat::TempTablesSql(),
-        inetstat::InsertSql(QStringLiteral("payments"), 1, 1, inetstat::MonthNumber(QDate(2025, 10, 1)),
-                            inetstat::MonthNumber(QDate(2025, 12, 1))),
+        inetstat::InsertSql(QStringLiteral("payments"), 1, 1, QDate(2025, 10, 1), QDate(2025, 12, 1)),
         inetstat::SelectSql(),
         inetstat::BackupTablesSql(QStringLiteral("winzelk")),
     };

@@ -1,5 +1,7 @@
 #include "admin/shell/security/grantsql.h"
 
+#include "mysqlaccess/names/grantline.h"
+
 #include <algorithm>
 
 #include <utility>
@@ -184,95 +186,6 @@ QString TGrantSql::ShowGrants(const QString& user, const QString& host) const
     return QStringLiteral("SHOW GRANTS FOR ") + Account(user, host);
 }
 
-namespace {
-
-// One name of a level as SHOW GRANTS writes it: backquoted (backquotes inside
-// doubled), '*', or bare; `at` moves past it. None when no name stands there.
-std::optional<QString> levelName(const QString& line, qsizetype& at)
-{
-    if (at >= line.size())
-        return std::nullopt;
-    if (line[at] == u'*') {
-        ++at;
-        return QStringLiteral("*");
-    }
-    QString name;
-    if (line[at] == u'`') {
-        for (++at; at < line.size(); ++at) {
-            if (line[at] != u'`') {
-                name += line[at];
-            } else if (at + 1 < line.size() && line[at + 1] == u'`') {
-                name += u'`';
-                ++at;
-            } else {
-                ++at;
-                return name;
-            }
-        }
-        return std::nullopt;
-    }
-    while (at < line.size() && line[at] != u'.' && line[at] != u' ')
-        name += line[at++];
-    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-}
-
-} // namespace
-
-std::optional<GrantLine> ParseGrantLine(const QString& line)
-{
-    const QString head = QStringLiteral("GRANT ");
-    if (!line.startsWith(head))
-        return std::nullopt;
-    // " ON " outside the backquotes and parentheses of a column list.
-    qsizetype at = head.size();
-    int depth = 0;
-    bool quoted = false;
-    for (; at < line.size(); ++at) {
-        const QChar c = line[at];
-        if (c == u'`')
-            quoted = !quoted;
-        else if (!quoted && c == u'(')
-            ++depth;
-        else if (!quoted && c == u')')
-            --depth;
-        else if (!quoted && depth == 0 && QStringView(line).mid(at).startsWith(QLatin1String(" ON ")))
-            break;
-    }
-    if (at >= line.size())
-        return std::nullopt;
-    GrantLine grant;
-    const QString list = line.mid(head.size(), at - head.size());
-    at += 4;
-    const std::optional<QString> first = levelName(line, at);
-    if (!first || at >= line.size() || line[at] != u'.')
-        return std::nullopt;
-    ++at;
-    const std::optional<QString> second = levelName(line, at);
-    if (!second || !QStringView(line).mid(at).startsWith(QLatin1String(" TO ")))
-        return std::nullopt;
-    grant.level = {*first, *second};
-    // The list is split at commas outside the parentheses of column lists.
-    QString item;
-    depth = 0;
-    quoted = false;
-    for (const QChar c : list) {
-        if (c == u'`')
-            quoted = !quoted;
-        else if (!quoted && c == u'(')
-            ++depth;
-        else if (!quoted && c == u')')
-            --depth;
-        if (c == u',' && depth == 0 && !quoted) {
-            grant.privileges << item.trimmed();
-            item.clear();
-        } else {
-            item += c;
-        }
-    }
-    grant.privileges << item.trimmed();
-    return grant;
-}
-
 QStringList TGrantSql::LevelNames(const TGrantTarget& target)
 {
     switch (target.level) {
@@ -292,7 +205,7 @@ QStringList PrivilegesBeyond(const QStringList& showGrants, const QStringList& l
     QStringList beyond;
     for (const QString& line : showGrants) {
         // The level as the server stores its names, unquoted: `aaa_s1`.* is aaa_s1.*.
-        const std::optional<GrantLine> grant = ParseGrantLine(line);
+        const std::optional<mysqlaccess::GrantLine> grant = mysqlaccess::ParseGrantLine(line);
         if (!grant || grant->level != level)
             continue;
         for (const QString& privilege : grant->privileges) {

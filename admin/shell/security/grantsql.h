@@ -80,15 +80,6 @@ private:
 // "SHOW VIEW", or "ALL PRIVILEGES" when the server granted them all. USAGE and GRANT OPTION (a box of every level) are no extra.
 QStringList PrivilegesBeyond(const QStringList& showGrants, const QStringList& level, const std::vector<TPrivilege>& boxed);
 
-// A line of SHOW GRANTS: its privileges as written and its level's two names
-// unquoted ("*", "*" for *.*; "db", "*"; "db", "t"). None for a line of no level
-// (a role, PROXY, an account's options).
-struct GrantLine {
-    QStringList privileges;
-    QStringList level;
-};
-std::optional<GrantLine> ParseGrantLine(const QString& line);
-
 // A database name as a grant's database level takes it: "_" and "%" are
 // wildcards there, so both are escaped with a backslash.
 QString EscapeGrantWildcards(const QString& db);

@@ -36,6 +36,8 @@ TEST(ShownGrants, TellsWhereAPrivilegeIsHeld)
         {"GRANT EXECUTE, ALTER ROUTINE ON PROCEDURE `db`.`p` TO `u`@`%`", "EXECUTE", "db", "", false},
         {"GRANT `role` TO `u`@`%`", "TRIGGER", "db", "t", false},
         {"GRANT PROXY ON ''@'%' TO 'u'@'%'", "PROXY", "db", "", false},
+        // An older server quotes the account in single quotes.
+        {"GRANT TRIGGER ON `db`.* TO 'u'@'%'", "TRIGGER", "db", "t", true},
     };
     for (const Case& c : cases) {
         const ShownGrants grants({QString::fromUtf8(c.line)});

@@ -11,8 +11,6 @@ TEST(InetStatTest, MonthFieldsAndTheirNumbers)
     EXPECT_EQ(QDate(2006, 1, 1), ParseMonth(QStringLiteral("01/2006")));
     for (const char* text : {"", ".", "  /    ", "13.2005", "00.2005"})
         EXPECT_EQ(std::nullopt, ParseMonth(QString::fromLatin1(text))) << text;
-    EXPECT_EQ(2005 * 12 + 12, MonthNumber(QDate(2005, 12, 1)));
-    EXPECT_EQ(2006 * 12 + 1, MonthNumber(QDate(2006, 1, 31)));
 }
 
 TEST(InetStatTest, TimeIsWholeHoursAndTruncatedMinutes)
@@ -25,14 +23,17 @@ TEST(InetStatTest, TimeIsWholeHoursAndTruncatedMinutes)
 
 TEST(InetStatTest, SourceTablesAreQuotedIdentifiers)
 {
-    const QString sql = InsertSql(QStringLiteral("payments`; drop table x"), 1, 2, 24072, 24073);
+    const QString sql = InsertSql(QStringLiteral("payments`; drop table x"), 1, 2, QDate(2005, 12, 17), QDate(2006, 1, 3));
     EXPECT_TRUE(sql.contains(QStringLiteral(" from `payments``; drop table x` as payments where")));
     EXPECT_TRUE(sql.contains(QStringLiteral("payments.wp_depart = 1   and payments.wp_number = 2")));
-    // Months of the office's clock.
-    const QString office
-        = QStringLiteral("(payments.oper_dt + interval ifnull((select time_offset from config limit 1),0) hour)");
-    EXPECT_TRUE(sql.contains(QStringLiteral(">=24072   and year(") + office + QStringLiteral(")*12+month(") + office
-                             + QStringLiteral(")<=24073 group by")));
+    // Whole months of the office's clock, as a range on the stored time (its index serves it).
+    const QString offset = QStringLiteral("ifnull((select time_offset from config limit 1),0)");
+    EXPECT_EQ(2,
+              sql.count(QStringLiteral("   and payments.oper_dt >= ('2005-12-01' - interval ") + offset
+                        + QStringLiteral(" hour)   and payments.oper_dt < ('2006-02-01' - interval ") + offset
+                        + QStringLiteral(" hour) group by")))
+        << sql.toStdString();
+    EXPECT_FALSE(sql.contains(QStringLiteral("year(")));
     EXPECT_FALSE(TempTablesSql().contains(QStringLiteral("TYPE=")));
 }
 

@@ -126,8 +126,10 @@ protected:
     FakeWindow m_window;
     FakeMarks m_marks;
     FakePeerLines m_lines{m_journal};
-    RegisterTurn m_turn;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks, &m_turn}};
+    std::shared_ptr<RegisterTurn> m_sharedTurn = std::make_shared<RegisterTurn>();
+    RegisterTurn& m_turn = *m_sharedTurn;
+    TCash m_cash{
+        {m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks, m_sharedTurn}};
 };
 
 QByteArray hex(const common::ModulePacket& packet)

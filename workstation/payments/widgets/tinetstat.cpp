@@ -151,8 +151,7 @@ void TInetStat::BitBtnOkClick()
     };
     run(inetstat::TempTablesSql(), 0);
     for (const QString& table : tables)
-        run(inetstat::InsertSql(table, period.depart, period.number, inetstat::MonthNumber(*begin), inetstat::MonthNumber(*end)),
-            0);
+        run(inetstat::InsertSql(table, period.depart, period.number, *begin, *end), 0);
     run(inetstat::SelectSql(), 1);
     if (!error.isEmpty()) {
         m_context.ui.showMessage(QString(), QStringLiteral("Ошибка выполнения запроса:\n") + error);

@@ -13,6 +13,7 @@
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/paymentslistservice.h"
 #include "workstation/payments/widgets/tformpays.h"
+#include "workstation/payments/widgets/tinetstat.h"
 
 #include "testsupport/scriptedui.h"
 
@@ -21,6 +22,9 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTableView>
 
@@ -152,6 +156,23 @@ double showOtherShift(Office& o)
     return ms;
 }
 
+// «Статистика Интернет»: the twelve months up to this one counted into the memo,
+// from the click on «OK» until the memo shows the table.
+double inetStatistics(Office& o)
+{
+    ReportText report;
+    TInetStat form({o.fake.main, o.fake, report, o.ui, [] { return 0; }, [](const QString&) {}}, nullptr);
+    const QDate month = QDate::currentDate();
+    form.stat_begin()->setText(month.addMonths(-11).toString(QStringLiteral("MM.yyyy")));
+    form.stat_end()->setText(month.toString(QStringLiteral("MM.yyyy")));
+    form.show();
+    QElapsedTimer took;
+    took.start();
+    form.BitBtnOk()->click();
+    const double ms = double(took.nsecsElapsed()) / 1e6;
+    return form.findChild<QPlainTextEdit*>()->toPlainText().isEmpty() ? -1 : ms;
+}
+
 struct Action {
     QString name;
     std::function<double(Office&)> run;
@@ -185,6 +206,7 @@ int main(int argc, char** argv)
     const std::vector<Action> actions{
         {QStringLiteral("«Платежи»: the payments list of the current shift, opened and painted"), openList},
         {QStringLiteral("«Выбор смены»: another day's shift (2,740 rows) shown and painted"), showOtherShift},
+        {QStringLiteral("«Статистика Интернет»: twelve months counted into the memo"), inetStatistics},
     };
     say(QStringLiteral("| click to painted window | a year of data: median (min–max), s | demo data: median (min–max), s |"
                        "\n|---|---|---|"));

@@ -61,45 +61,11 @@ TEST(GrantSql, PrivilegesOfEachLevel)
 
 } // namespace
 
-// A line of SHOW GRANTS read as the server wrote it: the level's names unquoted
-// (backquoted or not, a backquote doubled), the privileges split outside column
-// lists, whose names may hold " ON " or commas; lines of no level are none.
-TEST(GrantSql, ShowGrantsLinesAreReadByTheirLevelsNames)
+// The privileges beyond a level's boxes, by the level's names as the server stores
+// them: an ordinary name written backquoted is the same level as the row that
+// stores it bare.
+TEST(GrantSql, PrivilegesBeyondTheBoxesAreReadAtTheLevelsNames)
 {
-    struct Case {
-        QString line;
-        QStringList level; // empty: no level
-        QStringList privileges;
-    } const cases[] = {
-        {QStringLiteral("GRANT SELECT, SHOW VIEW, TRIGGER ON `aaa_s1`.* TO `u`@`h`"),
-         {QStringLiteral("aaa_s1"), QStringLiteral("*")},
-         {QStringLiteral("SELECT"), QStringLiteral("SHOW VIEW"), QStringLiteral("TRIGGER")}},
-        {QStringLiteral("GRANT SELECT (`a ON b`, `c,d`), INSERT ON `d``x`.`t` TO `u`@`%`"),
-         {QStringLiteral("d`x"), QStringLiteral("t")},
-         {QStringLiteral("SELECT (`a ON b`, `c,d`)"), QStringLiteral("INSERT")}},
-        {QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO `u`@`h` WITH GRANT OPTION"),
-         {QStringLiteral("*"), QStringLiteral("*")},
-         {QStringLiteral("ALL PRIVILEGES")}},
-        {QStringLiteral("GRANT USAGE ON `sec\\_a\\_b`.* TO `u`@`h`"),
-         {QStringLiteral("sec\\_a\\_b"), QStringLiteral("*")},
-         {QStringLiteral("USAGE")}},
-        {QStringLiteral("GRANT INSERT ON plain.* TO 'u'@'h'"),
-         {QStringLiteral("plain"), QStringLiteral("*")},
-         {QStringLiteral("INSERT")}},
-        {QStringLiteral("GRANT `role1` TO `u`@`h`"), {}, {}},
-        {QStringLiteral("GRANT PROXY ON ''@'%' TO 'u'@'h'"), {}, {}},
-        {QStringLiteral("GRANT SELECT ON `open.* TO `u`@`h`"), {}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line.toStdString());
-        const std::optional<quarim::GrantLine> read = quarim::ParseGrantLine(c.line);
-        ASSERT_EQ(read.has_value(), !c.level.isEmpty());
-        if (!read)
-            continue;
-        EXPECT_EQ(read->level, c.level);
-        EXPECT_EQ(read->privileges, c.privileges);
-    }
-    // An ordinary name written backquoted is the same level as the row that stores it bare.
     const QStringList lines = {QStringLiteral("GRANT SELECT, SHOW VIEW, TRIGGER ON `aaa_s1`.* TO `u`@`h`"),
                                QStringLiteral("GRANT SELECT, TRIGGER ON `aaa_s1`.`t` TO `u`@`h`")};
     TGrantTarget db;
