@@ -424,8 +424,9 @@ private:
     void refuseRepeatedHour(const TFieldInfo& info, const QByteArray& text);
     // Other stored rows showing the row just written: shown as `after`, or removed (null: deleted).
     void showWrittenInAlikeRows(RowView before, const RowBlock* after);
-    // Why a new row cannot be read back by its typed key; empty when it can.
-    QString newRowKeyNotKnown(RowView typed);
+    // Why a row about to be written cannot be read back by its typed key (`old`: its
+    // row before an edit; none for a new row); empty when it can.
+    QString rowKeyNotKnown(RowView typed, std::optional<RowView> old);
     QString exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const;
     void onSqlChanged(bool closes);
     void setTemplate(QStringList& target, const QStringList& sql);

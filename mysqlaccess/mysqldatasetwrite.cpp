@@ -340,17 +340,20 @@ void TMySQLDatasetBase::InternalPost()
         // stored row, another user). Nothing changed, nothing is sent.
         const bool anyModified
             = std::any_of(m_fieldInfos.begin(), m_fieldInfos.end(), [](const auto& info) { return info->Modified; });
+        auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
+        const QString keyNotKnown
+            = anyModified && buffer && m_oldRecord ? rowKeyNotKnown(buffer->row(), m_oldRecord->view()) : QString();
         // No statement: nothing was written, so the stored row stays as it was.
-        if (!anyModified || !execRecordStep(m_sqlUpdate)) {
-        } else if (m_resultType == rtIncremental) {
-            Requery();
-        } else if (auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
-                   buffer && m_currentIndex >= 0 && m_currentIndex < StoredRowCount()) {
-            // Values a stream still holds back reach the stored row with the post.
-            const RowBlock shown = shownAfterWrite(buffer->row());
-            Records().replace(size_t(m_currentIndex), shown.view());
-            if (m_oldRecord)
-                showWrittenInAlikeRows(m_oldRecord->view(), &shown);
+        if (anyModified && execRecordStep(m_sqlUpdate)) {
+            if (m_resultType == rtIncremental) {
+                Requery();
+            } else if (buffer && m_currentIndex >= 0 && m_currentIndex < StoredRowCount()) {
+                // Values a stream still holds back reach the stored row with the post.
+                const RowBlock shown = shownAfterWrite(buffer->row(), keyNotKnown);
+                Records().replace(size_t(m_currentIndex), shown.view());
+                if (m_oldRecord)
+                    showWrittenInAlikeRows(m_oldRecord->view(), &shown);
+            }
         }
     } else if (State() == dsInsert) {
         auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
@@ -365,7 +368,7 @@ void TMySQLDatasetBase::InternalAddRecord(TRecInfo& buffer)
 {
     if (!HasModifiedNonKeyFields())
         MarkAllModified();
-    const QString keyNotKnown = newRowKeyNotKnown(buffer.row());
+    const QString keyNotKnown = rowKeyNotKnown(buffer.row(), std::nullopt);
     if (!execRecordStep(m_sqlInsert))
         return;
     if (m_resultType == rtIncremental) {
@@ -436,24 +439,35 @@ void TMySQLDatasetBase::showWrittenInAlikeRows(RowView before, const RowBlock* a
     }
 }
 
-// A new row is read back by its key: the id the server gave an AUTO_INCREMENT
-// column, or the key as typed. A trigger may store the row under another key, and
-// the typed one may then name a row that was there before: the row the user would
-// then see, edit and delete would be that one. A typed key another row already
-// holds cannot be the new row's once the insert succeeds; why, when so.
-QString TMySQLDatasetBase::newRowKeyNotKnown(RowView typed)
+// A written row is read back by its key: the id the server gave a new row's
+// AUTO_INCREMENT column, or the key as typed. A trigger may store the row under
+// another key, and the typed one may then name a row that was there before: the
+// row the user would then see, edit and delete would be that one. A typed key
+// another row already holds cannot be the written row's once the write succeeds;
+// why, when so. `old`: the row's key before an edit, which is its own.
+QString TMySQLDatasetBase::rowKeyNotKnown(RowView typed, std::optional<RowView> old)
 {
     if (m_local || m_cachedUpdates || !m_server)
         return {};
     const RowTarget& target = rowTarget();
     if (!target.refusal.isEmpty() || target.key.empty())
         return {};
-    for (const int column : target.key)
-        if (m_fieldInfos[size_t(column)]->Flags & mysqlflag::kAutoIncrement)
-            return {};
+    // An edit that leaves the key is read back by it; a new row by its id.
+    const auto keyColumnIs = [&](quint32 flag, bool modified) {
+        return std::any_of(target.key.begin(), target.key.end(), [&](int column) {
+            const TFieldInfo& info = *m_fieldInfos[size_t(column)];
+            return (info.Flags & flag) == flag && (!modified || info.Modified);
+        });
+    };
+    if (old ? !keyColumnIs(0, true) : keyColumnIs(mysqlflag::kAutoIncrement, false))
+        return {};
     qint64 holding = 0;
     try {
-        holding = countRows(target.table, keyCondition(typed), {});
+        QString condition = keyCondition(typed);
+        // A key changed only where its collation sees no change names the row itself.
+        if (old)
+            condition = QLatin1Char('(') + condition + QStringLiteral(") AND NOT (") + keyCondition(*old) + QLatin1Char(')');
+        holding = countRows(target.table, condition, {});
     } catch (const EDatabaseError&) {
         // A key the server cannot look up now is judged by the insert itself.
         return {};

@@ -138,6 +138,25 @@ TEST(MySQLDatasetWrite, ANewRowATriggerMovedIsNeverTakenForTheRowItsTypedKeyName
         ds.Delete();
         EXPECT_EQ(rows(s.server, all), QStringList{QStringLiteral("1|old")});
     }
+
+    // A key typed over in an edit, moved likewise onto a key free before.
+    s.exec(QStringLiteral("create table tu (id int not null primary key, name varchar(9))"));
+    s.exec(QStringLiteral("insert into tu values (1, 'mine'), (3, 'other')"));
+    s.exec(QStringLiteral("create trigger tu_move before update on tu for each row set new.id = new.id + 100"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetTableName(QStringLiteral("tu"));
+    ds.Open();
+    QString told;
+    ds.OnRowNotReadBack = [&](const QString& reason) { told = reason; };
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("id"))->SetReadOnly(false);
+    ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("3"));
+    ds.Post();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("another row of tu already held the key"))) << told.toStdString();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("mine"));
+    EXPECT_TRUE(errorOf([&] { ds.Delete(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
+    EXPECT_EQ(rows(s.server, QStringLiteral("select id, name from tu order by id")), QStringList({"3|other", "103|mine"}));
 }
 
 TEST(MySQLDatasetWrite, InsertShowsTheNewIdAndWritesDefaults)
