@@ -290,6 +290,7 @@ void TMySQLDatasetBase::clearResult()
     if (auto* shown = static_cast<TRecInfo*>(ActiveBuffer()))
         shown->detach();
     m_records.clear();
+    m_rowsShownAsTyped.clear();
     m_recordsExist = false;
     m_tableNames.clear();
     m_fieldInfos.clear();
@@ -382,14 +383,28 @@ void TMySQLDatasetBase::Requery()
 
 void TMySQLDatasetBase::ExecuteQuery()
 {
-    MySqlClient& client = m_server->client();
     m_floatColumns.clear();
     QStringList statements = m_sql;
     SplitSQLStatements(statements);
     m_statementWarnings = {};
     m_warningsByStatement.clear();
     m_statementsRun = statements.size();
+    m_failedStatement = 0;
+    m_resultsNotShown = 0;
+    try {
+        runStatements(statements);
+    } catch (...) {
+        m_failedStatement = m_statementAt;
+        throw;
+    }
+}
+
+void TMySQLDatasetBase::runStatements(const QStringList& statements)
+{
+    MySqlClient& client = m_server->client();
+    m_statementAt = 0;
     for (qsizetype number = 1; number <= statements.size(); ++number) {
+        m_statementAt = number;
         const QString& statement = statements[number - 1];
         bool proceed = true;
         QString sql = m_macrosEnabled ? ExpandedStatement(statement) : statement;
@@ -400,10 +415,14 @@ void TMySQLDatasetBase::ExecuteQuery()
         m_lastSQL = sql;
         if (m_server->IntVer() < TMySQLServer::kFirstKeepingSemicolon && sql.endsWith(QLatin1Char(';')))
             sql.chop(1);
-        if (number > 1)
+        if (number > 1) {
+            // A failure among the rows of the statement before is that statement's.
+            m_statementAt = number - 1;
             finishStatementRows();
-        else
+            m_statementAt = number;
+        } else {
             DrainResult();
+        }
         const QByteArray encoded = m_server->encode(sql);
         // Rows all read at the open come sooner over the binary protocol.
         const bool binary = m_resultType == rtLocal && m_server->IntVer() >= TMySQLServer::kFirstWithPreparedStatements
@@ -470,6 +489,7 @@ void TMySQLDatasetBase::readFurtherResults()
                 break;
             continue;
         }
+        ++m_resultsNotShown;
         const FetchEnd end = client.fetchRows(m_handle, more, nullptr, {});
         client.freeResult(more);
         if (end == FetchEnd::Failed)
@@ -489,6 +509,13 @@ void TMySQLDatasetBase::keepRowsWarnings()
         m_statementWarnings.add(left);
         m_warningsByStatement.push_back({number, left});
     }
+}
+
+QString TMySQLDatasetBase::FailedStatementPlace() const
+{
+    if (m_failedStatement == 0 || m_statementsRun < 2)
+        return {};
+    return QStringLiteral("Statement %1 of %2").arg(m_failedStatement).arg(m_statementsRun);
 }
 
 QString TMySQLDatasetBase::StatementWarningsText() const

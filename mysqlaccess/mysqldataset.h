@@ -185,6 +185,12 @@ public:
     // The same told statement by statement, one line each ("Statement 2 of 3 left 2
     // warnings. The first: …"); empty when none left any.
     QString StatementWarningsText() const;
+    // Where in its script the statement that made the last open fail stands
+    // ("Statement 2 of 5"); empty for a single statement or no failure.
+    QString FailedStatementPlace() const;
+    // The results of the last open's statements after each one's first (a CALL's
+    // second SELECT on), read and dropped: the grid shows one result.
+    qsizetype ResultsNotShown() const { return m_resultsNotShown; }
     const QString& LastInsertID() const { return m_lastInsertID; }
     const QString& PrimaryFields() const { return m_primaryFields; }
     const QString& UniqueFields() const { return m_uniqueFields; }
@@ -392,6 +398,7 @@ protected:
 
 private:
     void clearResult();
+    void runStatements(const QStringList& statements);
     // One piece of rows, off the window's thread when it asks; ends the result at its
     // last row, raises when it failed.
     FetchEnd readRows(const FetchLimit& limit);
@@ -415,7 +422,11 @@ private:
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
     void refuseRepeatedHour(const TFieldInfo& info, const QByteArray& text);
-    void markRowWrittenBack();
+    // Other stored rows showing the row just written: shown as `after`, or removed (null: deleted).
+    void showWrittenInAlikeRows(RowView before, const RowBlock* after);
+    // Why a row about to be written cannot be read back by its typed key (`old`: its
+    // row before an edit; none for a new row); empty when it can.
+    QString rowKeyNotKnown(RowView typed, std::optional<RowView> old);
     QString exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const;
     void onSqlChanged(bool closes);
     void setTemplate(QStringList& target, const QStringList& sql);
@@ -512,9 +523,17 @@ private:
         QString reason;
     };
     StoredRow storedRow(RowView written);
+    // The row a condition names, as the result reads it (expressions as `shown` has
+    // them), and how many rows it names (up to 2); a failure's text as the reason.
+    StoredRow readStoredRow(const QString& condition, RowView shown, qint64& found);
+    // Raises unless the row a write is aimed at holds what the grid showed of it.
+    void refuseChangedSinceRead(const QString& condition, RowView old);
     // What the grid shows of a row just written: the stored row, or the written one
-    // with the user told why it is not read back (mysqldatasetstoredrow.cpp).
-    RowBlock shownAfterWrite(RowView written);
+    // with the user told why it is not read back (`notKnown`: why it cannot be known
+    // without reading) (mysqldatasetstoredrow.cpp).
+    RowBlock shownAfterWrite(RowView written, const QString& notKnown = {});
+    // Raises for a row shown as typed after its write, until the rows are read again.
+    void refuseRowShownAsTyped(RowView old) const;
     // A write of one shown row: taken back unless it matched exactly one row.
     void sendOneRowStatement(const QByteArray& statement, const std::vector<QByteArray>& bound, const QString& verb);
     QString columnMatch(RowView row, int column, QString* inexactReason);
@@ -588,8 +607,15 @@ private:
     };
     std::vector<WarningsOfStatement> m_warningsByStatement;
     qsizetype m_statementsRun = 0;
+    // The statement (from 1) being sent or read, and the one the last open failed at (0: none).
+    qsizetype m_statementAt = 0;
+    qsizetype m_failedStatement = 0;
+    qsizetype m_resultsNotShown = 0;
     // The statement (from 1) whose rows are being read, whose warnings come at their end; 0: none.
     qsizetype m_rowsOfStatement = 0;
+    // Rows written but shown as typed, as the grid holds them: their key may name
+    // another row of the table (a trigger moved it), so no write goes by it.
+    std::vector<RowBlock> m_rowsShownAsTyped;
     // The statement being sent writes one shown row (a record step's).
     bool m_writesShownRow = false;
     bool m_local = false;

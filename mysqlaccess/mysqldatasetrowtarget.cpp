@@ -543,11 +543,15 @@ QString TMySQLDatasetBase::shownRowCondition(RowView old)
     const RowTarget& target = rowTarget();
     if (!target.refusal.isEmpty())
         throw EDatabaseError(target.refusal);
+    refuseRowShownAsTyped(old);
     if (target.key.empty())
         return rowWithoutKey(old);
     const size_t boundBefore = m_boundValues ? m_boundValues->size() : 0;
     const QString condition = keyCondition(old);
     requireOneRow(countBoundRows(target.table, condition, boundBefore), false);
+    // A held-back write follows earlier ones not sent yet, which the table does not hold.
+    if (!m_cachedUpdates)
+        refuseChangedSinceRead(condition, old);
     return condition;
 }
 

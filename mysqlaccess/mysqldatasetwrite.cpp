@@ -300,20 +300,6 @@ void TMySQLDatasetBase::MarkAllModified()
         info->Modified = true;
 }
 
-// An edited row written whole: every column but those whose shown text stands for
-// more than one stored value (a TIMESTAMP in the hour the clocks go back, a FLOAT
-// shown rounded, a text shown in a set lacking some of its characters as '?'),
-// which written back as that text could change, so they are left as they are stored.
-void TMySQLDatasetBase::markRowWrittenBack()
-{
-    constexpr quint32 kUnfixedDecimals = 31;
-    for (int i = 0; i < FieldInfoCount(); ++i) {
-        TFieldInfo& info = *m_fieldInfos[size_t(i)];
-        const bool shownRounded = info.FieldType == mysqltype::kFloat && !info.FloatAsDouble && info.Decimals >= kUnfixedDecimals;
-        info.Modified = info.Modified || (info.FieldType != mysqltype::kTimestamp && !shownRounded && !shownMayLoseCharacters(i));
-    }
-}
-
 void TMySQLDatasetBase::clearModified()
 {
     for (const auto& info : m_fieldInfos)
@@ -349,17 +335,25 @@ void TMySQLDatasetBase::InternalInsert()
 void TMySQLDatasetBase::InternalPost()
 {
     if (State() == dsEdit) {
-        if (!HasModifiedNonKeyFields())
-            markRowWrittenBack();
+        // Only what the user changed is written: a column written back from what the
+        // grid showed would undo what was stored since (another grid row of the same
+        // stored row, another user). Nothing changed, nothing is sent.
+        const bool anyModified
+            = std::any_of(m_fieldInfos.begin(), m_fieldInfos.end(), [](const auto& info) { return info->Modified; });
+        auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
+        const QString keyNotKnown
+            = anyModified && buffer && m_oldRecord ? rowKeyNotKnown(buffer->row(), m_oldRecord->view()) : QString();
         // No statement: nothing was written, so the stored row stays as it was.
-        if (!execRecordStep(m_sqlUpdate))
-            return;
-        if (m_resultType == rtIncremental) {
-            Requery();
-        } else if (auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
-                   buffer && m_currentIndex >= 0 && m_currentIndex < StoredRowCount()) {
-            // Values a stream still holds back reach the stored row with the post.
-            Records().replace(size_t(m_currentIndex), shownAfterWrite(buffer->row()).view());
+        if (anyModified && execRecordStep(m_sqlUpdate)) {
+            if (m_resultType == rtIncremental) {
+                Requery();
+            } else if (buffer && m_currentIndex >= 0 && m_currentIndex < StoredRowCount()) {
+                // Values a stream still holds back reach the stored row with the post.
+                const RowBlock shown = shownAfterWrite(buffer->row(), keyNotKnown);
+                Records().replace(size_t(m_currentIndex), shown.view());
+                if (m_oldRecord)
+                    showWrittenInAlikeRows(m_oldRecord->view(), &shown);
+            }
         }
     } else if (State() == dsInsert) {
         auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
@@ -374,6 +368,7 @@ void TMySQLDatasetBase::InternalAddRecord(TRecInfo& buffer)
 {
     if (!HasModifiedNonKeyFields())
         MarkAllModified();
+    const QString keyNotKnown = rowKeyNotKnown(buffer.row(), std::nullopt);
     if (!execRecordStep(m_sqlInsert))
         return;
     if (m_resultType == rtIncremental) {
@@ -399,13 +394,89 @@ void TMySQLDatasetBase::InternalAddRecord(TRecInfo& buffer)
         if ((m_fieldInfos[size_t(i)]->Flags & mysqlflag::kAutoIncrement) && !m_cachedUpdates
             && m_lastInsertID != QLatin1String("0"))
             values[size_t(i)] = m_lastInsertID.toLatin1();
-    const RowBlock row = shownAfterWrite(RowBlock::fromValues(values).view());
+    const RowBlock row = shownAfterWrite(RowBlock::fromValues(values).view(), keyNotKnown);
     if (m_currentIndex < 0 || m_currentIndex >= StoredRowCount()) {
         Records().append(row.view());
         m_currentIndex = StoredRowCount() - 1;
     } else {
         Records().insert(size_t(m_currentIndex), row.view());
     }
+}
+
+// A result may show one stored row more than once (a join repeats it for each row
+// it meets): once that row was written, every grid row showing it shows what the
+// table now holds, or goes with it when it was deleted, so that no later write
+// starts from values the table no longer holds. Rows are the same stored row when
+// they hold the same bytes in every column of the table; a table without a key may
+// hold rows alike that are other rows, and those are left as they are.
+void TMySQLDatasetBase::showWrittenInAlikeRows(RowView before, const RowBlock* after)
+{
+    if (m_local || m_cachedUpdates || !m_server || rowTarget().key.empty())
+        return;
+    std::vector<int> tableColumns;
+    for (int i = 0; i < FieldInfoCount(); ++i)
+        if (const TFieldInfo& info = *m_fieldInfos[size_t(i)]; !info.OrgTable.isEmpty() && !IsWorkTable(info.OrgTable))
+            tableColumns.push_back(i);
+    const auto sameStoredRow = [&](RowView row) {
+        return std::all_of(tableColumns.begin(), tableColumns.end(),
+                           [&](int i) { return row.valueOrNull(i) == before.valueOrNull(i); });
+    };
+    for (qint64 index = 0; index < StoredRowCount(); ++index) {
+        if ((after && index == m_currentIndex) || !sameStoredRow(Records().at(size_t(index))))
+            continue;
+        if (!after) {
+            Records().remove(size_t(index));
+            if (index < m_currentIndex)
+                --m_currentIndex;
+            --index;
+            continue;
+        }
+        // An expression of the result keeps what that grid row showed.
+        RowBlock shown(Records().at(size_t(index)));
+        for (const int i : tableColumns)
+            shown = shown.withValue(i, after->view().valueOrNull(i));
+        Records().replace(size_t(index), shown.view());
+    }
+}
+
+// A written row is read back by its key: the id the server gave a new row's
+// AUTO_INCREMENT column, or the key as typed. A trigger may store the row under
+// another key, and the typed one may then name a row that was there before: the
+// row the user would then see, edit and delete would be that one. A typed key
+// another row already holds cannot be the written row's once the write succeeds;
+// why, when so. `old`: the row's key before an edit, which is its own.
+QString TMySQLDatasetBase::rowKeyNotKnown(RowView typed, std::optional<RowView> old)
+{
+    if (m_local || m_cachedUpdates || !m_server)
+        return {};
+    const RowTarget& target = rowTarget();
+    if (!target.refusal.isEmpty() || target.key.empty())
+        return {};
+    // An edit that leaves the key is read back by it; a new row by its id.
+    const auto keyColumnIs = [&](quint32 flag, bool modified) {
+        return std::any_of(target.key.begin(), target.key.end(), [&](int column) {
+            const TFieldInfo& info = *m_fieldInfos[size_t(column)];
+            return (info.Flags & flag) == flag && (!modified || info.Modified);
+        });
+    };
+    if (old ? !keyColumnIs(0, true) : keyColumnIs(mysqlflag::kAutoIncrement, false))
+        return {};
+    qint64 holding = 0;
+    try {
+        QString condition = keyCondition(typed);
+        // A key changed only where its collation sees no change names the row itself.
+        if (old)
+            condition = QLatin1Char('(') + condition + QStringLiteral(") AND NOT (") + keyCondition(*old) + QLatin1Char(')');
+        holding = countRows(target.table, condition, {});
+    } catch (const EDatabaseError&) {
+        // A key the server cannot look up now is judged by the insert itself.
+        return {};
+    }
+    if (holding == 0)
+        return {};
+    return QStringLiteral("another row of %1 already held the key it was typed with, so the table stored it under "
+                          "another key (a trigger may have changed it)")
+        .arg(target.plainName);
 }
 
 void TMySQLDatasetBase::InternalDelete()
@@ -416,8 +487,11 @@ void TMySQLDatasetBase::InternalDelete()
         Requery();
         return;
     }
-    if (m_currentIndex >= 0 && m_currentIndex < StoredRowCount())
+    if (m_currentIndex >= 0 && m_currentIndex < StoredRowCount()) {
+        const RowBlock deleted(Records().at(size_t(m_currentIndex)));
         Records().remove(size_t(m_currentIndex));
+        showWrittenInAlikeRows(deleted.view(), nullptr);
+    }
     if (m_currentIndex > StoredRowCount() - 1)
         m_currentIndex = StoredRowCount() - 1;
     if (m_currentIndex < 0)

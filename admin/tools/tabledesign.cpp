@@ -38,6 +38,7 @@ FieldRow rowOf(const TAdmField& field)
     row.Check = field.Check;
     row.Invisible = field.Invisible;
     row.Compressed = field.Compressed;
+    row.WithoutVersioning = field.WithoutVersioning;
     return row;
 }
 
@@ -64,6 +65,7 @@ void copyInto(TAdmField& field, const FieldRow& row)
     field.Check = row.Check;
     field.Invisible = row.Invisible;
     field.Compressed = row.Compressed;
+    field.WithoutVersioning = row.WithoutVersioning;
 }
 
 } // namespace

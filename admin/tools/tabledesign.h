@@ -55,6 +55,7 @@ struct FieldRow {
     QString Check;
     bool Invisible = false;
     bool Compressed = false;
+    bool WithoutVersioning = false;
 };
 
 // One column of an index; the rows of one index follow each other.

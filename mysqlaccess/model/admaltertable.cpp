@@ -3,6 +3,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/readonlyquery.h"
 #include "platform/uiservice.h"
 
 #include <QRegularExpression>
@@ -27,6 +28,24 @@ bool isTimeType(const QString& typeName)
         if (typeName.compare(type, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// The types whose values are texts in a character set, which a collation belongs to.
+bool isTextType(const QString& typeName)
+{
+    static const QStringList texts = {QStringLiteral("char"),          QStringLiteral("varchar"),
+                                      QStringLiteral("tinytext"),      QStringLiteral("text"),
+                                      QStringLiteral("mediumtext"),    QStringLiteral("longtext"),
+                                      QStringLiteral("enum"),          QStringLiteral("set"),
+                                      QStringLiteral("national char"), QStringLiteral("national varchar"),
+                                      QStringLiteral("nchar"),         QStringLiteral("nvarchar")};
+    return texts.contains(typeName.trimmed(), Qt::CaseInsensitive);
+}
+
+// The digits of a second a time type keeps: datetime(6) six, datetime none.
+int fractionDigits(const TAdmField& field)
+{
+    return isTimeType(field.TypeName) && field.TypeClass == tcDateTime ? std::max(0, int(field.Length)) : -1;
 }
 
 } // namespace
@@ -79,7 +98,7 @@ QString TAdmAlterTable::serverExpression(const QString& expression) const
     return AdmNoBackslashEscapes(server()) ? WithoutBackslashEscapes(renamed) : renamed;
 }
 
-QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
+QString TAdmAlterTable::typeText(const TAdmField& field) const
 {
     QString text = field.TypeName;
     switch (field.TypeClass) {
@@ -96,7 +115,8 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
             text += QStringLiteral("(%1,%2)").arg(field.Length).arg(field.Decimals);
         else if (intVer() < kFirstWithDefaultDecimal)
             text += QStringLiteral("(10,0)");
-        if (change && field.Unsigned)
+        // A new column as a changed one: "unsigned" is the type's, whichever clause.
+        if (field.Unsigned)
             text += QStringLiteral(" unsigned");
         if (field.ZeroFilled)
             text += QStringLiteral(" zerofill");
@@ -120,7 +140,9 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
     }
     if (field.Compressed)
         text += QStringLiteral(" compressed");
-    if (!field.Collation.isEmpty() && IsPlainWord(field.Collation))
+    // A collation is a text's: kept on a column changed to bytes (varbinary, blob),
+    // the server would make it a text column again.
+    if (!field.Collation.isEmpty() && IsPlainWord(field.Collation) && isTextType(field.TypeName))
         text += QStringLiteral(" collate ") + field.Collation;
     text += field.AllowNulls ? QStringLiteral(" null") : QStringLiteral(" not null");
     if ((field.HasDefault || !field.Default.isEmpty()) && !field.AutoInc) {
@@ -140,6 +162,9 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
         text += QStringLiteral(" invisible");
     if (!field.Comment.isEmpty())
         text += QStringLiteral(" comment '") + escape(field.Comment) + QLatin1Char('\'');
+    // Left unsaid, the change would put the column under the table's versioning.
+    if (field.WithoutVersioning)
+        text += QStringLiteral(" without system versioning");
     if (!field.Check.isEmpty())
         text += QStringLiteral(" check (") + serverExpression(field.Check) + QLatin1Char(')');
     return text;
@@ -147,13 +172,13 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
 
 QString TAdmAlterTable::columnText(const TAdmField& field, const QString& prefix) const
 {
-    return QLatin1Char(' ') + prefix + QLatin1Char(' ') + quote(field.Name) + QLatin1Char(' ') + typeText(field, false);
+    return QLatin1Char(' ') + prefix + QLatin1Char(' ') + quote(field.Name) + QLatin1Char(' ') + typeText(field);
 }
 
 QString TAdmAlterTable::changeColumnText(const TAdmField& field) const
 {
     return QStringLiteral("change column ") + quote(field.OldName) + QLatin1Char(' ') + quote(field.Name) + QLatin1Char(' ')
-        + typeText(field, true);
+        + typeText(field);
 }
 
 QString TAdmAlterTable::indexText(const TAdmIndex& index, bool add) const
@@ -346,6 +371,44 @@ QStringList TAdmAlterTable::BuildAlter()
     return SQL;
 }
 
+QString TAdmAlterTable::SilentlyAlteredValues() const
+{
+    constexpr int kMostDigits = 6;
+    TMySQLServer* s = server();
+    if (!s || !Table || Table->Name.isEmpty())
+        return {};
+    QStringList told;
+    for (int i = 0; i < ChangeFields.Count(); ++i) {
+        const TAdmField& changed = *ChangeFields.GetItem(i);
+        const TAdmField* stored = nullptr;
+        for (int j = 0; j < Table->Fields.Count() && !stored; ++j)
+            if (Table->Fields.GetItem(j)->Name == changed.OldName)
+                stored = Table->Fields.GetItem(j);
+        if (!stored)
+            continue;
+        const int before = fractionDigits(*stored);
+        const int after = fractionDigits(changed);
+        if (before <= 0 || after < 0 || after >= before)
+            continue;
+        // A value with a digit past those kept is one the change alters.
+        qint64 unit = 1;
+        for (int digit = after; digit < kMostDigits; ++digit)
+            unit *= 10;
+        const QString sql = QStringLiteral("select count(*) from %1 where microsecond(%2) mod %3 <> 0")
+                                .arg(quote(Table->Name), quote(changed.OldName))
+                                .arg(unit);
+        const std::unique_ptr<TMySQLDataset> count = OpenReadOnlyQuery(*s, sql);
+        const qint64 values = count->Eof() ? 0 : count->Fields(0)->AsLargeInt();
+        if (values > 0)
+            told << QStringLiteral("%1 values of column %2 hold more digits of a second than %3 keeps: the change cuts "
+                                   "them, and the server does not say so.")
+                        .arg(values)
+                        .arg(quote(changed.Name),
+                             after > 0 ? changed.TypeName + QStringLiteral("(%1)").arg(after) : changed.TypeName);
+    }
+    return told.join(QLatin1Char('\n'));
+}
+
 bool TAdmAlterTable::CreateTable()
 {
     try {
@@ -382,11 +445,18 @@ bool TAdmAlterTable::run()
             if (!proceed)
                 return false;
         }
+        // Counted before the change, which leaves nothing to count.
+        const QString silent = SilentlyAlteredValues();
         // A column made shorter or of another type keeps what the server made of its
         // values out of strict mode: said, as the rows it cut are not shown here.
         const WriteOutcome outcome = s->ExecWrite(SQL.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QStringList told;
         if (outcome.changes.any())
-            s->services().ui.messageBox(QStringLiteral("Information"), outcome.changes.text(), platform::MsgIcon::Warning);
+            told << outcome.changes.text();
+        if (!silent.isEmpty())
+            told << silent;
+        if (!told.isEmpty())
+            s->services().ui.messageBox(QStringLiteral("Information"), told.join(QLatin1Char('\n')), platform::MsgIcon::Warning);
         return true;
     } catch (const Exception& e) {
         platform::errorBox(server()->services().ui, QString(), e.message());

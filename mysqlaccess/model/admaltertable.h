@@ -44,6 +44,12 @@ public:
     QStringList BuildCreate();
     QStringList BuildAlter();
 
+    // What the changes will alter in the stored values that the server says nothing
+    // of (a time type given fewer digits of a second cuts the rest silently): how
+    // many values of which column, counted in the table now; empty when none.
+    // Raises when the table cannot be read.
+    QString SilentlyAlteredValues() const;
+
 private:
     TMySQLServer* server() const;
     quint32 intVer() const;
@@ -52,7 +58,7 @@ private:
     QString serverExpression(const QString& expression) const;
     QString columnText(const TAdmField& field, const QString& prefix) const;
     QString changeColumnText(const TAdmField& field) const;
-    QString typeText(const TAdmField& field, bool change) const;
+    QString typeText(const TAdmField& field) const;
     QString indexText(const TAdmIndex& index, bool add) const;
     QStringList optionLines() const;
     QHash<QString, QString> renamedColumns() const;

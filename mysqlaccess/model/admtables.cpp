@@ -207,6 +207,7 @@ bool TAdmTable::LoadFields()
             || extra.contains(QLatin1String("virtual"), Qt::CaseInsensitive)
             || extra.contains(QLatin1String("persistent"), Qt::CaseInsensitive);
         field->Invisible = extra.contains(QLatin1String("invisible"), Qt::CaseInsensitive);
+        field->WithoutVersioning = extra.contains(QLatin1String("without system versioning"), Qt::CaseInsensitive);
         field->Compressed = type.contains(QLatin1String("compressed"), Qt::CaseInsensitive);
         field->Unsigned = type.contains(QLatin1String("unsigned"));
         field->ZeroFilled = type.contains(QLatin1String("zerofill"));

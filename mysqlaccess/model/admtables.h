@@ -91,6 +91,8 @@ struct TAdmField {
     QString Check;          // the column's own CHECK, as the server writes it
     bool Invisible = false; // left out of "select *"
     bool Compressed = false;
+    // A column of a system-versioned table kept out of its history.
+    bool WithoutVersioning = false;
 
     // Stores the name; a known type name (exact case) sets TypeClass, others leave it.
     void SetFieldType(const QString& name);

@@ -49,7 +49,9 @@ struct Table {
     TMySQLDataset ds;
 };
 
-TEST(MySQLDatasetWrite, EditsWriteTheChangedColumnsOrAllWhenOnlyTheKeyChanged)
+// Only the columns typed into are written: a key changed alone is the key alone, and
+// a post with nothing changed sends nothing.
+TEST(MySQLDatasetWrite, EditsWriteOnlyTheChangedColumns)
 {
     REQUIRE_PRIVATE_DB(db);
     Table t(db);
@@ -63,8 +65,98 @@ TEST(MySQLDatasetWrite, EditsWriteTheChangedColumnsOrAllWhenOnlyTheKeyChanged)
     t.field("id")->SetReadOnly(false);
     t.field("id")->SetAsString(QStringLiteral("10"));
     t.ds.Post();
-    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set id=10,a=1,b='uno',bin=NULL where (id=1)"));
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set id=10 where (id=1)"));
     EXPECT_EQ(t.table(), QStringList({"2|2|two", "10|1|uno"}));
+
+    t.ds.Edit();
+    t.ds.Post();
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set id=10 where (id=1)"));
+}
+
+// A trigger may store a new row under another key than the one typed. The row is
+// then shown as typed, the user told, and nothing is written by its typed key until
+// the rows are read again: that key may be another row's, which must stay as it is.
+// An AUTO_INCREMENT key is read back by the id the server stored.
+TEST(MySQLDatasetWrite, ANewRowATriggerMovedIsNeverTakenForTheRowItsTypedKeyNames)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table tr (id int not null primary key, name varchar(9))"));
+    s.exec(QStringLiteral("create table ta (id int not null auto_increment primary key, name varchar(9))"));
+    for (const char* table : {"tr", "ta"}) {
+        s.exec(QStringLiteral("insert into %1 values (1, 'old')").arg(QLatin1String(table)));
+        s.exec(QStringLiteral("create trigger %1_move before insert on %1 for each row set new.id = new.id + 100")
+                   .arg(QLatin1String(table)));
+    }
+    const struct {
+        const char* table;
+        int typed;
+        const char* told; // empty: read back
+    } cases[] = {
+        {"tr", 1, "another row of tr already held the key it was typed with"},
+        {"tr", 5, "no row of tr holds the key it was written with"},
+        {"ta", 1, ""},
+    };
+    for (const auto& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        SCOPED_TRACE((table + QString::number(c.typed)).toStdString());
+        const QString all = QStringLiteral("select id, name from %1 order by id").arg(table);
+        TMySQLDataset ds;
+        ds.SetServer(&s.server);
+        ds.SetTableName(table);
+        ds.Open();
+        QString told;
+        ds.OnRowNotReadBack = [&](const QString& reason) { told = reason; };
+        ds.Append();
+        ds.FieldByName(QStringLiteral("id"))->SetReadOnly(false);
+        ds.FieldByName(QStringLiteral("id"))->SetAsString(QString::number(c.typed));
+        ds.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("new"));
+        ds.Post();
+        const int storedId = c.typed + 100;
+        const QStringList after = rows(s.server, all);
+        EXPECT_TRUE(after.contains(QStringLiteral("1|old")) && after.contains(QStringLiteral("%1|new").arg(storedId)))
+            << after.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("new"));
+        if (!*c.told) {
+            EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+            EXPECT_EQ(ds.FieldByName(QStringLiteral("id"))->AsString(), QString::number(storedId));
+            ds.Delete();
+            EXPECT_EQ(rows(s.server, all), QStringList{QStringLiteral("1|old")});
+            continue;
+        }
+        EXPECT_TRUE(told.startsWith(QString::fromLatin1(c.told))) << told.toStdString();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("id"))->AsString(), QString::number(c.typed));
+        EXPECT_TRUE(errorOf([&] { ds.Delete(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("lost"));
+        EXPECT_TRUE(errorOf([&] { ds.Post(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
+        ds.Cancel();
+        EXPECT_EQ(rows(s.server, all), after);
+        // Read again, the rows are the table's own and are written as usual.
+        ds.Refresh();
+        ASSERT_TRUE(ds.Locate(QStringLiteral("id"), storedId, 0));
+        ds.Delete();
+        EXPECT_EQ(rows(s.server, all), QStringList{QStringLiteral("1|old")});
+    }
+
+    // A key typed over in an edit, moved likewise onto a key free before.
+    s.exec(QStringLiteral("create table tu (id int not null primary key, name varchar(9))"));
+    s.exec(QStringLiteral("insert into tu values (1, 'mine'), (3, 'other')"));
+    s.exec(QStringLiteral("create trigger tu_move before update on tu for each row set new.id = new.id + 100"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetTableName(QStringLiteral("tu"));
+    ds.Open();
+    QString told;
+    ds.OnRowNotReadBack = [&](const QString& reason) { told = reason; };
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("id"))->SetReadOnly(false);
+    ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("3"));
+    ds.Post();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("another row of tu already held the key"))) << told.toStdString();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("mine"));
+    EXPECT_TRUE(errorOf([&] { ds.Delete(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
+    EXPECT_EQ(rows(s.server, QStringLiteral("select id, name from tu order by id")), QStringList({"3|other", "103|mine"}));
 }
 
 TEST(MySQLDatasetWrite, InsertShowsTheNewIdAndWritesDefaults)
@@ -470,8 +562,8 @@ TEST(MySQLDatasetWrite, AWriteTakenBackInsideTheUsersTransactionKeepsTheirWork)
     EXPECT_EQ(rows(s.server, QStringLiteral("select id, v from t order by id")), QStringList({"1|0", "2|0"}));
 }
 
-// An edit of the key alone writes the row whole, but a TIMESTAMP of the hour the
-// clocks go back shows one text for two moments: it is left as stored, not moved.
+// A TIMESTAMP of the hour the clocks go back shows one text for two moments: an
+// edit of the key alone leaves it as stored, not moved.
 TEST(MySQLDatasetWrite, AKeyOnlyEditLeavesATimestampOfTheRepeatedHourAsStored)
 {
     REQUIRE_PRIVATE_DB(db);
@@ -488,13 +580,13 @@ TEST(MySQLDatasetWrite, AKeyOnlyEditLeavesATimestampOfTheRepeatedHourAsStored)
     ds.Edit();
     ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("2"));
     ds.Post();
-    EXPECT_EQ(ds.LastSQL(), QStringLiteral("update w set id=2,name='gmt' where (id=1)"));
+    EXPECT_EQ(ds.LastSQL(), QStringLiteral("update w set id=2 where (id=1)"));
     EXPECT_EQ(rows(s.server, QStringLiteral("select id, unix_timestamp(ts) from w")),
               QStringList{QStringLiteral("2|1729992600")});
 }
 
-// An edit of the key alone writes the row whole; a text column the connection's set
-// shows with '?' (characters it lacks) must keep its stored bytes, not become '?'.
+// A text column the connection's set shows with '?' (characters it lacks) keeps its
+// stored bytes through an edit of the key alone, never becoming '?'.
 TEST(MySQLDatasetWrite, AKeyOnlyEditKeepsATextTheConnectionShowsWithQuestionMarks)
 {
     REQUIRE_PRIVATE_DB(db);

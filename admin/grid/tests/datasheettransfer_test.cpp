@@ -363,7 +363,8 @@ TEST_F(TransferTest, TheSummaryCountsTheRowsTheServerChanged)
 }
 
 // Rows a trigger moved off the key they were written with cannot be read back: the
-// summary counts them, in place of a box for each.
+// summary counts them, in place of a box for each, and names the cause, a key that
+// holds a versioned table's row end (which the server sets) apart from a trigger.
 TEST_F(TransferTest, TheSummaryCountsTheRowsNotReadBack)
 {
     exec(QStringLiteral("create table moved (id int not null primary key, v varchar(3))"));
@@ -383,6 +384,22 @@ TEST_F(TransferTest, TheSummaryCountsTheRowsNotReadBack)
                            "information\tInformation\tRows added: 2, replaced: 0, skipped: 0, refused: 0.\\nRows shown as "
                            "typed, as they cannot be read back: 2. The first: no row of moved holds the key it was "
                            "written with (a trigger or the server may have changed it)."}));
+
+    exec(QStringLiteral("create table versioned (id int not null, v varchar(3), row_start timestamp(6) as row start, "
+                        "row_end timestamp(6) as row end, period for system_time (row_start, row_end), "
+                        "primary key (id, row_end)) with system versioning"));
+    TMySQLDataset copy;
+    copy.SetServer(&m_server);
+    copy.SetTableName(QStringLiteral("versioned"));
+    copy.SetSQL(QStringLiteral("select * from versioned"));
+    copy.Open();
+    ui.lines.clear();
+    m_transfer.PasteDataText(ui, copy, all, {}, QStringLiteral("1\ta\r\n"), m_tab);
+    EXPECT_EQ(ui.lines.value(1),
+              QStringLiteral("information\tInformation\tRows added: 1, replaced: 0, skipped: 0, refused: 0.\\nRows shown "
+                             "as typed, as they cannot be read back: 1. The first: its key holds row_end, whose value the "
+                             "server sets itself (a generated column, or the row end of a system-versioned table), so no "
+                             "row of versioned holds the key as it was written."));
 }
 
 // A header naming a column twice: the last value is taken, as before, and the

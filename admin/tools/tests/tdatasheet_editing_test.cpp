@@ -337,3 +337,71 @@ TEST_F(DataSheetEditingTest, TypingANewKeyKeepsANameShownWithQuestionMarks)
         << qPrintable(after.join(',')) << "\n"
         << qPrintable(m_ui.lines.join('\n'));
 }
+
+// A join shows one stored row once for each row it meets. A value typed into one grid
+// row shows in the others; a key typed later into another writes the key alone, so
+// the value typed first stays; a row another user changed meanwhile is not written
+// from the values the grid showed; and a deleted row leaves every grid row showing it.
+TEST_F(DataSheetEditingTest, AJoinedRowIsWrittenOnlyWhereTypedAndNeverFromStaleValues)
+{
+    exec(QStringLiteral("create table base (id int not null primary key, v int, cat varchar(5))"));
+    exec(QStringLiteral("create table child (id int not null primary key, base_id int, foreign key (base_id) "
+                        "references base (id) on update cascade on delete cascade)"));
+    exec(QStringLiteral("insert into base values (1, 5, 'x'), (2, 6, 'y')"));
+    exec(QStringLiteral("insert into child values (10, 1), (11, 1), (12, 2)"));
+    const auto stored = [&] { return quarim::test::QueryRows(m_server, QStringLiteral("select * from base order by id")); };
+    quarim::test::TableSheet sheet(m_ui, m_server, QStringLiteral("base"), [](TMySQLDataset& ds) {
+        ds.SetSQL(QStringLiteral("select b.* from base b join child c on c.base_id = b.id order by c.id"));
+    });
+    QTableView* grid = sheet.sheet.Grid();
+    const auto cell = [&](int row, int col) { return grid->model()->index(row, col).data().toString(); };
+    const auto typeInto = [&](int row, int col, const QString& text) {
+        quarim::test::click(grid->viewport(), grid->visualRect(grid->model()->index(row, col)).center());
+        ASSERT_EQ(grid->currentIndex().row(), row);
+        quarim::test::type(grid, text.left(1));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, grid) << "typing opened no editor";
+        quarim::test::type(editor, text.mid(1));
+        quarim::test::key(editor, Qt::Key_Return);
+        for (int round = 0; round < 3; ++round)
+            QApplication::processEvents();
+    };
+    ASSERT_EQ(cell(0, 0), QStringLiteral("1"));
+    ASSERT_EQ(cell(1, 0), QStringLiteral("1"));
+
+    typeInto(0, 1, QStringLiteral("8"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("8")); // the other grid row of base row 1
+    typeInto(1, 0, QStringLiteral("3"));
+    EXPECT_EQ(sheet.ds.LastSQL(), QStringLiteral("update base set id=3 where (id=1)"));
+    EXPECT_EQ(stored(), QStringList({"2|6|y", "3|8|x"}));
+    EXPECT_EQ(cell(0, 0), QStringLiteral("3"));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
+
+    // Another user changes the row: a value typed over what the grid shows is refused.
+    testsupport::TestAccess otherAccess;
+    TMySQLServer other{otherAccess};
+    mysqlaccess::test::configure(other, db());
+    other.SetDatabaseName(databaseName());
+    other.Open();
+    other.ExecSQL(QStringLiteral("update base set cat = 'z' where id = 3"));
+    m_ui.lines.clear();
+    typeInto(0, 1, QStringLiteral("9"));
+    if (QWidget* editor = QApplication::focusWidget(); editor && editor != grid)
+        quarim::test::key(editor, Qt::Key_Escape);
+    quarim::test::key(grid, Qt::Key_Escape);
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
+    EXPECT_EQ(stored(), QStringList({"2|6|y", "3|8|z"}));
+    EXPECT_TRUE(m_ui.lines.join(QLatin1Char('\n')).contains(QStringLiteral("changed since it was read (cat")))
+        << m_ui.lines.join(QLatin1Char('\n')).toStdString();
+
+    // Read again, the row is deleted once, and both grid rows showing it go.
+    sheet.ds.Refresh();
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    quarim::test::click(grid->viewport(), grid->visualRect(grid->model()->index(0, 0)).center());
+    sheet.ds.Delete();
+    QApplication::processEvents();
+    EXPECT_EQ(stored(), QStringList({"2|6|y"}));
+    EXPECT_EQ(sheet.ds.RecordCount(), 1);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("2"));
+}

@@ -366,7 +366,7 @@ TEST_F(TfrmSQLTest, AScriptGoesBackToDiskInTheFormItCameIn)
 
 // A statement typed in the window that the server carries out with warnings (a value
 // cut out of strict mode) says so, named by its place in the script, also when a
-// later statement fails; a clean one says nothing.
+// later statement fails, which is named by its place too; a clean one says nothing.
 TEST_F(TfrmSQLTest, AStatementsWarningsAreTold)
 {
     QPointer<TfrmSQL> window = open();
@@ -382,8 +382,20 @@ TEST_F(TfrmSQLTest, AStatementsWarningsAreTold)
                        "insert into t values (12, 'same key')"));
     ASSERT_EQ(m_ui.lines.size(), 1);
     const QString told = m_ui.lines[0];
-    EXPECT_TRUE(told.startsWith(QStringLiteral("error\tQuarim\t")) && told.contains(QStringLiteral("Duplicate entry '12'")))
+    EXPECT_TRUE(told.startsWith(QStringLiteral("error\tQuarim\tStatement 4 of 4 failed: "))
+                && told.contains(QStringLiteral("Duplicate entry '12'")))
         << qPrintable(told);
+    // A SELECT's rows that fail after the next statement was sent are still its own.
+    m_ui.lines.clear();
+    run(window, QStringLiteral("select 1;\nselect * from missing_table;\nselect 2"));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("error\tQuarim\tStatement 2 of 3 failed: 1146 - ")))
+        << qPrintable(m_ui.lines[0]);
+    m_ui.lines.clear();
+    run(window, QStringLiteral("select n, (select 1 union select 2) from (select 1 as n) r;\nselect 2"));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("error\tQuarim\tStatement 1 of 2 failed: 1242 - ")))
+        << qPrintable(m_ui.lines[0]);
     // The box's text as the scripted screen writes it, line breaks as "\n".
     EXPECT_TRUE(told.endsWith(QStringLiteral("\\n\\nStatement 1 of 4 ") + cut + QStringLiteral("\\nStatement 3 of 4 ") + cut))
         << qPrintable(told);
@@ -535,12 +547,14 @@ TEST_F(TfrmSQLTest, ACallThatGivesRowsTellsItsWarningsAndTheNextStatementRuns)
     run(window, QStringLiteral("set session sql_mode = ''"));
     run(window, QStringLiteral("create procedure quiet_rows() select 1 as n"));
     run(window, QStringLiteral("create procedure warning_rows() select cast('abc' as signed) as n"));
+    exec(QStringLiteral("create procedure three_results() begin select 1 as n; select 2 as m; select 3 as k; end"));
     const struct {
         const char* call;
         const char* told; // empty: nothing
     } cases[] = {
         {"call quiet_rows()", ""},
         {"call warning_rows()", "1292 - Truncated incorrect INTEGER value: 'abc'"},
+        {"call three_results()", "The statement gave 2 more results than the grid shows: it shows the first one only."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);

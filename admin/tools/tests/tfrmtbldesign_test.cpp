@@ -87,8 +87,10 @@ protected:
         editor->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
-        // The view takes the text once the key is through.
+        // The view takes the text once the key is through; the closed editor goes,
+        // so that the next cell's is the one found.
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QStringList serverTables()
     {
@@ -522,4 +524,103 @@ TEST_F(TfrmTblDesignTest, TheOptionsSendOnlyWhatChanged)
                 && copy.contains(QStringLiteral("COMMENT='%1'").arg(typed)))
         << qPrintable(copy);
     delete window;
+}
+
+// A change writes the column's whole definition: a column kept out of the table's
+// versioning stays out of it through a length change; a text column changed to a
+// bytes type becomes one (its collation, kept, would keep it a text); a new DECIMAL
+// or DOUBLE with Unsigned ticked is made unsigned; and the values a time type with
+// fewer digits of a second cuts, which the server does not tell, are counted and told.
+TEST_F(TfrmTblDesignTest, AChangeMakesWhatWasAskedAndKeepsWhatWasNot)
+{
+    exec(QStringLiteral("create table kinds (id int primary key, v varchar(10) collate utf8mb4_bin, m mediumtext collate "
+                        "utf8mb4_bin, c char(4) character set latin1 collate latin1_bin, t text collate utf8mb4_unicode_ci, "
+                        "d datetime(6))"));
+    exec(QStringLiteral("insert into kinds (id, d) values (1, '2024-01-01 00:00:00.5'), (2, '2024-01-01 00:00:00'), "
+                        "(3, '2024-01-01 00:00:01.000001'), (4, null)"));
+    m_database->LoadTables();
+    QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("kinds")));
+    QTableWidget* fields = window->grdTableDef();
+    const auto rowOf = [&](const char* name) { return fields->findItems(QLatin1String(name), Qt::MatchExactly).first()->row(); };
+    const auto typeInto = [&](const char* editorName, const QString& text) {
+        auto* editor = window->findChild<QLineEdit*>(QLatin1String(editorName));
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, text);
+    };
+    const auto tick = [&](const char* boxName) {
+        auto* box = window->findChild<QCheckBox*>(QLatin1String(boxName));
+        ASSERT_TRUE(box->isVisibleTo(window)) << boxName;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    };
+    const struct {
+        const char* column;
+        const char* type;
+    } retyped[] = {{"v", "varbinary"}, {"m", "longblob"}, {"c", "binary"}, {"t", "blob"}};
+    for (const auto& change : retyped)
+        typeIntoCell(fields, rowOf(change.column), 1, QLatin1String(change.type));
+    fields->setCurrentCell(rowOf("d"), 0);
+    typeInto("Length", QString());
+    const struct {
+        const char* name;
+        const char* type;
+        const char* length;
+        const char* decimals;
+    } added[] = {{"price", "decimal", "10", "2"}, {"ratio", "double", "", ""}};
+    for (const auto& column : added) {
+        window->AddField();
+        const int row = fields->rowCount() - 1;
+        typeIntoCell(fields, row, 0, QLatin1String(column.name));
+        typeIntoCell(fields, row, 1, QLatin1String(column.type));
+        fields->setCurrentCell(row, 0);
+        if (*column.length) {
+            typeInto("Length", QLatin1String(column.length));
+            typeInto("Decimals", QLatin1String(column.decimals));
+        }
+        tick("Unsigned");
+    }
+    answerPreview(true);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTable")));
+    EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n') + '\n' + m_previewed);
+    const QString after = showCreate(QStringLiteral("kinds"));
+    for (const char* made :
+         {"`v` varbinary(10) DEFAULT NULL", "`m` longblob DEFAULT NULL", "`c` binary(4) DEFAULT NULL", "`t` blob DEFAULT NULL",
+          "`d` datetime DEFAULT NULL", "`price` decimal(10,2) unsigned", "`ratio` double unsigned"})
+        EXPECT_TRUE(after.contains(QLatin1String(made))) << made << "\n" << qPrintable(after + '\n' + m_previewed);
+    EXPECT_FALSE(after.contains(QLatin1String("CHARACTER SET"))) << qPrintable(after);
+    EXPECT_TRUE(
+        m_ui.lines.join('\n').contains(QStringLiteral("2 values of column d hold more digits of a second than datetime keeps")))
+        << qPrintable(m_ui.lines.join('\n'));
+    delete window;
+
+    // Versioned: with history kept, a length change leaves an unversioned column
+    // so; with changes refused, nothing changes and the save says so.
+    for (const char* history : {"keep", "error"}) {
+        SCOPED_TRACE(history);
+        exec(QStringLiteral("drop table if exists hist"));
+        exec(QStringLiteral("create table hist (id int primary key, a varchar(10), b varchar(10) without system "
+                            "versioning) with system versioning"));
+        m_database->Server().ExecSQL(QStringLiteral("set system_versioning_alter_history = ") + QLatin1String(history));
+        m_database->LoadTables();
+        const QString before = showCreate(QStringLiteral("hist"));
+        ASSERT_TRUE(before.contains(QLatin1String("`b` varchar(10) DEFAULT NULL WITHOUT SYSTEM VERSIONING")))
+            << qPrintable(before);
+        window = open(m_database->FindTable(QStringLiteral("hist")));
+        fields = window->grdTableDef();
+        fields->setCurrentCell(rowOf("b"), 0);
+        typeInto("Length", QStringLiteral("12"));
+        m_ui.lines.clear();
+        answerPreview(true);
+        ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTable")));
+        QString expected = before;
+        if (QLatin1String(history) == QLatin1String("keep")) {
+            EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n') + '\n' + m_previewed);
+            expected.replace(QLatin1String("`b` varchar(10)"), QLatin1String("`b` varchar(12)"));
+        } else {
+            EXPECT_FALSE(window->Saved());
+            EXPECT_TRUE(m_ui.lines.join('\n').contains(QLatin1String("Table not saved."))) << qPrintable(m_ui.lines.join('\n'));
+        }
+        EXPECT_EQ(showCreate(QStringLiteral("hist")), expected) << qPrintable(m_previewed);
+        delete window;
+    }
 }

@@ -199,8 +199,16 @@ void SqlEditorWindow::openResult()
 
 void SqlEditorWindow::tellStatementWarnings()
 {
+    QStringList told;
     if (const QString warnings = m_result.StatementWarningsText(); !warnings.isEmpty())
-        m_ui.messageBox(kProgramCaption, warnings, platform::MsgIcon::Warning);
+        told << warnings;
+    // The grid shows a statement's first result; a CALL may give more.
+    if (const qsizetype more = m_result.ResultsNotShown(); more > 0)
+        told << QStringLiteral("The statement gave %1 more %2 than the grid shows: it shows the first one only.")
+                    .arg(more)
+                    .arg(more == 1 ? QStringLiteral("result") : QStringLiteral("results"));
+    if (!told.isEmpty())
+        m_ui.messageBox(kProgramCaption, told.join(QLatin1Char('\n')), platform::MsgIcon::Warning);
 }
 
 void SqlEditorWindow::setEditable(const sqlview::Editability& result)
@@ -225,7 +233,9 @@ void SqlEditorWindow::showRunError(const std::exception& error)
     // What the statements before the failing one did stays done, values the
     // server changed among it.
     const QString warnings = m_result.StatementWarningsText();
-    showError(warnings.isEmpty() ? MessageOf(error) : MessageOf(error) + QStringLiteral("\n\n") + warnings);
+    const QString place = m_result.FailedStatementPlace();
+    const QString failure = place.isEmpty() ? MessageOf(error) : place + QStringLiteral(" failed: ") + MessageOf(error);
+    showError(warnings.isEmpty() ? failure : failure + QStringLiteral("\n\n") + warnings);
 }
 
 platform::MsgButton SqlEditorWindow::askYesNoCancel(const QString& question)

@@ -158,6 +158,7 @@ bool TfrmTblDesign::createCopy(TAdmAlterTable& builder, const QString& originalN
     TMySQLServer* server = m_table->Server;
     const QString copy = AdmQuoteName(server, name);
     QStringList statements{QStringLiteral("create table %1 like %2").arg(copy, AdmQuoteName(server, originalName))};
+    QString silent;
     try {
         // A foreign key's name is the database's, so the server copies none.
         const QStringList foreignKeys = foreignKeysOf(originalName);
@@ -180,6 +181,8 @@ bool TfrmTblDesign::createCopy(TAdmAlterTable& builder, const QString& originalN
             changes << (changes.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("auto_increment=") + next;
         if (!changes.isEmpty())
             statements << (QStringList{QStringLiteral("alter table ") + copy} + changes).join(QStringLiteral("\r\n"));
+        // The copy holds the original's values: what the changes cut there, counted here.
+        silent = builder.SilentlyAlteredValues();
     } catch (const std::exception& e) {
         HandleException(m_ui, e);
         return false;
@@ -225,6 +228,8 @@ bool TfrmTblDesign::createCopy(TAdmAlterTable& builder, const QString& originalN
             return false;
         }
     }
+    if (!silent.isEmpty())
+        m_ui.messageBox(QStringLiteral("Information"), silent, platform::MsgIcon::Warning);
     return true;
 }
 

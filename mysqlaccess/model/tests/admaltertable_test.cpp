@@ -109,7 +109,7 @@ TEST(AdmAlterTable, ColumnPiecesByClassAndVersion)
     } const cases[] = {
         {"3.23.5", "decimal", tcFloat, false, false, "decimal(10,0) not null"},
         {"3.23.6", "decimal", tcFloat, false, false, "decimal not null"},
-        {"3.23.30", "float", tcFloat, true, false, "float not null"},
+        {"3.23.30", "float", tcFloat, true, false, "float unsigned not null"},
         {"3.23.30", "float", tcFloat, true, true, "float unsigned not null"},
         {"3.23.30", "char", tcCharacter, false, false, "char(50) not null"},
         {"3.23.30", "enum", tcEnum, false, false, "enum('') not null"},
