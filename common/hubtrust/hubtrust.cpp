@@ -29,8 +29,8 @@ int peerPort(int socket)
 HubTrust checkHub(int connectedSocket, std::chrono::milliseconds acceptWait, const std::atomic<bool>* stop)
 {
     const platform::ServerEnd end = platform::serverEndOf(connectedSocket, acceptWait, stop);
-    const QString hub = QStringLiteral("Концентратор на порту ") + QString::number(peerPort(connectedSocket))
-        + QStringLiteral(" не принят: ");
+    const QString hub
+        = QStringLiteral("Концентратор на порту ") + QString::number(peerPort(connectedSocket)) + QStringLiteral(" не принят: ");
     switch (platform::accountOf(end.peer, ::geteuid())) {
     case platform::PeerAccount::Own:
     case platform::PeerAccount::Elsewhere:

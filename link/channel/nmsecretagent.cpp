@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusReply>
 
 #include <utility>
@@ -14,6 +15,11 @@ NmSecretAgent::NmSecretAgent(QString profilePath, NmSettings secrets)
     : m_profilePath(std::move(profilePath))
     , m_secrets(std::move(secrets))
 {
+    // QtDBus finds a slot to call by its parameters' type names as written
+    // ("NmSettings"): without that name registered, GetSecrets was "no such
+    // method" to every caller, NetworkManager included.
+    qRegisterMetaType<NmSettings>("NmSettings");
+    qDBusRegisterMetaType<NmSettings>();
 }
 
 NmSettings NmSecretAgent::GetSecrets(const NmSettings& connection, const QDBusObjectPath& path, const QString& setting,

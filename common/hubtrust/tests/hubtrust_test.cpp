@@ -65,10 +65,13 @@ TEST(HubTrust, OnlyAHubOfThisAccountIsTrusted)
         if (c.verdict == Verdict::Trusted)
             EXPECT_TRUE(trust.refusal.isEmpty());
         else if (c.namesTheOtherProcess)
-            EXPECT_EQ(trust.refusal, refused + QStringLiteral("он работает под чужой учётной записью (пользователь nobody, процесс %1)")
-                                                   .arg(hub.pid()));
+            EXPECT_EQ(
+                trust.refusal,
+                refused
+                    + QStringLiteral("он работает под чужой учётной записью (пользователь nobody, процесс %1)").arg(hub.pid()));
         else
-            EXPECT_TRUE(trust.refusal.startsWith(refused + QStringLiteral("не удалось узнать, под чьей учётной записью он работает")))
+            EXPECT_TRUE(
+                trust.refusal.startsWith(refused + QStringLiteral("не удалось узнать, под чьей учётной записью он работает")))
                 << trust.refusal.toStdString();
         EXPECT_EQ(hub.bytesReceived(), 0);
     }
