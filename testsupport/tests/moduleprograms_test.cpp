@@ -68,6 +68,8 @@ TEST(ModulePrograms, RegisterWithAndObeyOnlyAHubOfTheirOwnAccount)
                 = testsupport::HubTestClient::frame(common::ModulePacket(program.id, kHub, 1, common::hubpacket::kBaseLength))
                       .size();
             if (account == ListeningPeer::Account::Other) {
+                // A module that took the listener for its hub registers at once: no waiting it out.
+                ASSERT_TRUE(testsupport::waitUntil([&] { return !run.isRunning() || hub.bytesReceived() > 0; }));
                 ASSERT_TRUE(run.waitEnded());
                 EXPECT_EQ(run.exitCode(), 1);
                 EXPECT_TRUE(QString::fromUtf8(run.errorOutput())

@@ -298,7 +298,8 @@ TEST(HubClientTest, AHubOfAnotherAccountIsSentNothingAndTriedAgain)
         GTEST_SKIP() << foreign.whyNot();
     LinkOnHub link;
     link.hubClient->Start(kLoopback, foreign.port());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return foreign.connections() >= 3; }));
+    // A client that took the listener for its hub sends its registration at once.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return foreign.connections() >= 3 || foreign.bytesReceived() > 0; }));
     link.hubClient->Stop();
     EXPECT_EQ(foreign.bytesReceived(), 0);
     EXPECT_TRUE(link.window.calls.isEmpty()) << link.window.calls.join(u' ').toStdString();
