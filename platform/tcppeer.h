@@ -49,7 +49,7 @@ enum class PeerAccount {
 // The server's end of a connection this program made. A server on this machine
 // that has not yet accepted the connection holds its end in no process, so it is
 // asked again until it has, the server has closed it (ended), the wait has run out
-// or stop is set; whatever sends or obeys nothing until then.
+// or stop is set. The caller sends nothing and obeys nothing until then.
 struct ServerEnd {
     TcpPeer peer;
     bool ended = false;

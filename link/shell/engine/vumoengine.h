@@ -88,8 +88,6 @@ public:
     void OnHubDisconnect() override {}
     void OnHubRefused(int retrySeconds) override;
     void OnHubNotOwn(const QString& refusal, int retrySeconds) override;
-    // Journals the refusal and shows the state, once while it stays the same.
-    void sayHubRefusal(const QString& state, const QString& line, int retrySeconds);
 
     // The tape station's reports.
     void OnPerforatorStatus() override;
@@ -104,6 +102,8 @@ public:
 
 private:
     void info(const QString& text);
+    // Journals the hub's refusal and shows the state, once while it stays the same.
+    void sayHubRefusal(const QString& state, const QString& line, int retrySeconds);
     void sweepKilledWrites();
     void forgetTelegramInTransmission();
     QDateTime officeNow() const;
