@@ -12,7 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -34,7 +33,7 @@ constexpr char kReplaceTurnName[] = "winzelk-lock-replacement";
 // ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234567 0 EOF"), each with its account
 // where /proc still shows it and whether the listed device is the one stat gives
 // (some file systems list another); nothing when the list cannot be read.
-std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file, std::vector<bool>& sameDevice)
+std::optional<std::vector<HoldingProcess>> holdersOf(const struct stat& file, std::vector<bool>& sameDevice)
 {
     const SmallFileRead list = readSmallFile(QStringLiteral("/proc/locks"), kMaxLockList);
     if (!list.ok())
@@ -42,7 +41,7 @@ std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file, std::v
     constexpr int kPidField = 4;
     constexpr int kPlaceField = 5;
     constexpr int kHex = 16;
-    std::vector<LockHolder> holders;
+    std::vector<HoldingProcess> holders;
     sameDevice.clear();
     for (const QByteArray& line : list.content.split('\n')) {
         // A waiter ("1: -> FLOCK …") holds nothing, and a POSIX or OFD lock (which
@@ -58,7 +57,7 @@ std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file, std::v
         bool minorOk = false;
         const bool device = place[0].toUInt(&majorOk, kHex) == ::major(file.st_dev)
             && place[1].toUInt(&minorOk, kHex) == ::minor(file.st_dev) && majorOk && minorOk;
-        LockHolder holder;
+        HoldingProcess holder;
         holder.pid = fields[kPidField].toLongLong();
         struct stat process {};
         const QByteArray procPath = "/proc/" + QByteArray::number(holder.pid);
@@ -78,15 +77,15 @@ std::optional<std::vector<LockHolder>> holdersOf(const struct stat& file, std::v
 // namesake inode elsewhere is no one's hold on this file. A known holder of the
 // owner's account counts by the inode alone, as some file systems list another
 // device: at worst it holds this copy off.
-std::optional<LockHolder> ownersHolder(const struct stat& file)
+std::optional<HoldingProcess> ownersHolder(const struct stat& file)
 {
     std::vector<bool> sameDevice;
     const auto holders = holdersOf(file, sameDevice);
     if (!holders)
-        return LockHolder{0, file.st_uid, false};
+        return HoldingProcess{0, file.st_uid, false};
     const bool othersMayOpen = (file.st_mode & 077) != 0;
     for (size_t i = 0; i < holders->size(); ++i) {
-        const LockHolder& holder = (*holders)[i];
+        const HoldingProcess& holder = (*holders)[i];
         if (holder.accountKnown ? holder.account == file.st_uid : !othersMayOpen && sameDevice[i])
             return holder;
     }
@@ -171,20 +170,6 @@ OwnedFd makeLockedFile(int dirFd, const QByteArray& name, QByteArray& tempName)
 }
 
 } // namespace
-
-QString LockHolder::russianText() const
-{
-    QString accountName = QString::number(account);
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(account, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        accountName = QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("пользователь ")
-        + accountName
-        // A pid no process has any longer (its taker ended) names no one.
-        + (pid > 0 && accountKnown ? QStringLiteral(", процесс ") + QString::number(pid) : QString());
-}
 
 QString SingleInstance::holderSuffix() const
 {

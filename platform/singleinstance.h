@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files.h"
+#include "platform/holdingprocess.h"
 
 #include <QString>
 
@@ -11,15 +12,6 @@
 #include <sys/types.h>
 
 namespace platform {
-
-// A process that holds a lock, with its account.
-struct LockHolder {
-    qint64 pid = 0; // 0: not known
-    uid_t account = 0;
-    bool accountKnown = false;
-    // "пользователь operator, процесс 4242"
-    QString russianText() const;
-};
 
 // One running copy, held by an flock on a lock file for as long as this object
 // lives: the lock, never the file being there, says that a copy runs. A lock file
@@ -60,7 +52,7 @@ public:
     // Another copy holds the lock (otherwise refusal() says why it was not taken).
     bool heldByAnother() const { return m_heldByAnother; }
     // Who holds it, when another copy does.
-    const std::optional<LockHolder>& holder() const { return m_holder; }
+    const std::optional<HoldingProcess>& holder() const { return m_holder; }
     // " (пользователь operator, процесс 4242)" for a refusal's text; empty without a holder.
     QString holderSuffix() const;
     const Refusal& refusal() const { return m_refusal; }
@@ -83,7 +75,7 @@ private:
 
     OwnedFd m_fd{-1};
     bool m_heldByAnother = false;
-    std::optional<LockHolder> m_holder;
+    std::optional<HoldingProcess> m_holder;
     Refusal m_refusal;
     QString m_path;
 };

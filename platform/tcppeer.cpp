@@ -8,9 +8,11 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -121,21 +123,27 @@ bool isConnectionState(unsigned state)
     }
 }
 
+// The owner of a socket the table shows held by a process, with the socket's inode.
+struct Owner {
+    uid_t uid = 0;
+    std::uint64_t inode = 0;
+};
+
 // What a table said of the peer's socket: nothing when it could not be asked.
 struct Lookup {
     bool answered = false;
-    std::optional<uid_t> owner;
+    std::optional<Owner> owner;
 };
 
 // Only the very connection, still held by a process, names its owner: a lookup
 // that finds no connection may fall back on a listener or a time-wait entry on the
 // same port, and a socket its process has closed shows no owner of its own.
-std::optional<uid_t> ownerIfConnection(const SocketEnd& ownEnd, const SocketEnd& farEnd, const SocketEnd& peer,
+std::optional<Owner> ownerIfConnection(const SocketEnd& ownEnd, const SocketEnd& farEnd, const SocketEnd& peer,
                                        const SocketEnd& local, unsigned state, std::uint64_t inode, uid_t uid)
 {
     if (ownEnd != peer || farEnd != local || !isConnectionState(state) || inode == 0)
         return std::nullopt;
-    return uid;
+    return Owner{uid, inode};
 }
 
 // Asked of the kernel's socket diagnostics by exactly the connection's two ends
@@ -233,20 +241,31 @@ std::optional<SocketEnd> tableEnd(const std::string& text, int family)
     return socketEnd(family, address, htons(static_cast<std::uint16_t>(port)));
 }
 
-// The same from the text tables under /proc (/proc/net/tcp and tcp6), for a kernel
-// whose socket diagnostics cannot be asked.
-Lookup readTables(const SocketEnd& peer, const SocketEnd& local)
+// One socket as a table row shows it.
+struct TableRow {
+    SocketEnd ownEnd;
+    SocketEnd farEnd;
+    unsigned state = 0;
+    uid_t uid = 0;
+    std::uint64_t inode = 0;
+};
+
+// Hands every row of the text tables under /proc (/proc/net/tcp and tcp6, the
+// first skipped for an IPv6 peer) to take until it says it has found its row;
+// false when neither table could be read.
+template<typename Take>
+bool readTableRows(bool ipv4Table, Take&& take)
 {
     // An IPv4 peer may hold an IPv6 socket, listed in tcp6 with a mapped address.
     const std::pair<const char*, int> tables[] = {{"/proc/net/tcp", AF_INET}, {"/proc/net/tcp6", AF_INET6}};
-    Lookup lookup;
+    bool answered = false;
     for (const auto& [path, family] : tables) {
-        if (peer.family == AF_INET6 && family == AF_INET)
+        if (!ipv4Table && family == AF_INET)
             continue;
         const std::optional<std::string> text = readProcFile(path);
         if (!text)
             continue;
-        lookup.answered = true;
+        answered = true;
         std::istringstream lines(*text);
         std::string line;
         std::getline(lines, line); // the heading
@@ -262,12 +281,21 @@ Lookup readTables(const SocketEnd& peer, const SocketEnd& local)
             if (!own || !far)
                 continue;
             const unsigned stateCode = static_cast<unsigned>(std::strtoul(state.c_str(), nullptr, 16));
-            if (const auto owner = ownerIfConnection(*own, *far, peer, local, stateCode, inode, static_cast<uid_t>(uid))) {
-                lookup.owner = owner;
-                return lookup;
-            }
+            if (take(TableRow{*own, *far, stateCode, static_cast<uid_t>(uid), inode}))
+                return true;
         }
     }
+    return answered;
+}
+
+// The same from the text tables, for a kernel whose socket diagnostics cannot be asked.
+Lookup readTables(const SocketEnd& peer, const SocketEnd& local)
+{
+    Lookup lookup;
+    lookup.answered = readTableRows(peer.family != AF_INET6, [&](const TableRow& row) {
+        lookup.owner = ownerIfConnection(row.ownEnd, row.farEnd, peer, local, row.state, row.inode, row.uid);
+        return lookup.owner.has_value();
+    });
     return lookup;
 }
 
@@ -292,9 +320,60 @@ TcpPeer tcpPeerOf(int connectedSocket, TcpTable source)
     if (!lookup.answered && source != TcpTable::Diagnostics)
         lookup = readTables(peer, local);
     TcpPeer result;
-    result.owner = lookup.owner;
+    if (lookup.owner) {
+        result.owner = lookup.owner->uid;
+        result.socketInode = lookup.owner->inode;
+    }
     result.onThisMachine = result.owner.has_value() || isOwnAddress(peer);
     return result;
+}
+
+PeerAccount accountOf(const TcpPeer& peer, uid_t account)
+{
+    if (!peer.onThisMachine)
+        return PeerAccount::Elsewhere;
+    if (!peer.owner)
+        return PeerAccount::Unknown;
+    return *peer.owner == account ? PeerAccount::Own : PeerAccount::Foreign;
+}
+
+ServerEnd serverEndOf(int connectedSocket, std::chrono::milliseconds acceptWait, const std::atomic<bool>* stop)
+{
+    using Clock = std::chrono::steady_clock;
+    // Short at first: a server that is there takes the connection at once.
+    constexpr std::chrono::milliseconds kFirstLook{1};
+    constexpr std::chrono::milliseconds kLongestLook{50};
+    const auto deadline = Clock::now() + acceptWait;
+    std::chrono::milliseconds look = kFirstLook;
+    for (;;) {
+        ServerEnd end{tcpPeerOf(connectedSocket), false};
+        if (accountOf(end.peer, 0) != PeerAccount::Unknown)
+            return end;
+        // No process holds the server's end: not accepted yet, or closed already.
+        // The wait ends early when the server closes (its data never ends it).
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || (stop && stop->load()))
+            return end;
+        pollfd closed{connectedSocket, POLLRDHUP, 0};
+        const int ready = ::poll(&closed, 1, static_cast<int>(std::min(look, left).count()));
+        if (ready > 0) {
+            end.ended = true;
+            return end;
+        }
+        look = std::min(look * 2, kLongestLook);
+    }
+}
+
+std::optional<HoldingProcess> tcpListenerOn(int port)
+{
+    std::optional<HoldingProcess> listener;
+    readTableRows(true, [&](const TableRow& row) {
+        if (row.state != TCP_LISTEN || ntohs(row.ownEnd.port) != port || row.inode == 0)
+            return false;
+        listener = HoldingProcess{processHoldingSocket(row.inode), row.uid, true};
+        return true;
+    });
+    return listener;
 }
 
 } // namespace platform

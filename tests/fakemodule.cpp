@@ -1,7 +1,9 @@
 // A module program for the end-to-end tests: copied into an installation under
 // names like "fakemod3", it records its start (and, given the hub's port, every
 // command it receives) in the file named by WINZELK_FAKE_MODULE_LOG, registers
-// with the hub as the module id its name ends with, and ends on command 103.
+// with the hub as the module id its name ends with (only a hub of its own account),
+// and ends on command 103.
+#include "common/hubtrust/hubtrust.h"
 #include "testsupport/hubtestclient.h"
 
 #include <cctype>
@@ -43,7 +45,14 @@ int main(int, char** argv)
 
     const char* port = std::getenv("WINZELK_FAKE_MODULE_PORT");
     testsupport::HubTestClient hub;
-    if (!port || id <= 0 || !hub.connectTo(std::atoi(port)) || !hub.registerAs(id))
+    if (!port || id <= 0 || !hub.connectTo(std::atoi(port)))
+        return 0;
+    // Registers with the installation's hub only, as the real module programs do.
+    if (const common::HubTrust trust = common::checkHub(hub.socketHandle()); !trust.trusted()) {
+        record(name + " refused: " + trust.refusal.toStdString());
+        return 0;
+    }
+    if (!hub.registerAs(id))
         return 0;
     const auto end = std::chrono::steady_clock::now() + kLifetime;
     while (std::chrono::steady_clock::now() < end) {

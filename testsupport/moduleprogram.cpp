@@ -1,5 +1,6 @@
 #include "testsupport/moduleprogram.h"
 
+#include "common/hubtrust/hubtrust.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
 
@@ -55,7 +56,15 @@ int moduleHubPort(const char* variable)
 int serveHub(int port, int id, const std::function<void(HubTestClient&, const common::ModulePacket&)>& handle)
 {
     HubTestClient hub;
-    if (port <= 0 || !hub.connectTo(port) || !hub.registerAs(id))
+    if (port <= 0 || !hub.connectTo(port))
+        return 1;
+    // Another account's listener on the hub's port is never registered with nor obeyed.
+    if (const common::HubTrust trust = common::checkHub(hub.socketHandle()); !trust.trusted()) {
+        if (!trust.refusal.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(trust.refusal));
+        return 1;
+    }
+    if (!hub.registerAs(id))
         return 1;
     for (;;) {
         const auto packet = hub.receive(kPollMs);

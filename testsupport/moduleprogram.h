@@ -28,7 +28,7 @@ int moduleHubPort(const char* variable);
 
 // Connects to the hub, registers as id and hands handle every packet until the
 // workstation's close command (103 from id 1) comes or the hub goes. The program's exit code: 1 when it
-// could not connect or register, else 0.
+// could not connect or register, or the hub is not the installation's (said on stderr), else 0.
 int serveHub(int port, int id, const std::function<void(HubTestClient&, const common::ModulePacket&)>& handle);
 
 } // namespace testsupport

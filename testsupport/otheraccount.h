@@ -25,6 +25,7 @@ public:
     bool started() const { return m_whyNot.empty(); }
     const std::string& whyNot() const { return m_whyNot; }
     uid_t uid() const { return m_uid; }
+    pid_t pid() const { return m_pid; }
     // The child's exit code once it has ended, within the wait; nothing when it has
     // not (it is then killed) or died of a signal.
     std::optional<int> waitExit(int waitMs);

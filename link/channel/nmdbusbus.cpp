@@ -1,4 +1,5 @@
 // NetworkManager over the system bus.
+#include "link/channel/nmsecretagent.h"
 #include "link/channel/nmvpncontrol.h"
 
 #include <QDBusArgument>
@@ -15,7 +16,7 @@
 namespace vorlink {
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kService = QString::fromLatin1(kNmService);
 const QString kManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
 const QString kManager = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
@@ -28,41 +29,6 @@ const QString kAgentPath = QStringLiteral("/org/freedesktop/NetworkManager/Secre
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kAgentIdentifier = QStringLiteral("vorlink.com.dialup");
 const QString kRootPath = QStringLiteral("/");
-
-} // namespace
-
-// Answers NetworkManager's requests for the secrets of the one activation under
-// way; every other request gets nothing.
-class NmSecretAgent final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager.SecretAgent")
-
-public:
-    NmSecretAgent(QString profilePath, NmSettings secrets)
-        : m_profilePath(std::move(profilePath))
-        , m_secrets(std::move(secrets))
-    {
-    }
-
-public slots:
-    NmSettings GetSecrets(const NmSettings& connection, const QDBusObjectPath& path, const QString& setting,
-                          const QStringList& hints, uint flags)
-    {
-        (void)connection, (void)hints, (void)flags;
-        if (path.path() != m_profilePath || !m_secrets.contains(setting))
-            return {};
-        return NmSettings{{setting, m_secrets.value(setting)}};
-    }
-    void CancelGetSecrets(const QDBusObjectPath& path, const QString& setting) { (void)path, (void)setting; }
-    void SaveSecrets(const NmSettings& connection, const QDBusObjectPath& path) { (void)connection, (void)path; }
-    void DeleteSecrets(const NmSettings& connection, const QDBusObjectPath& path) { (void)connection, (void)path; }
-
-private:
-    QString m_profilePath;
-    NmSettings m_secrets;
-};
-
-namespace {
 
 class DBusNmBus final : public NmBus {
 public:
@@ -199,5 +165,3 @@ std::unique_ptr<NmBus> makeDBusNmBus()
 }
 
 } // namespace vorlink
-
-#include "nmdbusbus.moc"

@@ -253,7 +253,7 @@ void LineProtocol::tellForeignLedgerFiles(const QString& folder)
     for (const platform::ForeignLedgerFile& file : foreign) {
         const QString text = (file.isLock ? QStringLiteral("ЧУЖОЙ ФАЙЛ БЛОКИРОВКИ НЕ УЧИТЫВАЕТСЯ: ")
                                           : QStringLiteral("ЧУЖОЙ ФАЙЛ УЧЕТА НЕ УЧИТЫВАЕТСЯ: "))
-            + QFile::decodeName(file.path) + QStringLiteral(" (") + platform::LockHolder{0, file.owner, true}.russianText()
+            + QFile::decodeName(file.path) + QStringLiteral(" (") + platform::HoldingProcess{0, file.owner, true}.russianText()
             + u')';
         error(text);
         m_services.ui.showMessage(QStringLiteral("Error\u00A0"), text);

@@ -173,6 +173,28 @@ void CPacketClient::Execute(QString host, int port)
                 continue;
             }
             if (client.Connect(host, port, &m_stop, m_timing.connectTimeout)) {
+                // Nothing is sent to, nor taken from, a hub of another account.
+                const common::HubTrust trust = common::checkHub(client.Handle(), m_timing.hubAcceptWait, &m_stop);
+                if (trust.verdict == common::HubTrust::Verdict::Refused) {
+                    client.Disconnect();
+                    const int seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(retry).count());
+                    if (!platform::runInUiThread([this, &trust, seconds] {
+                            if (m_events)
+                                m_events->OnHubNotOwn(trust.refusal, seconds);
+                        }))
+                        break;
+                    pause(retry);
+                    retry = std::min(retry * 2, m_timing.retryLongest);
+                    continue;
+                }
+                if (trust.verdict == common::HubTrust::Verdict::Ended) {
+                    // Closed before it could be told whose it is: a hub that closed
+                    // before answering, told and waited for as such, nothing sent.
+                    client.Disconnect();
+                    wasConnected = true;
+                    packetReceived = false;
+                    continue;
+                }
                 receiver.clear();
                 if (!m_registration.isEmpty())
                     send(client, m_registration);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/hubtrust/hubtrust.h"
 #include "link/channel/tcpipclient.h"
 #include "link/core/ports/hubclientthread.h"
 #include "platform/wakesignal.h"
@@ -28,10 +29,14 @@ struct HubClientTiming {
     // bounds an idle pass, so a long one keeps an idle client off the CPU.
     std::chrono::milliseconds idleWait{30000};
     std::chrono::milliseconds connectTimeout{CTcpIpClient::kConnectTimeout};
+    // How long a hub on this machine may take to accept before it is refused as
+    // nobody's (until it accepts, no process holds its end of the connection).
+    std::chrono::milliseconds hubAcceptWait{common::kHubAcceptWait};
 };
 
 // The worker thread that keeps the link program's connection to the
-// workstation's module hub: it connects (again while the hub is away), sends one
+// workstation's module hub: it connects (again while the hub is away, or while
+// another account's program listens on the hub's port), sends one
 // queued packet per pass and hands every received packet to the bound HubEvents
 // by a synchronised call on the UI thread. A refused call (the program is
 // stopping) ends the thread.

@@ -2,6 +2,7 @@
 
 #include "platform/ownedfd.h"
 #include "testsupport/boundedio.h"
+#include "testsupport/listeningpeer.h"
 #include "testsupport/otheraccount.h"
 
 #include <arpa/inet.h>
@@ -267,4 +268,22 @@ TEST(TcpPeer, PeerOfThisMachineIsToldSoWhenTheLookupIsStarved)
             GTEST_SKIP() << "no network namespace of its own here";
         EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 10 ? "taken for a peer elsewhere" : "not set up");
     }
+}
+
+// Whoever holds a port the hub wanted is named: the listener's account, and its
+// process (this test, as root, sees every process's descriptors).
+TEST(TcpPeer, ListenerOnAPortIsNamedWithItsAccountAndProcess)
+{
+    const testsupport::ListeningPeer other({testsupport::ListeningPeer::Account::Other, {}, false});
+    if (!other.started())
+        GTEST_SKIP() << other.whyNot();
+    const std::optional<platform::HoldingProcess> listener = platform::tcpListenerOn(other.port());
+    ASSERT_TRUE(listener.has_value());
+    EXPECT_EQ(listener->account, other.uid());
+    EXPECT_EQ(listener->pid, other.pid());
+    const PeerListener ours;
+    ASSERT_NE(ours.port, 0);
+    const std::optional<platform::HoldingProcess> own = platform::tcpListenerOn(ours.port);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->pid, ::getpid());
 }

@@ -11,13 +11,10 @@
 #include "platform/codepage.h"
 #include "platform/inifile.h"
 #include "testsupport/hubtestclient.h"
+#include "testsupport/listeningpeer.h"
 #include "testsupport/qtprinters.h"
 #include "testsupport/wait.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -391,25 +388,25 @@ TEST_F(HubGuardTest, TheHubGoesOnWhileTheUiThreadWaitsForTheDatabase)
     EXPECT_TRUE(result.routed);
 }
 
-// Another program listens on the hub's port: nothing may start that would
-// connect to it, the cash module included, and the start-up does not wait for one.
+// Another account's program listens on the hub's port: nothing may start that
+// would connect to it, the cash module included, the start-up does not wait for
+// one, and the operator is told whose program holds the port.
 TEST_F(HubGuardTest, AHubPortHeldByAnotherProgramStartsNoModuleProgram)
 {
-    const int foreign = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    socklen_t length = sizeof address;
-    ASSERT_EQ(0, ::bind(foreign, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    ASSERT_EQ(0, ::listen(foreign, 4));
-    ASSERT_EQ(0, ::getsockname(foreign, reinterpret_cast<sockaddr*>(&address), &length));
-    const int port = ntohs(address.sin_port);
+    const testsupport::ListeningPeer foreign({testsupport::ListeningPeer::Account::Other, {}, true});
+    if (!foreign.started())
+        GTEST_SKIP() << foreign.whyNot();
+    const int port = foreign.port();
     // The workplace's shift is open.
     ASSERT_TRUE(m_db->exec("INSERT INTO report_mc12 (mc12_id, mc12_date, cash_id, depart, number, smena_date, "
                            "smena_number, oper_id) VALUES (900053, NOW(), 1, 1, 1, CURDATE(), 53, 1)",
                            "winzelk"));
 
     startCash({}, port);
-    const QString said = QStringLiteral("Порт %1 занят: концентратор не слушает, программы модулей не запускаются").arg(port);
+    const QString said = QStringLiteral("Порт %1 занят (пользователь nobody, процесс %2): концентратор не слушает, программы "
+                                        "модулей не запускаются")
+                             .arg(port)
+                             .arg(foreign.pid());
     EXPECT_EQ(0, m_launcher->startedCount());
     EXPECT_EQ(0, m_ticks->ticks); // no wait for a module that was never started
     EXPECT_EQ(0, m_cash->Cash().m_ID);
@@ -417,9 +414,7 @@ TEST_F(HubGuardTest, AHubPortHeldByAnotherProgramStartsNoModuleProgram)
     EXPECT_TRUE(journal().contains(QStringLiteral("4 Программа модуля ombrin не запущена: ") + said));
     ASSERT_FALSE(m_view.statusTexts.isEmpty());
     EXPECT_EQ(QStringLiteral("Смена ОТКРЫТА; ") + said, m_view.statusTexts.back());
-    pollfd anyone{foreign, POLLIN, 0};
-    EXPECT_EQ(0, ::poll(&anyone, 1, 0)); // nobody came to the other program
-    ::close(foreign);
+    EXPECT_EQ(0, foreign.connections()); // nobody came to the other program
     m_db->exec("DELETE FROM report_mc12 WHERE mc12_id = 900053", "winzelk");
 }
 

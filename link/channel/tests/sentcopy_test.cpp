@@ -214,7 +214,7 @@ TEST_F(SentCopyTest, AnotherAccountsRecordInTheReceivedFolderIsToldOnce)
     m_line->MakeWorkDayFolders(m_status.workingDay);
     m_line->MakeWorkDayFolders(m_status.workingDay);
     const QString told = QStringLiteral("ЧУЖОЙ ФАЙЛ УЧЕТА НЕ УЧИТЫВАЕТСЯ: ");
-    const QString owner = QStringLiteral(" (") + platform::LockHolder{0, stranger, true}.russianText() + u')';
+    const QString owner = QStringLiteral(" (") + platform::HoldingProcess{0, stranger, true}.russianText() + u')';
     EXPECT_EQ(journalText().count(testsupport::cp866(told)), 1) << journalText().toStdString();
     EXPECT_TRUE(journalText().contains(testsupport::cp866(QStringLiteral(".winzelk.marks.%1").arg(::getuid()) + owner)));
     EXPECT_EQ(m_ui.lines.filter(told).size(), 1) << m_ui.lines.join(u'\n').toStdString();
@@ -349,7 +349,7 @@ QMap<QString, QString> MarkRecordTest::runOnRamfs()
         const QString told = (c.atRecord ? QStringLiteral("ЧУЖОЙ ФАЙЛ УЧЕТА НЕ УЧИТЫВАЕТСЯ: ")
                                          : QStringLiteral("ЧУЖОЙ ФАЙЛ БЛОКИРОВКИ НЕ УЧИТЫВАЕТСЯ: "))
             + QFile::decodeName(c.atRecord ? record : strangerLock) + QStringLiteral(" (")
-            + platform::LockHolder{0, c.owner, true}.russianText() + u')';
+            + platform::HoldingProcess{0, c.owner, true}.russianText() + u')';
         seen[QString::fromLatin1(c.name)] = !prepared
             ? QStringLiteral("?")
             : QStringLiteral("%1, taken up: %2, told: %3, shown: %4")

@@ -17,6 +17,9 @@ public:
     // is held by another program or not the installation's. The next try comes
     // after `retrySeconds`.
     virtual void OnHubRefused(int retrySeconds) { (void)retrySeconds; }
+    // The listener on the hub's port is not the installation's (another account's,
+    // or it cannot be told): nothing was sent to it. `refusal` says whose it is.
+    virtual void OnHubNotOwn(const QString& refusal, int retrySeconds) { (void)refusal, (void)retrySeconds; }
 };
 
 // The link to the workstation's module hub. The default never connects.

@@ -83,8 +83,8 @@ void VumoEngine::OnHubPacket(const QByteArray& packet)
         return;
     switch (command) {
     case common::hubcommand::kMinimise: // the hub's answer to the registration
-        if (m_hubRefusalSaid) {
-            m_hubRefusalSaid = false;
+        if (!m_hubRefusalSaid.isEmpty()) {
+            m_hubRefusalSaid.clear();
             info(QStringLiteral("Dovrant принял регистрацию программы как модуля 7"));
             m_window.showHubState(QString());
         }
@@ -103,14 +103,26 @@ void VumoEngine::OnHubPacket(const QByteArray& packet)
 
 void VumoEngine::OnHubRefused(int retrySeconds)
 {
-    if (m_hubRefusalSaid)
+    sayHubRefusal(QStringLiteral("ID 7 в Dovrant занят"),
+                  QStringLiteral("Dovrant закрыл соединение, не приняв регистрацию как модуля 7: номер занят другой "
+                                 "программой связи (или не разрешён)"),
+                  retrySeconds);
+}
+
+void VumoEngine::OnHubNotOwn(const QString& refusal, int retrySeconds)
+{
+    sayHubRefusal(QStringLiteral("Порт Dovrant занят чужой программой"), refusal, retrySeconds);
+}
+
+void VumoEngine::sayHubRefusal(const QString& state, const QString& line, int retrySeconds)
+{
+    // Once until the hub takes the registration, or the refusal changes.
+    if (m_hubRefusalSaid == line)
         return;
-    m_hubRefusalSaid = true;
-    m_journal.AddText(QStringLiteral("Dovrant закрыл соединение, не приняв регистрацию как модуля 7: номер занят другой "
-                                     "программой связи (или не разрешён). Следующая попытка через %1 с, затем реже, до 30 с")
-                          .arg(retrySeconds),
+    m_hubRefusalSaid = line;
+    m_journal.AddText(line + QStringLiteral(". Следующая попытка через %1 с, затем реже, до 30 с").arg(retrySeconds),
                       kJournalError);
-    m_window.showHubState(QStringLiteral("ID 7 в Dovrant занят"));
+    m_window.showHubState(state);
 }
 
 void VumoEngine::OnPerforatorStatus()

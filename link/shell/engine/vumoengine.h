@@ -87,6 +87,7 @@ public:
     void OnHubPacket(const QByteArray& packet) override;
     void OnHubDisconnect() override {}
     void OnHubRefused(int retrySeconds) override;
+    void OnHubNotOwn(const QString& refusal, int retrySeconds) override;
 
     // The tape station's reports.
     void OnPerforatorStatus() override;
@@ -101,6 +102,8 @@ public:
 
 private:
     void info(const QString& text);
+    // Journals the hub's refusal and shows the state, once while it stays the same.
+    void sayHubRefusal(const QString& state, const QString& line, int retrySeconds);
     void sweepKilledWrites();
     void forgetTelegramInTransmission();
     QDateTime officeNow() const;
@@ -136,7 +139,7 @@ private:
     int m_scanCountdown = kStartScanCountdown;
     // While the scan is held, the queue is counted as often as the scan would run.
     int m_heldCountCountdown = 0;
-    bool m_hubRefusalSaid = false; // said once until the hub takes the registration
+    QString m_hubRefusalSaid; // said once until the hub takes the registration
     int m_tickDivider = 0;
     QString m_dayText;
     QDate m_dayTextDate;

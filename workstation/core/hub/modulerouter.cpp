@@ -296,7 +296,8 @@ std::array<ModuleSlot, ModuleRouter::kModuleSlotCount> ModuleRouter::ModuleSlots
 bool ModuleRouter::OnClientAccept(const std::string& peerAddress, const platform::TcpPeer& owner)
 {
     const QString peer = QString::fromStdString(peerAddress);
-    if (owner.onThisMachine && !owner.owner) {
+    const platform::PeerAccount account = platform::accountOf(owner, m_account);
+    if (account == platform::PeerAccount::Unknown) {
         // Gone already, or its socket not to be found: nobody can say who it is.
         // One key for all, so a peer that connects and closes in a loop is one line a minute.
         journalFromPeer(QString(), Said::UnknownOwner, 0, kRecordError,
@@ -304,13 +305,13 @@ bool ModuleRouter::OnClientAccept(const std::string& peerAddress, const platform
                             + " отклонено: не удалось узнать, под чьей учётной записью работает клиент");
         return false;
     }
-    if (owner.onThisMachine && *owner.owner != m_account) {
+    if (account == platform::PeerAccount::Foreign) {
         // Keyed on the account, not the address: another account may connect from
         // every loopback address there is, but it has one uid.
-        const auto account = static_cast<int>(*owner.owner);
-        journalFromPeer(QString(), Said::ForeignAccount, account, kRecordError,
+        const auto uid = static_cast<int>(*owner.owner);
+        journalFromPeer(QString(), Said::ForeignAccount, uid, kRecordError,
                         "Соединение с адреса " + peer + " отклонено: клиент работает под чужой учётной записью (uid "
-                            + number(account) + ")");
+                            + number(uid) + ")");
         return false;
     }
     {

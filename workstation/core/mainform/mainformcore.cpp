@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/inifile.h"
+#include "platform/tcppeer.h"
 #include "platform/uiservice.h"
 #include "platform/uithread.h"
 #include "workstation/core/db/dberror.h"
@@ -348,8 +349,13 @@ void MainFormCore::startHub()
     // A port that cannot be listened on (another hub holds it) is said at once;
     // start-up goes on without module programs, which would register there.
     m_hubListening = m_hub->Start(ModuleRouter::kModuleSlotCount, m_settings.messageServerPort);
-    if (!m_hubListening)
-        journal(kRecordError, hubPortMessage());
+    if (m_hubListening)
+        return;
+    // Looked up once, as the port is found taken: the operator learns whose
+    // program holds it (another account's may wait there for the modules).
+    if (const auto listener = platform::tcpListenerOn(m_settings.messageServerPort))
+        m_hubPortHolder = QStringLiteral(" (") + listener->russianText() + u')';
+    journal(kRecordError, hubPortMessage());
 }
 
 bool MainFormCore::connectMain()
@@ -627,8 +633,8 @@ void MainFormCore::StartModule(int moduleId, const QString& fileName)
 
 QString MainFormCore::hubPortMessage() const
 {
-    return QStringLiteral("Порт ") + QString::number(m_settings.messageServerPort)
-        + QStringLiteral(" занят: концентратор не слушает, программы модулей не запускаются");
+    return QStringLiteral("Порт ") + QString::number(m_settings.messageServerPort) + QStringLiteral(" занят") + m_hubPortHolder
+        + QStringLiteral(": концентратор не слушает, программы модулей не запускаются");
 }
 
 void MainFormCore::startModuleProgram(const QString& fileName)

@@ -230,6 +230,8 @@ private:
     int m_serverVersion = -1;
     bool m_mainConnected = false;
     bool m_hubListening = false;
+    // " (пользователь …, процесс …)": who listens on the hub's port it could not take.
+    QString m_hubPortHolder;
     bool m_hubStarted = false; // asked to listen (once the window is up)
     QString m_journalProblem;  // what the status text says while the journal fails
     std::vector<ModuleEntry> m_modules;

@@ -3,8 +3,11 @@
 #include "link/shell/engine/tests/testhub.h"
 #include "link/shell/engine/vumoengine.h"
 
+#include "testsupport/codepage.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
+#include "testsupport/hubtestclient.h"
+#include "testsupport/listeningpeer.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
 
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -279,6 +283,34 @@ TEST(HubClientTest, ASecondLinkProgramIsRefusedAndSaysSoOnce)
     ASSERT_TRUE(testsupport::waitUntil([&] { return second.calls.contains(QStringLiteral("minimise")); }));
     EXPECT_EQ(second.hubStates, (QStringList{QStringLiteral("ID 7 в Dovrant занят"), QString()}));
     EXPECT_TRUE(first.hubStates.isEmpty());
+}
+
+// Another account listening on the hub's port (Dovrant not started yet, or gone
+// while the link program runs) is sent nothing, not even the registration, and
+// its commands move no window; the refusal, naming the account and its process,
+// is journalled once and shown, and the port is tried again.
+TEST(HubClientTest, AHubOfAnotherAccountIsSentNothingAndTriedAgain)
+{
+    const common::ModulePacket restore(common::hubmodule::kHub, common::hubmodule::kLink, common::hubcommand::kRestore);
+    const testsupport::ListeningPeer foreign(
+        {testsupport::ListeningPeer::Account::Other, testsupport::HubTestClient::frame(restore), true});
+    if (!foreign.started())
+        GTEST_SKIP() << foreign.whyNot();
+    LinkOnHub link;
+    link.hubClient->Start(kLoopback, foreign.port());
+    // A client that took the listener for its hub sends its registration at once.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return foreign.connections() >= 3 || foreign.bytesReceived() > 0; }));
+    link.hubClient->Stop();
+    EXPECT_EQ(foreign.bytesReceived(), 0);
+    EXPECT_TRUE(link.window.calls.isEmpty()) << link.window.calls.join(u' ').toStdString();
+    EXPECT_EQ(link.window.hubStates, QStringList{QStringLiteral("Порт Dovrant занят чужой программой")});
+    const QByteArray refusal = testsupport::cp866(QStringLiteral("Концентратор на порту %1 не принят: он работает под чужой "
+                                                                 "учётной записью (пользователь nobody, процесс %2)")
+                                                      .arg(foreign.port())
+                                                      .arg(foreign.pid()));
+    const auto& lines = link.journal.CurrentLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.contains(refusal); }), 1)
+        << TProtocol::JoinLines(lines).toStdString();
 }
 
 TEST(HubClientTest, QueueHoldsThirtyTwoPacketsOfAtMost2048Bytes)

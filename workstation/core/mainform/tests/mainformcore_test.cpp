@@ -20,6 +20,9 @@
 
 #include <QDateTime>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -153,8 +156,14 @@ TEST_F(MainFormCoreTest, AHubPortHeldByAnotherProgramIsSaidAndNoModuleProgramSta
     writeSettings(settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log")));
     ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
     EXPECT_TRUE(m_started.isEmpty()) << m_started.join(' ').toStdString();
-    const QString said = QStringLiteral("Порт ") + QString::number(hubPort)
-        + QStringLiteral(" занят: концентратор не слушает, программы модулей не запускаются");
+    // Named as the link program names a lock's holder: here, this very process.
+    const passwd* account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    const QString said = QStringLiteral("Порт %1 занят (пользователь %2, процесс %3): концентратор не слушает, программы "
+                                        "модулей не запускаются")
+                             .arg(hubPort)
+                             .arg(QString::fromLocal8Bit(account->pw_name))
+                             .arg(::getpid());
     EXPECT_TRUE(journal().contains(QStringLiteral("4 ") + said)) << journal().join('\n').toStdString();
     EXPECT_EQ(said, m_view.statusTexts.back());
     // Said while the connection is made too.
