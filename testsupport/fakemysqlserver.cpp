@@ -17,8 +17,8 @@ namespace {
 
 // Capability bits of the greeting: a 4.1 server with plug-in logins, local files
 // and several statements a query; TLS (0x800) is not offered.
-constexpr quint32 kCapabilities = 0x1 | 0x2 | 0x4 | 0x8 | 0x80 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x40000
-                                  | 0x80000 | 0x100000 | 0x200000;
+constexpr quint32 kCapabilities
+    = 0x1 | 0x2 | 0x4 | 0x8 | 0x80 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x40000 | 0x80000 | 0x100000 | 0x200000;
 constexpr char kScramble[] = "0123456789abcdefghij"; // 20 bytes, the login's challenge
 constexpr char kComQuit = 0x01;
 constexpr char kComQuery = 0x03;
@@ -61,8 +61,7 @@ FakeMySqlServer::FakeMySqlServer(Script script)
     address.sin_family = AF_INET;
     address.sin_port = htons(quint16(m_port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listener.get(), 8) != 0)
+    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener.get(), 8) != 0)
         return;
     m_listener = std::move(listener);
     m_thread = std::thread([this] { run(); });
@@ -192,7 +191,7 @@ void FakeMySqlServer::serve(int fd)
         if (payload.startsWith(kComQuit))
             return;
         const bool answered = payload.startsWith(kComQuery)
-                              && payload.mid(1, m_script.askAfter.size()).compare(m_script.askAfter, Qt::CaseInsensitive) == 0;
+            && payload.mid(1, m_script.askAfter.size()).compare(m_script.askAfter, Qt::CaseInsensitive) == 0;
         if (!answered || asked || m_script.askForFile.isEmpty()) {
             writePacket(fd, okPacket(), sequence + 1);
             continue;

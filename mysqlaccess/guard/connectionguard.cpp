@@ -45,18 +45,16 @@ int startRead(void** state, const char* filename, void* userdata)
     const QByteArray name(filename);
     auto* gate = static_cast<LocalFileGate*>(userdata);
     if (!gate || !gate->take(name)) {
-        read->error = "The server asked for the file \"" + name
-                      + "\", which the statement did not name: it was not sent";
+        read->error = "The server asked for the file \"" + name + "\", which the statement did not name: it was not sent";
     } else {
         // Opened as the regular file the user named: a FIFO or device under the
         // name would hold the connection, a link in its place is not what was named.
-        platform::RegularFile opened
-            = platform::openRegularFile(QFile::decodeName(name), std::numeric_limits<qint64>::max());
+        platform::RegularFile opened = platform::openRegularFile(QFile::decodeName(name), std::numeric_limits<qint64>::max());
         if (opened.ok())
             read->fd = std::move(opened.fd);
         else
-            read->error = "The file \"" + name + "\" was not sent: "
-                          + (opened.missing ? QByteArray("there is no such file") : opened.refusal.text().toUtf8());
+            read->error = "The file \"" + name
+                + "\" was not sent: " + (opened.missing ? QByteArray("there is no such file") : opened.refusal.text().toUtf8());
     }
     const bool refused = !read->error.isEmpty();
     *state = read.release();
