@@ -33,8 +33,7 @@ ServerHandle loginAs(const testsupport::PrivateDb& db, const QByteArray& user, c
 {
     ServerHandle handle(mysql_init(nullptr));
     const QByteArray host = db.host.toUtf8();
-    if (!mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(), nullptr, db.port,
-                            nullptr, 0))
+    if (!mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(), nullptr, db.port, nullptr, 0))
         return nullptr;
     return handle;
 }
@@ -48,24 +47,23 @@ TEST(PrivateServer, TheProgramsUserReachesNoFileAndNoOtherUsersRights)
     ASSERT_EQ(mysql_select_db(user.get(), scratch.name().toUtf8().constData()), 0);
     ASSERT_EQ(mysql_query(user.get(), "create table t (a text)"), 0) << mysql_error(user.get());
     const char* const refused[] = {
-        "select 1 into outfile 'written.txt'",      // FILE
-        "load data infile '/etc/hostname' into table t", // FILE
-        "set global general_log_file = 'written.log'", // SUPER: the server would write there
+        "select 1 into outfile 'written.txt'",                // FILE
+        "load data infile '/etc/hostname' into table t",      // FILE
+        "set global general_log_file = 'written.log'",        // SUPER: the server would write there
         "create definer = root@localhost view v as select 1", // SET USER
-        "grant select on *.* to current_user()",    // GRANT OPTION
+        "grant select on *.* to current_user()",              // GRANT OPTION
     };
     for (const char* statement : refused) {
         EXPECT_NE(mysql_query(user.get(), statement), 0) << statement;
         // Access denied, in one of the server's words for it.
         const unsigned error = mysql_errno(user.get());
-        EXPECT_TRUE(error == 1227 || error == 1044 || error == 1045 || error == 1142) << statement << ": " << error << " "
-                                                                                    << mysql_error(user.get());
+        EXPECT_TRUE(error == 1227 || error == 1044 || error == 1045 || error == 1142)
+            << statement << ": " << error << " " << mysql_error(user.get());
     }
     // What the administrator does, the server's files aside, still works.
     const ServerHandle admin = loginAs(db, db.adminUser.toUtf8(), db.adminPassword.toUtf8());
     ASSERT_TRUE(admin);
-    EXPECT_EQ(mysql_query(admin.get(), "set global general_log_file = @@global.general_log_file"), 0)
-        << mysql_error(admin.get());
+    EXPECT_EQ(mysql_query(admin.get(), "set global general_log_file = @@global.general_log_file"), 0) << mysql_error(admin.get());
     EXPECT_NE(mysql_query(admin.get(), "select 1 into outfile '/tmp/outside-the-files-folder.txt'"), 0);
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/outside-the-files-folder.txt")));
 }
