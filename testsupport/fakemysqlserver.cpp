@@ -178,7 +178,8 @@ void FakeMySqlServer::serve(int fd)
     int sequence = 0;
     if (!readPacket(fd, payload, sequence))
         return;
-    if (!m_script.switchTo.isEmpty()) {
+    const int connection = m_connections;
+    if (!m_script.switchTo.isEmpty() && connection >= m_script.switchFromConnection) {
         QByteArray request(1, kAuthSwitch);
         request += m_script.switchTo + '\0' + m_script.switchData;
         if (!writePacket(fd, request, sequence + 1) || !readPacket(fd, payload, sequence))
@@ -188,7 +189,7 @@ void FakeMySqlServer::serve(int fd)
         return;
     bool asked = false;
     while (readPacket(fd, payload, sequence)) {
-        if (payload.startsWith(kComQuit))
+        if (payload.startsWith(kComQuit) || (connection == 1 && m_script.cutFirstAtItsFirstStatement))
             return;
         const bool answered = payload.startsWith(kComQuery)
             && payload.mid(1, m_script.askAfter.size()).compare(m_script.askAfter, Qt::CaseInsensitive) == 0;

@@ -28,6 +28,11 @@ public:
         // askAfter (any case; empty: the first statement); empty: no file asked for.
         QByteArray askForFile;
         QByteArray askAfter{};
+        // From which connection on the switch is asked for (the ones before log in
+        // as greeted), and whether the first connection is cut at its first
+        // statement, so the client logs in again.
+        int switchFromConnection = 1;
+        bool cutFirstAtItsFirstStatement = false;
     };
 
     // The login methods a server may ask for that would hand it the password: the

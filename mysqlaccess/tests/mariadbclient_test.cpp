@@ -63,6 +63,28 @@ TEST(MariaDbClientLogin, NoPathHandsThePasswordToAServerThatAsksForIt)
     }
 }
 
+TEST(MariaDbClientLogin, ALoginAgainAfterALostConnectionSendsNoPasswordEither)
+{
+    // The client library logs in again on its own when a statement finds the
+    // connection gone; that second login is asked for the clear-text method.
+    testsupport::TestAccess access;
+    FakeMySqlServer::Script script{"mysql_native_password", "mysql_clear_password", {}, {}};
+    script.switchFromConnection = 2;
+    script.cutFirstAtItsFirstStatement = true;
+    FakeMySqlServer fake(script);
+    ConnectOptions options = fakeServerOptions(fake);
+    options.reconnect = true;
+    MySqlHandle* handle = access.client.init();
+    ASSERT_TRUE(access.client.realConnect(handle, options)) << access.client.error(handle).constData();
+    // Lost under the first statement; the next logs in again before it is sent.
+    EXPECT_NE(access.client.realQuery(handle, "select 1"), 0);
+    EXPECT_NE(access.client.realQuery(handle, "select 2"), 0);
+    access.client.close(handle);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fake.connectionsEnded() == fake.connections(); }));
+    EXPECT_EQ(fake.connections(), 2);
+    EXPECT_FALSE(fake.received().contains(kCanaryPassword));
+}
+
 TEST(MariaDbClientLogin, TheHashedMethodStillLogsIn)
 {
     testsupport::TestAccess access;
