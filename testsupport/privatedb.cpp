@@ -61,7 +61,17 @@ std::optional<PrivateDb> PrivateDb::fromEnvironment()
     db.socket = qEnvironmentVariable("WINZELK_DB_SOCKET");
     db.user = qEnvironmentVariable("WINZELK_DB_USER", QStringLiteral("winzelk"));
     db.password = qEnvironmentVariable("WINZELK_DB_PASSWORD", QStringLiteral("winzelk"));
+    db.adminUser = qEnvironmentVariable("WINZELK_DB_ADMIN_USER", db.user);
+    db.adminPassword = qEnvironmentVariable("WINZELK_DB_ADMIN_PASSWORD", db.password);
     return db;
+}
+
+PrivateDb PrivateDb::admin() const
+{
+    PrivateDb admin = *this;
+    admin.user = adminUser;
+    admin.password = adminPassword;
+    return admin;
 }
 
 namespace {

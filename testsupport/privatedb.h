@@ -15,8 +15,14 @@ struct PrivateDb {
     QString socket;
     QString user;
     QString password;
+    // The server's administrator: what the programs' user may not do (users and
+    // their rights, the server's files, its global settings) is done as it.
+    QString adminUser;
+    QString adminPassword;
 
     static std::optional<PrivateDb> fromEnvironment();
+    // The same server as its administrator.
+    PrivateDb admin() const;
     // Runs statements (';'-separated is not split: one statement per call) as the
     // test user; fails the current test on error.
     bool exec(const QByteArray& sql, const QByteArray& database = {}) const;

@@ -4,7 +4,9 @@
 #include "testsupport/processpause.h"
 #include "testsupport/wait.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
@@ -16,8 +18,20 @@ namespace {
 constexpr int kToolWaitMs = 120000;
 } // namespace
 
+namespace {
+// A new folder under the installation's var/ (tools/db sits in its tools/).
+QString folderTemplate()
+{
+    QDir root = QFileInfo(QStringLiteral(WINZELK_TOOLS_DB)).absoluteDir();
+    root.cdUp();
+    root.mkpath(QStringLiteral("var"));
+    return root.filePath(QStringLiteral("var/second-server-XXXXXX"));
+}
+} // namespace
+
 SecondServer::SecondServer(const PrivateDb& first, const QString& timeZone, int lowerCaseNames)
-    : m_db(first)
+    : m_folder(folderTemplate())
+    , m_db(first)
 {
     // A port of its own, never an offset from the first: another installation's
     // server on this machine may sit at any such offset.

@@ -4,6 +4,7 @@
 #include "testsupport/privatedb.h"
 
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <sys/types.h>
 
@@ -38,7 +39,10 @@ private:
     bool tool(const QString& verb);
     pid_t pid() const;
 
-    TempFolder m_folder;
+    // Beside the test server's folder, not in the test's temporary folder: run as
+    // root, the server runs under an account of its own, which must reach its
+    // folder, and a test may point TMPDIR at a folder only its own account enters.
+    QTemporaryDir m_folder;
     QProcessEnvironment m_environment;
     PrivateDb m_db;
     bool m_started = false;

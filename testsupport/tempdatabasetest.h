@@ -20,6 +20,8 @@ protected:
     QString databaseName() const { return m_temp->name(); }
     // Runs one statement in the test's database.
     bool exec(const QByteArray& sql) const { return m_db->exec(sql, databaseName().toUtf8()); }
+    // The same as the server's administrator (users, grants, another definer).
+    bool execAsAdmin(const QByteArray& sql) const { return m_db->admin().exec(sql, databaseName().toUtf8()); }
 
 private:
     std::optional<PrivateDb> m_db;

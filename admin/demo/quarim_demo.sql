@@ -99,10 +99,14 @@ create table visit_log (page varchar(60), seen datetime, hits int) engine=InnoDB
 insert into visit_log values ('/index', '2026-03-07 10:00:00', 3), ('/index', '2026-03-07 10:00:00', 3), ('/about', null, 1);
 
 -- Accounts for the users and privileges window: a clerk with grants at database,
--- table and column level, and an administrator with global privileges.
-create user if not exists 'demo_clerk'@'localhost' identified by 'demo_clerk';
+-- table and column level, and an administrator with global privileges. Locked:
+-- they are there to be shown, and with a published password another account of
+-- the machine would log in with them.
+create user if not exists 'demo_clerk'@'localhost' identified by 'demo_clerk' account lock;
+alter user 'demo_clerk'@'localhost' account lock;
 grant select on quarim_demo.* to 'demo_clerk'@'localhost';
 grant insert, update on quarim_demo.colours to 'demo_clerk'@'localhost';
 grant update (note) on quarim_demo.all_kinds to 'demo_clerk'@'localhost';
-create user if not exists 'demo_admin'@'%' identified by 'demo_admin';
+create user if not exists 'demo_admin'@'%' identified by 'demo_admin' account lock;
+alter user 'demo_admin'@'%' account lock;
 grant select, insert, update, delete, reload, process on *.* to 'demo_admin'@'%';

@@ -16,10 +16,12 @@ with_pipe=${3:-}
 bin=${BUILD_DIR:-$root/build}/bin
 "$root/tools/db" start >/dev/null
 eval "$("$root/tools/db" env)"
+# The clients' password, in the environment rather than on their command lines.
+export MYSQL_PWD=$WINZELK_DB_PASSWORD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-client() { mariadb --no-defaults -h "$WINZELK_DB_HOST" -P "$WINZELK_DB_PORT" -u "$WINZELK_DB_USER" -p"$WINZELK_DB_PASSWORD" --default-character-set=utf8mb4 "$@"; }
+client() { mariadb --no-defaults -h "$WINZELK_DB_HOST" -P "$WINZELK_DB_PORT" -u "$WINZELK_DB_USER" --default-character-set=utf8mb4 "$@"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "building $rows rows..."
@@ -45,7 +47,7 @@ yardstick() {
 }
 
 load="sqlite3 -csv $work/bench.sqlite 'select * from t' > $work/t.csv &&
-  mariadb --no-defaults -h $WINZELK_DB_HOST -P $WINZELK_DB_PORT -u $WINZELK_DB_USER -p$WINZELK_DB_PASSWORD \
+  mariadb --no-defaults -h $WINZELK_DB_HOST -P $WINZELK_DB_PORT -u $WINZELK_DB_USER \
   --local-infile=1 ilq_bench_load -e \"load data local infile '$work/t.csv' into table t fields terminated by ',' optionally enclosed by '\\\"'\""
 rm -f "$work/a" "$work/b"
 for _ in $(seq 1 "$runs"); do
@@ -71,7 +73,7 @@ if [ -n "$with_pipe" ]; then
   fresh ilq_bench_pipe
   client ilq_bench_pipe -e "$create"
   /usr/bin/time -o "$work/t" -f "%e" sh -c "{ echo 'start transaction;'; sqlite3 '$work/bench.sqlite' '.mode insert t' 'select * from t';
-    echo 'commit;'; } | mariadb --no-defaults -h $WINZELK_DB_HOST -P $WINZELK_DB_PORT -u $WINZELK_DB_USER -p$WINZELK_DB_PASSWORD ilq_bench_pipe"
+    echo 'commit;'; } | mariadb --no-defaults -h $WINZELK_DB_HOST -P $WINZELK_DB_PORT -u $WINZELK_DB_USER ilq_bench_pipe"
   pt=$(tail -n 1 "$work/t")
   printf 'piped inserts %8.2f s (one run)   engine / piped inserts = %.2f\n' "$pt" "$(echo "$et / $pt" | bc -l)"
   client -e "drop database ilq_bench_pipe"

@@ -2,6 +2,7 @@
 #include "mysqlaccess/client/mariadblongdata.h"
 
 #include "mysqlaccess/client/waitingclient.h"
+#include "mysqlaccess/guard/connectionguard.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
 
 #include <algorithm>
@@ -19,15 +20,13 @@
 namespace mysqlaccess {
 namespace {
 
-// Sets what a connection is made with.
-void applyOptions(MYSQL* m, const ConnectOptions& o)
+// Sets what a connection is made with; a file goes to the server only through
+// `gate` (none without one).
+void applyOptions(MYSQL* m, const ConnectOptions& o, mysqlguard::LocalFileGate* gate)
 {
+    mysqlguard::guardConnection(m, gate, o.requireTls ? mysqlguard::ServerProof::VerifiedTls : mysqlguard::ServerProof::None);
     if (!o.characterSet.isEmpty())
         mysql_options(m, MYSQL_SET_CHARSET_NAME, o.characterSet.constData());
-    if (o.requireTls) {
-        const my_bool on = 1;
-        mysql_options(m, MYSQL_OPT_SSL_ENFORCE, &on);
-    }
     if (o.timeoutSeconds != 0) {
         const unsigned timeout = o.timeoutSeconds;
         mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
@@ -41,9 +40,7 @@ void applyOptions(MYSQL* m, const ConnectOptions& o)
     mysql_options(m, MYSQL_OPT_RECONNECT, &reconnect);
 }
 
-// The connection as the options ask for it. The library quietly stays in plain
-// text with a server that offers no TLS unless certificates are verified too; a
-// connection asked for TLS must have it.
+// The connection as the options ask for it: one asked for TLS must have it.
 bool connectAsAsked(MYSQL* m, const ConnectOptions& o)
 {
     if (!mysql_real_connect(m, o.host.constData(), o.user.constData(), o.password.constData(), nullptr, o.port, nullptr,
@@ -475,7 +472,7 @@ public:
 
     bool realConnect(MySqlHandle* handle, const ConnectOptions& o) override
     {
-        applyOptions(my(handle), o);
+        applyOptions(my(handle), o, gateOf(handle));
         return connectAsAsked(my(handle), o);
     }
 
@@ -489,6 +486,8 @@ public:
         mysql_close(my(handle));
         // Closed after their connection, they send nothing.
         finished.clear();
+        std::lock_guard lock(m_gatesMutex);
+        m_gates.erase(handle);
     }
     int selectDb(MySqlHandle* handle, const QByteArray& database) override
     {
@@ -500,6 +499,7 @@ public:
     {
         noReconnectWhenCut(handle);
         closeFinished(handle);
+        gateOf(handle)->expectFor(statement);
         return mysql_real_query(my(handle), statement.data(), static_cast<unsigned long>(statement.size()));
     }
     MySqlResult* useResult(MySqlHandle* handle) override { return reinterpret_cast<MySqlResult*>(mysql_use_result(my(handle))); }
@@ -607,7 +607,7 @@ public:
             mysql_thread_init();
             MYSQL* m = mysql_init(nullptr);
             if (m) {
-                applyOptions(m, options);
+                applyOptions(m, options, nullptr);
                 if (connectAsAsked(m, options)) {
                     const QByteArray statement = "KILL QUERY " + QByteArray::number(quint64(threadId));
                     mysql_real_query(m, statement.constData(), static_cast<unsigned long>(statement.size()));
@@ -624,7 +624,7 @@ public:
             mysql_thread_init();
             bool answered = false;
             if (MYSQL* m = mysql_init(nullptr)) {
-                applyOptions(m, options);
+                applyOptions(m, options, nullptr);
                 answered = connectAsAsked(m, options) && mysql_real_query(m, "do 0", 4) == 0;
                 mysql_close(m);
             }
@@ -675,6 +675,16 @@ public:
     }
 
 private:
+    // The connection's file gate, made at its first use and kept until it is closed.
+    mysqlguard::LocalFileGate* gateOf(MySqlHandle* handle)
+    {
+        std::lock_guard lock(m_gatesMutex);
+        std::unique_ptr<mysqlguard::LocalFileGate>& gate = m_gates[handle];
+        if (!gate)
+            gate = std::make_unique<mysqlguard::LocalFileGate>();
+        return gate.get();
+    }
+
     // Cut for a server that did not answer: the next statement says the server has
     // gone instead of connecting again on its own to one that may not answer that.
     void noReconnectWhenCut(MySqlHandle* handle)
@@ -707,6 +717,8 @@ private:
     std::set<MySqlHandle*> m_cut;
     std::mutex m_finishedMutex;
     std::map<MySqlHandle*, std::vector<std::unique_ptr<BinaryRows>>> m_finished;
+    std::mutex m_gatesMutex;
+    std::map<MySqlHandle*, std::unique_ptr<mysqlguard::LocalFileGate>> m_gates;
 };
 
 } // namespace

@@ -65,7 +65,9 @@ struct ConnectOptions {
     unsigned port = 0;
     unsigned long clientFlags = 0;
     QByteArray characterSet;
-    bool requireTls = false; // refuse a plain-text fallback
+    // TLS with the server verified (its certificate by the system's authorities, its
+    // name): a server that offers none is refused before the login.
+    bool requireTls = false;
     // Connecting, and each read and write, give up after this long; 0: the library's own.
     unsigned timeoutSeconds = 0;
     // Without timeoutSeconds, how long the connect and the server's greeting may

@@ -68,6 +68,13 @@ int STDCALL mysql_options(MYSQL* mysql, enum mysql_option option, const void* ar
 {
     WINZELK_CLIENT_CALL(mysql_options, (mysql, option, arg));
 }
+void STDCALL mysql_set_local_infile_handler(MYSQL* mysql, int (*local_infile_init)(void**, const char*, void*),
+                                            int (*local_infile_read)(void*, char*, unsigned int), void (*local_infile_end)(void*),
+                                            int (*local_infile_error)(void*, char*, unsigned int), void* userdata)
+{
+    WINZELK_CLIENT_CALL(mysql_set_local_infile_handler,
+                        (mysql, local_infile_init, local_infile_read, local_infile_end, local_infile_error, userdata));
+}
 MYSQL* STDCALL mysql_real_connect(MYSQL* mysql, const char* host, const char* user, const char* passwd, const char* db,
                                   unsigned int port, const char* unix_socket, unsigned long clientflag)
 {

@@ -46,6 +46,12 @@ void DumpTest::run(const QStringList& statements)
         ASSERT_TRUE(exec(statement.toUtf8())) << statement.toStdString();
 }
 
+void DumpTest::runAsAdmin(const QStringList& statements)
+{
+    for (const QString& statement : statements)
+        ASSERT_TRUE(execAsAdmin(statement.toUtf8())) << statement.toStdString();
+}
+
 QStringList DumpTest::query(const QString& sql, const QString& database)
 {
     return queryAs(db().user, db().password, sql, database);

@@ -31,6 +31,8 @@ protected:
     std::unique_ptr<TMySQLDump> makeDump(TMySQLDumpTrgOptions options, const QStringList& tables = {});
     // Statements in the test's database, ';'-separated on one line each.
     void run(const QStringList& statements);
+    // The same as the server's administrator (users, grants, another definer).
+    void runAsAdmin(const QStringList& statements);
     // The rows of a query as tab-joined lines, on the private server.
     QStringList query(const QString& sql, const QString& database = {});
     // The same as another user sees them.

@@ -278,12 +278,12 @@ TEST_F(DumpObjectKinds, ARolesProgramLoadsUnderTheLoadingUser)
     testsupport::TempDatabase programs(db(), QStringLiteral("dumprole"));
     const QByteArray role = programs.name().toUtf8();
     struct RoleGone {
-        const testsupport::PrivateDb& db;
+        const testsupport::PrivateDb db;
         QByteArray role;
         ~RoleGone() { db.exec("drop role if exists `" + role + '`'); }
-    } roleGone{db(), role};
-    ASSERT_TRUE(
-        db().execScript("create role `" + role + "`;\ncreate definer = `" + role + "` procedure p_role() select 1;\n", role));
+    } roleGone{db().admin(), role};
+    ASSERT_TRUE(db().admin().execScript(
+        "create role `" + role + "`;\ncreate definer = `" + role + "` procedure p_role() select 1;\n", role));
     testsupport::TempDatabase fresh(db(), QStringLiteral("dumproleback"));
     auto dump = makeDump(allOptions() | optionBit(toDumpToFile));
     dump->Source().SetDatabaseName(programs.name());

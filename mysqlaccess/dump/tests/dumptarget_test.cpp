@@ -182,13 +182,14 @@ TEST_F(DumpIntoTarget, AnEnumsErrorValueIsNoChangeButAMissingMemberIs)
 // the owner and says nothing of those objects.
 TEST_F(DumpIntoTarget, ObjectsThatLoseTheirDefinerAreNamedAndCounted)
 {
-    ASSERT_TRUE(db().execScript("create definer = bacula@'%' sql security definer view v_def as select 1 as one;\n"
+    ASSERT_TRUE(
+        db().admin().execScript("create definer = bacula@'%' sql security definer view v_def as select 1 as one;\n"
                                 "create definer = bacula@'%' sql security invoker view v_inv as select 1 as one;\n"
                                 "create definer = bacula@'%' procedure p_def() select 1;\n"
                                 "create definer = bacula@'%' function f_inv() returns int sql security invoker return 1;\n"
-                                "create definer = bacula@'%' event e_def on schedule every 1 day disable do select 1;\n"
-                                "create procedure p_own() select 1;\n",
+                                "create definer = bacula@'%' event e_def on schedule every 1 day disable do select 1;\n",
                                 databaseName().toUtf8()));
+    ASSERT_TRUE(exec("create procedure p_own() select 1"));
     const QString loader = query(QStringLiteral("select current_user()")).value(0);
     ASSERT_FALSE(loader.isEmpty());
     const QStringList tables = {QStringLiteral("a"), QStringLiteral("v_def"), QStringLiteral("v_inv")};
@@ -286,14 +287,14 @@ TEST_F(DumpIntoTarget, ATriggerClashTheCopysAccountCannotSeeStillSendsNothing)
                 "create table a (id int primary key, v varchar(10));\n"
                 "insert into a values (5, 'old');\n");
     const QString user = QStringLiteral("dumpclash_") + QString::number(quint32(QCoreApplication::applicationPid()));
-    run({QStringLiteral("drop user if exists '%1'@'%'").arg(user),
-         QStringLiteral("create user '%1'@'%' identified by 'pw'").arg(user),
-         QStringLiteral("grant all on `%1`.`a` to '%2'@'%'").arg(m_target->name(), user)});
+    runAsAdmin({QStringLiteral("drop user if exists '%1'@'%'").arg(user),
+                QStringLiteral("create user '%1'@'%' identified by 'pw'").arg(user),
+                QStringLiteral("grant all on `%1`.`a` to '%2'@'%'").arg(m_target->name(), user)});
     auto refused = copy(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toCreateRecords));
     refused->Target().SetUserName(user);
     refused->Target().SetPassword(QStringLiteral("pw"));
     const std::string failure = failureOf(*refused);
-    run({QStringLiteral("drop user '%1'@'%'").arg(user)});
+    runAsAdmin({QStringLiteral("drop user '%1'@'%'").arg(user)});
     EXPECT_NE(failure, "");
     EXPECT_EQ(query(QStringLiteral("select id, v from a"), m_target->name()), QStringList{QStringLiteral("5\told")})
         << "failed with: " << failure;

@@ -39,9 +39,9 @@ protected:
     void TearDown() override
     {
         if (!m_user.isEmpty()) {
-            std::ignore = db().exec("drop user if exists '" + m_user + "'@'%'");
-            std::ignore = db().exec("drop role if exists " + m_role);
-            std::ignore = db().exec("drop role if exists " + m_innerRole);
+            std::ignore = db().admin().exec("drop user if exists '" + m_user + "'@'%'");
+            std::ignore = db().admin().exec("drop role if exists " + m_role);
+            std::ignore = db().admin().exec("drop role if exists " + m_innerRole);
         }
     }
     // A user of its own with these grants ("%db" stands for the test's database,
@@ -50,15 +50,15 @@ protected:
     // an "inner:" to a role granted to that one.
     void makeUser(const QStringList& grants)
     {
-        ASSERT_TRUE(db().exec("drop user if exists '" + m_user + "'@'%'"));
-        ASSERT_TRUE(db().exec("drop role if exists " + m_role));
-        ASSERT_TRUE(db().exec("drop role if exists " + m_innerRole));
-        ASSERT_TRUE(db().exec("create user '" + m_user + "'@'%' identified by 'pw'"));
-        ASSERT_TRUE(db().exec("create role " + m_role));
-        ASSERT_TRUE(db().exec("create role " + m_innerRole));
-        ASSERT_TRUE(db().exec("grant " + m_innerRole + " to " + m_role));
-        ASSERT_TRUE(db().exec("grant " + m_role + " to '" + m_user + "'@'%'"));
-        ASSERT_TRUE(db().exec("set default role " + m_role + " for '" + m_user + "'@'%'"));
+        ASSERT_TRUE(db().admin().exec("drop user if exists '" + m_user + "'@'%'"));
+        ASSERT_TRUE(db().admin().exec("drop role if exists " + m_role));
+        ASSERT_TRUE(db().admin().exec("drop role if exists " + m_innerRole));
+        ASSERT_TRUE(db().admin().exec("create user '" + m_user + "'@'%' identified by 'pw'"));
+        ASSERT_TRUE(db().admin().exec("create role " + m_role));
+        ASSERT_TRUE(db().admin().exec("create role " + m_innerRole));
+        ASSERT_TRUE(db().admin().exec("grant " + m_innerRole + " to " + m_role));
+        ASSERT_TRUE(db().admin().exec("grant " + m_role + " to '" + m_user + "'@'%'"));
+        ASSERT_TRUE(db().admin().exec("set default role " + m_role + " for '" + m_user + "'@'%'"));
         for (const QString& grant : grants) {
             QByteArray grantee = "'" + m_user + "'@'%'";
             QString text = grant;
@@ -69,7 +69,7 @@ protected:
                 }
             QByteArray sql = text.toUtf8();
             sql.replace("%db", m_database).replace("%exact", m_exact).replace("%wild", m_wildcard);
-            ASSERT_TRUE(db().exec("grant " + sql + " to " + grantee)) << sql.constData();
+            ASSERT_TRUE(db().admin().exec("grant " + sql + " to " + grantee)) << sql.constData();
         }
     }
     // What the user sees of the triggers, events and view definitions.

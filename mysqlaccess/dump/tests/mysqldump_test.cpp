@@ -205,9 +205,9 @@ TEST_F(DumpEngine, OneIgnoredStatementIsToldAsSuch)
 TEST_F(DumpEngine, AViewInvalidOnTheSourceIsNamedAndTheRunIsNoSuccess)
 {
     // A definer that no longer exists is no reason: the script leaves the definer out.
-    run({QStringLiteral("create view `bad v` as select v from a"), QStringLiteral("create view good as select id from a"),
-         QStringLiteral("create definer = nobody@localhost view orphan as select id from a"),
-         QStringLiteral("alter table a drop column v")});
+    run({QStringLiteral("create view `bad v` as select v from a"), QStringLiteral("create view good as select id from a")});
+    runAsAdmin({QStringLiteral("create definer = nobody@localhost view orphan as select id from a")});
+    run({QStringLiteral("alter table a drop column v")});
     auto dump
         = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile),
                    {QStringLiteral("a"), QStringLiteral("bad v"), QStringLiteral("good")});
@@ -234,7 +234,7 @@ TEST_F(DumpEngine, AViewInvalidOnTheSourceIsNamedAndTheRunIsNoSuccess)
 // source database; the script leaves the definer out, and the copy reads its rows.
 TEST_F(DumpEngine, AViewOfAGoneDefinerIsCopiedWithItsColumns)
 {
-    run({QStringLiteral("create definer = nobody@localhost view orphan as select id, v from a")});
+    runAsAdmin({QStringLiteral("create definer = nobody@localhost view orphan as select id, v from a")});
     auto dump = toTarget(0);
     dump->Tables = QStringList{QStringLiteral("a"), QStringLiteral("orphan")};
     EXPECT_TRUE(dump->Execute(false));

@@ -67,7 +67,7 @@ protected:
     }
 
     // A user of the test's own, so that its connections are told from the other tests' beside it.
-    void TearDown() override { run({QStringLiteral("drop user if exists '%1'@'%'").arg(user())}); }
+    void TearDown() override { runAsAdmin({QStringLiteral("drop user if exists '%1'@'%'").arg(user())}); }
 
     QString user() const { return QStringLiteral("ra") + databaseName(); }
 
@@ -80,8 +80,8 @@ protected:
 
     std::unique_ptr<TMySQLDump> ownUserDump()
     {
-        run({QStringLiteral("create user '%1'@'%' identified by 'Read-ahead1'").arg(user()),
-             QStringLiteral("grant select on `%1`.* to '%2'@'%'").arg(databaseName(), user())});
+        runAsAdmin({QStringLiteral("create user '%1'@'%' identified by 'Read-ahead1'").arg(user()),
+                    QStringLiteral("grant select on `%1`.* to '%2'@'%'").arg(databaseName(), user())});
         auto dump = makeDump(optionBit(toDumpToFile));
         dump->Source().SetUserName(user());
         dump->Source().SetPassword(QStringLiteral("Read-ahead1"));

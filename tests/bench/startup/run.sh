@@ -38,8 +38,9 @@ stop_all() {
 trap stop_all EXIT
 "$root/tools/db" start >/dev/null
 eval "$("$root/tools/db" env)"
-client() { mariadb --no-defaults -h "$WINZELK_DB_HOST" -P "$WINZELK_DB_PORT" -u "$WINZELK_DB_USER" -p"$WINZELK_DB_PASSWORD" \
-  --default-character-set=utf8mb4; }
+# As the server's administrator: Quarim's demo data makes its demo accounts.
+client() { MYSQL_PWD=$WINZELK_DB_ADMIN_PASSWORD mariadb --no-defaults -h "$WINZELK_DB_HOST" -P "$WINZELK_DB_PORT" \
+  -u "$WINZELK_DB_ADMIN_USER" --default-character-set=utf8mb4; }
 for script in "$root"/workstation/core/schema/sql/*.sql "$root/workstation/telegrams/demo/shift_telegrams.sql" \
   "$root/admin/demo/quarim_demo.sql"; do
   client < "$script"

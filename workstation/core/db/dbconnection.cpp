@@ -1,5 +1,6 @@
 #include "workstation/core/db/dbconnection.h"
 
+#include "mysqlaccess/guard/connectionguard.h"
 #include "platform/codepage.h"
 #include "workstation/core/db/clientwaitevents.h"
 #include "workstation/core/db/dberror.h"
@@ -94,6 +95,8 @@ void DbConnection::connect()
     MYSQL* handle = owned.get();
     if (!handle)
         throw DbError(QStringLiteral("Out of memory"), 0);
+    // The workstation loads no file from its side: a server that asks gets none.
+    mysqlguard::guardConnection(handle, nullptr);
     mysql_options(handle, MYSQL_SET_CHARSET_NAME, "cp1251");
     mysql_options(handle, MYSQL_INIT_COMMAND, kSessionSetup);
     const unsigned connectTimeout = kConnectTimeoutSeconds;

@@ -2,6 +2,7 @@
 
 #include "workstation/core/db/clientwaitevents.h"
 
+#include "mysqlaccess/guard/connectionguard.h"
 #include "platform/ownedfd.h"
 #include "platform/uithread.h"
 
@@ -55,6 +56,7 @@ void killOnServer(const StatementOnServer& statement, int stopFd)
     MYSQL* handle = mysql_init(nullptr);
     if (!handle)
         return;
+    mysqlguard::guardConnection(handle, nullptr);
     const unsigned timeout = kStepTimeoutSeconds;
     mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &timeout);

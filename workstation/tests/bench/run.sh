@@ -27,7 +27,8 @@ server() { # name port command...
   WINZELK_DB_DIR=$root/var/bench/$name WINZELK_DB_PORT=$port "$root/tools/db" "$@"
 }
 client() { # name port
-  mariadb --no-defaults -h 127.0.0.1 -P "$2" -u winzelk -pwinzelk --default-character-set=utf8mb4
+  MYSQL_PWD=$(server "$1" "$2" env | sed -n 's/.* WINZELK_DB_PASSWORD=\([^ ]*\).*/\1/p') \
+    mariadb --no-defaults -h 127.0.0.1 -P "$2" -u winzelk --default-character-set=utf8mb4
 }
 trap 'server year $((base + 2)) stop; server demo $((base + 3)) stop' EXIT
 

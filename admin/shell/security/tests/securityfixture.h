@@ -18,13 +18,15 @@
 namespace quarimtest {
 
 // The private server with a scratch database (its name holds "_") with table t,
-// a connection to it, and accounts made under a prefix of this run, all dropped
-// at the end.
+// a connection to it as the server's administrator, and accounts made under a
+// prefix of this run, all dropped at the end.
 class SecurityTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dbOpt = testsupport::PrivateDb::fromEnvironment();
+        // Users and their rights are the administrator's to make and change.
+        if (const auto db = testsupport::PrivateDb::fromEnvironment())
+            m_dbOpt = db->admin();
         if (!m_dbOpt)
             GTEST_SKIP() << "private MariaDB server not configured (run through tools/test)";
         m_temp.emplace(*m_dbOpt, QStringLiteral("sec"));

@@ -33,7 +33,9 @@ import tempfile
 ROOT = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(ROOT, '..', '..', '..', '..'))
 TESTS = '/usr/share/mysql/mysql-test'
-USER, PASSWORD = 'winzelk', 'winzelk'
+# The server's administrator (the replayed files set globals and definers), read
+# from tools/db env once the server runs; the password goes in the environment.
+USER, PASSWORD = '', ''
 
 # Types and character sets, sequences, system versioning and periods, generated
 # columns, spatial, JSON, partitioning, triggers, routines, events, views on views,
@@ -190,9 +192,17 @@ class Server:
     def tool(self, verb):
         subprocess.run([os.path.join(REPO, 'tools', 'db'), verb], env=self.env, check=True, stdout=subprocess.DEVNULL)
 
+    def use_admin(self):
+        global USER, PASSWORD
+        printed = subprocess.run([os.path.join(REPO, 'tools', 'db'), 'env'], env=self.env, check=True,
+                                 capture_output=True, text=True).stdout
+        names = dict(word.split('=', 1) for word in printed.split() if '=' in word)
+        USER, PASSWORD = names['WINZELK_DB_ADMIN_USER'], names['WINZELK_DB_ADMIN_PASSWORD']
+        os.environ['MYSQL_PWD'] = PASSWORD
+
     def client(self, database=None, extra=()):
         args = ['mariadb', '--no-defaults', '-h', '127.0.0.1', '-P', str(self.port), '-u', USER,
-                '--password=' + PASSWORD, '--max-allowed-packet=64M']
+                '--max-allowed-packet=64M']
         args += list(extra)
         if database:
             args.append(database)
@@ -320,8 +330,11 @@ def main():
         sys.exit('no quarim in ' + args.build)
     port = int(os.environ.get('WINZELK_DB_PORT', '13306')) + 3
     work = tempfile.mkdtemp(prefix='corpus.')
+    # The server's own account (when run as root) reaches its folder through this one.
+    os.chmod(work, 0o711)
     server = Server(port, os.path.join(work, 'db'))
     server.tool('start')
+    server.use_admin()
     report = open('corpus-report.txt', 'w', encoding='utf-8', errors='surrogateescape')
     totals = collections.Counter()
     rows = []
@@ -378,7 +391,7 @@ def main():
             their_script = os.path.join(work, theirs + '.sql')
             with open(their_script, 'wb') as f:
                 dumped = subprocess.run(['mariadb-dump', '--no-defaults', '-h', '127.0.0.1', '-P', str(port), '-u', USER,
-                                         '--password=' + PASSWORD, '--routines', '--events', '--triggers', '--hex-blob',
+                                         '--routines', '--events', '--triggers', '--hex-blob',
                                          source], stdout=f, stderr=subprocess.PIPE)
             if dumped.returncode != 0:
                 failed[theirs] = 'exit %d: %s' % (dumped.returncode, dumped.stderr.decode('utf-8', 'replace').strip())

@@ -13,11 +13,15 @@ trials=${2:-30}
 root=$(cd "$(dirname "$0")/../../../.." && pwd)
 port=$((${WINZELK_DB_PORT:-13306} + 2))
 work=$(mktemp -d)
-export WINZELK_DB_DIR=$work/db WINZELK_DB_PORT=$port MYSQL_PWD=winzelk
+# The server's own account (when run as root) reaches its folder through this one.
+chmod 711 "$work"
+export WINZELK_DB_DIR=$work/db WINZELK_DB_PORT=$port
+"$root/tools/db" start >/dev/null
+eval "$("$root/tools/db" env)"
+export MYSQL_PWD=$WINZELK_DB_PASSWORD
 client=(mariadb --no-defaults -h 127.0.0.1 -P "$port" -u winzelk --batch --skip-column-names)
 stop() { "$root/tools/db" stop >/dev/null 2>&1 || true; rm -rf "$work"; }
 trap stop EXIT
-"$root/tools/db" start >/dev/null
 "${client[@]}" -e "create database killsource"
 "${client[@]}" killsource -e "create table small (id int primary key, ts timestamp null, name varchar(20));
   insert into small select seq, '2026-01-01' + interval seq hour, concat('row ', seq) from seq_1_to_500;
@@ -33,7 +37,7 @@ LogFileName=sz:$work/$1.log
 SourceCompression=sz:No
 SourceDatabase=sz:killsource
 SourceOptions=sz:[]
-SourcePassword=sz:winzelk
+SourcePassword=sz:$WINZELK_DB_PASSWORD
 SourcePort=sz:$port
 SourceServer=sz:127.0.0.1
 SourceTables=sz:small,big
@@ -41,7 +45,7 @@ SourceUserName=sz:winzelk
 TargetCompression=sz:No
 TargetDatabase=sz:killcopy
 TargetOptions=sz:[toCreateTables,toTableCreateOptions,toDropTables,toCreateRecords,toExtendedInsert,toLogToFile,$2]
-TargetPassword=sz:winzelk
+TargetPassword=sz:$WINZELK_DB_PASSWORD
 TargetPort=sz:$port
 TargetServer=sz:127.0.0.1
 TargetUserName=sz:winzelk
