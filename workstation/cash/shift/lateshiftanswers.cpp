@@ -121,6 +121,7 @@ void LateShiftAnswers::settleZ()
     case LateOutcome::NothingAwaited:
         return;
     case LateOutcome::Refused:
+        m_cash.ShowShiftChanged(true);
         tell(QStringLiteral("Касса не напечатала Z-отчет до отключения. Смена остается открытой."), false);
         break;
     case LateOutcome::Recorded:

@@ -233,15 +233,18 @@ TEST_F(LateShiftTest, AZTheRegisterWentWithIsSettledAsSoonAsItIsBack)
         std::optional<platform::MsgButton> asked; // the operator's answer, when asked
         QString told;                             // the settlement's box
         QString shift;                            // shift42() after it
+        int registerZ;                            // after the next Z
     } cases[] = {
         {"the register's number says it printed", "203 gone\n", "", std::nullopt,
-         "Касса напечатала Z-отчет до отключения. Смена закрыта и в базе.", "closed|1000,1000"},
+         "Касса напечатала Z-отчет до отключения. Смена закрыта и в базе.", "closed|1000,1000", 42},
         {"the register's number says it did not", "203 gone\n", "shift 41\n", std::nullopt,
-         "Касса не напечатала Z-отчет до отключения. Смена остается открытой.", "open|1000,0"},
+         "Касса не напечатала Z-отчет до отключения. Смена остается открытой.", "open|1000,0", 42},
         {"the register cannot tell, the operator says printed", "203 gone\n", "222 silent\n", platform::MsgYes,
-         "Касса напечатала Z-отчет до отключения. Смена закрыта и в базе.", "closed|1000,1000"},
+         "Касса напечатала Z-отчет до отключения. Смена закрыта и в базе.", "closed|1000,1000", 42},
+        // Mistaken: the register, which still owes the silent number, cannot tell
+        // the next Z either, and prints the Z the operator asks for.
         {"the register cannot tell, the operator says not printed", "203 gone\n", "222 silent\n", platform::MsgNo,
-         "Касса не напечатала Z-отчет до отключения. Смена остается открытой.", "open|1000,0"},
+         "Касса не напечатала Z-отчет до отключения. Смена остается открытой.", "open|1000,0", 43},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,16 +276,16 @@ TEST_F(LateShiftTest, AZTheRegisterWentWithIsSettledAsSoonAsItIsBack)
         EXPECT_EQ(c.asked.has_value(), m_ui.lines.filter(QStringLiteral("Проверьте чековую ленту кассы")).size() == 1)
             << m_ui.lines.join(u'\n').toStdString();
         EXPECT_EQ(c.shift, shift42());
-        EXPECT_EQ(RegisterTurn::Blocker::Kind::None, m_turn->Busy(RegisterTurn::Asker::Receipt).kind);
+        // Settled: a receipt waits no longer for the Z (a silent number it still may).
+        EXPECT_NE(RegisterTurn::Blocker::Kind::ShiftCloseInDoubt, m_turn->Busy(RegisterTurn::Asker::Receipt).kind);
         const bool closed = c.shift.startsWith(QStringLiteral("closed"));
         EXPECT_EQ(closed ? QStringLiteral("Смена ЗАКРЫТА") : QStringLiteral("Смена ОТКРЫТА"), m_view.panels[3]);
 
-        // The next Z: none on the shift closed; on one left open, printed, or (the
-        // operator mistaken) told by the register's number as printed already.
+        // The next Z: none on the shift closed, printed on one left open.
         script("");
         m_ui.buttons = {platform::MsgYes};
         EXPECT_EQ(ShiftActions::Outcome::Done, run(cashcmd::kReport));
-        EXPECT_EQ(42, registerShift());
+        EXPECT_EQ(c.registerZ, registerShift());
         EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
     }
 }

@@ -35,9 +35,8 @@ QString DayShiftPaymentsSql(const QString& alias, int cashId, int depart, int nu
     return QLatin1Char('(') + workplaceOfRegister(alias, cashId, depart, number) + QStringLiteral(" and ")
         + column(alias, "smena_number") + QStringLiteral(" in (select smena_number from ")
         + (db ? *db + QLatin1Char('.') : QString()) + QStringLiteral("report_mc12 where cash_id = ") + QString::number(cashId)
-        + QStringLiteral(" and depart = ") + QString::number(depart) + QStringLiteral(" and number = ")
-        + QString::number(number) + QStringLiteral(" and ") + SqlDayRange(QStringLiteral("smena_date"), day)
-        + QStringLiteral("))");
+        + QStringLiteral(" and depart = ") + QString::number(depart) + QStringLiteral(" and number = ") + QString::number(number)
+        + QStringLiteral(" and ") + SqlDayRange(QStringLiteral("smena_date"), day) + QStringLiteral("))");
 }
 
 } // namespace workstation

@@ -1034,29 +1034,32 @@ TEST_F(TCashTest, EveryWaitCountsItsSecondsDown)
     const auto sendCheck
         = [&](int id) { return cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)); };
 
-    ASSERT_TRUE(sendCheck(1));
-    EXPECT_EQ(QStringList{receipt + QStringLiteral("50")}, countdown.shown);
-    m_marks.numbers[1] = 1001;
-    cash.OnAnswer(301, QString(), m_lines);
-    EXPECT_EQ(QStringLiteral("over"), countdown.shown.last());
-
-    // Behind the X report's window, the countdown is on; once it closes, over.
-    countdown.shown.clear();
+    // Behind the X report's window, the countdown is on until the answer.
     QStringList whileWaiting;
-    m_progress.whileShown = [&] {
-        whileWaiting = countdown.shown;
-        cash.OnAnswer(301, QString(), m_lines);
-    };
+    m_progress.whileShown = [&] { whileWaiting = countdown.shown; };
     ASSERT_TRUE(cash.SendXReport(1, QString(), 300));
     EXPECT_EQ(QStringList{QStringLiteral("ответа кассы на Х-отчет/30")}, whileWaiting);
-    EXPECT_EQ(QStringLiteral("over"), countdown.shown.last());
+    // Answered after its window: still counting.
+    EXPECT_EQ(QStringLiteral("ответа кассы на Х-отчет/30"), countdown.shown.last());
     m_progress.whileShown = nullptr;
+    cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_EQ(QStringLiteral("over"), countdown.shown.last());
+    // Its window timing out ends the countdown; the late answer still ends the report.
     countdown.shown.clear();
     m_progress.timeOut = true;
     ASSERT_TRUE(cash.SendXReport(1, QString(), 300));
     EXPECT_EQ(QStringList({QStringLiteral("ответа кассы на Х-отчет/30"), QStringLiteral("over")}), countdown.shown);
     m_progress.timeOut = false;
-    cash.OnAnswer(301, QString(), m_lines); // the late answer ends the report
+    cash.OnAnswer(301, QString(), m_lines);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !cash.XReportAwaited() && !cash.ArmedTimers().turnEnd; }));
+
+    countdown.shown.clear();
+    ASSERT_TRUE(sendCheck(1));
+    EXPECT_EQ(QStringList{receipt + QStringLiteral("50")}, countdown.shown);
+    m_marks.numbers[1] = 1001;
+    cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_EQ(QStringLiteral("over"), countdown.shown.last());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !cash.ArmedTimers().turnEnd; }));
 
     // The register going ends the wait.
     countdown.shown.clear();
