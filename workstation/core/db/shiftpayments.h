@@ -9,6 +9,7 @@ namespace workstation {
 // number), never those of a day re-derived from their stored times. That day moves
 // with the office's offset and cuts a shift that runs past the office's midnight.
 // `alias` names the payments table as the statement does ("temp_payments"; empty: none).
+// A cash id 0 (no register identified) takes every register's.
 QString ShiftPaymentsSql(const QString& alias, int cashId, int depart, int number, int shiftNumber);
 
 // The payments of a day's shifts: the shifts whose rows keep that day, whatever the
