@@ -136,4 +136,24 @@ void LateShiftAnswers::settleZ()
     m_hooks.ShiftChanged();
 }
 
+void LateShiftAnswers::SettleAtStart()
+{
+    switch (m_close.SettlePrintedBefore()) {
+    case LateOutcome::NothingAwaited:
+    case LateOutcome::Refused:
+        return;
+    case LateOutcome::Recorded:
+        m_cash.ShowShiftChanged(false);
+        tell(QStringLiteral("Касса напечатала Z-отчет смены до перезапуска программы. Смена закрыта и в базе."), false);
+        break;
+    case LateOutcome::NotRecorded:
+        m_cash.ShowShiftChanged(false);
+        tell(QStringLiteral("Касса напечатала Z-отчет смены до перезапуска программы, но в базе смена закрыта не "
+                            "полностью: см. журнал."),
+             true);
+        break;
+    }
+    m_hooks.ShiftChanged();
+}
+
 } // namespace workstation

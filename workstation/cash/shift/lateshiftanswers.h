@@ -30,6 +30,9 @@ public:
     bool ShiftCloseInDoubt() const override;
     // A module came or went: the register back after going with a Z settles it.
     void ModulesChanged();
+    // The start found the shift open: a Z the register printed before the program
+    // ended closes it in the database now, before a receipt.
+    void SettleAtStart();
 
 private:
     void tell(const QString& text, bool failure);

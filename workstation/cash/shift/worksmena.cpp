@@ -740,6 +740,26 @@ LateOutcome CWorksmenaClose3::SettleDoubt()
     return closed() == 0 ? LateOutcome::Recorded : LateOutcome::NotRecorded;
 }
 
+LateOutcome CWorksmenaClose3::SettlePrintedBefore()
+{
+    if (m_closing || m_doubt || m_theSmena->SMENA_NUMBER == 0 || m_theSmena->numbering != ShiftNumbering::Register
+        || !m_theSmena->cash || m_theSmena->cash->m_ID == 0)
+        return LateOutcome::NothingAwaited;
+    m_query.setConnection(m_theSmena->m_theConn);
+    if (askRegister().z != ZOnRegister::Printed)
+        return LateOutcome::NothingAwaited;
+    // The counter as the Z left it, for the KM-6 end; unread, the next Z settles it.
+    const ElReport report = runElReport(m_context);
+    if (report.run != 0 || report.code != 0)
+        return LateOutcome::NothingAwaited;
+    m_asked = ClosingAsked{m_theSmena->cash->m_ID, m_theSmena->DEPART, m_theSmena->NUMBER, m_theSmena->SMENA_NUMBER, report.sum};
+    m_context.journal.Record(kRecordMessage,
+                             QStringLiteral("Касса уже напечатала Z-отчет смены %1 до перезапуска программы: смена "
+                                            "закрывается в базе")
+                                 .arg(m_asked.shiftNumber));
+    return closed() == 0 ? LateOutcome::Recorded : LateOutcome::NotRecorded;
+}
+
 LateOutcome CWorksmenaClose3::LateAnswer(int code, const QString& text)
 {
     if (m_doubt != InDoubt::Awaited)

@@ -259,6 +259,10 @@ public:
     // Refused: the Z was not printed and the shift stays open; NothingAwaited: no Z
     // was in doubt, or the register could not be asked (the doubt stays).
     LateOutcome SettleDoubt();
+    // At start, of a shift open in the database that the register numbered: its
+    // number saying the shift's Z was printed (the program ended before it heard),
+    // the shift is closed in the database (Recorded/NotRecorded); else nothing.
+    LateOutcome SettlePrintedBefore();
     std::optional<InDoubt> Doubt() const { return m_doubt; }
 
 protected:

@@ -342,32 +342,54 @@ TEST_F(LateShiftTest, AShiftTheDatabaseNumberedGetsItsZAfterARestart)
 
 // The register printed the Z and went, and the program was ended before the
 // register came back: nothing remembers the doubt, and the register's shift number
-// alone keeps the Z from being printed twice.
+// alone keeps the Z from being printed twice. The start asks it, and closes the shift
+// before any receipt could go into it; where the start cannot finish that (its
+// counter reading refused), the next Z asks it again.
 TEST_F(LateShiftTest, AZPrintedBeforeTheProgramEndedIsNotPrintedAgain)
 {
-    fresh();
-    if (HasFatalFailure())
-        return;
-    openShift();
-    ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
-    script("203 gone\n");
-    m_ui.buttons = {platform::MsgYes};
-    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
-    ASSERT_EQ(42, registerShift());
-    m_core.reset();
-    m_cash.reset();
-    script("");
-    start();
-    ASSERT_EQ(1, m_cash->Cash().m_ID);
-    m_ui.lines.clear();
-    m_ui.buttons = {platform::MsgYes};
-    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
-    EXPECT_TRUE(shown(QStringLiteral("information\tВнимание!\tКасса уже напечатала Z-отчет смены 42: повторное гашение "
-                                     "не выполняется")))
-        << m_ui.lines.join(u'\n').toStdString();
-    EXPECT_EQ(42, registerShift());
-    EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
-    EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
+    const struct {
+        const char* name;
+        QByteArray atStart; // the register's script while the program starts
+        bool settledAtStart;
+    } cases[] = {
+        {"settled as the program starts", "", true},
+        {"settled by the next Z", "217 error Нет бумаги\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        openShift();
+        ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+        script("203 gone\n");
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+        ASSERT_EQ(42, registerShift());
+        m_core.reset();
+        m_cash.reset();
+        m_ui.lines.clear();
+        script(c.atStart);
+        start();
+        ASSERT_EQ(1, m_cash->Cash().m_ID);
+        EXPECT_EQ(c.settledAtStart,
+                  shown(QStringLiteral("information\tПоздний ответ кассы\tКасса напечатала Z-отчет смены до перезапуска "
+                                       "программы. Смена закрыта и в базе.")))
+            << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.settledAtStart ? QStringLiteral("closed|1000,1000") : QStringLiteral("open|1000,0"), shift42());
+        script("");
+        m_ui.lines.clear();
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+        if (!c.settledAtStart) {
+            EXPECT_TRUE(shown(QStringLiteral("information\tВнимание!\tКасса уже напечатала Z-отчет смены 42: повторное "
+                                             "гашение не выполняется")))
+                << m_ui.lines.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(42, registerShift());
+        EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
+        EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
+    }
 }
 
 // The Z given up is printed late while the operator is asked about the next Z:
