@@ -111,9 +111,10 @@ void LateShiftAnswers::settleZ()
 {
     if (!ShiftCloseInDoubt() || !m_context.sender.IsModuleConnected(common::hubmodule::kCash))
         return;
-    // A request at the register now (the Z asked again settles the doubt itself):
-    // its answer must not be taken for the shift number's.
-    if (m_context.turn.RequestAtRegister()) {
+    // A request at the register now (the Z asked again settles the doubt itself, an X
+    // report its own): its answer must not be taken for the shift number's.
+    if (m_context.turn.RequestAtRegister()
+        || m_context.turn.Busy(RegisterTurn::Asker::CashRequest).kind != RegisterTurn::Blocker::Kind::None) {
         m_settle.start(kSettleRetryMs);
         return;
     }
