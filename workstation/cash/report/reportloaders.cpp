@@ -133,6 +133,11 @@ struct ShiftValues {
             .toLatin1();
     }
     QByteArray rowDay() const { return SqlDayRange(QStringLiteral("smena_date"), day).toLatin1(); }
+    // The shift's row of the day, of its register when one is identified.
+    QByteArray shiftRowDay() const
+    {
+        return cashId == 0 ? rowDay() : rowDay() + " and (cash_id = " + QByteArray::number(cashId) + ")";
+    }
     QString oper;
     int depart = 0;
     int number = 0;
@@ -276,7 +281,7 @@ CReportLoaderKM6::CReportLoaderKM6(DbConnection* connection, CWorksmena* shift, 
     // The shift's opening and closing as the office's clock read them.
     const QByteArray begin = OfficeTimeSql(QStringLiteral("time_begin")).toLatin1();
     const QByteArray end = OfficeTimeSql(QStringLiteral("time_end")).toLatin1();
-    m_theSQLHead = QString::asprintf(kKm6HeadSql, begin.constData(), end.constData(), v.rowDay().constData(), v.smenaNumber,
+    m_theSQLHead = QString::asprintf(kKm6HeadSql, begin.constData(), end.constData(), v.shiftRowDay().constData(), v.smenaNumber,
                                      v.depart, v.number);
     Log(QStringLiteral("m_theSQLHead"));
     Log(m_theSQLHead);

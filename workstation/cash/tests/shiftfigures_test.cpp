@@ -346,8 +346,10 @@ TEST_F(ShiftFiguresTest, Km6LoaderReadsTheShiftsRowOrGivesEmptyValues)
     EXPECT_EQ(head->Values().Count(), 12);
     EXPECT_EQ(head->FindValue("counter_sum_begin")->Value(), "");
 
+    // Another register's row of the same shift number and day is not this shift's.
     ASSERT_TRUE(s_db->exec("INSERT INTO report_km6 (oper, cash_factory, cash_id, smena_date, smena_number, depart, number, "
-                           "counter_sum_begin, counter_sum_end) VALUES ('X', 555777, 3, '2026-03-10', 7, 5, 1, 12345.5, 13000)",
+                           "counter_sum_begin, counter_sum_end) VALUES ('Y', 111, 4, '2026-03-10', 7, 5, 1, 999, 999), "
+                           "('X', 555777, 3, '2026-03-10', 7, 5, 1, 12345.5, 13000)",
                            "winzelk"));
     CReportLoaderKM6 with(&m_connection, &m_shift, &m_logger);
     tree = with.Load();
