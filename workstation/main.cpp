@@ -93,6 +93,27 @@ private:
     WorkJournal& m_journal;
 };
 
+// The receipts' waits count down where the shift's do, in the cash subsystem's
+// status text; but the cash subsystem needs the receipts. So the status text is
+// looked up when a wait counts, without keeping the cash alive.
+class CountdownOfCashStatus final : public WaitCountdown {
+public:
+    void Bind(const std::shared_ptr<CashSubsystem>& cash) { m_cash = cash; }
+    void Left(const QString& what, int seconds) override
+    {
+        if (const auto cash = m_cash.lock())
+            cash->Status().Left(what, seconds);
+    }
+    void Over() override
+    {
+        if (const auto cash = m_cash.lock())
+            cash->Status().Over();
+    }
+
+private:
+    std::weak_ptr<CashSubsystem> m_cash;
+};
+
 // The telegram services record the operator on duty, which the cash subsystem's
 // record holds; but the cash subsystem needs the receipts, which need the telegram
 // services. So the operator is looked up when asked, without keeping the cash alive.
@@ -157,8 +178,9 @@ WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs, const s
     ports.moduleCommands = std::shared_ptr<ModuleCommandPort>(moduleScripts, &moduleScripts->scripts);
     // A barcode reading runs the card script and pays from the card.
     paymentsList->BindBarcode({ports.moduleCommands, moduleScripts->card});
+    auto receiptCountdown = std::make_shared<CountdownOfCashStatus>();
     auto receipts = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(core.forms.ui),
-                                                       paymentsList.get());
+                                                       paymentsList.get(), receiptCountdown);
     CashHooks cashHooks;
     if (dialogs) {
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
@@ -171,6 +193,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs, const s
     cashHooks.menu = std::move(menuHooks);
     auto cash = std::make_shared<CashSubsystem>(core, std::move(cashHooks));
     workplaceDialog.Bind(cash);
+    receiptCountdown->Bind(cash);
     ports.cashStartup = std::shared_ptr<CashStartupPort>(cash, &cash->Startup());
     ports.cashHub = ReceiptSubsystem::HubOver(receipts, std::shared_ptr<CashHubPort>(cash, &cash->Exchange()));
     ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());

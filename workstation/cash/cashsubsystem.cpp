@@ -64,6 +64,8 @@ CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
     m_access2.SetCash(&m_workcash);
     m_shiftForResults = &m_worksmena;
     m_record.SetShiftKey(&m_worksmena);
+    m_exchange.SetShiftFollows([this] { m_lateAnswers.ModulesChanged(); });
+    m_initDovrant.SetShiftInitialised([this] { m_lateAnswers.SettleAtStart(); });
 }
 
 int CashSubsystem::CheckOpenSmena()

@@ -13,14 +13,32 @@ const QString kTracePrefix = QStringLiteral("TMainForm::nArchClick: ");
 // The one archived column that holds a stored time; the others hold a shift's day.
 const QString kStoredTimeColumn = QStringLiteral("pay_dt");
 
-QString whereOlder(const QString& departColumn, int depart, const QString& numberColumn, int number, const QString& dateColumn,
-                   const QString& date)
+// A payment goes with its shift: one whose shift row moves moves too, whatever its
+// stored time reads on the office's clock today, so a shift past the office's
+// midnight (or one read under another offset) is not split between the tables. A
+// shift number that has rows on both sides of the day stays. A payment of no shift
+// row (made without a register) goes by its own office day.
+QString paymentsOlder(const QString& table, const QString& departColumn, const QString& numberColumn, const QDate& day)
+{
+    const QString shiftRow = QStringLiteral("select 1 from report_mc12 as shift where shift.cash_id = %1.cash_id and "
+                                            "shift.depart = %1.%2 and shift.number = %1.%3 and shift.smena_number = "
+                                            "%1.smena_number")
+                                 .arg(table, departColumn, numberColumn);
+    return QStringLiteral("((exists (") + shiftRow + QStringLiteral(" and ")
+        + SqlBeforeDay(QStringLiteral("shift.smena_date"), day) + QStringLiteral(") and not exists (") + shiftRow
+        + QStringLiteral(" and ") + SqlFromDay(QStringLiteral("shift.smena_date"), day) + QStringLiteral(")) or (not exists (")
+        + shiftRow + QStringLiteral(") and ") + OfficeBeforeDaySql(kStoredTimeColumn, day) + QStringLiteral("))");
+}
+
+QString whereOlder(const QString& table, const QString& departColumn, int depart, const QString& numberColumn, int number,
+                   const QString& dateColumn, const QString& date)
 {
     // A date that is no "yyyy-MM-dd" moves nothing. The day is the office's: a
-    // stored time is read on its clock, a shift's day is one already.
+    // shift's day is one already, and a payment goes with its shift.
     const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
     return QStringLiteral(" WHERE %1=%2 and %3=%4 and ").arg(departColumn).arg(depart).arg(numberColumn).arg(number)
-        + (dateColumn == kStoredTimeColumn ? OfficeBeforeDaySql(dateColumn, day) : SqlBeforeDay(dateColumn, day));
+        + (dateColumn == kStoredTimeColumn ? paymentsOlder(table, departColumn, numberColumn, day)
+                                           : SqlBeforeDay(dateColumn, day));
 }
 
 struct ArchivedTable {
@@ -48,14 +66,14 @@ QString ArchiveRowsSql(const QString& sourceTable, const QString& archiveTable, 
                        const QString& numberColumn, int number, const QString& dateColumn, const QString& date)
 {
     return QStringLiteral("INSERT INTO ") + archiveTable + QStringLiteral(" SELECT * FROM ") + sourceTable
-        + whereOlder(departColumn, depart, numberColumn, number, dateColumn, date);
+        + whereOlder(sourceTable, departColumn, depart, numberColumn, number, dateColumn, date);
 }
 
 QString DeleteRowsSql(const QString& sourceTable, const QString& departColumn, int depart, const QString& numberColumn,
                       int number, const QString& dateColumn, const QString& date)
 {
     return QStringLiteral("DELETE FROM ") + sourceTable
-        + whereOlder(departColumn, depart, numberColumn, number, dateColumn, date);
+        + whereOlder(sourceTable, departColumn, depart, numberColumn, number, dateColumn, date);
 }
 
 std::optional<QString> ArchiveWorkplaceRows(DbQuery& query, WorkJournal& journal, int depart, int number, const QString& date)

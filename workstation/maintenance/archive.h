@@ -11,6 +11,7 @@ class WorkJournal;
 
 // The statements of the archive: rows of one workplace dated before `date`
 // ("YYYY-MM-DD", compared as text) copied into the archive table, then deleted.
+// Payments (dated by "pay_dt") go with their shift's row in report_mc12.
 QString ArchiveRowsSql(const QString& sourceTable, const QString& archiveTable, const QString& departColumn, int depart,
                        const QString& numberColumn, int number, const QString& dateColumn, const QString& date);
 QString DeleteRowsSql(const QString& sourceTable, const QString& departColumn, int depart, const QString& numberColumn,

@@ -76,14 +76,16 @@ std::unique_ptr<CashProgressWindow> orNull(std::unique_ptr<CashProgressWindow> p
 } // namespace
 
 ReceiptSubsystem::ReceiptSubsystem(const CoreServices& core, std::shared_ptr<TelegramPort> telegrams,
-                                   std::unique_ptr<CashProgressWindow> progress, PaymentsListHook* paymentsList)
+                                   std::unique_ptr<CashProgressWindow> progress, PaymentsListHook* paymentsList,
+                                   std::shared_ptr<WaitCountdown> countdown)
     : m_logger(core.journal)
     , m_telegrams(orNull(std::move(telegrams)))
     , m_progress(orNull(std::move(progress)))
+    , m_countdown(std::move(countdown))
     , m_paymentsList(paymentsList ? paymentsList : &m_noList)
     , m_marks(core.connections.Main())
     , m_cash(TCash::Services{core.modules, core.journal, core.settings, &m_logger, *m_telegrams, *m_paymentsList, *m_progress,
-                             core.window, core.forms.ui, &m_marks, core.registerTurn})
+                             core.window, core.forms.ui, &m_marks, core.registerTurn, m_countdown.get()})
 {
 }
 

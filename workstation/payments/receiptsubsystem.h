@@ -19,9 +19,10 @@ class StartupSettings;
 class ReceiptSubsystem {
 public:
     // `paymentsList` (not owned) is the payments list the answers refresh; without
-    // one the list counts as not open.
+    // one the list counts as not open. `countdown` is where the waits count down.
     ReceiptSubsystem(const CoreServices& core, std::shared_ptr<TelegramPort> telegrams,
-                     std::unique_ptr<CashProgressWindow> progress, PaymentsListHook* paymentsList = nullptr);
+                     std::unique_ptr<CashProgressWindow> progress, PaymentsListHook* paymentsList = nullptr,
+                     std::shared_ptr<WaitCountdown> countdown = nullptr);
     ReceiptSubsystem(const ReceiptSubsystem&) = delete;
     ReceiptSubsystem& operator=(const ReceiptSubsystem&) = delete;
 
@@ -41,6 +42,7 @@ private:
     CLoggerWinZelk m_logger;
     std::shared_ptr<TelegramPort> m_telegrams;
     std::unique_ptr<CashProgressWindow> m_progress;
+    std::shared_ptr<WaitCountdown> m_countdown;
     PaymentsListHook m_noList;
     PaymentsListHook* m_paymentsList;
     DbReceiptMarks m_marks;

@@ -14,6 +14,7 @@
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/paymentslisthook.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ const QString kCashErrorCaption = QStringLiteral("Ошибка");
 const QString kXReportCaption = QStringLiteral("Печать Х - отчета");
 const QString kReceiptCaption = QStringLiteral("Печать чека");
 const QString kXReportDoneText = QStringLiteral("Х-отчет напечатан кассой");
+const QString kXReportWaited = QStringLiteral("ответа кассы на Х-отчет");
+const QString kReceiptWaited = QStringLiteral("ответа кассы на чек");
+constexpr int kCountdownTickMs = 1000;
 } // namespace
 
 TCash::TCash(const Services& services)
@@ -40,7 +44,35 @@ TCash::TCash(const Services& services)
     m_turnEnd.setSingleShot(true);
     m_turnEnd.setInterval(0);
     QObject::connect(&m_turnEnd, &QTimer::timeout, [this] { turnEnded(); });
+    m_countdownTick.setInterval(kCountdownTickMs);
+    QObject::connect(&m_countdownTick, &QTimer::timeout, [this] { followCountdown(); });
     turn().SetReceipts(this);
+}
+
+void TCash::followCountdown()
+{
+    if (!m_services.countdown)
+        return;
+    qint64 deadline = std::numeric_limits<qint64>::max();
+    const QString* what = nullptr;
+    for (const Outstanding& request : m_outstanding) {
+        if (request.givenUp || request.deadlineMs >= deadline)
+            continue;
+        deadline = request.deadlineMs;
+        what = request.xReport ? &kXReportWaited : &kReceiptWaited;
+    }
+    if (!what) {
+        m_countdownTick.stop();
+        if (std::exchange(m_countingDown, false))
+            m_services.countdown->Over();
+        return;
+    }
+    constexpr qint64 kMsPerSecond = 1000;
+    const qint64 left = std::max<qint64>(0, deadline - m_clock.elapsed());
+    m_services.countdown->Left(*what, int(std::min<qint64>((left + kMsPerSecond - 1) / kMsPerSecond, INT_MAX)));
+    m_countingDown = true;
+    if (!m_countdownTick.isActive())
+        m_countdownTick.start();
 }
 
 TCash::~TCash()
@@ -92,6 +124,9 @@ QString TCash::registerBusy(bool xReport)
             .arg(paymentNumbersText(blocker.payments));
     case Kind::XReport:
         return QStringLiteral("касса еще не ответила на запрос Х-отчета");
+    case Kind::ShiftCloseInDoubt:
+        return QStringLiteral("касса отключилась, не ответив на Z-отчет, и еще не выяснено, напечатан ли он: чек мог бы "
+                              "попасть в смену, закрытую этим Z-отчетом");
     case Kind::None:
         break;
     }
@@ -202,6 +237,7 @@ bool TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_RE
     pending.deadlineMs = waitMs > 0 ? m_clock.elapsed() + waitMs : std::numeric_limits<qint64>::max();
     m_outstanding.push_back(pending);
     armReceiptWait();
+    followCountdown();
     return true;
 }
 
@@ -225,6 +261,7 @@ void TCash::refreshLists()
 
 void TCash::receiptWaitOver()
 {
+    const auto follow = qScopeGuard([this] { followCountdown(); });
     settleDones();
     QList<int> unprinted;
     for (Outstanding& request : m_outstanding) {
@@ -253,6 +290,7 @@ void TCash::receiptWaitOver()
 
 void TCash::CashModuleChanged()
 {
+    const auto follow = qScopeGuard([this] { followCountdown(); });
     if (!m_services.modules.IsModuleConnected(common::hubmodule::kCash))
         for (const int command : turn().RegisterGone())
             m_services.journal.Record(kRecordError,
@@ -313,16 +351,21 @@ bool TCash::SendXReport(int sourceId, const QString& text, int wait)
     }
     Outstanding report;
     report.xReport = true;
+    // Counted down by the progress window's own steps.
+    const qint64 waitMs = qint64(wait) * m_services.progress.TickMs();
+    report.deadlineMs = waitMs > 0 ? m_clock.elapsed() + waitMs : std::numeric_limits<qint64>::max();
     if (m_turnEnd.isActive())
         report.xReportSource = sourceId;
     else if (!SendToCash(XReportRequest(sourceId)))
         return false;
     m_outstanding.push_back(report);
+    followCountdown();
     ShowProgress(kXReportCaption, wait);
     // Timed out: a late answer still ends it, in its turn.
     for (Outstanding& request : m_outstanding)
         if (request.xReport && IsError())
             request.givenUp = true;
+    followCountdown();
     return true;
 }
 
@@ -539,6 +582,7 @@ void TCash::offerNoReceipts(const QString& text)
 
 void TCash::OnAnswer(int code, const QString& text, PeerLines& lines)
 {
+    const auto follow = qScopeGuard([this] { followCountdown(); });
     // An error or an offer is taken by how many requests are at the register.
     if (code != receiptcmd::kDone && m_turn.SettleBeforeAnswer())
         readUnsettledDones();

@@ -73,6 +73,9 @@ public:
         // None: the register is the receipts' alone. Shared, so the turn outlives
         // this exchange, which forgets itself there at its end.
         std::shared_ptr<RegisterTurn> turn = nullptr;
+        // Where the receipts' and the X report's waits count their seconds down, as
+        // the shift's requests do (the shift's status text); none: nowhere.
+        WaitCountdown* countdown = nullptr;
     };
 
     explicit TCash(const Services& services);
@@ -200,6 +203,9 @@ private:
     std::optional<QString> keptAwaited(const QString& answer, PeerLines& lines);
     void unmark(const QList<int>& ids);
     void armReceiptWait();
+    // Counts down the seconds left of the wait that ends first, or, with none left
+    // to wait for, gives the countdown's place back.
+    void followCountdown();
     // The receipts whose wait ran out: told once, kept for a late answer.
     void receiptWaitOver();
     // Asks before a payment is printed whose earlier request got no answer.
@@ -219,6 +225,8 @@ private:
     QTimer m_receiptWait;
     TurnReads m_turn;
     QTimer m_turnEnd;
+    QTimer m_countdownTick; // runs only while a wait counts down
+    bool m_countingDown = false;
 };
 
 } // namespace workstation

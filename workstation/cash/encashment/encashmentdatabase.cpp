@@ -1,5 +1,5 @@
 #include "workstation/cash/encashment/encashmentdatabase.h"
-#include "workstation/core/db/officetime.h"
+#include "workstation/core/db/shiftpayments.h"
 
 #include "platform/uiservice.h"
 #include "workstation/cash/shift/shiftfigures.h"
@@ -71,7 +71,10 @@ int CEncashmentDatabase::GetOpeningRemains(double& own, double& agents)
 
 void CEncashmentDatabase::GetRevenue(const QString& shiftDateKey, double& own, double& agents)
 {
-    // Payments on or after the shift's day: a shift past midnight keeps its revenue.
+    // The shift's own payments: one past midnight keeps its revenue, and a change of
+    // the office's offset takes none away. (The day stays in the signature the
+    // callers know; the shift number says which shift.)
+    (void)shiftDateKey;
     const QString sql
         = QStringLiteral("SELECT if(vendor.is_agent=0, 'Mrv', 'Agents') as vendor, sum(temp_payments.pay_cost)/100 as sum_cost, "
                          "sum(temp_payments.pay_nnds)/100 as sum_nds, "
@@ -79,8 +82,7 @@ void CEncashmentDatabase::GetRevenue(const QString& shiftDateKey, double& own, d
                          "FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code "
                          "left join vendor on vendor.vendor_code = paytypes.vendor_code "
                          "WHERE ")
-        + OfficeFromDaySql(QStringLiteral("temp_payments.oper_dt"), QDate::fromString(shiftDateKey, QStringLiteral("yyyyMMdd")),
-                           QStringLiteral("winzelk"))
+        + ShiftPaymentsSql(QStringLiteral("temp_payments"), m_cashId, m_depart, m_number, m_shiftNumber)
         + QString::asprintf(" and temp_payments.wp_depart = %d and temp_payments.wp_number = %d and "
                             "temp_payments.pay_code > 0 and temp_payments.pay_source_number >= 0 and "
                             "temp_payments.pay_source = 1 and temp_payments.oper_id = %d and temp_payments.cash_id = %d "

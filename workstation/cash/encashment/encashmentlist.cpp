@@ -1,5 +1,5 @@
 #include "workstation/cash/encashment/encashmentlist.h"
-#include "workstation/core/db/officetime.h"
+#include "workstation/core/db/shiftpayments.h"
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
@@ -17,7 +17,7 @@ void listErrorBox(platform::UiService& ui, const QString& text)
     ui.messageBox(kListErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
-QString vendorTotals(bool fromDay, const QString& totalColumns, const QString& extraCondition, const EncashmentSelection& s)
+QString vendorTotals(const QString& totalColumns, const QString& extraCondition, const EncashmentSelection& s)
 {
     return QStringLiteral("SELECT if (vendor.is_agent")
         + (extraCondition.isEmpty() ? QStringLiteral("=0") : QStringLiteral(" = 0"))
@@ -25,8 +25,7 @@ QString vendorTotals(bool fromDay, const QString& totalColumns, const QString& e
         + QStringLiteral(" FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code left "
                          "join vendor on vendor.vendor_code = paytypes.vendor_code WHERE          "
                          "(")
-        + (fromDay ? OfficeFromDaySql : OfficeDayRangeSql)(QStringLiteral("temp_payments.oper_dt"),
-                                                           QDate::fromString(s.dateKey, QStringLiteral("yyyyMMdd")), QString())
+        + ShiftPaymentsSql(QStringLiteral("temp_payments"), s.cashId, s.depart, s.number, s.shiftNumber)
         + QString::asprintf(")       and (temp_payments.wp_depart = %d)        and (temp_payments.wp_number = %d)        "
                             "and (temp_payments.pay_code > 0)          and (pay_source_number>=0)         and (pay_source < "
                             "3%s)        and (temp_payments.smena_number = %d)",
@@ -67,7 +66,6 @@ bool EncashmentList::Update(const EncashmentSelection& s)
     EncashmentPair refunds;
     DbQuery query(&m_connection);
     const QString revenueSql = vendorTotals(
-        false,
         QStringLiteral("sum(temp_payments.pay_cost /100 ) as summa_cost, sum(temp_payments.pay_nnds /100 ) as summa_nnds, "
                        "sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) as summa"),
         QString(), s);
@@ -81,7 +79,7 @@ bool EncashmentList::Update(const EncashmentSelection& s)
     }
     readGroups(query, revenue);
     const QString refundSql
-        = vendorTotals(true, QStringLiteral("abs(sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 )) as summa"),
+        = vendorTotals(QStringLiteral("abs(sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 )) as summa"),
                        QStringLiteral("        and pay_refund > 0"), s);
     if (DbExecSQL(&query, refundSql, 1, 0) != 0) {
         listErrorBox(m_ui, QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError(&query), refundSql));

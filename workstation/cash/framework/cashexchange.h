@@ -4,6 +4,9 @@
 #include "workstation/core/ports/cashhubport.h"
 #include "workstation/core/services/registerturn.h"
 
+#include <functional>
+#include <utility>
+
 namespace workstation {
 
 // The cash subsystem's side of the hub: packets for the workstation go to the
@@ -21,14 +24,22 @@ public:
     }
     bool OfferToRequestBuffer(const unsigned char* packet, int length, int registeredId) override;
     bool PushToCashQueue(const unsigned char* packet, int length, int registeredId) override;
-    // A cash request whose register went ends its wait at once.
-    void ModulesChanged() override { m_registry.ModulesChanged(); }
+    // A cash request whose register went ends its wait at once; then the shift
+    // hears of it (a register back settles a Z it went with).
+    void ModulesChanged() override
+    {
+        m_registry.ModulesChanged();
+        if (m_shiftFollows)
+            m_shiftFollows();
+    }
+    void SetShiftFollows(std::function<void()> follows) { m_shiftFollows = std::move(follows); }
 
     CashRequestRegistry& Registry() { return m_registry; }
 
 private:
     RegisterTurn& m_turn;
     CashRequestRegistry m_registry;
+    std::function<void()> m_shiftFollows;
 };
 
 } // namespace workstation

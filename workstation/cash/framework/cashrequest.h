@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workstation/core/forms/progressticker.h"
+
 #include <QString>
 
 #include <functional>
@@ -145,20 +147,6 @@ public:
 
 private:
     int m_tickMs;
-};
-
-// Where a wait the operator cannot cut short says what it waits for and how many
-// seconds are left. The null object says nothing.
-class WaitCountdown {
-public:
-    virtual ~WaitCountdown() = default;
-    virtual void Left(const QString& what, int seconds)
-    {
-        (void)what;
-        (void)seconds;
-    }
-    // The wait is over: what was shown before comes back.
-    virtual void Over() {}
 };
 
 class IRun2 {

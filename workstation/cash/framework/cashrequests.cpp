@@ -52,6 +52,7 @@ QString registerBusy(const RegisterTurn& turn)
         return QStringLiteral("Касса еще не ответила на запрос Х-отчета. Запрос к кассе не выполнен: дождитесь ответа "
                               "кассы на Х-отчет.");
     case Kind::CashRequest:
+    case Kind::ShiftCloseInDoubt:
     case Kind::None:
         break;
     }

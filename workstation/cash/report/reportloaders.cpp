@@ -7,6 +7,7 @@
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/shiftpayments.h"
 #include "workstation/core/db/sqlliterals.h"
 
 namespace workstation {
@@ -120,8 +121,23 @@ struct ShiftValues {
 
     QByteArray isoDay;
     QDate day;
-    QByteArray payDay() const { return OfficeDayRangeSql(QStringLiteral("temp_payments.oper_dt"), day).toLatin1(); }
+    // The shift's own payments, and those of the day's shifts: never a day re-derived
+    // from the payments' stored times.
+    QByteArray shiftPays() const
+    {
+        return ShiftPaymentsSql(QStringLiteral("temp_payments"), cashId, depart, number, smenaNumber).toLatin1();
+    }
+    QByteArray dayPays() const
+    {
+        return DayShiftPaymentsSql(QStringLiteral("temp_payments"), cashId, depart, number, day, QStringLiteral("winzelk"))
+            .toLatin1();
+    }
     QByteArray rowDay() const { return SqlDayRange(QStringLiteral("smena_date"), day).toLatin1(); }
+    // The shift's row of the day, of its register when one is identified.
+    QByteArray shiftRowDay() const
+    {
+        return cashId == 0 ? rowDay() : rowDay() + " and (cash_id = " + QByteArray::number(cashId) + ")";
+    }
     QString oper;
     int depart = 0;
     int number = 0;
@@ -212,7 +228,7 @@ CReportLoaderFromPayments_MC12::CReportLoaderFromPayments_MC12(DbConnection* con
                                      f.revenue_mrv_cost, f.revenue_mrv_nds, f.revenue_agents, f.revenue_agents_cost,
                                      f.revenue_agents_nds, f.encash_mrv, f.encash_agents, f.restbgn_mrv, f.restbgn_agents,
                                      f.restend_mrv, f.restend_agents, f.refund_mrv, f.refund_agents);
-    m_theSQLPays = QString::asprintf(kMc12PaysSql.constData(), v.payDay().constData(), v.smenaNumber, v.depart, v.number);
+    m_theSQLPays = QString::asprintf(kMc12PaysSql.constData(), v.shiftPays().constData(), v.smenaNumber, v.depart, v.number);
     Log(QStringLiteral("CReportLoaderFromPayments_MC12"));
     Log(QStringLiteral("m_theSQLHead = ") + m_theSQLHead);
     Log(QStringLiteral("m_theSQLPays"));
@@ -231,7 +247,7 @@ CReportLoaderFromPayments_MC12beznal::CReportLoaderFromPayments_MC12beznal(DbCon
                                      v.smenaNumber, v.cashId, v.factory, v.registr, Quoted(v.name).constData(), f.revenue_mrv,
                                      f.revenue_mrv_cost, f.revenue_mrv_nds, f.revenue_agents, f.revenue_agents_cost,
                                      f.revenue_agents_nds, f.refund_mrv, f.refund_agents);
-    m_theSQLPays = QString::asprintf(kBeznalPaysSql, v.payDay().constData(), v.smenaNumber, v.depart, v.number);
+    m_theSQLPays = QString::asprintf(kBeznalPaysSql, v.shiftPays().constData(), v.smenaNumber, v.depart, v.number);
     // The cashless loader has always introduced itself with the cash loader's name.
     Log(QStringLiteral("CReportLoaderFromPayments_MC12"));
     Log(QStringLiteral("m_theSQLHead = ") + m_theSQLHead);
@@ -251,7 +267,7 @@ CReportLoaderFromPaymentsSvod::CReportLoaderFromPaymentsSvod(DbConnection* conne
                             Quoted(v.name).constData(), f.revenue_mrv, f.revenue_mrv_cost, f.revenue_mrv_nds, f.revenue_agents,
                             f.revenue_agents_cost, f.revenue_agents_nds, f.encash_mrv, f.encash_agents, f.restbgn_mrv,
                             f.restbgn_agents, f.restend_mrv, f.restend_agents, f.refund_mrv, f.refund_agents);
-    m_theSQLPays = QString::asprintf(kSvodPaysSql.constData(), v.payDay().constData(), v.depart, v.number);
+    m_theSQLPays = QString::asprintf(kSvodPaysSql.constData(), v.dayPays().constData(), v.depart, v.number);
     Log(QStringLiteral("ReportLoaderFromPaymentsSvod"));
     Log(QStringLiteral("m_theSQLHead = ") + m_theSQLHead);
     Log(QStringLiteral("m_theSQLPays"));
@@ -265,7 +281,7 @@ CReportLoaderKM6::CReportLoaderKM6(DbConnection* connection, CWorksmena* shift, 
     // The shift's opening and closing as the office's clock read them.
     const QByteArray begin = OfficeTimeSql(QStringLiteral("time_begin")).toLatin1();
     const QByteArray end = OfficeTimeSql(QStringLiteral("time_end")).toLatin1();
-    m_theSQLHead = QString::asprintf(kKm6HeadSql, begin.constData(), end.constData(), v.rowDay().constData(), v.smenaNumber,
+    m_theSQLHead = QString::asprintf(kKm6HeadSql, begin.constData(), end.constData(), v.shiftRowDay().constData(), v.smenaNumber,
                                      v.depart, v.number);
     Log(QStringLiteral("m_theSQLHead"));
     Log(m_theSQLHead);

@@ -62,9 +62,14 @@ std::optional<QStringList> ShiftReportMaker::ShiftNumbers(const QDate& day)
 {
     const WorkstationSettings& s = m_cash.Context().settings.Settings();
     DbQuery query(&m_connection);
+    // The register's own shifts: the documents are made of its payments. With none
+    // identified, every register's, as the documents then take.
+    const int cashId = m_cash.Shift().CashId();
+    const QString registerShifts
+        = cashId == 0 ? QString() : QStringLiteral(" and report_mc12.cash_id =") + QString::number(cashId);
     const QString sql = QStringLiteral("SELECT smena_number FROM report_mc12  where report_mc12.depart =")
         + QString::number(s.workPlaceDepart) + QStringLiteral(" and   report_mc12.number =") + QString::number(s.workPlaceNumber)
-        + QStringLiteral(" and ") + SqlDayRange(QStringLiteral("smena_date"), day)
+        + registerShifts + QStringLiteral(" and ") + SqlDayRange(QStringLiteral("smena_date"), day)
         + QStringLiteral(" ORDER BY smena_number ASC ");
     if (DbExecSQL(&query, sql, 1, 0) != 0)
         return std::nullopt;

@@ -43,6 +43,8 @@ void CInitDovrant::Init(bool useCash)
     m_cash.Init();
     Log(QStringLiteral("CInitDovrant::Init: Инициализация данных смены"));
     m_shift.Init();
+    if (m_shiftInitialised)
+        m_shiftInitialised();
 }
 
 } // namespace workstation

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 namespace workstation {
 
 class CWorksmena;
@@ -21,11 +24,15 @@ public:
     CInitDovrant(ILogger* logger, const CashContext& context, ICash& cash, CWorksmena& shift);
     void Init(bool useCash) override;
     int CashId() const override;
+    // What follows once the shift data are initialised (the shift's state on the
+    // register settled).
+    void SetShiftInitialised(std::function<void()> follows) { m_shiftInitialised = std::move(follows); }
 
 private:
     CashContext m_context;
     ICash& m_cash;
     CWorksmena& m_shift;
+    std::function<void()> m_shiftInitialised;
 };
 
 } // namespace workstation

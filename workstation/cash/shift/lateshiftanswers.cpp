@@ -1,17 +1,21 @@
 #include "workstation/cash/shift/lateshiftanswers.h"
 
+#include "common/hubframe/modulepacket.h"
 #include "platform/uiservice.h"
 #include "workstation/cash/framework/cashrequests.h"
 #include "workstation/cash/register/cashregister.h"
 #include "workstation/cash/shift/worksmena.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/cashmenuhooks.h"
+#include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/workjournal.h"
 
 namespace workstation {
 
 namespace {
 const QString kCaption = QStringLiteral("Поздний ответ кассы");
+// A settlement the register is busy for (another request at it) is tried again.
+constexpr int kSettleRetryMs = 1000;
 } // namespace
 
 LateShiftAnswers::LateShiftAnswers(const CashContext& context, CWorksmenaOpen3& open, CWorksmenaClose3& close, ICash& cash,
@@ -23,6 +27,8 @@ LateShiftAnswers::LateShiftAnswers(const CashContext& context, CWorksmenaOpen3& 
     , m_hooks(hooks)
 {
     m_context.turn.SetLateAnswers(this);
+    m_settle.setSingleShot(true);
+    QObject::connect(&m_settle, &QTimer::timeout, [this] { settleZ(); });
 }
 
 LateShiftAnswers::~LateShiftAnswers()
@@ -88,6 +94,67 @@ void LateShiftAnswers::LateRequestGone(int command)
         m_open.LateAnswerGone();
     else if (command == cashcmd::kReport)
         m_close.LateAnswerGone();
+}
+
+bool LateShiftAnswers::ShiftCloseInDoubt() const
+{
+    return m_close.Doubt() == InDoubt::Unknown;
+}
+
+void LateShiftAnswers::ModulesChanged()
+{
+    if (ShiftCloseInDoubt() && m_context.sender.IsModuleConnected(common::hubmodule::kCash))
+        m_settle.start(0);
+}
+
+void LateShiftAnswers::settleZ()
+{
+    if (!ShiftCloseInDoubt() || !m_context.sender.IsModuleConnected(common::hubmodule::kCash))
+        return;
+    // A request at the register now (the Z asked again settles the doubt itself, an X
+    // report its own): its answer must not be taken for the shift number's.
+    if (m_context.turn.RequestAtRegister()
+        || m_context.turn.Busy(RegisterTurn::Asker::CashRequest).kind != RegisterTurn::Blocker::Kind::None) {
+        m_settle.start(kSettleRetryMs);
+        return;
+    }
+    switch (m_close.SettleDoubt()) {
+    case LateOutcome::NothingAwaited:
+        return;
+    case LateOutcome::Refused:
+        m_cash.ShowShiftChanged(true);
+        tell(QStringLiteral("Касса не напечатала Z-отчет до отключения. Смена остается открытой."), false);
+        break;
+    case LateOutcome::Recorded:
+        m_cash.ShowShiftChanged(false);
+        tell(QStringLiteral("Касса напечатала Z-отчет до отключения. Смена закрыта и в базе."), false);
+        break;
+    case LateOutcome::NotRecorded:
+        m_cash.ShowShiftChanged(false);
+        tell(QStringLiteral("Касса напечатала Z-отчет до отключения, но в базе смена закрыта не полностью: см. журнал."), true);
+        break;
+    }
+    m_hooks.ShiftChanged();
+}
+
+void LateShiftAnswers::SettleAtStart()
+{
+    switch (m_close.SettlePrintedBefore()) {
+    case LateOutcome::NothingAwaited:
+    case LateOutcome::Refused:
+        return;
+    case LateOutcome::Recorded:
+        m_cash.ShowShiftChanged(false);
+        tell(QStringLiteral("Касса напечатала Z-отчет смены до перезапуска программы. Смена закрыта и в базе."), false);
+        break;
+    case LateOutcome::NotRecorded:
+        m_cash.ShowShiftChanged(false);
+        tell(QStringLiteral("Касса напечатала Z-отчет смены до перезапуска программы, но в базе смена закрыта не "
+                            "полностью: см. журнал."),
+             true);
+        break;
+    }
+    m_hooks.ShiftChanged();
 }
 
 } // namespace workstation

@@ -1,5 +1,5 @@
 #include "workstation/cash/shift/shiftfigures.h"
-#include "workstation/core/db/officetime.h"
+#include "workstation/core/db/shiftpayments.h"
 
 #include "workstation/cash/register/cashregister.h"
 #include "workstation/cash/shift/smena.h"
@@ -11,7 +11,9 @@ namespace workstation {
 
 namespace {
 
-// Each day condition "%s" is given a range on the column (SqlDayRange, SqlFromDay).
+// Each payments condition "%s" names the shift's own payments (ShiftPaymentsSql) or
+// those of the day's shifts (DayShiftPaymentsSql); a shift row's day is a range on
+// its date column (SqlDayRange).
 const char kRevenueMc12Sql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, sum(temp_payments.pay_cost /100 ) as summa_cost, "
       "sum(temp_payments.pay_nnds /100 ) as summa_nnds, sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) "
@@ -56,8 +58,8 @@ const char kRevenueDaySql[]
       "0)          and (pay_source_number>=0)         and (pay_source < 3)group by vendor order by vendor ";
 const char kDayRowsSql[] = "SELECT * FROM winzelk.report_mc12 WHERE cash_id=%d and depart=%d and number=%d and "
                            "%s order by mc12_id asc";
-// The day's refunds are those of the day itself, like its revenue: a later day's
-// refunds belong to that day's reference.
+// The day's refunds are those of the day's shifts, like its revenue: each shift's in
+// the reference of its own day, one that runs past midnight too.
 const char kRefundDaySql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, abs(sum(temp_payments.pay_nnds /100 "
       ")+sum(temp_payments.pay_cost "
@@ -72,7 +74,7 @@ const QString kCashDataSql = QStringLiteral("SELECT                      factory
 
 constexpr int kMaxGroupRows = 2;
 
-const QString kOperDt = QStringLiteral("temp_payments.oper_dt");
+const QString kPayments = QStringLiteral("temp_payments");
 const QString kMainDatabase = QStringLiteral("winzelk");
 const QString kSmenaDate = QStringLiteral("smena_date");
 
@@ -93,6 +95,11 @@ CWorksmenaManagerDatabase::CWorksmenaManagerDatabase(ILogger* logger, DbConnecti
 int CWorksmenaManagerDatabase::cashId() const
 {
     return m_shift.CashId();
+}
+
+QByteArray CWorksmenaManagerDatabase::shiftPayments() const
+{
+    return latin1(ShiftPaymentsSql(kPayments, cashId(), m_shift.DEPART, m_shift.NUMBER, m_shift.SMENA_NUMBER));
 }
 
 bool CWorksmenaManagerDatabase::open(DbQuery& query, const QString& sql) const
@@ -156,10 +163,9 @@ void CWorksmenaManagerDatabase::LoadDataMC12()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12()"));
     const ISmena& s = m_shift;
-    const QByteArray day = latin1(OfficeDayRangeSql(kOperDt, s.SMENA_DATE, kMainDatabase));
-    const QByteArray fromDay = latin1(OfficeFromDaySql(kOperDt, s.SMENA_DATE, kMainDatabase));
+    const QByteArray pays = shiftPayments();
     const QByteArray rowDay = latin1(SqlDayRange(kSmenaDate, s.SMENA_DATE));
-    if (!readRevenue(QString::asprintf(kRevenueMc12Sql, day.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER)))
+    if (!readRevenue(QString::asprintf(kRevenueMc12Sql, pays.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER)))
         return;
     DbQuery row(m_connection);
     if (!open(row, QString::asprintf(kShiftRowSql, cashId(), s.DEPART, s.NUMBER, rowDay.constData(), s.SMENA_NUMBER)))
@@ -170,25 +176,24 @@ void CWorksmenaManagerDatabase::LoadDataMC12()
     encash_mrv = DbGetFloat(&row, QStringLiteral("encash_mrv"));
     encash_agents = DbGetFloat(&row, QStringLiteral("encash_agents"));
     computeRemainsAtEnd();
-    readRefunds(QString::asprintf(kRefundMc12Sql, fromDay.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER));
+    readRefunds(QString::asprintf(kRefundMc12Sql, pays.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER));
 }
 
 void CWorksmenaManagerDatabase::LoadDataMC12beznal()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12beznal()"));
     const ISmena& s = m_shift;
-    const QByteArray day = latin1(OfficeDayRangeSql(kOperDt, s.SMENA_DATE, kMainDatabase));
-    const QByteArray fromDay = latin1(OfficeFromDaySql(kOperDt, s.SMENA_DATE, kMainDatabase));
-    if (!readRevenue(QString::asprintf(kRevenueBeznalSql, day.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER)))
+    const QByteArray pays = shiftPayments();
+    if (!readRevenue(QString::asprintf(kRevenueBeznalSql, pays.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER)))
         return;
-    readRefunds(QString::asprintf(kRefundBeznalSql, fromDay.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER));
+    readRefunds(QString::asprintf(kRefundBeznalSql, pays.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER));
 }
 
 void CWorksmenaManagerDatabase::LoadDataForSvodSpav()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataForSvodSpav"));
     const ISmena& s = m_shift;
-    const QByteArray day = latin1(OfficeDayRangeSql(kOperDt, s.SMENA_DATE, kMainDatabase));
+    const QByteArray day = latin1(DayShiftPaymentsSql(kPayments, cashId(), s.DEPART, s.NUMBER, s.SMENA_DATE, kMainDatabase));
     const QByteArray rowDay = latin1(SqlDayRange(kSmenaDate, s.SMENA_DATE));
     if (!readRevenue(QString::asprintf(kRevenueDaySql, day.constData(), s.DEPART, s.NUMBER)))
         return;

@@ -53,6 +53,8 @@ private:
     bool readRefunds(const QString& sql);
     void computeRemainsAtEnd();
     int cashId() const;
+    // The shift's own payments, as a condition on temp_payments.
+    QByteArray shiftPayments() const;
 
     DbConnection* m_connection;
     const ISmena& m_shift;

@@ -6,6 +6,14 @@
 namespace workstation {
 
 class DbConnection;
+
+// Who numbered a shift. Only a register that numbered it tells by its own number
+// whether the shift's Z was printed; for the others the number says nothing.
+enum class ShiftNumbering {
+    Register, // the register's last Z number + 1
+    Database, // the register did not say: the database's highest + 1
+    Unknown   // not recorded (a row from before the numbering was kept, or unreadable)
+};
 class ICash;
 
 // The shift data.
@@ -16,9 +24,9 @@ struct ISmena {
     int DEPART = 0;
     int NUMBER = 0;
     int SMENA_NUMBER = 0;
-    // The shift number was taken from the database, the register not saying its own:
-    // the register's number equal to it then is no sign of the shift's Z.
-    bool numberFromDatabase = false;
+    // Kept with the shift's row, so that a restart does not take a shift the
+    // database numbered for one the register did.
+    ShiftNumbering numbering = ShiftNumbering::Unknown;
     DbConnection* m_theConn = nullptr;
     ICash* cash = nullptr;
 

@@ -1,5 +1,6 @@
 #include "workstation/cash/shift/worksmena.h"
 
+#include "common/hubframe/modulepacket.h"
 #include "platform/uiservice.h"
 #include "workstation/cash/framework/cashrequest.h"
 #include "workstation/cash/framework/cashrequests.h"
@@ -7,10 +8,13 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/registerturn.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/workstationsettings.h"
+
+#include <QScopeGuard>
 
 #include <limits>
 
@@ -38,6 +42,14 @@ const QString kInsertKm6Sql = QStringLiteral(
     "%9,%10) ");
 const QString kUpdateKm6Sql = QStringLiteral("UPDATE winzelk.report_km6 SET time_end = NOW(),counter_sum_end = %1 "
                                              "WHERE cash_id =%2 and depart=%3 and number=%4 and smena_number =%5");
+// Who numbered the shift stays with its row: a restart must not take a shift the
+// database numbered for one the register did.
+const QString kNumberingSql
+    = QStringLiteral("UPDATE winzelk.report_mc12 SET numbered_by_kkm=%1 WHERE cash_id=%2 and depart=%3 "
+                     "and number=%4 and smena_number=%5 and restend_mrv is null and restend_agents is null");
+const QString kOpenShiftRowSql
+    = QStringLiteral("SELECT * FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and number=%3 and "
+                     "smena_number=%4 and restend_mrv is null and restend_agents is null ORDER BY mc12_id DESC LIMIT 1");
 const QString kKm6RowSql = QStringLiteral("SELECT smena_number FROM winzelk.report_km6 WHERE cash_id =%1 and depart=%2 and "
                                           "number=%3 and smena_number =%4");
 QString money(double value)
@@ -57,6 +69,28 @@ void settle(std::optional<InDoubt>& doubt, int result)
 QString dayText(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+// What the open shift's own row keeps: how it was numbered (not known for a row
+// from before the numbering was kept, or when it cannot be read) and its day.
+struct OpenRow {
+    ShiftNumbering numbering = ShiftNumbering::Unknown;
+    QDate day;
+};
+OpenRow readOpenRow(DbConnection* connection, int cashId, int depart, int number, int shiftNumber)
+{
+    OpenRow row;
+    DbQuery query(connection);
+    if (DbExecSQL(&query, kOpenShiftRowSql.arg(cashId).arg(depart).arg(number).arg(shiftNumber), 1, 1) != 0 || query.isEmpty())
+        return row;
+    query.first();
+    row.day = QDate::fromString(DbGetString(&query, QStringLiteral("smena_date")).left(10), Qt::ISODate);
+    // A database not yet given the column has no field of that name.
+    const int numbered = query.fieldIndex(QStringLiteral("numbered_by_kkm"));
+    if (numbered >= 0 && !query.isNull(numbered))
+        row.numbering
+            = DbGetInt(&query, QStringLiteral("numbered_by_kkm")) == 1 ? ShiftNumbering::Register : ShiftNumbering::Database;
+    return row;
 }
 
 void errorBox(platform::UiService& ui, const QString& text)
@@ -181,6 +215,19 @@ int CWorksmenaInit::Init()
     const int cashId = m_theSmena->cash ? m_theSmena->cash->m_ID : 0;
     const bool open = m_record.CheckOpenSmena(cashId, m_theSmena->DEPART, m_theSmena->NUMBER) == 1;
     m_theSmena->SMENA_NUMBER = open ? m_record.Info().smenaNumber : 0;
+    m_theSmena->numbering = ShiftNumbering::Unknown;
+    if (open) {
+        const OpenRow row
+            = readOpenRow(m_theSmena->m_theConn, cashId, m_theSmena->DEPART, m_theSmena->NUMBER, m_theSmena->SMENA_NUMBER);
+        m_theSmena->numbering = row.numbering;
+        // The open shift's day is the one its row keeps: the operator's day read from a
+        // stored time moves with the office's offset, and the row would not be found by it.
+        if (row.day.isValid() && row.day != m_theSmena->SMENA_DATE) {
+            m_theSmena->SMENA_DATE = row.day;
+            Log(QStringLiteral("CWorksmenaInit::Init:SMENA_DATE=") + row.day.toString(QStringLiteral("dd.MM.yyyy"))
+                + QStringLiteral(" (день открытой смены)"));
+        }
+    }
     Log(QStringLiteral("CWorksmenaInit::Init:SMENA_NUMBER=%1").arg(m_theSmena->SMENA_NUMBER));
     return 1;
 }
@@ -203,7 +250,10 @@ int CWorksmenaOpen2::Open(const QDate& date, int shiftNumber, int depart, int nu
 {
     m_query.setConnection(m_theSmena->m_theConn);
     const ICash& cash = *m_theSmena->cash;
-    OpeningAsked asked{date, depart, number, oper, operId, 0, 0, cash.m_ID, cash.registrationNumber, cash.factoryNumber, false};
+    // Numbered by the register unless it cannot say (newShiftNumber).
+    const ShiftNumbering byRegister = ShiftNumbering::Register;
+    OpeningAsked asked{date,      depart, number, oper, operId, 0, 0, cash.m_ID, cash.registrationNumber, cash.factoryNumber,
+                       byRegister};
     if (!newShiftNumber(asked) || !readyToOpen(asked))
         return 1;
     // The register went with the last opening: it may have opened the shift.
@@ -235,11 +285,12 @@ int CWorksmenaOpen2::opened(const OpeningAsked& asked)
     int found = 0;
     if (CheckSmenaOpen(cashId, asked.depart, asked.number, found) != 0) {
         m_theSmena->SMENA_NUMBER = found;
+        m_theSmena->numbering = readOpenRow(m_theSmena->m_theConn, cashId, asked.depart, asked.number, found).numbering;
         Log(QStringLiteral("TransfRestbgn: Смена по базе уже открыта."));
         return 1;
     }
     m_theSmena->SMENA_NUMBER = asked.shiftNumber;
-    m_theSmena->numberFromDatabase = asked.numberFromDatabase;
+    m_theSmena->numbering = asked.numbering;
     Log(QStringLiteral("CWorksmenaOpen2::Open:SMENA_NUMBER=%1").arg(m_theSmena->SMENA_NUMBER));
     if (TransfRestbgn(cashId, asked.depart, asked.number, asked.date, asked.shiftNumber, asked.operId, asked.oper) < 0) {
         // Without its row the shift has no MC-12 reference: the opening did not succeed.
@@ -248,6 +299,21 @@ int CWorksmenaOpen2::opened(const OpeningAsked& asked)
         errorBox(m_context.ui, text);
         return -1;
     }
+    // Written apart from the row: a database not yet given the column still opens
+    // the shift, whose numbering then reads as not known (the Z asks the operator).
+    DbQuery numbering(m_query.connection());
+    if (DbExecSQL(&numbering,
+                  kNumberingSql.arg(asked.numbering == ShiftNumbering::Register ? 1 : 0)
+                      .arg(cashId)
+                      .arg(asked.depart)
+                      .arg(asked.number)
+                      .arg(asked.shiftNumber),
+                  0, 1)
+        != 0)
+        m_context.journal.Record(kRecordError,
+                                 QStringLiteral("CWorksmenaOpen2::Open: нумерация смены %1 не записана: %2")
+                                     .arg(asked.shiftNumber)
+                                     .arg(DbLastError(&numbering)));
     return 0;
 }
 
@@ -325,7 +391,7 @@ bool CWorksmenaOpen2::newShiftNumber(OpeningAsked& asked)
         if (highest < 0 || highest >= std::numeric_limits<int>::max())
             return refuse(QStringLiteral("номер последней смены в базе (%1) не допускает следующего").arg(highest));
         asked.shiftNumber = int(highest) + 1;
-        asked.numberFromDatabase = true;
+        asked.numbering = ShiftNumbering::Database;
         return true;
     }
     if (registerNumber < 0 || registerNumber == std::numeric_limits<int>::max() || registerNumber < highest)
@@ -334,7 +400,7 @@ bool CWorksmenaOpen2::newShiftNumber(OpeningAsked& asked)
                           .arg(registerNumber)
                           .arg(highest));
     asked.shiftNumber = registerNumber + 1;
-    asked.numberFromDatabase = false;
+    asked.numbering = ShiftNumbering::Register;
     return true;
 }
 
@@ -502,6 +568,8 @@ int CWorksmenaClose3::Close()
 {
     m_query.setConnection(m_theSmena->m_theConn);
     Log(QStringLiteral("CWorksmenaClose3::Close"));
+    m_closing = true;
+    const auto closingEnds = qScopeGuard([this] { m_closing = false; });
     // Asked before every Z: a Z printed as the register went, or as the program was
     // ended, is known by the register's number alone.
     const bool printedBefore = zPrintedBefore(m_doubt == InDoubt::Unknown);
@@ -558,13 +626,10 @@ int CWorksmenaClose3::closed()
     return update_km6(m_asked);
 }
 
-bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
+CWorksmenaClose3::RegisterSays CWorksmenaClose3::askRegister()
 {
     const int shiftNumber = m_theSmena->SMENA_NUMBER;
-    int registerNumber = 0;
-    // The register numbers its shifts by the Zs it printed: the shift it opened as
-    // N has printed its Z once the register says N.
-    bool told = false;
+    RegisterSays says;
     {
         // Asked quietly: a register that cannot say is told of by the step after.
         CBufferDovrant buffer(m_context.registry);
@@ -575,11 +640,27 @@ bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
         run.ShowCountdown(m_context.countdown, QStringLiteral("номера смены кассы"));
         if (run.Run(state) == 0) {
             state.GetResult(code, text);
-            registerNumber = state.shiftNumber;
-            told = code == 0 && registerNumber > 0;
+            says.number = state.shiftNumber;
+            says.told = code == 0 && says.number > 0;
         }
     }
-    if (told && registerNumber == shiftNumber && !m_theSmena->numberFromDatabase) {
+    // The register numbers its shifts by the Zs it printed: the shift it numbered N
+    // has printed its Z once the register says N. Of a shift the database numbered,
+    // or whose numbering is not known, the register's number says nothing.
+    if (says.told && m_theSmena->numbering == ShiftNumbering::Register) {
+        if (says.number == shiftNumber)
+            says.z = ZOnRegister::Printed;
+        else if (says.number == shiftNumber - 1)
+            says.z = ZOnRegister::NotPrinted;
+    }
+    return says;
+}
+
+bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
+{
+    const int shiftNumber = m_theSmena->SMENA_NUMBER;
+    const RegisterSays says = askRegister();
+    if (says.z == ZOnRegister::Printed) {
         const QString text = QStringLiteral("Касса уже напечатала Z-отчет смены %1: повторное гашение не выполняется, смена "
                                             "закрывается в базе")
                                  .arg(shiftNumber);
@@ -587,28 +668,96 @@ bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
         m_context.ui.messageBox(QStringLiteral("Внимание!"), text, platform::MsgIcon::Information, platform::MsgOk);
         return true;
     }
-    // Numbered apart from the register (it did not say at the opening), or not in
-    // doubt: the Z goes as asked.
-    if ((told && registerNumber == shiftNumber - 1) || !inDoubt)
+    // Whether the register numbered the shift is not known, and its number is the
+    // shift's: its Z may be printed already (the number the register's) or not (the
+    // database's). Only the tape tells.
+    const bool numberingUnknown = m_theSmena->numbering == ShiftNumbering::Unknown && says.told && says.number == shiftNumber;
+    if (says.z == ZOnRegister::NotPrinted || (!inDoubt && !numberingUnknown))
         return false;
-    const QString said = told ? QStringLiteral("касса сообщила номер смены %1").arg(registerNumber)
-                              : QStringLiteral("касса не сообщила номер своей смены");
-    const auto answer = m_context.ui.messageBox(
-        QStringLiteral("Подтвердите"),
-        QStringLiteral("Модуль кассы отключился, не ответив на прошлый Z-отчет: касса могла напечатать Z-отчет смены "
-                       "%1 (%2).\n\nПроверьте чековую ленту кассы. Напечатать Z-отчет?\n\nДа: касса напечатает "
-                       "Z-отчет. Нет: Z-отчет уже напечатан, смена будет закрыта только в базе.")
-            .arg(shiftNumber)
-            .arg(said),
-        platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo);
+    const QString said = says.told ? QStringLiteral("касса сообщила номер смены %1").arg(says.number)
+                                   : QStringLiteral("касса не сообщила номер своей смены");
+    const QString why = inDoubt
+        ? QStringLiteral("Модуль кассы отключился, не ответив на прошлый Z-отчет: касса могла напечатать Z-отчет смены "
+                         "%1 (%2).")
+              .arg(shiftNumber)
+              .arg(said)
+        : QStringLiteral("Касса сообщила номер смены %1, но неизвестно, касса ли дала этот номер смене в базе: касса "
+                         "могла уже напечатать Z-отчет смены %1.")
+              .arg(shiftNumber);
+    const auto answer = m_context.ui.messageBox(QStringLiteral("Подтвердите"),
+                                                why
+                                                    + QStringLiteral("\n\nПроверьте чековую ленту кассы. Напечатать "
+                                                                     "Z-отчет?\n\nДа: касса напечатает Z-отчет. Нет: "
+                                                                     "Z-отчет уже напечатан, смена будет закрыта только в "
+                                                                     "базе."),
+                                                platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo);
     const bool printed = answer != platform::MsgYes;
     m_context.journal.Record(kRecordMessage,
-                             (printed ? QStringLiteral("Z-отчет смены %1 напечатан до отключения кассы (со слов оператора): "
+                             (printed ? QStringLiteral("Z-отчет смены %1 уже напечатан (со слов оператора): "
                                                        "смена закрывается в базе без повторного гашения")
-                                      : QStringLiteral("Z-отчет смены %1 не напечатан до отключения кассы (со слов "
+                                      : QStringLiteral("Z-отчет смены %1 не напечатан (со слов "
                                                        "оператора): касса печатает Z-отчет"))
                                  .arg(shiftNumber));
     return printed;
+}
+
+LateOutcome CWorksmenaClose3::SettleDoubt()
+{
+    if (m_doubt != InDoubt::Unknown || m_closing)
+        return LateOutcome::NothingAwaited;
+    m_query.setConnection(m_theSmena->m_theConn);
+    const int shiftNumber = m_asked.shiftNumber;
+    const RegisterSays says = askRegister();
+    bool printed = says.z == ZOnRegister::Printed;
+    if (says.z == ZOnRegister::CannotTell) {
+        // Gone again: the doubt stays for its next return, or the Z.
+        if (!m_context.sender.IsModuleConnected(common::hubmodule::kCash))
+            return LateOutcome::NothingAwaited;
+        const QString said = says.told ? QStringLiteral("касса сообщила номер смены %1").arg(says.number)
+                                       : QStringLiteral("касса не сообщила номер своей смены");
+        const auto answer = m_context.ui.messageBox(
+            QStringLiteral("Подтвердите"),
+            QStringLiteral("Модуль кассы вернулся после отключения, не ответив на Z-отчет: касса могла напечатать Z-отчет "
+                           "смены %1 (%2).\n\nПроверьте чековую ленту кассы. Z-отчет смены %1 напечатан?\n\nДа: смена "
+                           "будет закрыта в базе. Нет: смена остается открытой.")
+                .arg(shiftNumber)
+                .arg(said),
+            platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes);
+        printed = answer == platform::MsgYes;
+    }
+    m_doubt.reset();
+    const QString whose = says.z == ZOnRegister::CannotTell ? QStringLiteral(" (со слов оператора)") : QString();
+    if (!printed) {
+        m_context.journal.Record(kRecordMessage,
+                                 QStringLiteral("Z-отчет смены %1 не напечатан до отключения кассы%2: смена остается открытой")
+                                     .arg(shiftNumber)
+                                     .arg(whose));
+        return LateOutcome::Refused;
+    }
+    m_context.journal.Record(
+        kRecordMessage,
+        QStringLiteral("Z-отчет смены %1 напечатан до отключения кассы%2: смена закрывается в базе").arg(shiftNumber).arg(whose));
+    return closed() == 0 ? LateOutcome::Recorded : LateOutcome::NotRecorded;
+}
+
+LateOutcome CWorksmenaClose3::SettlePrintedBefore()
+{
+    if (m_closing || m_doubt || m_theSmena->SMENA_NUMBER == 0 || m_theSmena->numbering != ShiftNumbering::Register
+        || !m_theSmena->cash || m_theSmena->cash->m_ID == 0)
+        return LateOutcome::NothingAwaited;
+    m_query.setConnection(m_theSmena->m_theConn);
+    if (askRegister().z != ZOnRegister::Printed)
+        return LateOutcome::NothingAwaited;
+    // The counter as the Z left it, for the KM-6 end; unread, the next Z settles it.
+    const ElReport report = runElReport(m_context);
+    if (report.run != 0 || report.code != 0)
+        return LateOutcome::NothingAwaited;
+    m_asked = ClosingAsked{m_theSmena->cash->m_ID, m_theSmena->DEPART, m_theSmena->NUMBER, m_theSmena->SMENA_NUMBER, report.sum};
+    m_context.journal.Record(kRecordMessage,
+                             QStringLiteral("Касса уже напечатала Z-отчет смены %1 до перезапуска программы: смена "
+                                            "закрывается в базе")
+                                 .arg(m_asked.shiftNumber));
+    return closed() == 0 ? LateOutcome::Recorded : LateOutcome::NotRecorded;
 }
 
 LateOutcome CWorksmenaClose3::LateAnswer(int code, const QString& text)

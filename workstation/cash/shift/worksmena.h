@@ -143,7 +143,7 @@ struct OpeningAsked {
     int cashId = 0;
     int registrationNumber = 0;
     int factoryNumber = 0;
-    bool numberFromDatabase = false;
+    ShiftNumbering numbering = ShiftNumbering::Register;
 };
 
 // The shift a Z report was sent for: its late answer closes that one.
@@ -253,19 +253,39 @@ public:
     int update_km6(const ClosingAsked& asked);
     LateOutcome LateAnswer(int code, const QString& text);
     void LateAnswerGone();
+    // The register is back after going with the Z: whether it printed it is settled
+    // now (its shift number says, or the operator), before a receipt can go into a
+    // shift the register has closed. Recorded: the shift is closed in the database;
+    // Refused: the Z was not printed and the shift stays open; NothingAwaited: no Z
+    // was in doubt, or the register could not be asked (the doubt stays).
+    LateOutcome SettleDoubt();
+    // At start, of a shift open in the database that the register numbered: its
+    // number saying the shift's Z was printed (the program ended before it heard),
+    // the shift is closed in the database (Recorded/NotRecorded); else nothing.
+    LateOutcome SettlePrintedBefore();
     std::optional<InDoubt> Doubt() const { return m_doubt; }
 
 protected:
     int closed() override;
 
 private:
+    // What the register's shift number says of the shift's Z.
+    enum class ZOnRegister { Printed, NotPrinted, CannotTell };
+    struct RegisterSays {
+        ZOnRegister z = ZOnRegister::CannotTell;
+        bool told = false; // the register answered with a number
+        int number = 0;
+    };
+    RegisterSays askRegister();
     // Whether the shift's Z was printed already: the register's shift number says, or,
-    // for a Z in doubt the register cannot tell of, the operator.
+    // for a Z in doubt or a shift whose numbering is not known, the operator.
     bool zPrintedBefore(bool inDoubt);
     CashContext m_context;
     DbQuery m_query;
     ClosingAsked m_asked;
     std::optional<InDoubt> m_doubt;
+    // A Z asked for settles a doubt itself: no settlement runs inside its steps.
+    bool m_closing = false;
 };
 
 } // namespace workstation

@@ -221,12 +221,13 @@ TEST_F(EncashmentTest, TheListFiguresOpenRowsForTheSelectedShiftAndKeepClosedOne
     ASSERT_EQ(3, rows.recordCount());
     rows.setRecNo(1); // newest first: the open shift 4
     EncashmentRowValues open = list.CurrentValues();
-    // The list takes the shift's day only, every cash-like source and operator, and
-    // nets the refund: own 900 + 100 + 800 (another operator) - 20, agents 300.
-    EXPECT_DOUBLE_EQ(1780, open.revenue.mrv);
+    // The list takes the shift's own payments, the one past midnight too, every
+    // cash-like source and operator, and nets the refund: own 900 + 100 + 500 + 800
+    // (another operator) - 20, agents 300.
+    EXPECT_DOUBLE_EQ(2280, open.revenue.mrv);
     EXPECT_DOUBLE_EQ(300, open.revenue.agents);
     EXPECT_DOUBLE_EQ(20, open.refund.mrv);
-    EXPECT_DOUBLE_EQ(1980, open.restEnd.mrv);
+    EXPECT_DOUBLE_EQ(2480, open.restEnd.mrv);
     rows.setRecNo(2);
     const EncashmentRowValues closed = list.CurrentValues();
     EXPECT_DOUBLE_EQ(111, closed.revenue.mrv);
@@ -253,7 +254,7 @@ TEST_F(EncashmentTest, TheListsRefundsTakePartialRefundsAndLeaveRefusedOnesOut)
     const EncashmentRowValues open = list.CurrentValues();
     EXPECT_DOUBLE_EQ(30, open.refund.mrv);
     EXPECT_DOUBLE_EQ(sql.rows.at(0).at(0).value_or(QString()).toDouble(), open.refund.mrv);
-    EXPECT_DOUBLE_EQ(1780 - 10, open.revenue.mrv);
+    EXPECT_DOUBLE_EQ(2280 - 10, open.revenue.mrv);
 }
 
 TEST_F(EncashmentTest, EditsStoreWhatTheShiftsStateAllowsAndClearingKeepsTheRow)

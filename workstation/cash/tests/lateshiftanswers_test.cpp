@@ -180,93 +180,216 @@ TEST_F(LateShiftTest, ALateAnswerToTheOpeningOrTheZReportBecomesTheRecord)
     }
 }
 
-// The register prints the Z (or opens the shift) and goes before it answers. The
-// operator is told it may be done; with the register back, the next Z asks the
-// register's shift number first, or the operator when it cannot tell, and the next
-// opening asks the operator: neither is done twice unasked.
-TEST_F(LateShiftTest, AZOrAnOpeningTheRegisterWentWithIsNotDoneTwiceUnasked)
+// The register opens the shift and goes before it answers. The operator is told it
+// may be open; with the register back, the next opening asks the operator: it is not
+// done twice unasked.
+TEST_F(LateShiftTest, AnOpeningTheRegisterWentWithIsNotDoneTwiceUnasked)
 {
     const struct {
         const char* name;
-        int command;
-        QByteArray back;                          // the register's script once back
-        std::optional<platform::MsgButton> asked; // the operator's answer, when asked
-        QString shift;                            // shift42() afterwards
-        int registerZ;
+        QByteArray back;           // the register's script once back
+        platform::MsgButton asked; // the operator's answer
+        QString shift;             // shift42() afterwards
     } cases[] = {
-        {"Z: the register's number says it printed", 203, "", std::nullopt, "closed|1000,1000", 42},
-        {"Z: the register's number says it did not", 203, "shift 41\n", std::nullopt, "closed|1000,1000", 42},
-        {"Z: the register cannot tell, the operator says printed", 203, "222 silent\n", platform::MsgNo, "closed|1000,1000", 42},
-        {"Z: the register cannot tell, the operator asks for it", 203, "222 silent\n", platform::MsgYes, "closed|1000,1000", 43},
         // A register whose shift is open refuses another opening.
-        {"opening: the operator says it is open", 201, "201 error Смена уже открыта\n", platform::MsgNo, "open|1000,1000", 41},
-        {"opening: the operator asks for it", 201, "201 error Смена уже открыта\n", platform::MsgYes, "none|no km6", 41},
+        {"the operator says it is open", "201 error Смена уже открыта\n", platform::MsgNo, "open|1000,1000"},
+        {"the operator asks for it", "201 error Смена уже открыта\n", platform::MsgYes, "none|no km6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         if (HasFatalFailure())
             return;
-        const bool closing = c.command == cashcmd::kReport;
-        if (closing) {
-            openShift();
-            ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
-            m_ui.buttons = {platform::MsgYes};
-        }
-        script(closing ? "203 gone\n" : "201 gone\n");
-        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
-        const QString mayBe = closing ? QStringLiteral("Касса могла напечатать Z-отчет и закрыть смену до отключения")
-                                      : QStringLiteral("Касса могла открыть смену до отключения");
-        EXPECT_TRUE(m_ui.lines.filter(mayBe).size() == 1) << m_ui.lines.join(u'\n').toStdString();
-        EXPECT_EQ(closing ? QStringLiteral("open|1000,0") : QStringLiteral("none|no km6"), shift42());
-        EXPECT_EQ(closing ? 42 : 41, registerShift());
-
+        script("201 gone\n");
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(cashcmd::kSmenaOpen));
+        EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("Касса могла открыть смену до отключения")).size() == 1)
+            << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(QStringLiteral("none|no km6"), shift42());
         script(c.back);
         ASSERT_TRUE(testsupport::waitUntil([&] { return !m_core->IsModuleConnected(2); }));
         ASSERT_TRUE(m_launcher->Start(QStringLiteral("ombrin")));
         ASSERT_TRUE(testsupport::waitUntil([&] { return m_core->IsModuleConnected(2); }));
         m_ui.lines.clear();
+        m_ui.buttons = {c.asked};
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(cashcmd::kSmenaOpen));
+        EXPECT_EQ(1, m_ui.lines.filter(QStringLiteral("Проверьте чековую ленту кассы")).size())
+            << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.shift, shift42());
+        EXPECT_EQ(41, registerShift());
+    }
+}
+
+// The register prints the Z (or not) and goes before it answers. Until it is back
+// no receipt goes; once it is, before anything else, its shift number says whether
+// it printed the Z, or the operator when it cannot tell. A Z printed closes the
+// shift in the database then, so the receipts after it are not booked into it; one
+// not printed leaves the shift open for the next Z, which prints it.
+TEST_F(LateShiftTest, AZTheRegisterWentWithIsSettledAsSoonAsItIsBack)
+{
+    const struct {
+        const char* name;
+        QByteArray gone;                          // the Z's script
+        QByteArray back;                          // the register's script once back
+        std::optional<platform::MsgButton> asked; // the operator's answer, when asked
+        QString told;                             // the settlement's box
+        QString shift;                            // shift42() after it
+        int registerZ;                            // after the next Z
+    } cases[] = {
+        {"the register's number says it printed", "203 gone\n", "", std::nullopt,
+         "Касса напечатала Z-отчет до отключения. Смена закрыта и в базе.", "closed|1000,1000", 42},
+        {"the register's number says it did not", "203 gone\n", "shift 41\n", std::nullopt,
+         "Касса не напечатала Z-отчет до отключения. Смена остается открытой.", "open|1000,0", 42},
+        {"the register cannot tell, the operator says printed", "203 gone\n", "222 silent\n", platform::MsgYes,
+         "Касса напечатала Z-отчет до отключения. Смена закрыта и в базе.", "closed|1000,1000", 42},
+        // Mistaken: the register, which still owes the silent number, cannot tell
+        // the next Z either, and prints the Z the operator asks for.
+        {"the register cannot tell, the operator says not printed", "203 gone\n", "222 silent\n", platform::MsgNo,
+         "Касса не напечатала Z-отчет до отключения. Смена остается открытой.", "open|1000,0", 43},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        openShift();
+        ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+        m_ui.buttons = {platform::MsgYes};
+        script(c.gone);
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(cashcmd::kReport));
+        EXPECT_EQ(1, m_ui.lines.filter(QStringLiteral("Касса могла напечатать Z-отчет и закрыть смену до отключения")).size())
+            << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(QStringLiteral("open|1000,0"), shift42());
+        EXPECT_EQ(42, registerShift());
+        // While the register is away the Z stays in doubt, and a receipt waits for it.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !m_core->IsModuleConnected(2); }));
+        EXPECT_EQ(RegisterTurn::Blocker::Kind::ShiftCloseInDoubt, m_turn->Busy(RegisterTurn::Asker::Receipt).kind);
+        EXPECT_EQ(RegisterTurn::Blocker::Kind::None, m_turn->Busy(RegisterTurn::Asker::CashRequest).kind);
+
+        m_ui.lines.clear();
         m_ui.buttons.clear();
-        if (closing)
-            m_ui.buttons.push_back(platform::MsgYes); // "Произвести гашение?"
         if (c.asked)
             m_ui.buttons.push_back(*c.asked);
-        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
+        script(c.back);
+        ASSERT_TRUE(m_launcher->Start(QStringLiteral("ombrin")));
+        const QString told = QStringLiteral("information\tПоздний ответ кассы\t") + c.told;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return shown(told); })) << m_ui.lines.join(u'\n').toStdString();
         EXPECT_EQ(c.asked.has_value(), m_ui.lines.filter(QStringLiteral("Проверьте чековую ленту кассы")).size() == 1)
             << m_ui.lines.join(u'\n').toStdString();
         EXPECT_EQ(c.shift, shift42());
+        // Settled: a receipt waits no longer for the Z (a silent number it still may).
+        EXPECT_NE(RegisterTurn::Blocker::Kind::ShiftCloseInDoubt, m_turn->Busy(RegisterTurn::Asker::Receipt).kind);
+        const bool closed = c.shift.startsWith(QStringLiteral("closed"));
+        EXPECT_EQ(closed ? QStringLiteral("Смена ЗАКРЫТА") : QStringLiteral("Смена ОТКРЫТА"), m_view.panels[3]);
+
+        // The next Z: none on the shift closed, printed on one left open.
+        script("");
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(cashcmd::kReport));
         EXPECT_EQ(c.registerZ, registerShift());
+        EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
+    }
+}
+
+// The register cannot say its number at the opening, so the database numbers the
+// shift, and the program is restarted before the Z. The register's number equal to
+// the shift's then says nothing: the Z is printed. A shift whose numbering is not
+// recorded (opened before it was kept) is the operator's to tell.
+TEST_F(LateShiftTest, AShiftTheDatabaseNumberedGetsItsZAfterARestart)
+{
+    const struct {
+        const char* name;
+        const char* numbering;                    // what the row keeps (none: as written)
+        std::optional<platform::MsgButton> asked; // the operator's answer, when asked
+        int registerZ;
+    } cases[] = {
+        {"numbered by the database", nullptr, std::nullopt, 42},
+        {"numbering not recorded, the operator asks for the Z", "NULL", platform::MsgYes, 42},
+        {"numbering not recorded, the operator says it is printed", "NULL", platform::MsgNo, 41},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_db->exec("UPDATE report_mc12 SET smena_number = 40", "winzelk"));
+        script("222 error Нет связи\n");
+        openShift();
+        ASSERT_EQ(QStringLiteral("0"), value("SELECT numbered_by_kkm FROM report_mc12 WHERE smena_number = 41"));
+        if (c.numbering) {
+            ASSERT_TRUE(m_db->exec(
+                QByteArray("UPDATE report_mc12 SET numbered_by_kkm = ") + c.numbering + " WHERE smena_number = 41", "winzelk"));
+        }
+        m_core.reset();
+        m_cash.reset();
+        script("");
+        start();
+        ASSERT_EQ(1, m_cash->Cash().m_ID);
+        ASSERT_EQ(41, m_cash->ShiftNumber());
+        m_ui.lines.clear();
+        m_ui.buttons = {platform::MsgYes};
+        if (c.asked)
+            m_ui.buttons.push_back(*c.asked);
+        EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+        EXPECT_EQ(c.asked.has_value(), m_ui.lines.filter(QStringLiteral("Проверьте чековую ленту кассы")).size() == 1)
+            << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("Касса уже напечатала Z-отчет")).isEmpty())
+            << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.registerZ, registerShift());
+        EXPECT_EQ(QStringLiteral("closed"),
+                  value("SELECT if(max(restend_mrv) IS NULL, 'open', 'closed') FROM report_mc12 WHERE smena_number = 41"));
     }
 }
 
 // The register printed the Z and went, and the program was ended before the
 // register came back: nothing remembers the doubt, and the register's shift number
-// alone keeps the Z from being printed twice.
+// alone keeps the Z from being printed twice. The start asks it, and closes the shift
+// before any receipt could go into it; where the start cannot finish that (its
+// counter reading refused), the next Z asks it again.
 TEST_F(LateShiftTest, AZPrintedBeforeTheProgramEndedIsNotPrintedAgain)
 {
-    fresh();
-    if (HasFatalFailure())
-        return;
-    openShift();
-    ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
-    script("203 gone\n");
-    m_ui.buttons = {platform::MsgYes};
-    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
-    ASSERT_EQ(42, registerShift());
-    m_core.reset();
-    m_cash.reset();
-    script("");
-    start();
-    ASSERT_EQ(1, m_cash->Cash().m_ID);
-    m_ui.lines.clear();
-    m_ui.buttons = {platform::MsgYes};
-    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
-    EXPECT_TRUE(shown(QStringLiteral("information\tВнимание!\tКасса уже напечатала Z-отчет смены 42: повторное гашение "
-                                     "не выполняется")))
-        << m_ui.lines.join(u'\n').toStdString();
-    EXPECT_EQ(42, registerShift());
-    EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
-    EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
+    const struct {
+        const char* name;
+        QByteArray atStart; // the register's script while the program starts
+        bool settledAtStart;
+    } cases[] = {
+        {"settled as the program starts", "", true},
+        {"settled by the next Z", "217 error Нет бумаги\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        openShift();
+        ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+        script("203 gone\n");
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+        ASSERT_EQ(42, registerShift());
+        m_core.reset();
+        m_cash.reset();
+        m_ui.lines.clear();
+        script(c.atStart);
+        start();
+        ASSERT_EQ(1, m_cash->Cash().m_ID);
+        EXPECT_EQ(c.settledAtStart,
+                  shown(QStringLiteral("information\tПоздний ответ кассы\tКасса напечатала Z-отчет смены до перезапуска "
+                                       "программы. Смена закрыта и в базе.")))
+            << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(c.settledAtStart ? QStringLiteral("closed|1000,1000") : QStringLiteral("open|1000,0"), shift42());
+        script("");
+        m_ui.lines.clear();
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+        if (!c.settledAtStart) {
+            EXPECT_TRUE(shown(QStringLiteral("information\tВнимание!\tКасса уже напечатала Z-отчет смены 42: повторное "
+                                             "гашение не выполняется")))
+                << m_ui.lines.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(42, registerShift());
+        EXPECT_EQ(QStringLiteral("closed|1000,1000"), shift42());
+        EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
+    }
 }
 
 // The Z given up is printed late while the operator is asked about the next Z:

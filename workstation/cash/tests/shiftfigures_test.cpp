@@ -142,12 +142,81 @@ TEST_F(ShiftFiguresTest, DayFiguresTakeTheFirstRowsRemainsAndEveryEncashment)
     shiftRow(8, 444, 44, "10", "NULL");
     CWorksmenaManagerDatabase& f = m_shift.ResetFigures();
     f.LoadDataForSvodSpav();
-    EXPECT_DOUBLE_EQ(f.revenue_mrv, 144.4 + 15);
+    // Shift 8's refund after midnight is its shift's, so its day's: 15 - 5.
+    EXPECT_DOUBLE_EQ(f.revenue_mrv, 144.4 + 15 - 5);
     EXPECT_DOUBLE_EQ(f.restbgn_mrv, 500);
     EXPECT_DOUBLE_EQ(f.encash_mrv, 110);
     EXPECT_DOUBLE_EQ(f.encash_agents, 20);
-    // Shift 8's refund of the next day belongs to that day.
-    EXPECT_DOUBLE_EQ(f.refund_mrv, 23.6);
+    EXPECT_DOUBLE_EQ(f.refund_mrv, 23.6 + 5);
+}
+
+// A shift's figures and documents are its own payments, read the same whatever the
+// office's offset and across the office's midnight; the day's reference is its
+// shifts', each payment in exactly one day. Shift 8 ends past midnight (its refund
+// at 00:30); the offsets move the payments' office days by up to half a day.
+TEST_F(ShiftFiguresTest, AShiftsPaymentsStayItsOwnAcrossAnOffsetChangeAndMidnight)
+{
+    shiftRow(7, 0, 0, "NULL", "NULL");
+    shiftRow(8, 0, 0, "NULL", "NULL");
+    ASSERT_TRUE(s_db->exec("INSERT INTO report_mc12 (cash_id, depart, number, smena_date, smena_number) VALUES (3, 5, 1, "
+                           "'2026-03-11', 9)",
+                           "winzelk"));
+    m_shift.ResetFigures().LoadCashData();
+    for (const int offset : {0, 7, -5, 12, -12}) {
+        SCOPED_TRACE(offset);
+        ASSERT_TRUE(s_db->exec(QStringLiteral("UPDATE config SET time_offset=%1").arg(offset).toUtf8(), "winzelk"));
+        const struct {
+            int shift;
+            double revenueMrv, refundMrv, revenueAgents, cashlessMrv;
+            const char* line; // a line of the shift's MC-12
+        } shifts[] = {
+            {7, 144.4, 23.6, 307, 250.5, "|Без поставщика    | Н  |     7.00|"},
+            {8, 10, 5, 0, 0, "|Ксерокопия        | Н  |    10.00|"},
+        };
+        for (const auto& shift : shifts) {
+            SCOPED_TRACE(shift.shift);
+            m_shift.Smena().SMENA_NUMBER = shift.shift;
+            CWorksmenaManagerDatabase& f = m_shift.ResetFigures();
+            f.LoadDataMC12();
+            EXPECT_DOUBLE_EQ(f.revenue_mrv, shift.revenueMrv);
+            EXPECT_DOUBLE_EQ(f.refund_mrv, shift.refundMrv);
+            EXPECT_DOUBLE_EQ(f.revenue_agents, shift.revenueAgents);
+            CReportLoaderFromPayments_MC12 loader(&m_connection, &m_shift, &m_logger);
+            CReportSaverToString_MC12 saver;
+            CReportEntity(&loader, &saver).Run();
+            EXPECT_TRUE(platform::toUnicode(saver.GetText(), platform::CodePage::Cp1251).contains(QString::fromUtf8(shift.line)));
+            CWorksmenaManagerDatabase& cashless = m_shift.ResetFigures();
+            cashless.LoadDataMC12beznal();
+            EXPECT_DOUBLE_EQ(cashless.revenue_mrv, shift.cashlessMrv);
+        }
+        // The day of both shifts, and the next, whose shift has no payments.
+        CWorksmenaManagerDatabase& day = m_shift.ResetFigures();
+        day.LoadDataForSvodSpav();
+        EXPECT_DOUBLE_EQ(day.revenue_mrv, 144.4 + 10);
+        m_shift.Smena().SMENA_DATE = QDate(2026, 3, 11);
+        CWorksmenaManagerDatabase& next = m_shift.ResetFigures();
+        next.LoadDataForSvodSpav();
+        EXPECT_DOUBLE_EQ(next.revenue_mrv, 0);
+        EXPECT_DOUBLE_EQ(next.refund_mrv, 0);
+        m_shift.Smena().SMENA_DATE = QDate(2026, 3, 10);
+    }
+}
+
+// The register is part of the shift: another register's shift of the same number
+// on the same workplace and day is not this one's, nor in its day's reference.
+TEST_F(ShiftFiguresTest, AnotherRegistersShiftOfTheSameNumberIsNotTheShifts)
+{
+    shiftRow(7, 0, 0, "NULL", "NULL");
+    ASSERT_TRUE(s_db->exec("INSERT INTO payments (wp_depart, wp_number, cash_id, smena_number, oper_dt, pay_code, pay_source, "
+                           "pay_source_number, pay_cost, pay_nnds, pay_refund, client_type) VALUES "
+                           "(5, 1, 4, 7, '2026-03-10 09:05:00', 1, 1, 20, 90000, 0, 0, 1)",
+                           "winzelk"));
+    CWorksmenaManagerDatabase& f = m_shift.ResetFigures();
+    f.LoadDataMC12();
+    EXPECT_DOUBLE_EQ(f.revenue_mrv, 144.4);
+    CWorksmenaManagerDatabase& day = m_shift.ResetFigures();
+    day.LoadDataForSvodSpav();
+    EXPECT_DOUBLE_EQ(day.revenue_mrv, 144.4);
 }
 
 // A shift's refunds are its full and its partial refunds alike, once printed; a
@@ -228,14 +297,17 @@ TEST_F(ShiftFiguresTest, Mc12LoaderFeedsTheSaverAndLogsItsTree)
 
 TEST_F(ShiftFiguresTest, ConsolidatedReferenceSumsTheDaysShifts)
 {
+    shiftRow(7, 0, 0, "NULL", "NULL");
+    shiftRow(8, 0, 0, "NULL", "NULL");
     m_shift.ResetFigures().LoadCashData();
     m_shift.Figures()->LoadDataForSvodSpav();
     CReportLoaderFromPaymentsSvod loader(&m_connection, &m_shift, &m_logger);
     CReportSaverToStringSvod saver;
     CReportEntity(&loader, &saver).Run();
     const QString text = platform::toUnicode(saver.GetText(), platform::CodePage::Cp1251);
-    // Code 20 comes from shift 8, code 1 from shift 7 (both sources 1 and 2).
-    EXPECT_TRUE(text.contains(QStringLiteral("|Ксерокопия        | Н  |    15.00|")));
+    // Code 20 comes from shift 8 (with its refund after midnight), code 1 from shift 7
+    // (both sources 1 and 2).
+    EXPECT_TRUE(text.contains(QStringLiteral("|Ксерокопия        | Н  |    10.00|")));
     EXPECT_TRUE(text.contains(QStringLiteral("|Телеграмма        | Н  |   130.00|         |    14.40|   144.40|")));
 }
 
@@ -274,8 +346,10 @@ TEST_F(ShiftFiguresTest, Km6LoaderReadsTheShiftsRowOrGivesEmptyValues)
     EXPECT_EQ(head->Values().Count(), 12);
     EXPECT_EQ(head->FindValue("counter_sum_begin")->Value(), "");
 
+    // Another register's row of the same shift number and day is not this shift's.
     ASSERT_TRUE(s_db->exec("INSERT INTO report_km6 (oper, cash_factory, cash_id, smena_date, smena_number, depart, number, "
-                           "counter_sum_begin, counter_sum_end) VALUES ('X', 555777, 3, '2026-03-10', 7, 5, 1, 12345.5, 13000)",
+                           "counter_sum_begin, counter_sum_end) VALUES ('Y', 111, 4, '2026-03-10', 7, 5, 1, 999, 999), "
+                           "('X', 555777, 3, '2026-03-10', 7, 5, 1, 12345.5, 13000)",
                            "winzelk"));
     CReportLoaderKM6 with(&m_connection, &m_shift, &m_logger);
     tree = with.Load();

@@ -105,6 +105,26 @@ TEST_F(TReportTest, OpensOnTheWorkplaceDayAndNeedsADocumentAndAShift)
     EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
+// Another register's shift of the same workplace and day is not listed once the
+// register is identified: its documents would hold none of this register's payments.
+TEST_F(TReportTest, TheShiftsListedAreTheIdentifiedRegistersOwn)
+{
+    m_fake.main.execute(QStringLiteral("insert into report_mc12 (cash_id, depart, number, smena_date, smena_number) values "
+                                       "(2, 1, 1, '2026-01-12', 7)"));
+    const auto shifts = [&] {
+        TReport_f window(m_fake.forms, *m_cash, m_fake.main);
+        chooseDemoShift(window);
+        QStringList listed;
+        for (int i = 0; i < window.CB_Smena()->count(); ++i)
+            listed << window.CB_Smena()->itemText(i);
+        return listed;
+    };
+    EXPECT_EQ(QStringList({QStringLiteral("1"), QStringLiteral("7")}), shifts()); // no register: every one's
+    m_cash->Cash().m_ID = 1;
+    EXPECT_EQ(QStringList{QStringLiteral("1")}, shifts());
+    m_fake.main.execute(QStringLiteral("delete from report_mc12 where cash_id = 2 and smena_number = 7"));
+}
+
 TEST_F(TReportTest, DocumentsOfTheDemoShift)
 {
     TReport_f window(m_fake.forms, *m_cash, m_fake.main);

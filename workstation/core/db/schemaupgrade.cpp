@@ -143,4 +143,69 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
     return result;
 }
 
+std::vector<WantedColumn> WantedColumns(const QString& mainDatabase)
+{
+    // Who numbered a shift: only the register's own number tells whether the shift's
+    // Z was printed, and a restart must not forget which shifts it numbered.
+    const QString numbering = QStringLiteral("numbered_by_kkm");
+    const QString flag = QStringLiteral("tinyint NULL DEFAULT NULL");
+    return {
+        {mainDatabase, QStringLiteral("report_mc12_arch"), numbering, flag},
+        {mainDatabase, QStringLiteral("report_mc12"), numbering, flag},
+    };
+}
+
+QString AddColumnSql(const WantedColumn& column)
+{
+    return QStringLiteral("ALTER TABLE ") + quoteIdentifier(column.database) + QLatin1Char('.') + quoteIdentifier(column.table)
+        + QStringLiteral(" ADD COLUMN ") + quoteIdentifier(column.name) + QLatin1Char(' ') + column.definition;
+}
+
+SchemaUpgradeResult AddMissingColumns(DbConnection& connection, const std::vector<WantedColumn>& columns)
+{
+    SchemaUpgradeResult result;
+    if (columns.empty())
+        return result;
+    QStringList tables;
+    for (const WantedColumn& column : columns)
+        tables << QStringLiteral("(") + upgradeLiteral(column.database) + QLatin1Char(',') + upgradeLiteral(column.table)
+                + QLatin1Char(')');
+    const QString where
+        = QStringLiteral(" where (table_schema, table_name) in (") + tables.join(QLatin1Char(',')) + QLatin1Char(')');
+    DbQuery query(&connection);
+    QSet<QString> present;
+    QSet<QString> existing;
+    if (DbExecSQL(&query, QStringLiteral("select table_schema, table_name from information_schema.tables") + where, 1, 0) != 0) {
+        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError(&query);
+        return result;
+    }
+    for (query.first(); !query.eof(); query.next())
+        present.insert(upgradeTableKey(DbGetString(&query, QStringLiteral("table_schema")),
+                                       DbGetString(&query, QStringLiteral("table_name"))));
+    if (DbExecSQL(&query, QStringLiteral("select table_schema, table_name, column_name from information_schema.columns") + where,
+                  1, 0)
+        != 0) {
+        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError(&query);
+        return result;
+    }
+    for (query.first(); !query.eof(); query.next())
+        existing.insert(upgradeIndexKey(DbGetString(&query, QStringLiteral("table_schema")),
+                                        DbGetString(&query, QStringLiteral("table_name")),
+                                        DbGetString(&query, QStringLiteral("column_name"))));
+    query.close();
+    for (const WantedColumn& column : columns) {
+        if (!present.contains(upgradeTableKey(column.database, column.table))
+            || existing.contains(upgradeIndexKey(column.database, column.table, column.name)))
+            continue;
+        const QString what = QStringLiteral("столбец ") + column.name + QStringLiteral(" таблицы ") + column.database
+            + QLatin1Char('.') + column.table;
+        if (DbExecSQL(&query, AddColumnSql(column), 0, 1) != 0) {
+            result.failed << QStringLiteral("Схема базы: не добавлен ") + what + QStringLiteral(": ") + DbLastError(&query);
+            continue;
+        }
+        result.added << QStringLiteral("Схема базы: добавлен ") + what;
+    }
+    return result;
+}
+
 } // namespace workstation

@@ -35,4 +35,23 @@ struct SchemaUpgradeResult {
 };
 [[nodiscard]] SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vector<WantedIndex>& indexes);
 
+// A column the program's statements came to need, by name, with its definition.
+struct WantedColumn {
+    QString database;
+    QString table;
+    QString name;
+    QString definition; // e.g. "tinyint NULL DEFAULT NULL"
+};
+
+// The columns added since: an archive table before its source, as the archive
+// copies rows column for column.
+std::vector<WantedColumn> WantedColumns(const QString& mainDatabase);
+
+// "ALTER TABLE `db`.`table` ADD COLUMN `name` definition".
+QString AddColumnSql(const WantedColumn& column);
+
+// Adds each wanted column its table lacks (a table that is not there is left
+// alone); existing rows get the column's default. One line per column added or failed.
+[[nodiscard]] SchemaUpgradeResult AddMissingColumns(DbConnection& connection, const std::vector<WantedColumn>& columns);
+
 } // namespace workstation

@@ -42,6 +42,20 @@ inline QString waitCountdownText(const QString& what, int seconds)
     return QStringLiteral("Ждем %1: %2 с").arg(what).arg(seconds);
 }
 
+// Where a wait the operator cannot cut short says what it waits for and how many
+// seconds are left (the shift's status text). The null object says nothing.
+class WaitCountdown {
+public:
+    virtual ~WaitCountdown() = default;
+    virtual void Left(const QString& what, int seconds)
+    {
+        (void)what;
+        (void)seconds;
+    }
+    // The wait is over: what was shown before comes back.
+    virtual void Over() {}
+};
+
 inline const QString kProgressTimeoutCaption = QStringLiteral("Время тайм-аута истекло");
 inline const QString kProgressTimeoutText = QStringLiteral("Нет ответа от модуля кассы");
 

@@ -449,10 +449,13 @@ void MainFormCore::upgradeSchema()
     status(QStringLiteral("Проверка индексов базы данных"));
     const SchemaUpgradeResult upgrade = AddMissingIndexes(
         m_main, WantedIndexes(m_settings.databaseName, m_settings.hasTlgDatabase ? m_settings.tlgDatabaseName : QString()));
-    for (const QString& line : upgrade.added)
-        journal(kRecordMessage, line);
-    for (const QString& line : upgrade.failed)
-        journal(kRecordError, line);
+    const SchemaUpgradeResult columns = AddMissingColumns(m_main, WantedColumns(m_settings.databaseName));
+    for (const SchemaUpgradeResult* result : {&upgrade, &columns}) {
+        for (const QString& line : result->added)
+            journal(kRecordMessage, line);
+        for (const QString& line : result->failed)
+            journal(kRecordError, line);
+    }
     status(QString());
 }
 

@@ -35,6 +35,9 @@ public:
         virtual void LateAnswer(int command, int code, const QString& text) = 0;
         // The register went owing it: what it did with it is unknown.
         virtual void LateRequestGone(int command) = 0;
+        // The register went with a Z report and has not said yet whether it printed
+        // it: a receipt now could go into a shift its Z has closed.
+        virtual bool ShiftCloseInDoubt() const { return false; }
     };
 
     // The receipt exchange tells once where to ask, and forgets itself when it goes.
@@ -139,7 +142,7 @@ public:
     enum class Asker { CashRequest, Receipt, XReport };
     // What keeps the register from the asker; kind None when nothing does.
     struct Blocker {
-        enum class Kind { None, LateRequest, CashRequest, Receipts, XReport } kind = Kind::None;
+        enum class Kind { None, LateRequest, CashRequest, Receipts, XReport, ShiftCloseInDoubt } kind = Kind::None;
         int lateCommand = 0;
         QList<int> payments;
     };
@@ -147,13 +150,16 @@ public:
     // register from everyone whom its late answer could end: a late counter reading
     // or state could end a cash request only as refused, told as a failure, so the
     // next one (the counter reading after a silent state request) still goes, unless
-    // one a done could end is owed behind it.
+    // one a done could end is owed behind it. A receipt waits for a Z in doubt to be
+    // settled.
     Blocker Busy(Asker asker) const
     {
         Blocker blocker;
         if (const std::optional<int> late = asker == Asker::CashRequest ? LateRequestEndedByDone() : LateRequest()) {
             blocker.kind = Blocker::Kind::LateRequest;
             blocker.lateCommand = *late;
+        } else if (asker == Asker::Receipt && m_late && m_late->ShiftCloseInDoubt()) {
+            blocker.kind = Blocker::Kind::ShiftCloseInDoubt;
         } else if (asker != Asker::CashRequest && m_requests > 0) {
             blocker.kind = Blocker::Kind::CashRequest;
         } else if (QList<int> awaited = AwaitedPayments(); asker != Asker::Receipt && !awaited.isEmpty()) {

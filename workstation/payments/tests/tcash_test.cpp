@@ -1017,6 +1017,88 @@ TEST_F(TCashTest, UnknownAnswerIsShownWithItsCode)
     EXPECT_EQ(QStringList({QStringLiteral("message\tОшибка\tОт кассы принята неизвестная команда: 250")}), m_ui.lines);
 }
 
+struct RecordingCountdown : WaitCountdown {
+    QStringList shown; // "what/seconds", then "over"
+    void Left(const QString& what, int seconds) override { shown << what + QStringLiteral("/") + QString::number(seconds); }
+    void Over() override { shown << QStringLiteral("over"); }
+};
+
+// A receipt's and the X report's waits count their seconds down where the shift's
+// requests do, until the answer, the time-out or the register going; then what was
+// shown before comes back.
+TEST_F(TCashTest, EveryWaitCountsItsSecondsDown)
+{
+    RecordingCountdown countdown;
+    TCash cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks, m_sharedTurn,
+                &countdown}};
+    const QString receipt = QStringLiteral("ответа кассы на чек/");
+    m_settings.settings.xReportWait = 500; // of 100 ms
+    const auto sendCheck
+        = [&](int id) { return cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)); };
+
+    // Behind the X report's window, the countdown is on until the answer.
+    QStringList whileWaiting;
+    m_progress.whileShown = [&] { whileWaiting = countdown.shown; };
+    ASSERT_TRUE(cash.SendXReport(1, QString(), 300));
+    EXPECT_EQ(QStringList{QStringLiteral("ответа кассы на Х-отчет/30")}, whileWaiting);
+    // Answered after its window: still counting.
+    EXPECT_EQ(QStringLiteral("ответа кассы на Х-отчет/30"), countdown.shown.last());
+    m_progress.whileShown = nullptr;
+    cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_EQ(QStringLiteral("over"), countdown.shown.last());
+    // Its window timing out ends the countdown; the late answer still ends the report.
+    countdown.shown.clear();
+    m_progress.timeOut = true;
+    ASSERT_TRUE(cash.SendXReport(1, QString(), 300));
+    EXPECT_EQ(QStringList({QStringLiteral("ответа кассы на Х-отчет/30"), QStringLiteral("over")}), countdown.shown);
+    m_progress.timeOut = false;
+    cash.OnAnswer(301, QString(), m_lines);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !cash.XReportAwaited() && !cash.ArmedTimers().turnEnd; }));
+
+    countdown.shown.clear();
+    ASSERT_TRUE(sendCheck(1));
+    EXPECT_EQ(QStringList{receipt + QStringLiteral("50")}, countdown.shown);
+    m_marks.numbers[1] = 1001;
+    cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_EQ(QStringLiteral("over"), countdown.shown.last());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !cash.ArmedTimers().turnEnd; }));
+
+    // The register going ends the wait.
+    countdown.shown.clear();
+    ASSERT_TRUE(sendCheck(2));
+    m_sender.accept = false;
+    cash.CashModuleChanged();
+    EXPECT_EQ(QStringList({receipt + QStringLiteral("50"), QStringLiteral("over")}), countdown.shown);
+    m_sender.accept = true;
+
+    // The seconds go down as the wait runs, never up.
+    countdown.shown.clear();
+    m_settings.settings.xReportWait = 100;
+    ASSERT_TRUE(sendCheck(3));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return countdown.shown.size() > 1; }));
+    int last = 10;
+    for (const QString& step : countdown.shown) {
+        if (step == QStringLiteral("over"))
+            break;
+        ASSERT_TRUE(step.startsWith(receipt)) << step.toStdString();
+        const int seconds = step.mid(receipt.size()).toInt();
+        EXPECT_LE(seconds, last) << countdown.shown.join(u',').toStdString();
+        last = seconds;
+    }
+    EXPECT_EQ(receipt + QStringLiteral("10"), countdown.shown.first());
+    m_marks.numbers[3] = 1003;
+    cash.OnAnswer(301, QString(), m_lines);
+    EXPECT_EQ(QStringLiteral("over"), countdown.shown.last());
+
+    // The wait running out ends it too, with its box.
+    countdown.shown.clear();
+    m_ui.lines.clear();
+    m_settings.settings.xReportWait = 1;
+    ASSERT_TRUE(sendCheck(4));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return countdown.shown.contains(QStringLiteral("over")); }));
+    EXPECT_EQ(1, m_ui.lines.filter(QStringLiteral("Время тайм-аута истекло")).size());
+}
+
 TEST_F(TCashTest, XReportWaitsBehindTheProgressWindowUntilAnswerOrTimeOut)
 {
     ASSERT_TRUE(m_cash.SendXReport(1, QStringLiteral("30"), 500));

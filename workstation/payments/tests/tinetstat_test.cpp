@@ -126,6 +126,9 @@ TEST_F(TInetStatTest, SelectingWaitsForBothMonths)
     EXPECT_FALSE(m_form->BitBtnOk()->isEnabled());
     m_form->stat_end()->setText(QStringLiteral("012006"));
     EXPECT_TRUE(m_form->BitBtnOk()->isEnabled());
+    // «С» and «ПО» write a month alike.
+    EXPECT_EQ(QStringLiteral("12.2005"), m_form->stat_begin()->text());
+    EXPECT_EQ(QStringLiteral("01.2006"), m_form->stat_end()->text());
     m_form->CB_UseBackup()->setChecked(true);
     const QStringList clipped = testsupport::checkWindow(*m_form, QStringLiteral("TInetStat"));
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();

@@ -58,9 +58,10 @@ TInetStat::TInetStat(Context context, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    // The begin and end months, written as their editors of old showed them.
-    m_begin = monthField(this, QStringLiteral("stat_begin"), QStringLiteral("99.9999"));
-    m_end = monthField(this, QStringLiteral("stat_end"), QStringLiteral("99/9999"));
+    // The begin and end months, both written as the months are everywhere ("01.2026").
+    const QString monthMask = QStringLiteral("99.9999");
+    m_begin = monthField(this, QStringLiteral("stat_begin"), monthMask);
+    m_end = monthField(this, QStringLiteral("stat_end"), monthMask);
     top->addWidget(new QLabel(QStringLiteral("С"), this));
     top->addWidget(m_begin);
     top->addWidget(new QLabel(QStringLiteral("ПО"), this));

@@ -162,4 +162,34 @@ TEST_F(SchemaUpgradeTest, AnIndexThatCannotBeMadeIsSaidAndTheOthersStillCome)
     EXPECT_EQ(contents(), before);
 }
 
+// A shift table and its archive from before the shift's numbering was kept: both
+// get the column, every row stays (its numbering not known), and the archive still
+// takes the rows column for column.
+TEST_F(SchemaUpgradeTest, AnOldShiftTableAndItsArchiveGetTheNumberingColumn)
+{
+    for (const QString& sql : {QStringLiteral("alter table report_mc12 drop column numbered_by_kkm"),
+                               QStringLiteral("create table report_mc12_arch like report_mc12")})
+        ASSERT_EQ(0, DbExecSQL(&m_query, sql, 0, 1)) << DbLastError(&m_query).toStdString();
+    const QString shifts = QStringLiteral("select mc12_id, depart, number, smena_date, smena_number, restend_mrv from "
+                                          "report_mc12 order by mc12_id");
+    const QStringList before = rows(shifts);
+    const SchemaUpgradeResult first = AddMissingColumns(m_connection, WantedColumns(m_old->name()));
+    EXPECT_TRUE(first.failed.isEmpty()) << first.failed.join(u'\n').toStdString();
+    EXPECT_EQ(first.added,
+              QStringList({QStringLiteral("Схема базы: добавлен столбец numbered_by_kkm таблицы ") + m_old->name()
+                               + QStringLiteral(".report_mc12_arch"),
+                           QStringLiteral("Схема базы: добавлен столбец numbered_by_kkm таблицы ") + m_old->name()
+                               + QStringLiteral(".report_mc12")}));
+    EXPECT_EQ(rows(shifts), before);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from report_mc12 where numbered_by_kkm is not null")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(0, DbExecSQL(&m_query, QStringLiteral("insert into report_mc12_arch select * from report_mc12"), 0, 1))
+        << DbLastError(&m_query).toStdString();
+
+    const SchemaUpgradeResult second = AddMissingColumns(m_connection, WantedColumns(m_old->name()));
+    EXPECT_TRUE(second.added.isEmpty() && second.failed.isEmpty());
+    const SchemaUpgradeResult fresh = AddMissingColumns(m_connection, WantedColumns(QStringLiteral("winzelk")));
+    EXPECT_TRUE(fresh.added.isEmpty() && fresh.failed.isEmpty()) << fresh.added.join(u'\n').toStdString();
+}
+
 } // namespace

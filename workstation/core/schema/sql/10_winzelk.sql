@@ -247,7 +247,8 @@ CREATE TABLE IF NOT EXISTS cashlist (
 
 -- One row per shift and register; roubles as floating-point numbers. A shift is open
 -- while both restend columns are NULL; an encashment is pending while both encash
--- columns are NULL.
+-- columns are NULL. numbered_by_kkm: 1 when the register gave the shift its number,
+-- 0 when the database did (the register did not say), NULL when not recorded.
 CREATE TABLE IF NOT EXISTS report_mc12 (
   mc12_id int NOT NULL AUTO_INCREMENT,
   mc12_date datetime NULL DEFAULT NULL,
@@ -270,6 +271,7 @@ CREATE TABLE IF NOT EXISTS report_mc12 (
   refund_agents double NULL DEFAULT NULL,
   restend_mrv double NULL DEFAULT NULL,
   restend_agents double NULL DEFAULT NULL,
+  numbered_by_kkm tinyint NULL DEFAULT NULL,
   PRIMARY KEY (mc12_id),
   KEY report_mc12_shift (cash_id, depart, number, smena_number),
   KEY report_mc12_day (depart, number, smena_date)
@@ -323,3 +325,8 @@ CREATE TABLE IF NOT EXISTS tmp_quasor (
 CREATE TABLE IF NOT EXISTS payments_arch LIKE payments;
 CREATE TABLE IF NOT EXISTS report_mc12_arch LIKE report_mc12;
 CREATE TABLE IF NOT EXISTS report_km6_arch LIKE report_km6;
+
+-- Databases made before: the shift's numbering, in the archive first, which takes
+-- the rows column for column.
+ALTER TABLE report_mc12_arch ADD COLUMN IF NOT EXISTS numbered_by_kkm tinyint NULL DEFAULT NULL;
+ALTER TABLE report_mc12 ADD COLUMN IF NOT EXISTS numbered_by_kkm tinyint NULL DEFAULT NULL;

@@ -217,7 +217,7 @@ const TableColumns kTables[] = {
     {"winzelk.report_mc12",
      "mc12_id, mc12_date, mc12_number, cash_id, depart, number, smena_date, smena_number,"
      " oper_id, oper_name, EXT_ID, restbgn_mrv, restbgn_agents, revenue_mrv, revenue_agents,"
-     " encash_mrv, encash_agents, refund_mrv, refund_agents, restend_mrv, restend_agents"},
+     " encash_mrv, encash_agents, refund_mrv, refund_agents, restend_mrv, restend_agents, numbered_by_kkm"},
     {"winzelk.report_mc12pay", "reg_id, vid, pay_count, summa, nds, client"},
     {"winzelk.report_km6",
      "oper, cash_registr, cash_factory, cash_id, smena_date, smena_number, time_begin, time_end,"
