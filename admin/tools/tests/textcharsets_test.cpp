@@ -183,3 +183,59 @@ TEST_F(TextCharsetsTest, EveryPathStoresTheTextInTheColumnsCharacterSet)
     EXPECT_GT(nonAscii, 25);
     EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(u'\n')) << "\n" << qPrintable(m_ui.lines.join(u'\n'));
 }
+
+// A text of a _bin collation (whose columns the server marks BINARY, as it does every
+// _bin one) is a text on every path: shown as itself, written back as itself by a
+// key-only edit and by the BLOB window's Save with nothing typed, and carried as text
+// through a CSV export and import. Each table ends byte for byte as the reference.
+TEST_F(TextCharsetsTest, BinCollatedTextsStayTextsOnEveryPath)
+{
+    const QString values = QStringLiteral("'café', 'a😀b crème', '{\"k\": \"😀 é\"}'");
+    exec(QStringLiteral("create table b (id int not null primary key, lt text character set latin1 collate latin1_bin, "
+                        "ut text character set utf8mb4 collate utf8mb4_bin, j json) default charset = utf8mb4"));
+    exec(QStringLiteral("insert into b values (1, %1), (2, %1)").arg(values));
+    exec(QStringLiteral("create table r like b"));
+    exec(QStringLiteral("create table c like b"));
+    exec(QStringLiteral("insert into r values (11, %1), (2, %1)").arg(values));
+    const auto checksum
+        = [&](const QString& table) { return value(QStringLiteral("checksum table ") + table).section(u'|', -1); };
+    const QString csv = m_folder.filePath(QStringLiteral("b.csv"));
+    {
+        quarim::test::TableSheet table(m_ui, m_server, QStringLiteral("b"));
+        QAbstractItemModel* model = table.sheet.Grid()->model();
+        for (const char* name : {"lt", "ut", "j"})
+            EXPECT_EQ(model->index(rowOf(table, 1), column(table, name)).data().toString(),
+                      value(QStringLiteral("select %1 from b where id = 1").arg(QLatin1String(name))))
+                << name;
+
+        // The key alone changed: the row is written back whole.
+        EXPECT_TRUE(model->setData(model->index(rowOf(table, 1), column(table, "id")), QStringLiteral("11"), Qt::EditRole));
+        EXPECT_TRUE(table.sheet.TableModel()->LeaveRecord());
+
+        for (const char* name : {"lt", "ut", "j"}) {
+            table.ds.Locate(QStringLiteral("id"), 2, 0);
+            table.sheet.SetCurrentField(QLatin1String(name));
+            table.sheet.EditCell();
+            TfrmBlob* window = table.sheet.FindBlobWindow(QLatin1String(name));
+            ASSERT_NE(window, nullptr) << name;
+            ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acSaveToDBField")));
+            table.ds.Post();
+        }
+        for (TfrmBlob* window : table.sheet.BlobWindows())
+            delete window;
+        m_ui.files.push_back({csv, 1});
+        table.keys(Qt::Key_O, Qt::ControlModifier);
+    }
+    EXPECT_EQ(value(QStringLiteral("select group_concat(hex(lt), hex(ut), hex(j) order by id) from b")),
+              value(QStringLiteral("select group_concat(hex(lt), hex(ut), hex(j) order by id) from r")));
+    EXPECT_EQ(checksum(QStringLiteral("b")), checksum(QStringLiteral("r")));
+
+    quarim::test::TableSheet copy(m_ui, m_server, QStringLiteral("c"));
+    m_ui.buttons.push_back(platform::MsgYes);
+    m_ui.files.push_back({csv, 1});
+    copy.keys(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(value(QStringLiteral("select group_concat(hex(lt), hex(ut), hex(j) order by id) from c")),
+              value(QStringLiteral("select group_concat(hex(lt), hex(ut), hex(j) order by id) from r")))
+        << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_EQ(checksum(QStringLiteral("c")), checksum(QStringLiteral("r")));
+}
