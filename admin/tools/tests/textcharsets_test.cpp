@@ -203,10 +203,14 @@ TEST_F(TextCharsetsTest, BinCollatedTextsStayTextsOnEveryPath)
     {
         quarim::test::TableSheet table(m_ui, m_server, QStringLiteral("b"));
         QAbstractItemModel* model = table.sheet.Grid()->model();
-        for (const char* name : {"lt", "ut", "j"})
-            EXPECT_EQ(model->index(rowOf(table, 1), column(table, name)).data().toString(),
-                      value(QStringLiteral("select %1 from b where id = 1").arg(QLatin1String(name))))
-                << name;
+        const struct {
+            const char* name;
+            QString shown;
+        } cells[] = {{"lt", QStringLiteral("café")},
+                     {"ut", QStringLiteral("a😀b crème")},
+                     {"j", QStringLiteral("{\"k\": \"😀 é\"}")}};
+        for (const auto& cell : cells)
+            EXPECT_EQ(model->index(rowOf(table, 1), column(table, cell.name)).data().toString(), cell.shown) << cell.name;
 
         // The key alone changed: the row is written back whole.
         EXPECT_TRUE(model->setData(model->index(rowOf(table, 1), column(table, "id")), QStringLiteral("11"), Qt::EditRole));
