@@ -97,7 +97,10 @@ void BlobContent::CheckShownWhole(TDataSet* dataSet, const QString& fieldName) c
     const qint64 row = rows->RecNo();
     const std::optional<QString> stored
         = row >= 0 && dataSet->State() == dsBrowse && !field->IsNull() ? rows->StoredText(row, field, reason) : std::nullopt;
-    if (stored && *stored == rows->DecodeValue(*rows->FieldInfoOf(field), Content))
+    // The row read again shows these very bytes; each character the set lacks
+    // would have added a '?' to them.
+    QByteArray held;
+    if (stored && dataSet->GetRawFieldData(field, &held) && held == Content && stored->count(u'?') == Content.count('?'))
         return;
     throw Exception(QStringLiteral("%1 is shown in the connection's character set %2, which shows a character it lacks "
                                    "as '?', and the text cannot be read again as its table holds it%3: nothing was handed "
