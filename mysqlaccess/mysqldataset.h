@@ -30,6 +30,13 @@ inline bool IsWorkTable(const QString& table)
     return table.startsWith(QLatin1String("#sql"));
 }
 
+struct TFieldInfo;
+
+// Whether a result column's values are bytes rather than text: BIT and GEOMETRY, and
+// the string and BLOB kinds of the binary character set (BINARY, VARBINARY, BLOB).
+// The one place that decides it; a TEXT or JSON of a _bin collation is text.
+bool HoldsBytes(const TFieldInfo& info);
+
 // One result column.
 struct TFieldInfo {
     QString FieldName;
@@ -55,6 +62,10 @@ struct TFieldInfo {
     bool FloatAsDouble = false;
     // A generated column, whose value only the server works out: never written.
     bool Generated = false;
+    // A column whose default a new row does not show (an expression, or a value the
+    // connection's set cannot carry whole): left out of an INSERT unless typed, so
+    // the server stores its own default.
+    bool ServerDefault = false;
 };
 
 // The record buffer: the row (a view into the stored rows until a value of it is
@@ -251,6 +262,13 @@ public:
     QVariant RowText(qint64 index, const TField* field) const;
     // A column whose values are bytes, not text: BLOB, BIT, GEOMETRY, BINARY, VARBINARY.
     bool IsBinaryField(const TField* field) const;
+    // Whether a text column came through a connection whose character set shows a
+    // character it lacks as '?', so that a '?' shown may stand for another character.
+    bool ShownTextMayHideCharacters(const TField* field) const;
+    // A stored row's text as its table holds it, read again by the row's key in
+    // utf8mb4; none, with the reason, when the row or the column cannot be named or
+    // no longer shows what it showed.
+    std::optional<QString> StoredText(qint64 index, const TField* field, QString& reason);
     // The text of a stored value (the connection's character set, bytes one to one
     // for binary columns).
     QString DecodeValue(const TFieldInfo& info, QByteArrayView bytes) const;
@@ -304,7 +322,7 @@ public:
     void StoreEditedValue(TField* field, TRecInfo* buffer);
     int GetFieldStringType(const TField* field) const;
     QString GetFieldStringValues(const TField* field) const;
-    // Whether a SET or ENUM value holds this member (whole, case ignored).
+    // Whether a SET or ENUM value holds this member, whole and exactly as stored.
     bool FieldTextContains(TField* field, const QString& text);
     bool GetIsIndexField(const TField* field) const;
 
@@ -419,6 +437,7 @@ private:
     void markGenerated(TFieldInfo& info);
     void leaveExpressionDefaultsToTheServer(const QString& database, const QString& table,
                                             const QHash<QString, TFieldInfo*>& listedDefaults);
+    void readExactDefaults(const QString& table, const QHash<QString, TFieldInfo*>& listedDefaults);
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
     void refuseRepeatedHour(const TFieldInfo& info, const QByteArray& text);

@@ -30,7 +30,8 @@ bool isGeneratedExtra(QByteArrayView extra)
 
 constexpr quint32 kStringMemoLimit = 2048;
 
-// The result columns' field types; BIT and GEOMETRY carry bytes.
+// The result columns' field types; BIT and GEOMETRY carry bytes, a BLOB kind bytes
+// or text by its character set.
 TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)
 {
     using namespace mysqltype;
@@ -40,7 +41,7 @@ TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)
     case kMediumBlob:
     case kLongBlob:
     case kBlob:
-        return (info.Flags & mysqlflag::kBinary) ? ftBlob : ftMemo;
+        return HoldsBytes(info) ? ftBlob : ftMemo;
     case kBit:
     case kGeometry:
         return ftBlob;
@@ -333,8 +334,10 @@ void TMySQLDatasetBase::loadValueLists()
             throw refused();
         client.freeResult(guard.result);
         guard.result = nullptr;
-        if (m_server->IntVer() >= TMySQLServer::kFirstWithQuotedDefaults)
+        if (m_server->IntVer() >= TMySQLServer::kFirstWithQuotedDefaults) {
             leaveExpressionDefaultsToTheServer(database, table, listedDefaults);
+            readExactDefaults(table, listedDefaults);
+        }
     }
 }
 
@@ -376,6 +379,65 @@ void TMySQLDatasetBase::leaveExpressionDefaultsToTheServer(const QString& databa
         if (!info || shown == QLatin1String("NULL") || shown.startsWith(QLatin1Char('\'')) || plainNumber.match(shown).hasMatch())
             continue;
         info->DefaultValue = QByteArray();
+        info->ServerDefault = true;
+    }
+}
+
+// SHOW COLUMNS and the catalog write a default in the catalog's own character set,
+// with '?' for what it lacks (an emoji, a VARBINARY's byte 0xFF), and a BIT's as
+// b'101': a new row takes the value itself, as DEFAULT() gives it through the
+// connection. A value the connection's set cannot carry whole (an emoji over
+// latin1) is left to the server; so is every one when they cannot be read.
+void TMySQLDatasetBase::readExactDefaults(const QString& table, const QHash<QString, TFieldInfo*>& listedDefaults)
+{
+    QStringList reads;
+    std::vector<TFieldInfo*> infos;
+    const QString connection = connectionCharset();
+    for (auto it = listedDefaults.cbegin(); it != listedDefaults.cend(); ++it) {
+        TFieldInfo* info = it.value();
+        if (info->ServerDefault)
+            continue;
+        const QString value = QStringLiteral("default(t.") + m_server->QuoteName(it.key()) + QLatin1Char(')');
+        reads << value
+              << (HoldsBytes(*info) ? QStringLiteral("1")
+                                    : QStringLiteral("cast(convert(convert(%1 using %2) using utf8mb4) as binary) = "
+                                                     "cast(convert(%1 using utf8mb4) as binary)")
+                                          .arg(value, connection));
+        infos.push_back(info);
+    }
+    if (infos.empty())
+        return;
+    const auto leaveAll = [&] {
+        for (TFieldInfo* info : infos) {
+            info->DefaultValue = QByteArray();
+            info->ServerDefault = true;
+        }
+    };
+    // The outer join makes the one row of defaults whether the table has rows or not.
+    MySqlClient& client = m_server->client();
+    const QByteArray statement = m_server->encode(QStringLiteral("select ") + reads.join(QLatin1Char(','))
+                                                  + QStringLiteral(" from (select 1) winzelk_one left join ")
+                                                  + m_server->QuoteName(table) + QStringLiteral(" t on 0"));
+    if (client.realQuery(m_handle, statement) != 0) {
+        leaveAll();
+        return;
+    }
+    const ResultGuard guard{client, client.useResult(m_handle)};
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    if (!guard.result || !client.fetchRow(guard.result, &values, &lengths)) {
+        leaveAll();
+        return;
+    }
+    for (size_t i = 0; i < infos.size(); ++i) {
+        const int at = 2 * int(i);
+        const bool whole = values[at + 1] && QByteArrayView(values[at + 1], qsizetype(lengths[at + 1])) == "1";
+        if (!values[at] || !whole) {
+            infos[i]->DefaultValue = QByteArray();
+            infos[i]->ServerDefault = true;
+            continue;
+        }
+        infos[i]->DefaultValue = QByteArray(values[at], qsizetype(lengths[at]));
     }
 }
 

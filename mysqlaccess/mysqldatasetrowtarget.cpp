@@ -538,6 +538,66 @@ QString TMySQLDatasetBase::shownTextMatch(const QString& name, QByteArrayView sh
     return name + QStringLiteral(" LIKE ") + textHexLiteral(pattern, charset) + QStringLiteral(" ESCAPE '!' AND ") + exact;
 }
 
+bool TMySQLDatasetBase::ShownTextMayHideCharacters(const TField* field) const
+{
+    const TFieldInfo* info = FieldInfoOf(field);
+    if (!info || m_local || !m_server || HoldsBytes(*info))
+        return false;
+    switch (info->FieldType) {
+    case mysqltype::kVarchar:
+    case mysqltype::kVarString:
+    case mysqltype::kString:
+    case mysqltype::kTinyBlob:
+    case mysqltype::kMediumBlob:
+    case mysqltype::kLongBlob:
+    case mysqltype::kBlob:
+    case mysqltype::kEnum:
+    case mysqltype::kSet:
+        return mayLoseCharacters(connectionCharset());
+    default:
+        return false;
+    }
+}
+
+std::optional<QString> TMySQLDatasetBase::StoredText(qint64 index, const TField* field, QString& reason)
+{
+    const TFieldInfo* info = FieldInfoOf(field);
+    const RowView row = GetRow(index);
+    if (!info || !row.isValid())
+        return std::nullopt;
+    const RowTarget& target = rowTarget();
+    if (!target.refusal.isEmpty()) {
+        reason = target.refusal;
+        return std::nullopt;
+    }
+    if (info->OrgName.isEmpty() || info->OrgTable != target.plainName) {
+        reason = QStringLiteral("%1 is no column of %2 as it is").arg(info->FieldName, target.plainName);
+        return std::nullopt;
+    }
+    const int column = field->FieldNo() - 1;
+    const std::optional<QByteArrayView> shown = row.valueOrNull(column);
+    if (!shown)
+        return std::nullopt;
+    try {
+        const QString condition = shownRowCondition(row);
+        const QString name = writtenName(*info);
+        // The row must still show what it showed: the text through the connection's
+        // own conversion is the one shown.
+        const std::optional<QByteArray> stored = serverValue(
+            QStringLiteral("select if(cast(convert(%1 using %2) as binary) = %3, hex(convert(%1 using utf8mb4)), null) "
+                           "from %4 where %5")
+                .arg(name, connectionCharset(), BinaryToHex(shown->data(), shown->size()), target.table, condition));
+        if (!stored) {
+            reason = QStringLiteral("the row of %1 no longer holds what is shown").arg(target.plainName);
+            return std::nullopt;
+        }
+        return QString::fromUtf8(QByteArray::fromHex(*stored));
+    } catch (const EDatabaseError& e) {
+        reason = e.message();
+        return std::nullopt;
+    }
+}
+
 QString TMySQLDatasetBase::shownRowCondition(RowView old)
 {
     const RowTarget& target = rowTarget();

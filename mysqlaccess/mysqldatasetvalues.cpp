@@ -431,16 +431,14 @@ QVariant TMySQLDatasetBase::RowText(qint64 index, const TField* field) const
     return exactText(field, *info, row.value(column));
 }
 
-bool TMySQLDatasetBase::IsBinaryField(const TField* field) const
+bool HoldsBytes(const TFieldInfo& info)
 {
-    if (field->DataType() == ftBlob)
+    switch (info.FieldType) {
+    case mysqltype::kBit:
+    case mysqltype::kGeometry:
         return true;
-    const TFieldInfo* info = FieldInfoOf(field);
-    if (!info || m_local || info->CharsetNr != kBinaryCharset)
-        return false;
-    // Numbers and dates also come with the binary character set: only string columns
-    // (and BLOBs read as raw text) hold bytes.
-    switch (info->FieldType) {
+    // Numbers and dates also come with the binary character set: only string
+    // columns hold bytes by it.
     case mysqltype::kString:
     case mysqltype::kVarString:
     case mysqltype::kVarchar:
@@ -448,12 +446,19 @@ bool TMySQLDatasetBase::IsBinaryField(const TField* field) const
     case mysqltype::kMediumBlob:
     case mysqltype::kLongBlob:
     case mysqltype::kBlob:
-    case mysqltype::kBit:
-    case mysqltype::kGeometry:
-        return true;
+        return info.CharsetNr == kBinaryCharset;
     default:
         return false;
     }
+}
+
+bool TMySQLDatasetBase::IsBinaryField(const TField* field) const
+{
+    // A field's type was taken from HoldsBytes when it was made.
+    if (field->DataType() == ftBlob)
+        return true;
+    const TFieldInfo* info = FieldInfoOf(field);
+    return info && !m_local && HoldsBytes(*info);
 }
 
 bool TMySQLDatasetBase::GetFieldData(TField* field, QVariant* buffer)
@@ -742,10 +747,15 @@ QString TMySQLDatasetBase::GetFieldStringValues(const TField* field) const
 
 bool TMySQLDatasetBase::FieldTextContains(TField* field, const QString& text)
 {
-    // SET members are whole words: "a" is no member of "ab,c".
-    const QStringList members = field->AsString().split(u',');
-    return std::any_of(members.begin(), members.end(),
-                       [&text](const QString& member) { return member.compare(text, Qt::CaseInsensitive) == 0; });
+    // Members compared exactly as the server stores them: a _bin SET may hold 'a'
+    // and 'A' apart, and an ENUM member may hold a comma. A SET's value is its
+    // members joined by commas, which no SET member holds.
+    if (field->IsNull())
+        return false;
+    const QString value = field->AsString();
+    if (GetFieldStringType(field) != stSet)
+        return value == text;
+    return value.split(u',').contains(text);
 }
 
 } // namespace mysqlaccess

@@ -318,9 +318,13 @@ void TMySQLDatasetBase::InternalInitRecord(TRecordBuffer& buffer)
             continue;
         }
         // A column without a default starts as the empty text; one whose default is
-        // the empty text keeps it, and both are written only when marked.
+        // the empty text keeps it, and both are written only when marked. One left
+        // to the server shows no value until the row is read back.
         info.Modified = !info.DefaultValue.isNull();
-        values[size_t(i)] = info.Modified ? info.DefaultValue : QByteArray("");
+        if (info.Modified)
+            values[size_t(i)] = info.DefaultValue;
+        else if (!info.ServerDefault)
+            values[size_t(i)] = QByteArray("");
     }
     static_cast<TRecInfo&>(buffer).setRow(RowBlock::fromValues(values));
 }
@@ -366,8 +370,13 @@ void TMySQLDatasetBase::InternalPost()
 
 void TMySQLDatasetBase::InternalAddRecord(TRecInfo& buffer)
 {
-    if (!HasModifiedNonKeyFields())
+    if (!HasModifiedNonKeyFields()) {
         MarkAllModified();
+        // Not typed: the server stores its own default.
+        for (const auto& info : m_fieldInfos)
+            if (info->ServerDefault)
+                info->Modified = false;
+    }
     const QString keyNotKnown = rowKeyNotKnown(buffer.row(), std::nullopt);
     if (!execRecordStep(m_sqlInsert))
         return;

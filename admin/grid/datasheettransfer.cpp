@@ -3,6 +3,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/fielddisplay.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlserver.h"
 #include "platform/uiservice.h"
 
 #include <algorithm>
@@ -413,6 +414,20 @@ QString pasteSummary(const PasteCounts& counts, const ParsedText& parsed, size_t
     return summary;
 }
 
+// The values that could not go out whole, the first few of a long list.
+QString unreadText(const QStringList& unread, const QString& reason, const QString& charset)
+{
+    constexpr qsizetype kShown = 10;
+    QString text = QStringLiteral("Nothing was copied or exported: the connection's character set %1 shows a character "
+                                  "it lacks as '?', and these values cannot be read again as their table holds them%2:")
+                       .arg(charset, reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')'));
+    for (qsizetype i = 0; i < unread.size() && i < kShown; ++i)
+        text += QLatin1Char('\n') + unread[i];
+    if (unread.size() > kShown)
+        text += QStringLiteral("\n... and %1 more values.").arg(unread.size() - kShown);
+    return text + QStringLiteral("\nOpen the connection with the character set utf8mb4 to take them whole.");
+}
+
 } // namespace
 
 void DataSheetTransfer::step(int position) const
@@ -445,15 +460,37 @@ QStringList DataSheetTransfer::BuildDataText(TMySQLDatasetBase& dataSet, const s
         for (qint64 r = 0; r < dataSet.StoredRowCount(); ++r)
             rows.push_back(r);
     }
+    // A connection whose character set lacks a character shows it as '?': such a
+    // text is read again as its table holds it, or nothing goes out and the values
+    // are named.
+    std::vector<bool> mayHide;
+    for (TField* f : fields)
+        mayHide.push_back(dataSet.ShownTextMayHideCharacters(f));
+    QStringList unread;
+    QString unreadReason;
     const ShownProgress progress(*this, int(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
         step(int(i));
         dataSet.SetRecNo(rows[i]);
         QStringList values;
-        for (TField* f : fields)
-            values << transferText(dataSet, f);
+        for (size_t k = 0; k < fields.size(); ++k) {
+            QString text = transferText(dataSet, fields[k]);
+            if (mayHide[k] && text.contains(u'?')) {
+                QString reason;
+                if (const std::optional<QString> stored = dataSet.StoredText(rows[i], fields[k], reason)) {
+                    text = *stored;
+                } else {
+                    unread << QStringLiteral("row %1, %2 '%3'").arg(rows[i] + 1).arg(fields[k]->FieldName(), text);
+                    if (unreadReason.isEmpty())
+                        unreadReason = reason;
+                }
+            }
+            values << text;
+        }
         lines << BuildLine(values, d);
     }
+    if (!unread.isEmpty())
+        throw Exception(unreadText(unread, unreadReason, dataSet.Server() ? dataSet.Server()->CharacterSet() : QString()));
     return lines;
 }
 

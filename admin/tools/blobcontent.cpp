@@ -5,6 +5,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dataset/dataset.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/fileutils.h"
 #include "platform/files.h"
 #include "platform/textencoding.h"
@@ -74,6 +75,8 @@ void BlobContent::WriteToField(TDataSet* dataSet, const QString& fieldName) cons
     TField* field = FindField(dataSet, fieldName);
     if (!field)
         return;
+    if (QByteArray held; !Content.isEmpty() && dataSet->GetRawFieldData(field, &held) && held == Content)
+        return;
     if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
         dataSet->Edit();
     if (Content.isEmpty()) {
@@ -82,6 +85,28 @@ void BlobContent::WriteToField(TDataSet* dataSet, const QString& fieldName) cons
     }
     std::unique_ptr<TStream> stream = dataSet->CreateBlobStream(field, bmWrite);
     stream->Write(Content.constData(), Content.size());
+}
+
+void BlobContent::CheckShownWhole(TDataSet* dataSet, const QString& fieldName) const
+{
+    TField* field = FindField(dataSet, fieldName);
+    auto* rows = dynamic_cast<TMySQLDatasetBase*>(dataSet);
+    if (!field || !rows || !Content.contains('?') || !rows->ShownTextMayHideCharacters(field))
+        return;
+    QString reason;
+    const qint64 row = rows->RecNo();
+    const std::optional<QString> stored
+        = row >= 0 && dataSet->State() == dsBrowse && !field->IsNull() ? rows->StoredText(row, field, reason) : std::nullopt;
+    // The row read again shows these very bytes; each character the set lacks
+    // would have added a '?' to them.
+    QByteArray held;
+    if (stored && dataSet->GetRawFieldData(field, &held) && held == Content && stored->count(u'?') == Content.count('?'))
+        return;
+    throw Exception(QStringLiteral("%1 is shown in the connection's character set %2, which shows a character it lacks "
+                                   "as '?', and the text cannot be read again as its table holds it%3: nothing was handed "
+                                   "out. Open the connection with the character set utf8mb4 to take it whole.")
+                        .arg(fieldName, rows->Server() ? rows->Server()->CharacterSet() : QString(),
+                             reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
 }
 
 bool BlobContent::OpenWith(const TExTool& tool)

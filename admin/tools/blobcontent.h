@@ -30,8 +30,15 @@ public:
     // field is missing: then only the content is emptied.
     bool LoadFromField(mysqlaccess::TDataSet* dataSet, const QString& fieldName);
     // Into the field, putting the dataset into edit state unless it is editing or
-    // inserting; empty content makes the field NULL. Not posted.
+    // inserting; empty content makes the field NULL. Not posted. Content the field
+    // holds already is not written: a text the connection shows with '?' for what
+    // its set lacks would be stored as those '?'.
     void WriteToField(mysqlaccess::TDataSet* dataSet, const QString& fieldName) const;
+    // Throws, naming the field, when the content is a TEXT column's value shown
+    // through a connection whose set lacks some of its characters ('?' for each),
+    // and the row, read again as its table holds it, holds other characters there
+    // or cannot be read: such bytes are no copy of the stored text to hand out.
+    void CheckShownWhole(mysqlaccess::TDataSet* dataSet, const QString& fieldName) const;
 
     // The largest value a LONGBLOB statement can carry in practice.
     static constexpr qint64 kMaxFileBytes = qint64(1) << 30;

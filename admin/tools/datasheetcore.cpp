@@ -23,9 +23,8 @@ const QString kDesc = QStringLiteral("DESC");
 const QString kEquals = QStringLiteral("equals");
 const QString kNotEqual = QStringLiteral("not equal to");
 
-// MySQL's text columns come as BLOB type without the binary flag.
+// MySQL's text columns come as BLOB type, of a character set other than binary.
 constexpr unsigned kBlobType = 252;
-constexpr quint32 kBinaryFlag = 128;
 
 } // namespace
 
@@ -134,7 +133,7 @@ void DataSheetCore::SetupFields()
         display.dateFormat = DateFormat;
         display.timeFormat = TimeFormat;
         display.moments = Moments;
-        if (info->FieldType == kBlobType && !(info->Flags & kBinaryFlag))
+        if (info->FieldType == kBlobType && !HoldsBytes(*info))
             display.showsText = (info->Length == 255 && ShowTinyText) || (info->Length == 65535 && ShowText)
                 || (info->Length == 16777215 && ShowMediumText) || (info->Length == 4294967295u && ShowLongText);
         switch (f->DataType()) {

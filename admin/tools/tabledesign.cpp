@@ -29,6 +29,8 @@ FieldRow rowOf(const TAdmField& field)
     row.Default = field.Default;
     row.HasDefault = field.HasDefault;
     row.DefaultIsExpression = field.DefaultIsExpression;
+    row.DefaultLiteral = field.DefaultLiteral;
+    row.LoadedDefault = field.LoadedDefault;
     row.SetEnumValues = field.Values;
     row.ChangeStatus = csUnchanged;
     row.OnUpdate = field.OnUpdate;
@@ -57,6 +59,8 @@ void copyInto(TAdmField& field, const FieldRow& row)
     field.Default = row.Default;
     field.HasDefault = row.HasDefault;
     field.DefaultIsExpression = row.DefaultIsExpression;
+    field.DefaultLiteral = row.DefaultLiteral;
+    field.LoadedDefault = row.LoadedDefault;
     field.Values = row.SetEnumValues;
     field.OnUpdate = row.OnUpdate;
     field.Collation = row.Collation;

@@ -45,6 +45,9 @@ struct FieldRow {
     QString Default;
     bool HasDefault = false;
     bool DefaultIsExpression = false;
+    // The loaded default's exact literal, sent while Default is as loaded.
+    QString DefaultLiteral;
+    QString LoadedDefault;
     QString SetEnumValues;
     int ChangeStatus = csNew;
     // Kept from the loaded column for a change clause.

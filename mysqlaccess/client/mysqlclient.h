@@ -24,9 +24,12 @@ constexpr unsigned kDecimal = 0, kTiny = 1, kShort = 2, kLong = 3, kFloat = 4, k
                    kBit = 16, kNewDecimal = 246, kEnum = 247, kSet = 248, kTinyBlob = 249, kMediumBlob = 250, kLongBlob = 251,
                    kBlob = 252, kVarString = 253, kString = 254, kGeometry = 255;
 }
+// No BINARY flag: the server sets it for every _bin collation too, so it tells no
+// text from bytes. A column holds bytes by its type and character set alone
+// (mysqlaccess::HoldsBytes).
 namespace mysqlflag {
-constexpr unsigned kNotNull = 1, kPriKey = 2, kUniqueKey = 4, kMultipleKey = 8, kBlob = 16, kUnsigned = 32, kBinary = 128,
-                   kEnum = 256, kAutoIncrement = 512, kSet = 2048;
+constexpr unsigned kNotNull = 1, kPriKey = 2, kUniqueKey = 4, kMultipleKey = 8, kBlob = 16, kUnsigned = 32, kEnum = 256,
+                   kAutoIncrement = 512, kSet = 2048;
 }
 
 struct ColumnInfo {

@@ -6,6 +6,7 @@
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/dump/showncreate.h"
 #include "mysqlaccess/model/admtables.h"
+#include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/utils/backslashtext.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr quint32 kFirstWithTableOptions = 32300;    // above: 3.23.1
 constexpr quint32 kFirstWithShowCreateTable = 32320; // 3.23.20
+constexpr quint32 kFirstWithDefaultsRead = 40100;    // 4.1: DEFAULT() over a derived table
 constexpr quint32 kFirstWithShowWhere = 50003;       // 5.0.3
 const QString kIndent = QStringLiteral("   ");
 
@@ -122,7 +124,7 @@ QStringList TMySQLDump::shownDefinition(const QString& table)
     const QString optionText = options.isEmpty() ? QString() : QLatin1Char(' ') + options.join(QLatin1Char(' '));
     if (sequence)
         return {QStringLiteral("create sequence ") + quoted(table) + optionText};
-    const QString columns = withOwnSequencesAlone(shown->columns, false);
+    const QString columns = withExactDefaults(table, withOwnSequencesAlone(shown->columns, false));
     m_sequencesTaken.insert(table, sequencesNamed(columns));
     QStringList lines = CodeLines(columns);
     lines.first().prepend(QStringLiteral("create table ") + quoted(table) + QLatin1Char(' '));
@@ -130,6 +132,56 @@ QStringList TMySQLDump::shownDefinition(const QString& table)
     if (!shown->partitioning.isEmpty())
         lines << CodeLines(shown->partitioning);
     return lines;
+}
+
+// SHOW CREATE TABLE writes a default through the server's own character set: an
+// emoji comes as '?', a VARBINARY's byte 0xFF as no text at all. Each quoted
+// default is read again through DEFAULT() and, where the literal does not say it,
+// written as its bytes under its column's character set.
+QString TMySQLDump::withExactDefaults(const QString& table, QString columns)
+{
+    const QList<QuotedDefault> defaults = QuotedColumnDefaults(columns);
+    if (defaults.isEmpty())
+        return columns;
+    QStringList reads;
+    for (const QuotedDefault& quoted : defaults) {
+        const QString value = QStringLiteral("default(t.") + BacktickedName(quoted.Column) + QLatin1Char(')');
+        reads << QStringLiteral("hex(cast(%1 as binary)), charset(%1), hex(convert(%1 using utf8mb4))").arg(value);
+    }
+    // A server without DEFAULT() over a derived table (before 4.1) keeps the
+    // definition as it showed it.
+    if (m_source->IntVer() < kFirstWithDefaultsRead)
+        return columns;
+    TMySQLRowReader reader(*m_source);
+    reader.Open(QStringLiteral("select ") + reads.join(QLatin1Char(','))
+                + QStringLiteral(" from (select 1) winzelk_one left join ") + sourceQuoted(table) + QStringLiteral(" t on 0"));
+    if (!reader.Next())
+        throw Exception(QStringLiteral("The server gave no defaults of ") + BackslashEscaped(table));
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
+    QList<std::pair<const QuotedDefault*, QString>> literals;
+    for (qsizetype k = 0; k < defaults.size(); ++k) {
+        const int at = 3 * int(k);
+        if (reader.IsNull(at) || reader.IsNull(at + 1))
+            continue;
+        const QByteArray bytes = QByteArray::fromHex(reader.Raw(at).toByteArray());
+        const QString charset = QString::fromLatin1(reader.Raw(at + 1));
+        const std::optional<QString> written
+            = ServerLiteralValue(columns.mid(defaults[k].From, defaults[k].End - defaults[k].From));
+        // The script's texts are UTF-8, and a column's own set takes them as the text.
+        const bool whole = written
+            && (charset == QLatin1String("binary") ? written->toUtf8() == bytes
+                                                   : !reader.IsNull(at + 2)
+                        && *written == QString::fromUtf8(QByteArray::fromHex(reader.Raw(at + 2).toByteArray())));
+        if (whole || bytes.isEmpty() || !plainName.match(charset).hasMatch())
+            continue;
+        const QString hex = QStringLiteral("0x") + QString::fromLatin1(reader.Raw(at));
+        literals.append(
+            {&defaults[k], charset == QLatin1String("binary") ? hex : QLatin1Char('_') + charset + QLatin1Char(' ') + hex});
+    }
+    while (reader.Next()) {}
+    for (auto it = literals.crbegin(); it != literals.crend(); ++it)
+        columns.replace(it->first->From, it->first->End - it->first->From, it->second);
+    return columns;
 }
 
 QStringList TMySQLDump::sequencesNamed(const QString& columns)

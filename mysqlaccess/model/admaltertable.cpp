@@ -147,7 +147,9 @@ QString TAdmAlterTable::typeText(const TAdmField& field) const
     text += field.AllowNulls ? QStringLiteral(" null") : QStringLiteral(" not null");
     if ((field.HasDefault || !field.Default.isEmpty()) && !field.AutoInc) {
         // Escaped into the statement only: the item keeps what was typed.
-        if (IsTimestampDefault(field.Default))
+        if (!field.DefaultLiteral.isEmpty() && !field.DefaultIsExpression && field.Default == field.LoadedDefault)
+            text += QStringLiteral(" default ") + field.DefaultLiteral;
+        else if (IsTimestampDefault(field.Default))
             text += QStringLiteral(" default ") + field.Default.trimmed();
         else if (field.DefaultIsExpression)
             text += QStringLiteral(" default (") + serverExpression(field.Default) + QLatin1Char(')');

@@ -172,6 +172,60 @@ void loadDefaults(LoaderDataset& loader, TMySQLServer& server, const QString& ta
     }
 }
 
+// The catalog and SHOW COLUMNS write a default in their own character set, '?'
+// for what it lacks (an emoji, a VARBINARY's byte 0xFF): each literal default is
+// read again as the server keeps it, through DEFAULT(), shown whole and sent back
+// as its bytes while the user leaves it as shown.
+void loadExactDefaults(LoaderDataset& loader, TMySQLServer& server, const QString& table, TAdmFields& fields)
+{
+    QStringList reads;
+    std::vector<TAdmField*> read;
+    for (int i = 0; i < fields.Count(); ++i) {
+        TAdmField* field = fields.GetItem(i);
+        if (!field->HasDefault || field->DefaultIsExpression || field->Generated)
+            continue;
+        const QString value = QStringLiteral("default(t.") + AdmQuoteName(&server, field->Name) + QLatin1Char(')');
+        reads << QStringLiteral("hex(cast(%1 as binary)), charset(%1), hex(convert(%1 using utf8mb4))").arg(value);
+        read.push_back(field);
+    }
+    if (read.empty())
+        return;
+    // The outer join makes the one row of defaults whether the table has rows or not.
+    loader.open(QStringLiteral("select ") + reads.join(QLatin1Char(','))
+                + QStringLiteral(" from (select 1) winzelk_one left join ") + AdmQuoteName(&server, table)
+                + QStringLiteral(" t on 0"));
+    if (loader.ds.IsEmpty())
+        return;
+    for (size_t k = 0; k < read.size(); ++k) {
+        TAdmField* field = read[k];
+        const int at = 3 * int(k);
+        if (loader.ds.Fields(at)->IsNull())
+            continue;
+        const QString hex = loader.ds.Fields(at)->AsString();
+        const QString charset = loader.ds.Fields(at + 1)->AsString();
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
+        if (!plainName.match(charset).hasMatch())
+            continue;
+        const QByteArray stored = QByteArray::fromHex(hex.toLatin1());
+        const QString bytes = hex.isEmpty() ? QStringLiteral("''") : QStringLiteral("0x") + hex;
+        // A default the text form carries exactly keeps that form: the server
+        // writes a BLOB's or TEXT's default back as it was given.
+        if (charset == QLatin1String("binary")) {
+            if (server.encode(field->Default) == stored)
+                continue;
+            field->DefaultLiteral = bytes;
+        } else {
+            const QString exact = QString::fromUtf8(QByteArray::fromHex(loader.ds.Fields(at + 2)->AsString().toLatin1()));
+            if (exact == field->Default && server.decode(server.encode(exact)) == exact)
+                continue;
+            field->DefaultLiteral = QLatin1Char('_') + charset + QLatin1Char(' ') + bytes;
+            field->Default = exact;
+        }
+        field->LoadedDefault = field->Default;
+    }
+    loader.ds.Close();
+}
+
 } // namespace
 
 bool TAdmTable::LoadFields()
@@ -249,8 +303,10 @@ bool TAdmTable::LoadFields()
         }
     }
     loader.ds.Close();
-    if (server.IntVer() >= TMySQLServer::kFirstWithQuotedDefaults)
+    if (server.IntVer() >= TMySQLServer::kFirstWithQuotedDefaults) {
         loadDefaults(loader, server, Name, Fields);
+        loadExactDefaults(loader, server, Name, Fields);
+    }
     if (server.IntVer() >= kFirstWithColumnChecks) {
         // A CHECK shows nowhere but in the table's statement. Read with every name
         // between backticks: a session with ANSI_QUOTES or sql_quote_show_create = 0

@@ -80,6 +80,11 @@ struct TAdmField {
     // Default is an expression as the server writes it, not a text: sent back as
     // it is. A default the user types is a text, as ever.
     bool DefaultIsExpression = false;
+    // The default as the server keeps it, a literal of its bytes ("0x00FF",
+    // "_utf8mb4 0x61F09F9880"), sent in its place while Default is still the text
+    // it was loaded as (LoadedDefault); empty for a default typed or not read so.
+    QString DefaultLiteral;
+    QString LoadedDefault;
     // An ENUM's or SET's members, quoted and written as the session reads them.
     QString Values;
     QString Position;

@@ -173,6 +173,57 @@ QList<TableCheck> TableChecks(const QString& createTable)
     return checks;
 }
 
+QList<QuotedDefault> QuotedColumnDefaults(const QString& columns)
+{
+    static const QLatin1String keyword("DEFAULT");
+    QList<QuotedDefault> defaults;
+    qsizetype i = 0;
+    while (i < columns.size() && columns[i] != u'(')
+        i = IsQuote(columns[i]) ? SkipQuoted(columns, i) : i + 1;
+    int depth = 0;
+    bool elementStart = false;
+    QString column; // the current element's column, when it is one
+    for (; i < columns.size();) {
+        const QChar c = columns[i];
+        if (elementStart && !c.isSpace()) {
+            elementStart = false;
+            column.clear();
+            if (c == u'`') {
+                const qsizetype end = SkipQuoted(columns, i);
+                column = UnquotedName(columns, i, end);
+                i = end;
+                continue;
+            }
+        }
+        if (IsQuote(c)) {
+            i = SkipQuoted(columns, i);
+            continue;
+        }
+        if (c == u'(') {
+            elementStart = ++depth == 1;
+        } else if (c == u')') {
+            if (--depth == 0)
+                break;
+        } else if (c == u',' && depth == 1) {
+            elementStart = true;
+        } else if (depth == 1 && !column.isEmpty() && columns[i - 1].isSpace()
+                   && columns.mid(i, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0
+                   && i + keyword.size() < columns.size() && columns[i + keyword.size()].isSpace()) {
+            qsizetype from = i + keyword.size();
+            while (from < columns.size() && columns[from].isSpace())
+                ++from;
+            if (from < columns.size() && columns[from] == u'\'') {
+                const qsizetype end = SkipQuoted(columns, from);
+                defaults << QuotedDefault{column, from, end};
+                i = end;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return defaults;
+}
+
 QString ColumnKey(const QString& name)
 {
     return name.toCaseFolded();

@@ -23,6 +23,16 @@ struct TableCheck {
 // The table's own CHECK constraints, in the order of the statement.
 QList<TableCheck> TableChecks(const QString& createTable);
 
+// A column's default as SHOW CREATE TABLE writes it, when that is a quoted literal:
+// the column's name and where the literal stands in the text, its quotes included.
+struct QuotedDefault {
+    QString Column;
+    qsizetype From = 0;
+    qsizetype End = 0;
+};
+// Those of a table's column list (in its parentheses, as the server writes it).
+QList<QuotedDefault> QuotedColumnDefaults(const QString& columns);
+
 // Column names compare without regard to case on the server.
 QString ColumnKey(const QString& name);
 // The columns an expression names, as the server writes it back: each between

@@ -186,9 +186,22 @@ TEST(MySQLDatasetScripted, AColumnDescriptionTheServerRefusesFailsTheRead)
     described.rows
         = {{QByteArray("e"), QByteArray("enum('a','b')"), QByteArray("YES"), QByteArray(), QByteArray("b"), QByteArray()}};
     client.replies["show columns from t"] = described;
+    // The default itself is read through DEFAULT(), with whether the connection's set
+    // carries it whole; unanswered, the column is left to the server's own default.
     ds.Open();
     EXPECT_EQ(ds.FieldInfos(0)->Values, QStringLiteral("a,b"));
+    EXPECT_TRUE(ds.FieldInfos(0)->DefaultValue.isNull());
+    EXPECT_TRUE(ds.FieldInfos(0)->ServerDefault);
+    ds.Close();
+    ScriptedMySqlClient::Reply exact;
+    exact.columns.resize(2);
+    exact.rows = {{QByteArray("b"), QByteArray("1")}};
+    client.replies["select default(t.e),cast(convert(convert(default(t.e) using utf8mb4) using utf8mb4) as binary) = "
+                   "cast(convert(default(t.e) using utf8mb4) as binary) from (select 1) winzelk_one left join t t on 0"]
+        = exact;
+    ds.Open();
     EXPECT_EQ(ds.FieldInfos(0)->DefaultValue, QByteArray("b"));
+    EXPECT_FALSE(ds.FieldInfos(0)->ServerDefault);
 }
 
 class MySQLDataset : public ServerTest {};

@@ -62,21 +62,23 @@ TEST_F(DatasetValues, ValuesReadBackExactly)
     EXPECT_EQ(f("tm")->Value().toTime(), QTime(0, 0)); // beyond a day
     EXPECT_EQ(f("e")->AsString(), QStringLiteral("b"));
     EXPECT_EQ(f("st")->AsString(), QStringLiteral("x,y"));
-    EXPECT_TRUE(m_ds.FieldTextContains(f("st"), QStringLiteral("Y")));
     EXPECT_EQ(f("computed")->AsBytes(), kBytes);
 }
 
-TEST_F(DatasetValues, SetMembersMatchWhole)
+// A member is held when it is one of a SET's members, or an ENUM's value, exactly:
+// no part of another member, no other case.
+TEST_F(DatasetValues, SetAndEnumMembersMatchWholeAndExactly)
 {
-    m_ds.Edit();
-    f("v")->SetAsString(QStringLiteral("ab,c"));
     const struct {
+        const char* field;
         const char* member;
         bool held;
-    } cases[] = {{"AB", true}, {"c", true}, {"a", false}, {"b,c", false}, {"", false}};
+    } cases[] = {{"st", "x", true}, {"st", "y", true}, {"st", "Y", false}, {"st", "x,y", false},
+                 {"st", "", false}, {"e", "b", true},  {"e", "B", false}};
     for (const auto& c : cases)
-        EXPECT_EQ(m_ds.FieldTextContains(f("v"), QString::fromLatin1(c.member)), c.held) << c.member;
-    m_ds.Cancel();
+        EXPECT_EQ(m_ds.FieldTextContains(f(c.field), QString::fromLatin1(c.member)), c.held) << c.field << " " << c.member;
+    m_ds.Next();
+    EXPECT_FALSE(m_ds.FieldTextContains(f("st"), QString())); // NULL holds nothing
 }
 
 TEST_F(DatasetValues, NullAndEmptyStayApart)

@@ -197,6 +197,49 @@ TEST(MySQLDatasetWrite, ANewRowLeavesExpressionDefaultsToTheServer)
               QStringList({"2|xy|concat(1)|5|1|new"}));
 }
 
+// The catalog writes a default in its own set, '?' for what it lacks (a VARBINARY's
+// 0xFF, an emoji): a new row starts with each default exactly as the server would
+// store it, typed into or not, and over a connection whose set cannot carry a
+// default whole that column is left to the server.
+TEST(MySQLDatasetWrite, ANewRowStoresEachDefaultExactly)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table d (id int not null primary key, b varbinary(8) default 0x00FF, "
+                          "v varchar(10) default 'a😀', bt bit(4) default b'101', w varchar(5) default 'é') "
+                          "default charset = utf8mb4"));
+    const QString stored = QStringLiteral("select id, hex(b), hex(v), hex(bt), hex(w) from d order by id");
+    const QStringList expected = {"1|00FF|61F09F9880|5|C3A9", "2|00FF|61F09F9880|5|C3A9"};
+    for (const char* charset : {"utf8mb4", "latin1"}) {
+        s.exec(QStringLiteral("delete from d"));
+        testsupport::TestAccess access;
+        TMySQLServer server{access};
+        configure(server, db);
+        server.SetDatabaseName(s.temp.name());
+        server.SetCharacterSet(QLatin1String(charset));
+        server.Open();
+        TMySQLDataset ds;
+        ds.SetServer(&server);
+        ds.SetTableName(QStringLiteral("d"));
+        ds.Open();
+        ds.Append();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("b"))->AsBytes(), QByteArray("\x00\xff", 2)) << charset;
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("w"))->AsString(), QStringLiteral("é")) << charset;
+        // Over latin1 the emoji's default is the server's to store: shown as no value.
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("v"))->AsString(),
+                  QLatin1String(charset) == QLatin1String("utf8mb4") ? QStringLiteral("a😀") : QString())
+            << charset;
+        ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("1"));
+        ds.FieldByName(QStringLiteral("w"))->SetAsString(QStringLiteral("é"));
+        ds.Post();
+        // Only the key typed: every other column as its default.
+        ds.Append();
+        ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("2"));
+        ds.Post();
+        EXPECT_EQ(rows(s.server, stored), expected) << charset << " " << qPrintable(ds.LastSQL());
+    }
+}
+
 TEST(MySQLDatasetWrite, CancelRestoresAndDeleteKeepsTheCursorInside)
 {
     REQUIRE_PRIVATE_DB(db);

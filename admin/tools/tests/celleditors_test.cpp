@@ -1,5 +1,6 @@
 #include "admin/grid/tests/guievents.h"
 #include "admin/tools/celleditors.h"
+#include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tcalform.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmblob.h"
@@ -179,6 +180,70 @@ TEST_F(CellEditorsTest, SetAndEnumMembersAreCheckedWhole)
     EXPECT_EQ(m_ds.FindField(QStringLiteral("kind"))->AsString(), QStringLiteral("c"));
     quarim::test::key(m_sheet.CheckList(), Qt::Key_Return);
     EXPECT_TRUE(m_sheet.CheckList()->isHidden());
+}
+
+// Members are matched as the server stores them: under a _bin collation 'a' and
+// 'A' are two members, and an ENUM member may hold a blank or a comma. A member
+// ticked through the list (Space, as the keyboard gives it) adds only itself.
+TEST_F(CellEditorsTest, MembersMatchExactlyAndATickWritesOnlyWhatWasChosen)
+{
+    exec(QStringLiteral("create table m (id int not null primary key, s set('a','A','b') collate utf8mb4_bin, "
+                        "e enum('x y','X Y','a,b') collate utf8mb4_bin) default charset = utf8mb4"));
+    exec(QStringLiteral("insert into m values (1, 'A', 'X Y'), (2, 'a', 'a,b')"));
+    quarim::test::TableSheet table(m_ui, m_server, QStringLiteral("m"));
+    QListWidget* list = table.sheet.CheckList();
+    const auto editAt = [&](int row, const QString& field) {
+        table.ds.SetRecNo(row);
+        table.sheet.SetCurrentField(field);
+        table.sheet.EditCell();
+    };
+    const auto checkedItems = [&] {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                out << list->item(i)->text();
+        return out;
+    };
+    const auto tick = [&](int item) {
+        list->setCurrentRow(item);
+        quarim::test::key(list->viewport(), Qt::Key_Space);
+    };
+
+    const struct {
+        int row;
+        const char* field;
+        QStringList checked;
+    } shown[] = {
+        {0, "s", {"A"}},
+        {1, "s", {"a"}},
+        {0, "e", {"X Y"}},
+        {1, "e", {"a,b"}},
+    };
+    for (const auto& c : shown) {
+        editAt(c.row, QLatin1String(c.field));
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_EQ(checkedItems(), c.checked) << c.row << c.field;
+        quarim::test::key(list, Qt::Key_Escape);
+        EXPECT_EQ(table.ds.State(), dsBrowse); // looking changes nothing
+    }
+
+    editAt(0, QStringLiteral("s"));
+    tick(2);
+    EXPECT_EQ(checkedItems(), (QStringList{QStringLiteral("A"), QStringLiteral("b")}));
+    EXPECT_EQ(table.ds.FindField(QStringLiteral("s"))->AsString(), QStringLiteral("A,b"));
+    quarim::test::key(list, Qt::Key_Return);
+    table.ds.Post();
+    editAt(0, QStringLiteral("e"));
+    tick(0);
+    EXPECT_EQ(checkedItems(), QStringList{QStringLiteral("x y")});
+    quarim::test::key(list, Qt::Key_Return);
+    table.ds.Post();
+    editAt(1, QStringLiteral("e"));
+    tick(1);
+    quarim::test::key(list, Qt::Key_Return);
+    table.ds.Post();
+    EXPECT_EQ(stored(QStringLiteral("select group_concat(concat_ws('|', id, s, e) order by id separator ';') from m")),
+              QStringLiteral("1|A,b|x y;2|a|X Y"));
 }
 
 TEST_F(CellEditorsTest, CalendarKeepsTheTimeOfADateTime)

@@ -11,6 +11,7 @@
 #include "testsupport/hostilefiles.h"
 #include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -402,4 +403,55 @@ TEST_F(DataSheetTransferTest, EachPastedLineReachesTheSelectedRowItStandsBeside)
             told.prepend(QStringLiteral("open-file\tImport data from File\t"));
         EXPECT_EQ(ui.lines, told);
     }
+}
+
+// A latin1 connection shows 'a😀b' and 'Привет' as 'a?b' and '??????': an export
+// and a copy read such values again as the table holds them, a real '?' stays one,
+// and the file comes back into a table alike. Values whose rows cannot be named
+// again (a column the statement computes) are not exported: they are named, and
+// the file is left as it was.
+TEST_F(DataSheetTransferTest, AConnectionLackingACharacterExportsEveryValueWhole)
+{
+    exec(QStringLiteral("create table u (id int not null primary key, v varchar(20), w text) default charset = utf8mb4"));
+    exec(QStringLiteral("insert into u values (1, 'a😀b', 'Привет'), (2, 'what?', 'plain')"));
+    exec(QStringLiteral("create table v like u"));
+    testsupport::ScriptedUi ui;
+    testsupport::TempFolder folder;
+    testsupport::TestAccess access{ui};
+    TMySQLServer latin1{access};
+    mysqlaccess::test::configure(latin1, db());
+    latin1.SetDatabaseName(databaseName());
+    latin1.SetCharacterSet(QStringLiteral("latin1"));
+    latin1.Open();
+    const QString file = folder.filePath(QStringLiteral("u.csv"));
+    {
+        quarim::test::TableSheet from(ui, latin1, QStringLiteral("u"));
+        ASSERT_EQ(from.sheet.Grid()->model()->index(0, 1).data().toString(), QStringLiteral("a?b"));
+        ui.files.push_back({file, 1});
+        from.keys(Qt::Key_O, Qt::ControlModifier);
+        from.keys(Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
+    }
+    EXPECT_EQ(QString::fromUtf8(folder.read(QStringLiteral("u.csv"))),
+              QStringLiteral("\"id\",\"v\",\"w\"\r\n\"1\",\"a😀b\",\"Привет\"\r\n\"2\",\"what?\",\"plain\"\r\n"))
+        << qPrintable(ui.lines.join(u'\n'));
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("1\ta😀b\tПривет\r\n")));
+    {
+        quarim::test::TableSheet into(ui, m_server, QStringLiteral("v"));
+        ui.buttons.push_back(platform::MsgYes);
+        ui.files.push_back({file, kCsvUtf8});
+        into.keys(Qt::Key_I, Qt::ControlModifier);
+    }
+    EXPECT_EQ(value(QStringLiteral("checksum table v")), value(QStringLiteral("checksum table u")));
+
+    ui.lines.clear();
+    {
+        quarim::test::TableSheet computed(ui, latin1, QStringLiteral("u"), [](TMySQLDataset& ds) {
+            ds.SetSQL(QStringLiteral("select id, concat(v, '') as c from [$TABLENAME] order by id"));
+        });
+        ui.files.push_back({file, 1});
+        computed.keys(Qt::Key_O, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(ui.lines.join(u'\n').contains(QStringLiteral("row 1, c 'a?b'"))) << qPrintable(ui.lines.join(u'\n'));
+    EXPECT_TRUE(ui.lines.join(u'\n').contains(QStringLiteral("row 2, c 'what?'")));
+    EXPECT_TRUE(QString::fromUtf8(folder.read(QStringLiteral("u.csv"))).contains(QStringLiteral("a😀b")));
 }

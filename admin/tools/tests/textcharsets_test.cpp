@@ -10,12 +10,14 @@
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
 #include "testsupport/typing.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTableView>
 
@@ -182,4 +184,107 @@ TEST_F(TextCharsetsTest, EveryPathStoresTheTextInTheColumnsCharacterSet)
     }
     EXPECT_GT(nonAscii, 25);
     EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(u'\n')) << "\n" << qPrintable(m_ui.lines.join(u'\n'));
+}
+
+// A text of a _bin collation (whose columns the server marks BINARY, as it does every
+// _bin one) is a text on every path: shown as itself, written back as itself by a
+// key-only edit and by the BLOB window's Save with nothing typed, and carried as text
+// through a CSV export and import. Each table ends byte for byte as the reference.
+TEST_F(TextCharsetsTest, BinCollatedTextsStayTextsOnEveryPath)
+{
+    const QString values = QStringLiteral("'café', 'a😀b crème', '{\"k\": \"😀 é\"}'");
+    exec(QStringLiteral("create table b (id int not null primary key, lt text character set latin1 collate latin1_bin, "
+                        "ut text character set utf8mb4 collate utf8mb4_bin, j json) default charset = utf8mb4"));
+    exec(QStringLiteral("insert into b values (1, %1), (2, %1)").arg(values));
+    exec(QStringLiteral("create table r like b"));
+    exec(QStringLiteral("create table c like b"));
+    exec(QStringLiteral("insert into r values (11, %1), (2, %1)").arg(values));
+    const auto checksum
+        = [&](const QString& table) { return value(QStringLiteral("checksum table ") + table).section(u'|', -1); };
+    const QString csv = m_folder.filePath(QStringLiteral("b.csv"));
+    {
+        quarim::test::TableSheet table(m_ui, m_server, QStringLiteral("b"));
+        QAbstractItemModel* model = table.sheet.Grid()->model();
+        const struct {
+            const char* name;
+            QString shown;
+        } cells[]
+            = {{"lt", QStringLiteral("café")}, {"ut", QStringLiteral("a😀b crème")}, {"j", QStringLiteral("{\"k\": \"😀 é\"}")}};
+        for (const auto& cell : cells)
+            EXPECT_EQ(model->index(rowOf(table, 1), column(table, cell.name)).data().toString(), cell.shown) << cell.name;
+
+        // The key alone changed: the row is written back whole.
+        EXPECT_TRUE(model->setData(model->index(rowOf(table, 1), column(table, "id")), QStringLiteral("11"), Qt::EditRole));
+        EXPECT_TRUE(table.sheet.TableModel()->LeaveRecord());
+
+        for (const char* name : {"lt", "ut", "j"}) {
+            table.ds.Locate(QStringLiteral("id"), 2, 0);
+            table.sheet.SetCurrentField(QLatin1String(name));
+            table.sheet.EditCell();
+            TfrmBlob* window = table.sheet.FindBlobWindow(QLatin1String(name));
+            ASSERT_NE(window, nullptr) << name;
+            ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acSaveToDBField")));
+            table.ds.Post();
+        }
+        for (TfrmBlob* window : table.sheet.BlobWindows())
+            delete window;
+        m_ui.files.push_back({csv, 1});
+        table.keys(Qt::Key_O, Qt::ControlModifier);
+    }
+    EXPECT_EQ(value(QStringLiteral("select group_concat(hex(lt), hex(ut), hex(j) order by id) from b")),
+              value(QStringLiteral("select group_concat(hex(lt), hex(ut), hex(j) order by id) from r")));
+    EXPECT_EQ(checksum(QStringLiteral("b")), checksum(QStringLiteral("r")));
+
+    quarim::test::TableSheet copy(m_ui, m_server, QStringLiteral("c"));
+    m_ui.buttons.push_back(platform::MsgYes);
+    m_ui.files.push_back({csv, 1});
+    copy.keys(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(value(QStringLiteral("select group_concat(hex(lt), hex(ut), hex(j) order by id) from c")),
+              value(QStringLiteral("select group_concat(hex(lt), hex(ut), hex(j) order by id) from r")))
+        << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_EQ(checksum(QStringLiteral("c")), checksum(QStringLiteral("r")));
+}
+
+// Over a latin1 connection a TEXT holding 'Привет' shows as '??????': the BLOB
+// window's Save with nothing typed leaves it stored as it is, and its Save To File
+// refuses to write those '?' as the text, while a text whose '?' is its own goes.
+TEST_F(TextCharsetsTest, ABlobWindowOverALossyConnectionHandsOutOnlyWholeText)
+{
+    exec(QStringLiteral("create table l (id int not null primary key, w text) default charset = utf8mb4"));
+    exec(QStringLiteral("insert into l values (1, 'Привет'), (2, 'why?')"));
+    testsupport::TestAccess access{m_ui};
+    TMySQLServer latin1{access};
+    mysqlaccess::test::configure(latin1, db());
+    latin1.SetDatabaseName(databaseName());
+    latin1.SetCharacterSet(QStringLiteral("latin1"));
+    latin1.Open();
+    const QString before = value(QStringLiteral("select group_concat(hex(w) order by id) from l"));
+    {
+        quarim::test::TableSheet table(m_ui, latin1, QStringLiteral("l"));
+        for (const int id : {1, 2}) {
+            table.ds.Locate(QStringLiteral("id"), id, 0);
+            table.sheet.SetCurrentField(QStringLiteral("w"));
+            table.sheet.EditCell();
+            TfrmBlob* window = table.sheet.FindBlobWindow(QStringLiteral("w"));
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acSaveToDBField")));
+            if (table.ds.State() != dsBrowse)
+                table.ds.Post();
+            m_ui.lines.clear();
+            m_ui.files.push_back(m_folder.filePath(QStringLiteral("w%1.txt").arg(id)));
+            ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acSaveToFile")));
+            if (id == 1) {
+                EXPECT_TRUE(m_ui.lines.join(u'\n').contains(QStringLiteral("w is shown in the connection's character set "
+                                                                           "latin1")))
+                    << qPrintable(m_ui.lines.join(u'\n'));
+                EXPECT_FALSE(QFile::exists(m_folder.filePath(QStringLiteral("w1.txt"))));
+                m_ui.files.clear();
+            } else {
+                EXPECT_EQ(m_folder.read(QStringLiteral("w2.txt")), QByteArray("why?")) << qPrintable(m_ui.lines.join(u'\n'));
+            }
+        }
+        for (TfrmBlob* window : table.sheet.BlobWindows())
+            delete window;
+    }
+    EXPECT_EQ(value(QStringLiteral("select group_concat(hex(w) order by id) from l")), before);
 }

@@ -1,5 +1,6 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/settingsstore.h"
+#include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/model/admmodel.h"
@@ -331,6 +332,49 @@ TEST_F(TfrmTblDesignTest, AnExpressionDefaultStaysOneUntilTypedOver)
     const QString after = showCreate(QStringLiteral("ex"));
     EXPECT_TRUE(after.contains(QLatin1String(R"(`a` varchar(20) NOT NULL DEFAULT concat('a\\b','x'))"))) << qPrintable(after);
     EXPECT_TRUE(after.contains(QLatin1String(R"(`b` varchar(20) DEFAULT 'upper(''r'')')"))) << qPrintable(after);
+    delete window;
+}
+
+// The catalog writes a default with '?' for what its set lacks: a change of the
+// column (a VARBINARY renamed, a VARCHAR's length) keeps the bytes 00 FF and a
+// text's emoji as the server keeps them, the designer shows the text whole, and a
+// default typed over is the typed text.
+TEST_F(TfrmTblDesignTest, ALengthChangeKeepsEveryDefaultExactly)
+{
+    exec(QStringLiteral("create table df (id int primary key, b varbinary(8) default 0x00FF, v varchar(10) default 'a😀', "
+                        "w varchar(10) character set latin1 default 'café', x varchar(10) default 'a😀') "
+                        "default charset = utf8mb4"));
+    const QString defaults = QStringLiteral("select hex(default(t.bb)), hex(default(t.v)), hex(default(t.w)), "
+                                            "hex(default(t.x)) from (select 1) o left join df t on 0");
+    m_database->LoadTables();
+    QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("df")));
+    QTableWidget* fields = window->grdTableDef();
+    auto* defaultText = window->findChild<QLineEdit*>(QStringLiteral("Default"));
+    auto* length = window->findChild<QLineEdit*>(QStringLiteral("Length"));
+    // The designer offers no length for a VARBINARY: it is renamed instead.
+    typeIntoCell(fields, 1, 0, QStringLiteral("bb"));
+    for (int row = 2; row <= 4; ++row) {
+        fields->setCurrentCell(row, 0);
+        EXPECT_EQ(defaultText->text(), row == 3 ? QStringLiteral("café") : QStringLiteral("a😀")) << row;
+        length->selectAll();
+        QTest::keyClicks(length, QStringLiteral("12"));
+        if (row == 4) {
+            defaultText->selectAll();
+            // Each character as the keyboard gives it, the emoji's two halves in one event.
+            for (const QString& typed : {QStringLiteral("b"), QStringLiteral("😀")}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+                QApplication::sendEvent(defaultText, &press);
+            }
+            EXPECT_EQ(defaultText->text(), QStringLiteral("b😀"));
+        }
+    }
+    answerPreview(true);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTable")));
+    EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n') + '\n' + m_previewed);
+    EXPECT_EQ(quarim::test::QueryRows(m_database->Server(), defaults).value(0),
+              QStringLiteral("00FF|61F09F9880|636166E9|62F09F9880"))
+        << qPrintable(m_previewed);
+    EXPECT_TRUE(showCreate(QStringLiteral("df")).contains(QLatin1String("`v` varchar(12)")));
     delete window;
 }
 

@@ -516,6 +516,7 @@ void TfrmBlob::loadFromFile()
 
 void TfrmBlob::saveToFile()
 {
+    m_blob.CheckShownWhole(DataSet, FieldName);
     const QString name = m_ui.saveFileName({.caption = QStringLiteral("Save to file"), .filter = kAllFiles}).path;
     if (name.isEmpty())
         return;
@@ -542,8 +543,15 @@ void TfrmBlob::popExToolsHandler(const QString& title)
 {
     TExTools* tools = m_host->ExternalTools();
     const TExTool* tool = tools ? tools->FindByTitle(title) : nullptr;
-    if (tool)
-        m_blob.OpenWith(*tool);
+    if (!tool)
+        return;
+    try {
+        m_blob.CheckShownWhole(DataSet, FieldName);
+    } catch (const std::exception& e) {
+        platform::errorBox(m_ui, kBlobCaption, QString::fromStdString(e.what()));
+        return;
+    }
+    m_blob.OpenWith(*tool);
 }
 
 void TfrmBlob::updateFromFile()

@@ -194,3 +194,30 @@ TEST_F(DumpRoundTrip, AnEnumsErrorValueStaysApartFromItsEmptyMember)
         }
     }
 }
+
+// SHOW CREATE TABLE writes a default through the server's own character set: an
+// emoji comes as '?' and a VARBINARY's byte 0xFF as no text. The script and the
+// copy make each default as the source keeps it.
+TEST_F(DumpRoundTrip, DefaultsComeAcrossAsTheSourceKeepsThem)
+{
+    run({QStringLiteral("create table defs (id int primary key, b varbinary(8) default 0x00FF, "
+                        "v varchar(10) default 'a😀', w varchar(10) character set latin1 default 'café', "
+                        "q varchar(10) default 'why?', t text default 'x😀') default charset = utf8mb4")});
+    const QString defaults = QStringLiteral("select hex(default(t.b)), hex(default(t.v)), hex(default(t.w)), "
+                                            "hex(default(t.q)), hex(default(t.t)) from (select 1) o left join defs t on 0");
+    const QStringList source = query(defaults, databaseName());
+    ASSERT_EQ(source, QStringList{"00FF\t61F09F9880\t636166E9\t7768793F\t78F09F9880"});
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "file");
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumpdefaults"));
+        auto dump = makeDump(options(false) | optionBit(copy ? toDumpToServer : toDumpToFile), {QStringLiteral("defs")});
+        if (copy)
+            dump->Target().SetDatabaseName(fresh.name());
+        dump->TargetDatabase = fresh.name();
+        EXPECT_TRUE(dump->Execute(false));
+        if (!copy) {
+            EXPECT_EQ(loadWithClient(script(), {}, {}), QString());
+        }
+        EXPECT_EQ(query(defaults, fresh.name()), source);
+    }
+}

@@ -342,6 +342,26 @@ TEST(AdmAlterTable, ColumnChecksAreReadFromTheTablesStatement)
     EXPECT_EQ(tableChecks[1].Expression, QStringLiteral("`plain` <> ')'"));
 }
 
+// A column's quoted default is found whatever its name, comment and neighbours
+// hold; an expression default, a NULL and the word inside a literal are none.
+TEST(AdmAlterTable, QuotedDefaultsAreFoundInAColumnList)
+{
+    const QString columns = QStringLiteral("(\n"
+                                           "  `a` varchar(5) DEFAULT 'x?',\n"
+                                           "  `odd ``DEFAULT`` 'n'` text DEFAULT 'it''s, \\'b' COMMENT 'DEFAULT \\'c\\'',\n"
+                                           "  `e` int(11) DEFAULT (1 + 1),\n"
+                                           "  `n` int(11) DEFAULT NULL COMMENT 'DEFAULT ''z''',\n"
+                                           "  `d` datetime DEFAULT current_timestamp(),\n"
+                                           "  PRIMARY KEY (`a`)\n"
+                                           ")");
+    const QList<QuotedDefault> found = QuotedColumnDefaults(columns);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].Column, QStringLiteral("a"));
+    EXPECT_EQ(columns.mid(found[0].From, found[0].End - found[0].From), QStringLiteral("'x?'"));
+    EXPECT_EQ(found[1].Column, QStringLiteral("odd `DEFAULT` 'n'"));
+    EXPECT_EQ(columns.mid(found[1].From, found[1].End - found[1].From), QStringLiteral("'it''s, \\'b'"));
+}
+
 // A kept CHECK is written back under the columns' new names: only the names
 // between backticks, never a word or a string literal that spells the same.
 TEST(AdmAlterTable, ExpressionsNameColumnsBetweenBackticksOnly)
