@@ -74,11 +74,8 @@ private:
         // Appended only to a regular file of that name that is the account's own, as
         // every journal is written; another account's goes untouched for a fresh one.
         const OwnFileOpened file = openOwnFileForWriting(m_path, O_APPEND, 0666);
-        if (file.replaced && file.ok()) {
-            qWarning("UI_LOG %s is not used (%s): the log is %s", qUtf8Printable(m_path), qUtf8Printable(file.replaced.text()),
-                     qUtf8Printable(file.path));
+        if (file.replaced && file.ok())
             m_path = file.path;
-        }
         QFile out;
         if (file.ok() && out.open(file.file.fd.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::DontCloseHandle))
             out.write(uiLogLine(kind, caption, text).toUtf8() + '\n');

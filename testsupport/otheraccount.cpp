@@ -6,10 +6,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/stat.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,7 +114,8 @@ std::string plantAsOtherAccount(const QString& path, const QByteArray& content, 
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0)
             return 1;
-        const bool written = ::fchmod(fd, mode) == 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+        const bool written
+            = ::fchmod(fd, mode) == 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
         return ::close(fd) == 0 && written ? 0 : 2;
     });
     if (!planter.started())

@@ -14,7 +14,7 @@
 namespace platform {
 class UiService;
 struct Refusal;
-}
+} // namespace platform
 
 namespace vorlink {
 

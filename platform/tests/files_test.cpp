@@ -823,7 +823,8 @@ TEST(Files, AJournalWhoseNameHoldsAnotherAccountsFileGoesToAFreshOneBesideIt)
     const OwnFileOpened first = openOwnFileForWriting(path, O_APPEND, 0666);
     ASSERT_TRUE(first.ok()) << qPrintable(first.file.refusal.text());
     EXPECT_EQ(first.replaced.kind, FileRefusal::OtherOwner);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^20261217-[0-9A-Za-z]{6}\\.log$")).match(QFileInfo(first.path).fileName()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^20261217-[0-9A-Za-z]{6}\\.log$")).match(QFileInfo(first.path).fileName()).hasMatch())
         << qPrintable(first.path);
     EXPECT_EQ(QFileInfo(first.path).path(), shared.path());
     EXPECT_EQ(::write(first.file.fd.get(), "ours\n", 5), 5);

@@ -382,7 +382,7 @@ TEST_F(ProtocolTest, AnotherAccountsDayFileIsPassedOverForAFreshOne)
     ASSERT_TRUE(shared.isValid());
     const QString today = shared.filePath(QStringLiteral("1213.prt"));
     const QString tomorrow = shared.filePath(QStringLiteral("1214.prt"));
-    const QByteArray forged = "\x01" "FORGED\r\n";
+    const QByteArray forged = "\001FORGED\r\n";
     if (const std::string whyNot = testsupport::plantAsOtherAccount(today, forged, 0666); !whyNot.empty())
         GTEST_SKIP() << whyNot;
     const auto freshFor = [&](const QString& day) {
@@ -405,7 +405,7 @@ TEST_F(ProtocolTest, AnotherAccountsDayFileIsPassedOverForAFreshOne)
     const QString freshToday = freshFor(QStringLiteral("1213"));
     EXPECT_FALSE(journal.CurrentLines().join().contains("FORGED"));
     EXPECT_TRUE(readFile(freshToday).contains(cp866(notice(today, freshToday)))) << freshToday.toStdString();
-    EXPECT_TRUE(readFile(freshToday).endsWith("\x01" "AB\r\n"));
+    EXPECT_TRUE(readFile(freshToday).endsWith("\001AB\r\n"));
 
     journal.SetFile(QStringLiteral("1214.prt"));
     if (const std::string whyNot = testsupport::plantAsOtherAccount(tomorrow, forged, 0666); !whyNot.empty())
@@ -414,12 +414,12 @@ TEST_F(ProtocolTest, AnotherAccountsDayFileIsPassedOverForAFreshOne)
     journal.AddOem("EF", vorlink::kJournalReceived);
     const QString freshTomorrow = freshFor(QStringLiteral("1214"));
     const QByteArray tomorrowsDay = readFile(freshTomorrow);
-    EXPECT_TRUE(tomorrowsDay.startsWith("\x01" "CD\r\n")) << tomorrowsDay.toStdString();
+    EXPECT_TRUE(tomorrowsDay.startsWith("\001CD\r\n")) << tomorrowsDay.toStdString();
     EXPECT_TRUE(tomorrowsDay.contains(cp866(notice(tomorrow, freshTomorrow))));
-    EXPECT_TRUE(tomorrowsDay.endsWith("\x01" "EF\r\n"));
+    EXPECT_TRUE(tomorrowsDay.endsWith("\001EF\r\n"));
 
     journal.ShowFile(QStringLiteral("1213.prt"));
-    EXPECT_TRUE(journal.ShownLines().join().contains("\x01" "AB"));
+    EXPECT_TRUE(journal.ShownLines().join().contains("\001AB"));
     EXPECT_FALSE(journal.ShownLines().join().contains("FORGED"));
     journal.SetView(nullptr);
 

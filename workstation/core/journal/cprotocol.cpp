@@ -292,7 +292,7 @@ void CProtocol::tellReplacedFiles()
         const QString text = QStringLiteral("Файл протокола %1 не используется: %2. Строки пишутся в файл %3.")
                                  .arg(QDir::toNativeSeparators(replaced.refused), replaced.reason.russianText(),
                                       QDir::toNativeSeparators(replaced.fresh));
-        m_logFile.Append(replaced.fresh, formatJournalLine(kRecordError, m_utcStamp, m_localStamp, text));
+        AppendLine(text, QFileInfo(replaced.refused).fileName(), kRecordError);
         m_ui.showMessage(QStringLiteral("Журнал"), text);
     }
 }

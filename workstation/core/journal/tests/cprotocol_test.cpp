@@ -202,7 +202,8 @@ TEST_F(CProtocolTest, AnotherAccountsDayFileIsPassedOverForAFreshOne)
                                   .split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(3, lines.size());
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("3 ")) && lines[0].endsWith(QStringLiteral("  первая")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("4 ")) && lines[1].endsWith(QStringLiteral("  ") + notice)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("4 ")) && lines[1].endsWith(QStringLiteral("  ") + notice))
+        << lines[1].toStdString();
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("  вторая")));
     EXPECT_EQ(QStringList({QStringLiteral("show\tЖурнал\t") + notice}), m_ui.lines);
     EXPECT_EQ(testsupport::readFile(planted), "3 forged\n");

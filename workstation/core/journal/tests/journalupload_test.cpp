@@ -215,18 +215,25 @@ TEST_F(JournalUploadTest, OnlyTheProgramsOwnLinesAreUploaded)
     EXPECT_EQ(1, j->Message(QStringLiteral("ours")));
     j->Upload(j->CurrentFilePath());
 
-    const QStringList fresh = QDir(shared.path()).entryList({QStringLiteral("*-??????.log")}, QDir::Files);
-    ASSERT_EQ(1, fresh.size()) << fresh.join(' ').toStdString();
-    EXPECT_EQ(QStringList({QStringLiteral("3 ours"),
-                           QStringLiteral("4 Файл протокола ") + today
-                               + QStringLiteral(" не используется: файл принадлежит пользователю nobody, а не программе. "
-                                                "Строки пишутся в файл ")
-                               + shared.filePath(fresh[0]) + u'.',
-                           QStringLiteral("3 Загрузка протокола в MySQL")}),
-              stored(j->DayTableName()));
+    // The fresh file went whole into the day table and is gone.
+    const QStringList rows = stored(j->DayTableName());
+    ASSERT_EQ(3, rows.size()) << rows.join('\n').toStdString();
+    EXPECT_EQ(QStringLiteral("3 ours"), rows[0]);
+    const QRegularExpression notice(QStringLiteral("^4 Файл протокола ") + QRegularExpression::escape(today)
+                                    + QStringLiteral(" не используется: файл принадлежит пользователю nobody, а не программе\\. "
+                                                     "Строки пишутся в файл ")
+                                    + QRegularExpression::escape(shared.path())
+                                    + QStringLiteral("/\\d{8}-[0-9A-Za-z]{6}\\.log\\.$"));
+    EXPECT_TRUE(notice.match(rows[1]).hasMatch()) << rows[1].toStdString();
+    EXPECT_EQ(QStringLiteral("3 Загрузка протокола в MySQL"), rows[2]);
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files),
+              QStringList({QFileInfo(earlier).fileName(), QFileInfo(today).fileName()}));
     DbQuery q(&m_reader);
-    ASSERT_EQ(0, DbExecSQL(&q, "select count(*) from information_schema.tables where table_schema = database() "
-                               "and table_name = 'protocol_20200101'", 1, 1));
+    ASSERT_EQ(0,
+              DbExecSQL(&q,
+                        "select count(*) from information_schema.tables where table_schema = database() "
+                        "and table_name = 'protocol_20200101'",
+                        1, 1));
     EXPECT_EQ(QStringLiteral("0"), q.value(0));
     EXPECT_EQ(testsupport::readFile(today), forgedToday);
     EXPECT_EQ(testsupport::readFile(earlier), forgedEarlier);
