@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +222,10 @@ QString Refusal::text() const
         return QStringLiteral("it is not a device");
     case FileRefusal::WideText:
         return QStringLiteral("it is saved as UTF-16 text, not as 8-bit text");
+    case FileRefusal::OtherOwner:
+        return QStringLiteral("it belongs to the account %1, not to this program's").arg(accountName(owner));
+    case FileRefusal::OthersMayWrite:
+        return QStringLiteral("accounts other than its owner may write it (mode %1)").arg(mode & 07777, 4, 8, QLatin1Char('0'));
     case FileRefusal::SystemError:
         break;
     }
@@ -249,6 +255,10 @@ QString Refusal::russianText() const
         return QStringLiteral("это не устройство");
     case FileRefusal::WideText:
         return QStringLiteral("файл сохранен в кодировке UTF-16 (Юникод), а не в 8-битной");
+    case FileRefusal::OtherOwner:
+        return QStringLiteral("файл принадлежит пользователю %1, а не программе").arg(accountName(owner));
+    case FileRefusal::OthersMayWrite:
+        return QStringLiteral("файл могут изменять и другие пользователи (права %1)").arg(mode & 07777, 4, 8, QLatin1Char('0'));
     case FileRefusal::SystemError:
         break;
     }
@@ -265,6 +275,25 @@ Refusal refusalOfKind(mode_t mode)
         : S_ISCHR(mode) || S_ISBLK(mode)   ? FileRefusal::Device
                                            : FileRefusal::OtherKind;
     return {kind};
+}
+
+Refusal refusalOfOwnership(const struct stat& info)
+{
+    if (info.st_uid != ::geteuid())
+        return {FileRefusal::OtherOwner, 0, 0, info.st_uid};
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return {FileRefusal::OthersMayWrite, 0, 0, info.st_uid, info.st_mode};
+    return {};
+}
+
+QString accountName(uid_t account)
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(account, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(account);
 }
 
 EntryAtName lookAtName(int dirFd, const QByteArray& name)
@@ -339,16 +368,18 @@ RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mod
     RegularFile result;
     const QByteArray name = QFile::encodeName(path);
     const EntryAtName there = lookAtName(AT_FDCWD, name);
-    if ((result.refusal = there.refusal))
+    // Another account's file is not even opened; the check that counts is on the descriptor.
+    if ((result.refusal = there.refusal) || (!there.missing && (result.refusal = refusalOfOwnership(there.info))))
         return result;
     const bool missing = there.missing;
     struct stat info = there.info;
     if (betweenLookAndOpen)
         betweenLookAndOpen();
     const int openFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (flags & ~O_TRUNC);
-    result.fd = OwnedFd(::open(name.constData(), openFlags, mode));
+    // What this makes is never open to other writers, so that it is taken again next time.
+    result.fd = OwnedFd(::open(name.constData(), openFlags, mode & ~mode_t(S_IWGRP | S_IWOTH)));
     const bool opened = result.ok() && ::fstat(result.fd.get(), &info) == 0;
-    if (opened && !(result.refusal = refusalOfKind(info.st_mode))) {
+    if (opened && !(result.refusal = refusalOfKind(info.st_mode)) && !(result.refusal = refusalOfOwnership(info))) {
         // Cut only once it is known to be the file itself; from here on it blocks
         // as any file does.
         const int statusFlags = ::fcntl(result.fd.get(), F_GETFL);
@@ -410,10 +441,11 @@ bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, RegularF
     return true;
 }
 
-SmallFileRead readSmallFile(const QString& path, qint64 maxBytes, Oversize oversize)
+namespace {
+
+SmallFileRead readOpened(const RegularFile& opened, qint64 maxBytes, Oversize oversize)
 {
     SmallFileRead result;
-    const RegularFile opened = openRegularFile(path, maxBytes, oversize);
     if (!opened.ok()) {
         result.missing = opened.missing;
         result.refusal = opened.refusal;
@@ -453,6 +485,67 @@ SmallFileRead readSmallFile(const QString& path, qint64 maxBytes, Oversize overs
     if (done > maxBytes)
         tooLarge();
     return result;
+}
+
+} // namespace
+
+SmallFileRead readSmallFile(const QString& path, qint64 maxBytes, Oversize oversize)
+{
+    return readOpened(openRegularFile(path, maxBytes, oversize), maxBytes, oversize);
+}
+
+SmallFileRead readOwnSmallFile(const QString& path, qint64 maxBytes)
+{
+    RegularFile opened = openRegularFile(path, maxBytes);
+    struct stat info {};
+    if (opened.ok()) {
+        if (::fstat(opened.fd.get(), &info) != 0)
+            opened.refusal = {FileRefusal::SystemError, errno};
+        else
+            opened.refusal = refusalOfOwnership(info);
+        if (opened.refusal)
+            opened.fd = OwnedFd(-1);
+    }
+    return readOpened(opened, maxBytes, Oversize::Refuse);
+}
+
+OwnFileOpened openOwnFileForWriting(const QString& path, int flags, mode_t mode)
+{
+    OwnFileOpened result{openRegularFileForWriting(path, flags, mode), path, {}};
+    const FileRefusal kind = result.file.refusal.kind;
+    if (kind != FileRefusal::OtherOwner && kind != FileRefusal::OthersMayWrite)
+        return result;
+    result.replaced = result.file.refusal;
+    // A name no one can have made ready for us: made exclusively, never over anything.
+    const QFileInfo named(path);
+    const QString stem = named.path() + u'/' + named.completeBaseName() + u'-';
+    const QString extension = named.suffix().isEmpty() ? QString() : u'.' + named.suffix();
+    static constexpr char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int kRandomLength = 6;
+    constexpr int kMostTries = 100;
+    for (int attempt = 0; attempt < kMostTries; ++attempt) {
+        QString random;
+        for (int i = 0; i < kRandomLength; ++i)
+            random += QLatin1Char(kNameCharacters[QRandomGenerator::system()->bounded(int(sizeof kNameCharacters) - 1)]);
+        result.path = stem + random + extension;
+        result.file = openRegularFileForWriting(result.path, (flags & ~O_TRUNC) | O_EXCL, mode);
+        const Refusal& refused = result.file.refusal;
+        if (result.file.ok() || (refused.kind == FileRefusal::SystemError && refused.errorNumber != EEXIST))
+            break;
+    }
+    return result;
+}
+
+mode_t newFileMode(mode_t cap)
+{
+    // The kernel's status of a process is a few kilobytes.
+    constexpr qint64 kMaxStatusBytes = 64 * 1024;
+    constexpr mode_t kUsualUmask = 022;
+    const SmallFileRead status = readSmallFile(QStringLiteral("/proc/self/status"), kMaxStatusBytes);
+    for (const QByteArray& line : status.content.split('\n'))
+        if (line.startsWith("Umask:"))
+            return cap & ~mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    return cap & ~kUsualUmask;
 }
 
 QList<PassedOver> PassedOverNotices::fresh(const QList<PassedOver>& scanned)

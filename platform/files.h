@@ -57,13 +57,32 @@ RenameOutcome renameNoReplace(const QString& from, const QString& to);
 inline constexpr mode_t kOwnerOnlyFile = 0600;
 
 // Why a file that is there was not taken (NotADevice: where a device was named).
-// WideText: a text file saved as UTF-16 where 8-bit text is read.
-enum class FileRefusal { None, Link, Folder, Pipe, Device, OtherKind, TooLarge, UnusableName, NotADevice, WideText, SystemError };
+// WideText: a text file saved as UTF-16 where 8-bit text is read. OtherOwner and
+// OthersMayWrite: a file written in place (a journal, a log) that is not this
+// account's alone, so that another account could have put lines in it or read
+// what is written.
+enum class FileRefusal {
+    None,
+    Link,
+    Folder,
+    Pipe,
+    Device,
+    OtherKind,
+    TooLarge,
+    UnusableName,
+    NotADevice,
+    WideText,
+    OtherOwner,
+    OthersMayWrite,
+    SystemError
+};
 
 struct Refusal {
     FileRefusal kind = FileRefusal::None;
     int errorNumber = 0; // with SystemError
     qint64 maxBytes = 0; // with TooLarge
+    uid_t owner = 0;     // with OtherOwner
+    mode_t mode = 0;     // with OthersMayWrite
     explicit operator bool() const { return kind != FileRefusal::None; }
     // "it is a pipe, not a file"; empty without a refusal.
     QString text() const;
@@ -121,8 +140,9 @@ SweepOutcome sweepUnheldFiles(const QString& folder);
 RenameOutcome renameToMarker(const QString& from, const QString& to);
 // Writes content whole into a new file of the program's named to (marked or
 // recorded as renameToMarker does), never replacing a file: the file only ever
-// holds what the caller gives, whatever another writer does to the file it was read from.
-RenameOutcome writeMarker(const QString& to, QByteArrayView content);
+// holds what the caller gives, whatever another writer does to the file it was read
+// from. It is a copy of that file and gets its mode (sourceMode), no more.
+RenameOutcome writeMarker(const QString& to, QByteArrayView content, mode_t sourceMode);
 // Whether the file under path is a marker the program made under that name: it
 // carries the mark of its own name, or the folder's record names this very file
 // under it. A user's file of the same name is neither, on any file system.
@@ -131,6 +151,12 @@ MarkerMark markerMarkAt(const QString& path);
 
 // The refusal of what lstat (or fstat) found, by its kind: none for a regular file.
 Refusal refusalOfKind(mode_t mode);
+// The refusal of a file to be written in place or taken as the program's own
+// record: none only for one this account (the effective user) owns and no group or
+// other account may write.
+Refusal refusalOfOwnership(const struct stat& info);
+// The account's name, or its number where the system knows no name for it.
+QString accountName(uid_t account);
 
 // What stands under name in the folder open as dirFd (AT_FDCWD: name is a path),
 // looked at without following a link: nothing (missing, which is no refusal), a
@@ -169,10 +195,32 @@ enum class Oversize { Refuse, ReadHead };
 [[nodiscard]] RegularFile openRegularFileAt(int dirFd, const QByteArray& name, qint64 maxBytes,
                                             Oversize oversize = Oversize::Refuse);
 // Opens path for writing (O_WRONLY with extra flags such as O_APPEND or O_TRUNC),
-// made with mode when missing, only when it is a regular file: a link, FIFO,
-// device or folder in its place is refused and never written through, opened or
-// cut. size is the size it had (0 when it was made; missing then tells that it was).
+// made with mode when missing, only when it is a regular file of this account's
+// that no other account may write: a link, FIFO, device or folder in its place is
+// refused and never written through, opened or cut, and so is another account's
+// file or one others may write (which someone else could have filled with lines or
+// be reading as they are written). A file it makes is never writable by group or
+// others, whatever mode and umask say, so that it is taken again the next time.
+// size is the size it had (0 when it was made; missing then tells that it was).
 [[nodiscard]] RegularFile openRegularFileForWriting(const QString& path, int flags, mode_t mode);
+// A journal or log written in place: under its name where that holds this
+// account's own file (or nothing), otherwise in a fresh file made beside it, named
+// the name's stem, "-", six random characters and its extension ("20261217.log":
+// "20261217-a8Zk2Q.log"), so that another account's file is never written into and
+// nothing it left is ever taken for the program's. path is the file opened;
+// replaced, why the one named was not taken, for the caller to tell the operator.
+// A link, FIFO or device under the name is refused as openRegularFileForWriting does.
+struct OwnFileOpened {
+    RegularFile file;
+    QString path;
+    Refusal replaced;
+    bool ok() const { return file.ok(); }
+};
+[[nodiscard]] OwnFileOpened openOwnFileForWriting(const QString& path, int flags, mode_t mode);
+// The mode a file made now with cap gets: cap less the process's umask. For a file
+// made owner-only first (a held partial) and given its mode once whole, so that it
+// never has more than a plain open would give it.
+mode_t newFileMode(mode_t cap);
 // The same two opens with a step run between the look at the name and its open: a
 // test puts a link or a FIFO in the file's place there, which the open must refuse
 // though the look saw a file.
@@ -210,6 +258,10 @@ struct SmallFileRead {
     bool ok() const { return error.isEmpty(); }
 };
 [[nodiscard]] SmallFileRead readSmallFile(const QString& path, qint64 maxBytes, Oversize oversize = Oversize::Refuse);
+// The same only for a file this account owns and no one else may write (as
+// refusalOfOwnership tells), for what the program takes as its own record: a
+// journal it uploads, a day it continues.
+[[nodiscard]] SmallFileRead readOwnSmallFile(const QString& path, qint64 maxBytes);
 
 // An entry a folder scan passed over: a link, FIFO, device or socket, or (where
 // files were asked for) a folder.

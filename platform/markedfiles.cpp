@@ -258,8 +258,6 @@ namespace {
 
 // Apart from the partial mark, so that no sweep ever takes a marker for a partial.
 constexpr char kMarkerMark[] = "user.winzelk.marker";
-// A telegram's copy is read and filed as the queued files it stands for are.
-constexpr mode_t kMarkerMode = 0644;
 
 } // namespace
 
@@ -300,7 +298,7 @@ RenameOutcome renameToMarker(const QString& from, const QString& to)
     return renameNoReplace(from, to);
 }
 
-RenameOutcome writeMarker(const QString& to, QByteArrayView content)
+RenameOutcome writeMarker(const QString& to, QByteArrayView content, mode_t sourceMode)
 {
     const QByteArray target = QFile::encodeName(to);
     // A held partial until it is whole: a run killed before leaves what the start's sweep takes.
@@ -320,7 +318,7 @@ RenameOutcome writeMarker(const QString& to, QByteArrayView content)
     }
     struct stat st {};
     RenameOutcome outcome{done == content.size() ? 0 : errno ? errno : EIO};
-    if (outcome && (::fchmod(fd.get(), kMarkerMode) != 0 || ::fsync(fd.get()) != 0 || ::fstat(fd.get(), &st) != 0))
+    if (outcome && (::fchmod(fd.get(), sourceMode & 0777) != 0 || ::fsync(fd.get()) != 0 || ::fstat(fd.get(), &st) != 0))
         outcome = {errno};
     if (outcome)
         outcome = nameAsMarker(fd.get(), st, partial, to);

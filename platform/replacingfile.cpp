@@ -23,18 +23,6 @@ namespace {
 // Written data is handed to the disk in steps of this size while the file grows,
 // so the flush before the rename has little left to wait for.
 constexpr qint64 kWritebackStep = qint64(8) << 20;
-// The kernel's status of a process is a few kilobytes.
-constexpr qint64 kMaxStatusBytes = 64 * 1024;
-
-mode_t currentUmask()
-{
-    const SmallFileRead status = readSmallFile(QStringLiteral("/proc/self/status"), kMaxStatusBytes);
-    for (const QByteArray& line : status.content.split('\n'))
-        if (line.startsWith("Umask:"))
-            return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
-    return 022;
-}
-
 } // namespace
 
 ReplacingFile::ReplacingFile(QString path, mode_t mode, PartialName partialName, ReadBack readBack)
@@ -104,7 +92,10 @@ bool ReplacingFile::open()
     if (m_fd < 0)
         return fail();
     m_temporaryPath = QFile::decodeName(name);
-    const mode_t mode = (exists ? there.info.st_mode & 07777 : 0666 & ~currentUmask()) & m_mode;
+    // Another account's file lends its mode to nothing of ours: a file it left open
+    // to every writer would make the program's own open to them too.
+    const bool ownExisting = exists && there.info.st_uid == ::geteuid();
+    const mode_t mode = (ownExisting ? there.info.st_mode & 07777 : newFileMode(0666)) & m_mode;
     if (::fchmod(m_fd, mode) != 0) {
         fail();
         discard();

@@ -71,10 +71,13 @@ private:
     void append(const QString& kind, const QString& caption, const QString& text)
     {
         QMutexLocker lock(&m_mutex);
-        // Appended only to a regular file of that name, as every file is written.
-        const RegularFile file = openRegularFileForWriting(m_path, O_APPEND, 0666);
+        // Appended only to a regular file of that name that is the account's own, as
+        // every journal is written; another account's goes untouched for a fresh one.
+        const OwnFileOpened file = openOwnFileForWriting(m_path, O_APPEND, 0666);
+        if (file.replaced && file.ok())
+            m_path = file.path;
         QFile out;
-        if (file.ok() && out.open(file.fd.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::DontCloseHandle))
+        if (file.ok() && out.open(file.file.fd.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::DontCloseHandle))
             out.write(uiLogLine(kind, caption, text).toUtf8() + '\n');
     }
 

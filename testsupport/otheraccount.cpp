@@ -2,11 +2,14 @@
 
 #include "testsupport/wait.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +95,53 @@ std::optional<int> OtherAccountProcess::waitExit(int waitMs)
     }
     m_pid = -1;
     return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+}
+
+SharedFolder::SharedFolder()
+    : m_path(m_temp.filePath(QStringLiteral("shared")))
+{
+    constexpr mode_t kPassThrough = 0711;
+    constexpr mode_t kShared = 01777;
+    const QByteArray shared = QFile::encodeName(m_path);
+    m_made = m_temp.isValid() && ::chmod(QFile::encodeName(m_temp.path()).constData(), kPassThrough) == 0
+        && ::mkdir(shared.constData(), kShared) == 0 && ::chmod(shared.constData(), kShared) == 0;
+}
+
+std::string plantAsOtherAccount(const QString& path, const QByteArray& content, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    OtherAccountProcess planter([name, content, mode] {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0)
+            return 1;
+        const bool written
+            = ::fchmod(fd, mode) == 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+        return ::close(fd) == 0 && written ? 0 : 2;
+    });
+    if (!planter.started())
+        return planter.whyNot();
+    const std::optional<int> exit = planter.waitExit(kDefaultWaitMs);
+    if (exit != 0)
+        return "nobody could not make " + name.toStdString() + " (exit " + (exit ? std::to_string(*exit) : "none") + ')';
+    return {};
+}
+
+ScopedUmask::ScopedUmask(mode_t mask)
+    : m_previous(::umask(mask))
+{
+}
+
+ScopedUmask::~ScopedUmask()
+{
+    ::umask(m_previous);
+}
+
+int fileMode(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
 }
 
 } // namespace testsupport

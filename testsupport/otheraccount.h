@@ -1,5 +1,10 @@
 #pragma once
 
+#include "testsupport/files.h"
+
+#include <QByteArray>
+#include <QString>
+
 #include <sys/types.h>
 
 #include <functional>
@@ -35,5 +40,41 @@ private:
     uid_t m_uid = 0;
     std::string m_whyNot;
 };
+
+// A folder every account may add files to, as a shared one on an office computer
+// is: sticky and open to all (01777), inside a temporary folder others may pass
+// through but not list.
+class SharedFolder {
+public:
+    SharedFolder();
+    bool isValid() const { return m_made; }
+    QString path() const { return m_path; }
+    QString filePath(const QString& name) const { return m_path + u'/' + name; }
+
+private:
+    TempFolder m_temp;
+    QString m_path;
+    bool m_made = false;
+};
+
+// Has another account (nobody) make the file path, with content and mode, as a
+// hostile account plants one in a shared folder: empty when done, else why not
+// (the test then skips, visibly).
+std::string plantAsOtherAccount(const QString& path, const QByteArray& content, mode_t mode);
+
+// The process's umask, set for the object's life.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_previous;
+};
+
+// The permission bits of what is under path, not following a link; -1 when nothing is.
+int fileMode(const QString& path);
 
 } // namespace testsupport

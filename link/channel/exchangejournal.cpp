@@ -287,17 +287,36 @@ bool TProtocol::writeDayFile(const QString& path)
 {
     if (path == m_refusedPath)
         return false;
-    if (!m_rewrite && path == m_savedPath && appendToDayFile(path))
+    if (!m_rewrite && placeOf(path) == m_savedPath && appendToDayFile(m_savedPath))
         return true;
     // Something else put in the day file's place is not replaced either.
-    const QFileInfo there(path);
-    if (there.isSymLink() || (there.exists() && !there.isFile()))
+    const platform::EntryAtName there = platform::lookAtName(AT_FDCWD, QFile::encodeName(placeOf(path)));
+    if (there.refusal)
         return false;
+    // Nor is another account's file, which is no record of ours.
+    if (const platform::Refusal foreign = there.missing ? platform::Refusal{} : platform::refusalOfOwnership(there.info);
+        foreign && !moveToFreshFile(path, foreign))
+        return false;
+    const QString place = placeOf(path);
     const QByteArray content = JoinLines(m_currentLines);
-    m_rewrite = !platform::replaceFile(path, content, 0644).ok();
+    m_rewrite = !platform::replaceFile(place, content, 0644).ok();
     if (!m_rewrite)
-        markSaved(path, content.size());
+        markSaved(place, content.size());
     return !m_rewrite;
+}
+
+bool TProtocol::moveToFreshFile(const QString& path, const platform::Refusal& refused)
+{
+    const platform::OwnFileOpened fresh = platform::openOwnFileForWriting(path, 0, 0644);
+    if (!fresh.ok() || !fresh.replaced)
+        return false;
+    m_places.insert(path, fresh.path);
+    const QString message = QStringLiteral("Файл протокола ") + path + QStringLiteral(" не используется: ")
+        + refused.russianText() + QStringLiteral(". Протокол пишется в файл ") + fresh.path;
+    AddText(message, kJournalError);
+    if (m_view && m_errorWindow)
+        m_errorWindow(m_timeStamp + u' ' + message);
+    return true;
 }
 
 bool TProtocol::appendToDayFile(const QString& path)
@@ -361,15 +380,18 @@ void TProtocol::Load(const QString& path)
     m_currentLines.clear();
     forgetRunningLine();
     m_rewrite = true;
-    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxDayFile);
+    // Only the account's own day file is continued: another's lines are no record of ours.
+    const platform::SmallFileRead read = platform::readOwnSmallFile(placeOf(path), kMaxDayFile);
+    const platform::FileRefusal refusal = read.refusal.kind;
+    const bool foreign = refusal == platform::FileRefusal::OtherOwner || refusal == platform::FileRefusal::OthersMayWrite;
     if (read.ok() && !read.missing) {
         m_currentLines = SplitLines(read.content);
         // A file in the form the journal writes is continued where it ends.
         if (read.content == JoinLines(m_currentLines))
-            markSaved(path, read.content.size());
+            markSaved(placeOf(path), read.content.size());
     }
     m_changed = true;
-    if (read.refusal) {
+    if (read.refusal && (!foreign || !moveToFreshFile(path, read.refusal))) {
         // The day goes on in memory; what was not read is never written over.
         m_refusedPath = path;
         AddText(QStringLiteral("Файл протокола ") + path + QStringLiteral(" не прочитан: ") + read.refusal.russianText(),
@@ -418,7 +440,7 @@ void TProtocol::ShowFile(const QString& name)
             m_view->ScrollToEnd();
     } else {
         m_otherDayLines.clear();
-        const platform::SmallFileRead read = platform::readSmallFile(m_folder + name, kMaxDayFile);
+        const platform::SmallFileRead read = platform::readOwnSmallFile(placeOf(m_folder + name), kMaxDayFile);
         if (!read.missing) {
             if (read.ok()) {
                 m_otherDayLines = SplitLines(read.content);

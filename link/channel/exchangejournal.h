@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -12,7 +13,8 @@
 
 namespace platform {
 class UiService;
-}
+struct Refusal;
+} // namespace platform
 
 namespace vorlink {
 
@@ -105,6 +107,11 @@ private:
     bool appendToDayFile(const QString& path);
     void Load(const QString& path);
     void markSaved(const QString& path, qint64 size);
+    // The file a day's lines go to: its own name, or the fresh file made for it.
+    QString placeOf(const QString& path) const { return m_places.value(path, path); }
+    // Moves the day's lines to a fresh file beside path, whose file is not the
+    // account's own (refused says why), and tells it; false when none could be made.
+    bool moveToFreshFile(const QString& path, const platform::Refusal& refused);
 
     QList<QByteArray> m_currentLines;
     QList<QByteArray> m_otherDayLines;
@@ -131,6 +138,9 @@ private:
     bool m_rewrite = true;
     // A day file that was there but not read (a link, a FIFO, too large): never written.
     QString m_refusedPath;
+    // Day files that held another account's file (or one others may write), and the
+    // fresh files their lines go to instead.
+    QHash<QString, QString> m_places;
 };
 
 } // namespace vorlink

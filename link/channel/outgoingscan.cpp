@@ -171,7 +171,11 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
             // line, not yet counted.
             const int number = IsServiceToServiceText(m_status.QueuedText) ? -1 : counterAfter(m_status.NumberOutput);
             const QString marker = folder + LineMarkerName(name, number);
-            if (const platform::RenameOutcome marked = platform::writeMarker(marker, raw); !marked) {
+            // The copy is filed as sent and keeps the queued file's mode (owner-only
+            // should the file have gone since the read).
+            const platform::EntryAtName queued = platform::lookAtName(AT_FDCWD, QFile::encodeName(path));
+            const mode_t queuedMode = queued.missing || queued.refusal ? platform::kOwnerOnlyFile : queued.info.st_mode;
+            if (const platform::RenameOutcome marked = platform::writeMarker(marker, raw, queuedMode); !marked) {
                 error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path + QStringLiteral(" -> ") + marker + QStringLiteral(" (")
                       + marked.reason() + u')');
                 m_status.QueuedText.clear();

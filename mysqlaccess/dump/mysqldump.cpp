@@ -105,7 +105,7 @@ QString TMySQLDump::WorkFileName() const
 
 QString TMySQLDump::logFailure() const
 {
-    return QStringLiteral("Cannot write the log file \"") + LogFileName + QStringLiteral("\": ") + m_logFile->errorString();
+    return QStringLiteral("Cannot write the log file \"") + m_logPath + QStringLiteral("\": ") + m_logFile->errorString();
 }
 
 QString TMySQLDump::nowText(const QString& format) const
@@ -225,14 +225,24 @@ void TMySQLDump::openLog()
     // Written in place, line by line: a run killed half-way must show as that run,
     // never leave the last run's success in view.
     // Only a regular file of that name: a link is not followed (run as root, the log
-    // would empty what it names), and a pipe or a device is neither waited on nor written.
-    platform::RegularFile opened = platform::openRegularFileForWriting(LogFileName, O_TRUNC, platform::kOwnerOnlyFile);
+    // would empty what it names), and a pipe or a device is neither waited on nor
+    // written. Another account's file (or one others may write) is not written
+    // either, which would hand it the run's log and show its lines as the run's:
+    // the run logs into a fresh file beside it and says so.
+    platform::OwnFileOpened opened = platform::openOwnFileForWriting(LogFileName, O_TRUNC, platform::kOwnerOnlyFile);
     auto log = std::make_unique<QFile>();
     if (!opened.ok()
-        || !log->open(opened.fd.release(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        throw Exception(QStringLiteral("Cannot create the log file \"") + LogFileName + QStringLiteral("\": ")
-                        + (opened.refusal ? opened.refusal.text() : log->errorString()));
+        || !log->open(opened.file.fd.release(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        throw Exception(QStringLiteral("Cannot create the log file \"") + opened.path + QStringLiteral("\": ")
+                        + (opened.file.refusal ? opened.file.refusal.text() : log->errorString()));
     m_logFile = std::move(log);
+    m_logPath = opened.path;
+    if (opened.replaced) {
+        const QString notice = QStringLiteral("The log file \"%1\" is not used: %2. This run's log is \"%3\".")
+                                   .arg(LogFileName, opened.replaced.text(), opened.path);
+        Log(notice, false);
+        m_source->services().ui.showMessage(QString(), notice);
+    }
 }
 
 void TMySQLDump::openScript()

@@ -447,6 +447,8 @@ private:
     // The new script was kept beside the script file and not put in its place.
     bool m_scriptKept = false;
     std::unique_ptr<QFile> m_logFile;
+    // The file the log is written into: LogFileName, or the fresh file made beside it.
+    QString m_logPath;
     DatabaseFacts m_facts;
     QHash<QString, StoredDefinition> m_viewDefinitions;
     // Dumped views the source server itself finds invalid.

@@ -20,8 +20,9 @@ OutputBeside::OutputBeside(QString path)
     sweepUnheldFiles(info.absolutePath(), prefix); // what killed runs left
     QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
     m_fd = createHeldFile(pattern);
+    // The held file is owner-only; the output gets what a new file gets under the umask.
     constexpr mode_t kOutputMode = 0644;
-    if (m_fd < 0 || ::fchmod(m_fd, kOutputMode) != 0) {
+    if (m_fd < 0 || ::fchmod(m_fd, newFileMode(kOutputMode)) != 0) {
         m_error = systemErrorText(errno);
         if (m_fd >= 0)
             ::unlink(pattern.constData());

@@ -6,11 +6,13 @@
 #include "testsupport/boundedio.h"
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/qtprinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -747,4 +749,137 @@ TEST(Files, WithoutMarksAWriteKilledAtAnyStepLeavesNothingAfterTheSweep)
         EXPECT_EQ(fields[2], QStringLiteral(".data.Ab12Cd"));
         EXPECT_TRUE(fields[3] == QStringLiteral("old") || fields[3] == QStringLiteral("new")) << fields[3].toStdString();
     }
+}
+
+// A journal or log is written in place, and taken as the program's record, only
+// when it is this account's alone: a file another account planted in a shared
+// folder, or one of ours that others may write, is refused before a byte goes in
+// or is read, names whom it belongs to, and stays as it was.
+TEST(Files, AnInPlaceWriteTakesOnlyTheAccountsOwnFile)
+{
+    testsupport::SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    const struct {
+        const char* what;
+        bool planted; // by another account, else by this one
+        mode_t mode;
+        FileRefusal refusal;
+    } cases[] = {
+        {"another account's, open to all", true, 0666, FileRefusal::OtherOwner},
+        {"another account's, its owner's alone", true, 0600, FileRefusal::OtherOwner},
+        {"ours, its group may write", false, 0620, FileRefusal::OthersMayWrite},
+        {"ours, every account may write", false, 0602, FileRefusal::OthersMayWrite},
+        {"ours alone", false, 0644, FileRefusal::None},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = shared.filePath(QStringLiteral("%1.log").arg(++n));
+        if (c.planted) {
+            const std::string whyNot = testsupport::plantAsOtherAccount(path, "forged\n", c.mode);
+            if (!whyNot.empty())
+                GTEST_SKIP() << whyNot;
+        } else {
+            ASSERT_TRUE(writeFile(path, "forged\n"));
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        }
+        const SmallFileRead read = readOwnSmallFile(path, 1024);
+        EXPECT_EQ(read.refusal.kind, c.refusal);
+        EXPECT_EQ(read.content, c.refusal == FileRefusal::None ? QByteArray("forged\n") : QByteArray());
+        for (const int flags : {O_APPEND, O_TRUNC}) {
+            const RegularFile written = openRegularFileForWriting(path, flags, 0600);
+            EXPECT_EQ(written.refusal.kind, c.refusal) << qPrintable(written.refusal.text());
+            EXPECT_EQ(written.ok(), c.refusal == FileRefusal::None);
+        }
+        if (c.refusal == FileRefusal::None)
+            continue;
+        EXPECT_EQ(readFile(path), "forged\n");
+        EXPECT_EQ(testsupport::fileMode(path), int(c.mode));
+        const RegularFile refused = openRegularFileForWriting(path, O_APPEND, 0600);
+        if (c.planted) {
+            EXPECT_EQ(refused.refusal.text(), QStringLiteral("it belongs to the account nobody, not to this program's"));
+            EXPECT_EQ(refused.refusal.russianText(), QStringLiteral("файл принадлежит пользователю nobody, а не программе"));
+        } else {
+            EXPECT_TRUE(refused.refusal.text().endsWith(QStringLiteral("(mode %1)").arg(c.mode, 4, 8, QLatin1Char('0'))))
+                << qPrintable(refused.refusal.text());
+        }
+    }
+}
+
+// Where the name holds another account's file, the lines go to a fresh file of the
+// account's own beside it, which is then taken as it is; the planted file keeps
+// its bytes. A file the opener makes is never open to others' writes, whatever the
+// umask, so the next open takes it again instead of passing it over.
+TEST(Files, AJournalWhoseNameHoldsAnotherAccountsFileGoesToAFreshOneBesideIt)
+{
+    testsupport::SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString path = shared.filePath(QStringLiteral("20261217.log"));
+    const std::string whyNot = testsupport::plantAsOtherAccount(path, "forged\n", 0666);
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    const testsupport::ScopedUmask openToAll(0);
+
+    const OwnFileOpened first = openOwnFileForWriting(path, O_APPEND, 0666);
+    ASSERT_TRUE(first.ok()) << qPrintable(first.file.refusal.text());
+    EXPECT_EQ(first.replaced.kind, FileRefusal::OtherOwner);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^20261217-[0-9A-Za-z]{6}\\.log$")).match(QFileInfo(first.path).fileName()).hasMatch())
+        << qPrintable(first.path);
+    EXPECT_EQ(QFileInfo(first.path).path(), shared.path());
+    EXPECT_EQ(::write(first.file.fd.get(), "ours\n", 5), 5);
+    EXPECT_EQ(testsupport::fileMode(first.path), 0644);
+
+    const OwnFileOpened again = openOwnFileForWriting(first.path, O_APPEND, 0666);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.path, first.path);
+    EXPECT_FALSE(again.replaced);
+    EXPECT_EQ(::write(again.file.fd.get(), "more\n", 5), 5);
+
+    EXPECT_EQ(readFile(first.path), "ours\nmore\n");
+    EXPECT_EQ(readFile(path), "forged\n");
+    EXPECT_EQ(testsupport::fileMode(path), 0666);
+}
+
+// No writer gives a new file more than the umask lets it, and a copy no more than
+// its source had: under umask 077 each file is its owner's alone. A file that
+// replaces another account's takes nothing of that file's mode.
+TEST(Files, NoWriterWidensAFilesModeBeyondTheUmaskOrItsSource)
+{
+    const testsupport::ScopedUmask ownerOnly(077);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> write;
+        int mode;
+    } writers[] = {
+        {"replaced whole", [](const QString& p) { return replaceFile(p, "x", 0644).ok(); }, 0600},
+        {"written in place", [](const QString& p) { return openRegularFileForWriting(p, O_APPEND, 0666).ok(); }, 0600},
+        {"a fresh journal", [](const QString& p) { return openOwnFileForWriting(p, O_APPEND, 0644).ok(); }, 0600},
+        {"printer output",
+         [](const QString& p) {
+             OutputBeside output(p);
+             return writeFile(output.workPath(), "x") && output.place();
+         },
+         0600},
+        {"a copy of an owner-only file", [](const QString& p) { return writeMarker(p, "x", 0100600).ok(); }, 0600},
+        {"a copy of a file its group reads", [](const QString& p) { return writeMarker(p, "x", 0100640).ok(); }, 0640},
+    };
+    int n = 0;
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        const QString path = dir.filePath(QStringLiteral("file%1").arg(++n));
+        ASSERT_TRUE(w.write(path));
+        EXPECT_EQ(testsupport::fileMode(path), w.mode);
+    }
+
+    const QString planted = dir.filePath(QStringLiteral("planted"));
+    ASSERT_TRUE(writeFile(planted, "theirs"));
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0666), 0);
+    if (::chown(QFile::encodeName(planted).constData(), 65534, 65534) != 0)
+        GTEST_SKIP() << "this process may not give a file away (not root)";
+    ASSERT_TRUE(replaceFile(planted, "ours", 0666));
+    EXPECT_EQ(testsupport::fileMode(planted), 0600);
+    EXPECT_EQ(readFile(planted), "ours");
 }

@@ -1,7 +1,9 @@
 #include "platform/uiservice.h"
 
 #include "testsupport/files.h"
+#include "testsupport/otheraccount.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -104,4 +106,23 @@ TEST(UiService, DefaultExtensionOnlyForANameWithout)
     for (const auto& c : cases)
         EXPECT_EQ(withDefaultExt(QString::fromUtf8(c.name), QString::fromUtf8(c.ext)), QString::fromUtf8(c.expected))
             << c.name << " " << c.ext;
+}
+
+// A UI_LOG name in a shared folder that holds another account's file: not a line
+// goes into it (the messages may quote what the operator typed); they go, in
+// order, to a fresh file of the account's own beside it.
+TEST(UiService, LogServiceNeverWritesIntoAnotherAccountsFile)
+{
+    testsupport::SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString log = shared.filePath(QStringLiteral("ui.log"));
+    if (const std::string whyNot = testsupport::plantAsOtherAccount(log, "show\tforged\n", 0666); !whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    const auto ui = makeLogUiService(log);
+    ui->showMessage(QStringLiteral("A"), QStringLiteral("first"));
+    ui->showMessage(QStringLiteral("B"), QStringLiteral("second"));
+    const QStringList fresh = QDir(shared.path()).entryList({QStringLiteral("ui-??????.log")}, QDir::Files);
+    ASSERT_EQ(fresh.size(), 1);
+    EXPECT_EQ(testsupport::readFile(shared.filePath(fresh[0])), "show\tA\tfirst\nshow\tB\tsecond\n");
+    EXPECT_EQ(testsupport::readFile(log), "show\tforged\n");
 }

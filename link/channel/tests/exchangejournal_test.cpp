@@ -7,6 +7,7 @@
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
 #include "testsupport/manualclock.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/scriptedui.h"
 
 #include <QDir>
@@ -367,6 +368,66 @@ TEST_F(ProtocolTest, ADayFileOfAnotherKindIsToldAndNeverWritten)
         EXPECT_EQ(testsupport::entryFingerprint(day), before);
         EXPECT_EQ(readFile(path("outside")), "outside");
     }
+}
+
+// A journal folder shared with another account, which planted the day's file with
+// a forged line, or planted the next day's file after the start: the journal
+// neither shows nor continues that account's lines and never writes into its file.
+// The day goes into a fresh file beside it, which a later look at that day shows,
+// and the operator is told once a file which file was passed over, whose it is and
+// where the day goes.
+TEST_F(ProtocolTest, AnotherAccountsDayFileIsPassedOverForAFreshOne)
+{
+    testsupport::SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString today = shared.filePath(QStringLiteral("1213.prt"));
+    const QString tomorrow = shared.filePath(QStringLiteral("1214.prt"));
+    const QByteArray forged = "\001FORGED\r\n";
+    if (const std::string whyNot = testsupport::plantAsOtherAccount(today, forged, 0666); !whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    const auto freshFor = [&](const QString& day) {
+        const QStringList fresh = QDir(shared.path()).entryList({day + QStringLiteral("-??????.prt")}, QDir::Files);
+        return fresh.size() == 1 ? shared.filePath(fresh[0]) : fresh.join(u' ');
+    };
+    const auto notice = [](const QString& planted, const QString& fresh) {
+        return QStringLiteral("Файл протокола ") + planted
+            + QStringLiteral(" не используется: файл принадлежит пользователю nobody, а не программе. Протокол пишется в файл ")
+            + fresh;
+    };
+    QStringList errorWindow;
+    TProtocol journal;
+    FakeView view;
+    journal.SetView(&view);
+    journal.SetErrorWindow([&](const QString& text) { errorWindow << text; });
+    ASSERT_TRUE(journal.SetFolder(shared.path(), m_ui));
+    journal.SetFile(QStringLiteral("1213.prt"));
+    journal.AddOem("AB", vorlink::kJournalReceived);
+    const QString freshToday = freshFor(QStringLiteral("1213"));
+    EXPECT_FALSE(journal.CurrentLines().join().contains("FORGED"));
+    EXPECT_TRUE(readFile(freshToday).contains(cp866(notice(today, freshToday)))) << freshToday.toStdString();
+    EXPECT_TRUE(readFile(freshToday).endsWith("\001AB\r\n"));
+
+    journal.SetFile(QStringLiteral("1214.prt"));
+    if (const std::string whyNot = testsupport::plantAsOtherAccount(tomorrow, forged, 0666); !whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    journal.AddOem("CD", vorlink::kJournalReceived);
+    journal.AddOem("EF", vorlink::kJournalReceived);
+    const QString freshTomorrow = freshFor(QStringLiteral("1214"));
+    const QByteArray tomorrowsDay = readFile(freshTomorrow);
+    EXPECT_TRUE(tomorrowsDay.startsWith("\001CD\r\n")) << tomorrowsDay.toStdString();
+    EXPECT_TRUE(tomorrowsDay.contains(cp866(notice(tomorrow, freshTomorrow))));
+    EXPECT_TRUE(tomorrowsDay.endsWith("\001EF\r\n"));
+
+    journal.ShowFile(QStringLiteral("1213.prt"));
+    EXPECT_TRUE(journal.ShownLines().join().contains("\001AB"));
+    EXPECT_FALSE(journal.ShownLines().join().contains("FORGED"));
+    journal.SetView(nullptr);
+
+    ASSERT_EQ(errorWindow.size(), 2);
+    EXPECT_TRUE(errorWindow[0].endsWith(notice(today, freshToday))) << errorWindow[0].toStdString();
+    EXPECT_TRUE(errorWindow[1].endsWith(notice(tomorrow, freshTomorrow))) << errorWindow[1].toStdString();
+    EXPECT_EQ(readFile(today), forged);
+    EXPECT_EQ(readFile(tomorrow), forged);
 }
 
 TEST_F(ProtocolTest, FolderThatCannotBeMadeKeepsTheOldOne)

@@ -1,5 +1,6 @@
 #include "link/channel/tests/linefixture.h"
 #include "testsupport/hostilefiles.h"
+#include "testsupport/otheraccount.h"
 
 #include <QFileInfo>
 
@@ -330,6 +331,23 @@ TEST_F(ScanTest, WhatIsWrittenAfterTheTextWentOutIsNotFiledAsSent)
                            + path(QStringLiteral("out/1213q008.brd"))))
         << journalText().toStdString();
     EXPECT_FALSE(m_channel->sent.contains("ZHDU"));
+}
+
+// Under umask 077 a queued telegram is its owner's alone, and so is every copy the
+// program makes of it on the way: the file on the line and the one filed as sent
+// keep the queued file's mode.
+TEST_F(ScanTest, AFiledTelegramGetsNoMoreThanItsQueuedFile)
+{
+    const testsupport::ScopedUmask ownerOnly(077);
+    writeFile(QStringLiteral("out/1213q008"), "MOSKVA PETROVU=\r\n");
+    ASSERT_EQ(testsupport::fileMode(path(QStringLiteral("out/1213q008"))), 0600);
+    ASSERT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+    EXPECT_EQ(testsupport::fileMode(path(QStringLiteral("out/.1213q008.line001"))), 0600);
+    m_channel->buffer.clear();
+    m_line->OnLineSent(m_channel->sent);
+    m_line->OnLineReceive(message(QStringLiteral("ВАШ 001 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+    ASSERT_EQ(fileBytes(QStringLiteral("out/1213/1213q008.001")), "MOSKVA PETROVU=\r\n");
+    EXPECT_EQ(testsupport::fileMode(path(QStringLiteral("out/1213/1213q008.001"))), 0600);
 }
 
 // A telegram saved with a byte-order mark goes as the text it holds, or is set

@@ -69,8 +69,10 @@ QueuedFileResult WriteQueuedFile(const QString& outgoingFolder, const QString& d
     platform::sweepUnheldFiles(outgoingFolder, QFileInfo(QFile::decodeName(pattern.chopped(6))).fileName());
     const platform::OwnedFd fd(platform::createHeldFile(pattern));
     const QString hidden = QFile::decodeName(pattern);
+    // The held file is owner-only; a queued file gets what a new file gets under the umask.
     constexpr mode_t kQueuedFileMode = 0644;
-    const bool written = fd.get() >= 0 && ::fchmod(fd.get(), kQueuedFileMode) == 0 && writeAll(fd.get(), content);
+    const bool written
+        = fd.get() >= 0 && ::fchmod(fd.get(), platform::newFileMode(kQueuedFileMode)) == 0 && writeAll(fd.get(), content);
     if (!written) {
         if (fd.get() >= 0)
             QFile::remove(hidden);

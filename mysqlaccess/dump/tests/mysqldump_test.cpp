@@ -2,6 +2,7 @@
 #include "dumpfixture.h"
 
 #include "platform/files.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/scriptedui.h"
 
 #include <QDir>
@@ -81,6 +82,37 @@ TEST_F(DumpEngine, FileOnlyLogsEveryStepAndReportsProgressInOrder)
         << m_folder.read(QStringLiteral("dump.log")).toStdString();
     for (const QString& file : {script(), logFile()})
         EXPECT_TRUE(ownerOnly(QFileInfo(file).permissions())) << file.toStdString();
+}
+
+// A dump log named in a shared folder where another account planted a file of
+// that name: the run's log goes not into it (that account would read the log as it
+// is written, and its lines would stand as the run's) but into a fresh file of the
+// account's own beside it, whose first entry names the file passed over and whose it
+// is; the operator is told the same, and the planted file stays as it was.
+TEST_F(DumpEngine, ALogNamedByAnotherAccountsFileGoesToAFreshOne)
+{
+    testsupport::SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString planted = shared.filePath(QStringLiteral("nightly.log"));
+    const QByteArray forged = "OK 01.01.2026 00:00:00 -> Dump completed successfully.\r\n";
+    if (const std::string whyNot = testsupport::plantAsOtherAccount(planted, forged, 0666); !whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile), {QStringLiteral("a")});
+    dump->LogFileName = planted;
+    ASSERT_TRUE(dump->Execute(false));
+
+    const QStringList fresh = QDir(shared.path()).entryList({QStringLiteral("nightly-??????.log")}, QDir::Files);
+    ASSERT_EQ(fresh.size(), 1);
+    const QString notice = QStringLiteral("The log file \"") + planted
+        + QStringLiteral("\" is not used: it belongs to the account nobody, not to this program's. This run's log is \"")
+        + shared.filePath(fresh[0]) + QStringLiteral("\".");
+    const QStringList log = logEntries(testsupport::readFile(shared.filePath(fresh[0])));
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.first(), QStringLiteral("ER -> ") + notice);
+    EXPECT_EQ(log.last(), QStringLiteral("OK -> Dump completed successfully."));
+    EXPECT_EQ(m_dumpUi.lines, QStringList{QStringLiteral("show\t\t") + notice});
+    EXPECT_EQ(testsupport::readFile(planted), forged);
+    EXPECT_TRUE(ownerOnly(QFileInfo(shared.filePath(fresh[0])).permissions()));
 }
 
 TEST_F(DumpEngine, EmptyTableListStillWritesHeaderAndDatabaseLines)

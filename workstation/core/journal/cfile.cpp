@@ -90,10 +90,30 @@ bool CFile::Truncate(qint64 size)
     return false;
 }
 
+void CFile::Adopt(platform::OwnedFd fd)
+{
+    Close();
+    m_fd = fd.release();
+}
+
 bool CLogFile::Append(const QString& path, const QByteArray& line)
 {
-    if (!m_file.Open(path, CFile::kWrite | CFile::kCreate | CFile::kToEnd))
+    const QString place = PlaceOf(path);
+    platform::OwnFileOpened opened = platform::openOwnFileForWriting(place, 0, platform::kOwnerOnlyFile);
+    if (opened.replaced && opened.ok()) {
+        m_places.insert(path, opened.path);
+        m_replaced.append({place, opened.path, opened.replaced});
+    }
+    m_file.Close();
+    if (!opened.ok()) {
+        m_file.SetError(opened.file.refusal.russianText());
         return false;
+    }
+    m_file.Adopt(std::move(opened.file.fd));
+    if (!m_file.SeekToEnd()) {
+        m_file.Close();
+        return false;
+    }
     const qint64 before = m_file.Position();
     const bool whole = m_file.Write(line) == line.size();
     if (!whole && before >= 0)

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace workstation {
 
@@ -21,6 +27,8 @@ public:
     // New files are owner-only: the journal may hold what operators typed. Only a
     // regular file is opened: a link, FIFO or device in its place is refused.
     bool Open(const QString& name, unsigned flags);
+    // Takes a file opened for writing elsewhere.
+    void Adopt(platform::OwnedFd fd);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     qint64 Write(const QByteArray& bytes); // bytes written, or -1
@@ -29,6 +37,7 @@ public:
     bool Truncate(qint64 size);
     // The reason of the last failed call, as the system words it.
     const QString& LastError() const { return m_lastError; }
+    void SetError(const QString& reason) { m_lastError = reason; }
 
 private:
     void noteError();
@@ -38,7 +47,9 @@ private:
 };
 
 // The journal's daily file: opened, appended to and closed for every line, so
-// other programs can read it at any time.
+// other programs can read it at any time. A name that holds a file that is not
+// the account's own (another account's, or one others may write) is never written
+// into: the lines for it go to a fresh file beside it for the rest of the run.
 class CLogFile {
 public:
     virtual ~CLogFile() = default;
@@ -46,9 +57,22 @@ public:
     // that got in is cut off again, so the file never holds half a line.
     bool Append(const QString& path, const QByteArray& line);
     const QString& LastError() const { return m_file.LastError(); }
+    // The file the lines for path go to: path itself, or the fresh file made for it.
+    QString PlaceOf(const QString& path) const { return m_places.value(path, path); }
+
+    // A name whose file was passed over for a fresh one, for the operator.
+    struct Replaced {
+        QString refused;
+        QString fresh;
+        platform::Refusal reason;
+    };
+    // The names passed over since the last call.
+    QList<Replaced> TakeReplaced() { return std::exchange(m_replaced, {}); }
 
 private:
     CFile m_file;
+    QHash<QString, QString> m_places;
+    QList<Replaced> m_replaced;
 };
 
 } // namespace workstation

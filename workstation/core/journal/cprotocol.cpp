@@ -90,10 +90,12 @@ bool isConnectionFailure(int code)
 // A day's journal of a busy workplace is a few megabytes.
 constexpr qint64 kMaxDayFileBytes = qint64(64) << 20;
 
-// Nothing (ok false) for a file that is no regular file or too large: it is left as it is.
+// Nothing (ok false) for a file that is no regular file or too large, or that is
+// not the account's own alone (someone else may have written its lines): it is left
+// as it is and never uploaded.
 QStringList readLines(const QString& path, bool& ok)
 {
-    const platform::SmallFileRead read = platform::readSmallFile(path, kMaxDayFileBytes);
+    const platform::SmallFileRead read = platform::readOwnSmallFile(path, kMaxDayFileBytes);
     ok = read.ok() && !read.missing;
     if (!ok)
         return {};
@@ -264,7 +266,7 @@ bool CProtocol::uploadDue()
     const qint64 interval = minutes < 0 ? 0 : ((minutes / 60) % 24) * 60 * kMsPerMinute + (minutes % 60) * kMsPerMinute;
     if (now >= m_lastUpload + interval)
         return true;
-    const QFileInfo file(CurrentFilePath());
+    const QFileInfo file(m_logFile.PlaceOf(CurrentFilePath()));
     return !file.isSymLink() && file.exists() && file.size() > qint64(m_cfg.fileMaxSize) * kBytesPerKilobyte;
 }
 
@@ -280,7 +282,19 @@ int CProtocol::AppendLine(const QString& text, const QString& fileName, int type
         return 0;
     }
     writeWorks();
+    tellReplacedFiles();
     return 1;
+}
+
+void CProtocol::tellReplacedFiles()
+{
+    for (const CLogFile::Replaced& replaced : m_logFile.TakeReplaced()) {
+        const QString text = QStringLiteral("Файл протокола %1 не используется: %2. Строки пишутся в файл %3.")
+                                 .arg(QDir::toNativeSeparators(replaced.refused), replaced.reason.russianText(),
+                                      QDir::toNativeSeparators(replaced.fresh));
+        AppendLine(text, QFileInfo(replaced.refused).fileName(), kRecordError);
+        m_ui.showMessage(QStringLiteral("Журнал"), text);
+    }
 }
 
 bool CProtocol::WriteHeldLines()
@@ -358,7 +372,7 @@ void CProtocol::Upload(const QString& path)
     ConnectDatabase();
     AppendLine(QStringLiteral("Загрузка протокола в MySQL"), DailyFileName(), kRecordMessage);
     uploadEarlierDays();
-    if (uploadFile(path) == UploadEnd::Stopped)
+    if (uploadFile(m_logFile.PlaceOf(path)) == UploadEnd::Stopped)
         AppendLine(QStringLiteral("Ошибка загрузки протокола в MySQL!"), DailyFileName(), kRecordError);
     else
         uploadHeldLines();
@@ -394,10 +408,12 @@ void CProtocol::uploadHeldLines()
 // tables; files holding only marker lines are left as they are.
 void CProtocol::uploadEarlierDays()
 {
-    static const QRegularExpression kDayFile(QStringLiteral("^\\d{8}\\.log$"));
-    const QString current = DailyFileName();
+    // A day's file, or the fresh one made beside it where its name held a file not
+    // the account's own.
+    static const QRegularExpression kDayFile(QStringLiteral("^\\d{8}(-[0-9A-Za-z]{6})?\\.log$"));
+    const QString currentDay = DailyFileName().left(8);
     for (const QString& name : platform::listFolder(m_cfg.logPath, QStringLiteral("*.log"))) {
-        if (!kDayFile.match(name).hasMatch() || name >= current)
+        if (!kDayFile.match(name).hasMatch() || name.left(8) >= currentDay)
             continue;
         if (uploadFile(m_cfg.logPath + name) == UploadEnd::Stopped)
             return;

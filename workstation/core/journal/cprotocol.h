@@ -141,6 +141,8 @@ private:
     void hold(const QString& fileName, const QByteArray& bytes);
     void writeFailed(const QString& path);
     void writeWorks();
+    // Tells, in the journal and to the operator, of each day file passed over for a fresh one.
+    void tellReplacedFiles();
 
     DbConnection& m_connection;
     DbQuery& m_query;

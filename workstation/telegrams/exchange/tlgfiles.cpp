@@ -48,9 +48,10 @@ platform::Outcome replaceEntry(const QString& fileName, const QByteArray& bytes)
     const platform::OwnedFd fd(platform::createHeldFile(pattern));
     if (fd.get() < 0)
         return platform::Outcome::failed(platform::systemErrorText(errno));
+    // The held file is owner-only; a queued telegram gets what a new file gets under the umask.
     constexpr mode_t kTlgFileMode = 0644;
     qsizetype done = 0;
-    bool ok = ::fchmod(fd.get(), kTlgFileMode) == 0;
+    bool ok = ::fchmod(fd.get(), platform::newFileMode(kTlgFileMode)) == 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)

@@ -3,6 +3,7 @@
 
 #include "testsupport/files.h"
 #include "testsupport/hostilefiles.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/scriptedui.h"
 
 #include <QDir>
@@ -153,6 +154,17 @@ TEST(TlgFiles, SaveWritesLineBreaksAndRenamesIntoPlace)
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".1214q006*")}, QDir::Files | QDir::Hidden | QDir::System),
                   QStringList());
     }
+}
+
+// A queued telegram gets what any new file gets under the umask: under 077 it is
+// its owner's alone.
+TEST(TlgFiles, AQueuedTelegramGetsNoMoreThanTheUmaskAllows)
+{
+    testsupport::ScriptedUi ui;
+    testsupport::TempFolder dir;
+    const testsupport::ScopedUmask ownerOnly(077);
+    ASSERT_TRUE(SaveTlgFile(ui, "ТЕКСТ>", dir.filePath(QStringLiteral("1214q001"))));
+    EXPECT_EQ(testsupport::fileMode(dir.filePath(QStringLiteral("1214q001"))), 0600);
 }
 
 // The link program takes every name without a leading dot: the text is written

@@ -5,6 +5,7 @@
 #include "link/channel/tests/lastjournalentry.h"
 #include "link/shell/engine/tests/enginefixture.h"
 #include "platform/files.h"
+#include "testsupport/otheraccount.h"
 
 namespace enginetest {
 namespace {
@@ -44,6 +45,16 @@ TEST_F(EditorFilingTest, FilesBothFormsUnderTheNextNumber)
     EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Hidden | QDir::Files),
               (QStringList{QStringLiteral(".vorlink.lock"), QStringLiteral("0408q000"), QStringLiteral("0408q001")}))
         << "no hidden work file left behind";
+}
+
+// The queued file gets what any new file gets under the umask: under 077 it is
+// its owner's alone.
+TEST_F(EditorFilingTest, AQueuedFileGetsNoMoreThanTheUmaskAllows)
+{
+    VumoEngine& engine = startAnsi(true);
+    const testsupport::ScopedUmask ownerOnly(077);
+    ASSERT_TRUE(FileQueuedBytes(engine, EditorFileBytes(engine, {{QStringLiteral("П680000")}, QByteArray("TEXT\r\n")})));
+    EXPECT_EQ(testsupport::fileMode(outName(0)), 0600);
 }
 
 TEST_F(EditorFilingTest, TakenNumberGivesWayAndNumbersAbove999AreRefused)

@@ -5,6 +5,7 @@
 #include "testsupport/fulldisk.h"
 #include "testsupport/hostilefiles.h"
 #include "testsupport/manualclock.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/scriptedui.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
@@ -173,6 +174,39 @@ TEST_F(CProtocolTest, ADayFileOfAnotherKindIsNeverWritten)
         EXPECT_EQ(testsupport::entryFingerprint(day), before);
     }
     EXPECT_EQ(testsupport::readFile(m_dir.filePath(QStringLiteral("outside"))), "outside");
+}
+
+// LogPath on a shared folder where another account planted today's day file: the
+// journal writes not a byte into it (that account would read every line, and its
+// own lines would pass for the program's) but into a fresh file of its own beside
+// it, and tells the operator once, in the journal too, which file it passed over,
+// whose it is and where the lines go.
+TEST_F(CProtocolTest, AnotherAccountsDayFileIsPassedOverForAFreshOne)
+{
+    testsupport::SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString planted = shared.filePath(QStringLiteral("20260305.log"));
+    const std::string whyNot = testsupport::plantAsOtherAccount(planted, "3 forged\n", 0666);
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    auto j = journal(0, 10, 100, {}, shared.path());
+    EXPECT_EQ(1, j->Message(QStringLiteral("первая")));
+    EXPECT_EQ(1, j->Message(QStringLiteral("вторая")));
+
+    const QStringList fresh = QDir(shared.path()).entryList({QStringLiteral("20260305-??????.log")}, QDir::Files);
+    ASSERT_EQ(1, fresh.size());
+    const QString notice = QStringLiteral("Файл протокола ") + planted
+        + QStringLiteral(" не используется: файл принадлежит пользователю nobody, а не программе. Строки пишутся в файл ")
+        + shared.filePath(fresh[0]) + u'.';
+    const QStringList lines = platform::toUnicode(testsupport::readFile(shared.filePath(fresh[0])), platform::CodePage::Cp1251)
+                                  .split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(3, lines.size());
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("3 ")) && lines[0].endsWith(QStringLiteral("  первая")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("4 ")) && lines[1].endsWith(QStringLiteral("  ") + notice))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("  вторая")));
+    EXPECT_EQ(QStringList({QStringLiteral("show\tЖурнал\t") + notice}), m_ui.lines);
+    EXPECT_EQ(testsupport::readFile(planted), "3 forged\n");
 }
 
 TEST_F(CProtocolTest, TimeText)

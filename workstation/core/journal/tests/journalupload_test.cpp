@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "testsupport/files.h"
 #include "testsupport/fulldisk.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/secondserver.h"
 #include "testsupport/tempdatabasetest.h"
@@ -14,7 +15,9 @@
 #include "workstation/core/journal/journalline.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -187,6 +190,53 @@ TEST_F(JournalUploadTest, TimeFromTheServer)
         return QDateTime::fromString(time + QLatin1Char('.') + ms, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     };
     EXPECT_EQ(7 * 3600, at(parsed.utcTime, parsed.utcMs).secsTo(at(parsed.localTime, parsed.localMs))) << lines[2].toStdString();
+}
+
+// LogPath on a shared folder where another account planted today's day file and
+// an earlier day's, each with a forged line: the upload moves only the lines the
+// program wrote (into the fresh file beside today's), and the planted files reach
+// no day table and stay as they were.
+TEST_F(JournalUploadTest, OnlyTheProgramsOwnLinesAreUploaded)
+{
+    testsupport::SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    auto j = journalOn(db(), databaseName(), shared.path());
+    const QString today = shared.filePath(j->DailyFileName());
+    const QString earlier = shared.filePath(QStringLiteral("20200101.log"));
+    const QByteArray forgedToday = platform::fromUnicode(
+        QStringLiteral("3 %1 %2  forged today\n").arg(j->UtcStamp(), j->LocalStamp()), platform::CodePage::Cp1251);
+    const QByteArray forgedEarlier = "3 2020-01-01 10:00:00.000 2020-01-01 20:00:00.000  forged earlier\n";
+    for (const auto& [path, bytes] : {std::pair{today, forgedToday}, std::pair{earlier, forgedEarlier}}) {
+        const std::string whyNot = testsupport::plantAsOtherAccount(path, bytes, 0666);
+        if (!whyNot.empty())
+            GTEST_SKIP() << whyNot;
+    }
+
+    EXPECT_EQ(1, j->Message(QStringLiteral("ours")));
+    j->Upload(j->CurrentFilePath());
+
+    // The fresh file went whole into the day table and is gone.
+    const QStringList rows = stored(j->DayTableName());
+    ASSERT_EQ(3, rows.size()) << rows.join('\n').toStdString();
+    EXPECT_EQ(QStringLiteral("3 ours"), rows[0]);
+    const QRegularExpression notice(QStringLiteral("^4 Файл протокола ") + QRegularExpression::escape(today)
+                                    + QStringLiteral(" не используется: файл принадлежит пользователю nobody, а не программе\\. "
+                                                     "Строки пишутся в файл ")
+                                    + QRegularExpression::escape(shared.path())
+                                    + QStringLiteral("/\\d{8}-[0-9A-Za-z]{6}\\.log\\.$"));
+    EXPECT_TRUE(notice.match(rows[1]).hasMatch()) << rows[1].toStdString();
+    EXPECT_EQ(QStringLiteral("3 Загрузка протокола в MySQL"), rows[2]);
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files),
+              QStringList({QFileInfo(earlier).fileName(), QFileInfo(today).fileName()}));
+    DbQuery q(&m_reader);
+    ASSERT_EQ(0,
+              DbExecSQL(&q,
+                        "select count(*) from information_schema.tables where table_schema = database() "
+                        "and table_name = 'protocol_20200101'",
+                        1, 1));
+    EXPECT_EQ(QStringLiteral("0"), q.value(0));
+    EXPECT_EQ(testsupport::readFile(today), forgedToday);
+    EXPECT_EQ(testsupport::readFile(earlier), forgedEarlier);
 }
 
 TEST_F(JournalUploadTest, OwnStatementsAreNotTraced)
