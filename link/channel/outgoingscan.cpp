@@ -112,7 +112,7 @@ bool LineProtocol::stillAsLooked(const QString& name, const QString& path)
         && m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now());
 }
 
-void LineProtocol::setTakenFileAside(const QString& name, const QString& path)
+void LineProtocol::setTakenFileAside(const QString& name, const QString& path, const QByteArray& raw)
 {
     // Under a name of its own before it is looked at, so that what is removed is
     // the very file that was read; one changed since waits for the operator beside
@@ -130,7 +130,15 @@ void LineProtocol::setTakenFileAside(const QString& name, const QString& path)
     platform::crashPoint("queued-file-set-aside");
     const std::optional<QueuedFileLook> read = m_queueSettle.lookOf(name);
     const std::optional<QueuedFileLook> now = lookAt(aside);
-    if (read && now && now->sameContentAs(*read) && ::unlink(QFile::encodeName(aside).constData()) == 0)
+    const auto holdsWhatWasRead = [&] {
+        if (now->sameContentAs(*read))
+            return true;
+        if (!now->onlyIdentityDiffersFrom(*read))
+            return false;
+        const platform::SmallFileRead bytes = platform::readSmallFile(aside, kQueuedReadLimit * 16);
+        return bytes.ok() && !bytes.missing && bytes.content == raw;
+    };
+    if (read && now && holdsWhatWasRead() && ::unlink(QFile::encodeName(aside).constData()) == 0)
         return;
     error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПРИ ОТПРАВКЕ, НЕ ПЕРЕДАННОЕ ОТЛОЖЕНО: ") + path + QStringLiteral(" -> ") + aside);
 }
@@ -180,7 +188,7 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
             }
             renamed << name;
             platform::crashPoint("telegram-copied");
-            setTakenFileAside(name, path);
+            setTakenFileAside(name, path, raw);
             m_queueSettle.forget(name);
             m_status.SendingFile = name;
             m_sendingRaw = raw;

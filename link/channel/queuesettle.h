@@ -26,6 +26,13 @@ struct QueuedFileLook {
     {
         return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
     }
+    // Another identity, the same size and time: a rename on a folder without
+    // RENAME_NOREPLACE (a link and an unlink) or on one that numbers files by path
+    // gives the file a new inode number; only its bytes can tell whether it changed.
+    bool onlyIdentityDiffersFrom(const QueuedFileLook& other) const
+    {
+        return (device != other.device || inode != other.inode) && size == other.size && modifiedNs == other.modifiedNs;
+    }
 };
 
 // A queued file is taken only once it has stopped changing, as mail queues take

@@ -197,6 +197,54 @@ TEST_F(SentCopyTest, AFileRenamedOverTheQueuedOneNeverGoesOutUnderTheOthersText)
     }
 }
 
+// A folder without RENAME_NOREPLACE (the rename a link and an unlink) or one that
+// numbers its files by path gives the queued file set aside a new inode number:
+// where only that differs, its bytes decide. Played here by another file of the
+// same time put in its place after its last look.
+TEST_F(SentCopyTest, ATakenFileWhoseIdentityAloneChangedIsNotSetAsideAsChanged)
+{
+    const QByteArray first = "MOSKVA PETROVU=\r\n";
+    const struct {
+        const char* name;
+        QByteArray replacement;
+        bool setAside;
+    } cases[] = {
+        {"the same bytes", first, false},
+        {"other bytes of the same size", "KIEV SIDOROVU =\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        m_line->MakeWorkDayFolders(m_status.workingDay);
+        m_status.SendingFile.clear();
+        m_status.NumberOutput = 0;
+        m_channel->sent.clear();
+        m_channel->buffer.clear();
+        writeFile(QStringLiteral("out/1213q008"), first);
+        const QDateTime written = QFileInfo(path(QStringLiteral("out/1213q008"))).lastModified();
+        auto clock = std::make_shared<SteppingClock>(m_clock);
+        // After the look that found it unchanged since the read.
+        clock->at = 2;
+        clock->step = [&] {
+            writeFile(QStringLiteral("out/other"), c.replacement);
+            QFile other(path(QStringLiteral("out/other")));
+            ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(other.setFileTime(written, QFileDevice::FileModificationTime));
+            ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("out/other"))).constData(),
+                               QFile::encodeName(path(QStringLiteral("out/1213q008"))).constData()),
+                      0);
+        };
+        m_services.clock = clock;
+        ASSERT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+        m_services.clock = m_clock.borrowed();
+        EXPECT_EQ(m_channel->sent.count(first), 1);
+        EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("out/1213q008.brd"))), c.setAside);
+        EXPECT_EQ(journalHas(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПРИ ОТПРАВКЕ")), c.setAside) << journalText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/1213q008"))));
+    }
+}
+
 // Received files are written whole under the day folder's record too: another
 // account's file in the record's place there is told once (journal and box) with
 // its owner, as in the queue.
