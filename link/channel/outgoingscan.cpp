@@ -57,7 +57,7 @@ bool LineProtocol::ScanOutgoingFolder(const QStringList& patterns)
     bool taken = false;
     for (const QString& pattern : patterns)
         taken = scanListed(folder, names, pattern, renamed) || taken;
-    m_settleWait = m_queueSettle.endScan(m_services.clock->now());
+    m_settleWait = m_queueSettle.endScan(m_services.clock->monotonicMs());
     return taken;
 }
 
@@ -67,7 +67,7 @@ bool LineProtocol::queuedFileSettled(const QString& name, const QString& path)
     // Anything else is refused by the read, which tells it.
     if (there.missing || there.refusal)
         return true;
-    return m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now());
+    return m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now(), m_services.clock->monotonicMs());
 }
 
 std::optional<QueuedFileLook> LineProtocol::lookAt(const QString& path)
@@ -109,7 +109,7 @@ bool LineProtocol::stillAsLooked(const QString& name, const QString& path)
 {
     const platform::EntryAtName there = platform::lookAtName(AT_FDCWD, QFile::encodeName(path));
     return !there.missing && !there.refusal
-        && m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now());
+        && m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now(), m_services.clock->monotonicMs());
 }
 
 void LineProtocol::setTakenFileAside(const QString& name, const QString& path, const QByteArray& raw)

@@ -126,8 +126,46 @@ TEST(QueueSettleTest, ALookThatJustChangedIsNotSettledWhateverItsTime)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         vorlink::QueueSettle settle;
-        ASSERT_TRUE(settle.settled(QStringLiteral("1213q008"), settledLook, now));
-        EXPECT_FALSE(settle.settled(QStringLiteral("1213q008"), c.next, now.addSecs(1)));
+        ASSERT_TRUE(settle.settled(QStringLiteral("1213q008"), settledLook, now, 0));
+        EXPECT_FALSE(settle.settled(QStringLiteral("1213q008"), c.next, now.addSecs(1), 1000));
+    }
+}
+
+// The settle interval is time that passed, never a step of the wall clock: a file
+// being written with a pause is not taken because the clock jumped in the pause,
+// whether the scan first saw it before the jump or after one. A file as old as
+// its time says, with no step seen, is taken at once.
+TEST(QueueSettleTest, AStepOfTheWallClockNeverSettlesAFile)
+{
+    const QDateTime written(QDate(2025, 12, 13), QTime(12, 0));
+    const qint64 writtenNs = written.toMSecsSinceEpoch() * 1000000;
+    const vorlink::QueuedFileLook head{1, 100, 17, writtenNs};
+    const vorlink::QueuedFileLook other{1, 101, 5, writtenNs};
+    constexpr qint64 kStep = 5 * 60 * 1000;
+    constexpr qint64 kSettle = qint64(vorlink::QueueSettle::kSettleSeconds) * 1000;
+    const struct {
+        const char* name;
+        // Wall offset after the writer's write, in ms, and monotonic ms, at each look at the file.
+        QList<std::pair<qint64, qint64>> looks;
+        bool settledAtLast;
+    } cases[] = {
+        {"seen before a step forward, looked at after it", {{1000, 1000}, {kStep + 3000, 3000}}, false},
+        {"seen before a step forward, unchanged for the interval", {{1000, 1000}, {kStep + 1000 + kSettle, 1000 + kSettle}}, true},
+        {"first seen after a step forward another look noticed", {{kStep + 3000, 3000}}, false},
+        {"first seen after the step, unchanged for the interval", {{kStep + 3000, 3000}, {kStep + 3000 + kSettle, 3000 + kSettle}}, true},
+        {"a step back while it waits", {{1000, 1000}, {-kStep, 3000}, {-kStep + 20000, 23000}}, false},
+        {"old by its time, no step seen", {{kStep + 1000, kStep + 1000}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vorlink::QueueSettle settle;
+        // Another file looked at from the start notices a step where one comes.
+        std::ignore = settle.settled(QStringLiteral("1213q001"), other, written, 0);
+        std::ignore = settle.settled(QStringLiteral("1213q001"), other, written.addMSecs(c.looks.first().first - c.looks.first().second + 1000), 1000);
+        bool settled = false;
+        for (const auto& [wallMs, monotonicMs] : c.looks)
+            settled = settle.settled(QStringLiteral("1213q008"), head, written.addMSecs(wallMs), monotonicMs);
+        EXPECT_EQ(settled, c.settledAtLast);
     }
 }
 
@@ -145,6 +183,7 @@ public:
             step();
         return m_base.now();
     }
+    qint64 monotonicMs() const override { return m_base.monotonicMs(); }
     mutable int readings = 0;
     int at = 0;
     std::function<void()> step;
