@@ -357,6 +357,15 @@ TEST_F(ScanTest, ATelegramWithAByteOrderMarkGoesAsItsTextOrIsSetAside)
         {"broken UTF-8", utf8Bom + "\xD0\x9C\xD0", true, {}, "в строке 1 (смещение 5) не текст UTF-8"},
         {"broken UTF-8 in Unicode mode", utf8Bom + "AB\xFF", false, {}, "в строке 1 (смещение 5) не текст UTF-8"},
         {"no place in 1251", utf8Bom + QStringLiteral("ЖДУ ☺").toUtf8(), true, {}, "знак \"\\u263a\" в строке 1"},
+        // In 1251, not in the line's 866: never sent as '?' while the filed copy holds the character.
+        {"no place on the line", utf8Bom + QStringLiteral("ЖДУ\r\n«ВЕГ»").toUtf8(), true, {},
+         "знак \"\\u00ab\" в строке 2 не имеет места в кодировке 866"},
+        {"no place on the line, plain 1251", platform::fromUnicode(QStringLiteral("СУММА 5 €"), platform::CodePage::Cp1251), true,
+         {}, "знак \"\\u20ac\" в строке 1"},
+        {"a byte 1251 leaves undefined", "ABC\x98", true, {}, "знак \"\\x98\" в строке 1"},
+        {"a question mark goes as it is", "KTO?", true, "KTO?", nullptr},
+        {"no place on the line in Unicode mode", utf8Bom + QStringLiteral("ЖДУ — ИВАНОВ").toUtf8(), false, {},
+         "знак \"\\u2014\" в строке 1"},
         {"the mark alone", utf8Bom, true, {}, nullptr},
         // Sized before it is decoded: a head cut in a character is no reason to name.
         {"too large, a character at the limit",
