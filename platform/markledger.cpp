@@ -76,7 +76,7 @@ QByteArray hashOfBytes(int fd, qint64 size)
     char more = 0;
     if (::pread(fd, &more, 1, off_t(size)) != 0)
         return {};
-    return hash.result().toHex();
+    return hash.result().toBase64();
 }
 
 // The record's own file: no other account may have put it there nor write it.
