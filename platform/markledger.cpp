@@ -1,6 +1,7 @@
 #include "platform/markledger.h"
 
 #include "platform/crashpoint.h"
+#include "platform/files.h"
 #include "platform/lockfolder.h"
 
 #include <QCryptographicHash>
@@ -156,8 +157,12 @@ QList<ParsedEntry> readEntries(int dirFd)
         bool deviceOk = false;
         bool inodeOk = false;
         bool sizeOk = fields.size() == 4;
-        ParsedEntry entry{LedgerKind(fields[0][0]), QByteArray::fromPercentEncoding(fields[3]),
-                          dev_t(fields[1].toULongLong(&deviceOk)), ino_t(fields[2].toULongLong(&inodeOk)), -1, {}};
+        ParsedEntry entry{LedgerKind(fields[0][0]),
+                          QByteArray::fromPercentEncoding(fields[3]),
+                          dev_t(fields[1].toULongLong(&deviceOk)),
+                          ino_t(fields[2].toULongLong(&inodeOk)),
+                          -1,
+                          {}};
         if (fields.size() == 6) {
             entry.size = fields[4].toLongLong(&sizeOk);
             if (fields[5] != "-")
@@ -315,15 +320,21 @@ QList<MarkLedger::Entry> MarkLedger::liveEntries() const
     for (const ParsedEntry& entry : readEntries(m_dirFd.get())) {
         // A file gone from its name (moved on, renamed back, removed, changed) is out
         // of the record; one a remount renumbered keeps its entry, under its new identity.
-        const OwnedFd fd(::openat(m_dirFd.get(), entry.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        // Only a regular file is opened at all: a FIFO or a device there is not touched.
+        const RegularFile file = openRegularFileAt(m_dirFd.get(), entry.name, kMaxHashedBytes, Oversize::ReadHead);
+        const int fd = file.fd.get();
         struct stat there {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &there) != 0 || !S_ISREG(there.st_mode) || !provenFile(entry, fd.get(), there))
+        if (!file.ok() || file.missing || fd < 0 || ::fstat(fd, &there) != 0 || !provenFile(entry, fd, there))
             continue;
         // The very file: its bytes as they are now (a partial filled since, a
         // record of an earlier version), so that a remount to come finds them.
         const bool same = sameLedgerFile(entry, there);
-        live << Entry{entry.kind, entry.name, there.st_dev, there.st_ino, same ? qint64(there.st_size) : entry.size,
-                      same ? hashOfBytes(fd.get(), qint64(there.st_size)) : entry.hash};
+        live << Entry{entry.kind,
+                      entry.name,
+                      there.st_dev,
+                      there.st_ino,
+                      same ? qint64(there.st_size) : entry.size,
+                      same ? hashOfBytes(fd, qint64(there.st_size)) : entry.hash};
     }
     return live;
 }

@@ -72,8 +72,8 @@ private:
     // Notes a step of the wall clock against the monotonic one since the last look.
     void noteClockStep(const QDateTime& now, qint64 monotonicMs);
     QHash<QString, Seen> m_seen;
-    std::optional<qint64> m_wallAheadMs;    // wall less monotonic at the last look
-    std::optional<qint64> m_lastStepMs;     // monotonic time of the last step seen
+    std::optional<qint64> m_wallAheadMs; // wall less monotonic at the last look
+    std::optional<qint64> m_lastStepMs;  // monotonic time of the last step seen
 };
 
 } // namespace vorlink

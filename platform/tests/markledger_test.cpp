@@ -164,8 +164,8 @@ TEST(MarkLedgerTest, ARenumberedFileIsProvenByItsBytes)
     const QByteArray ledger = folder + platform::kMarkLedgerName + '.' + QByteArray::number(quint64(::getuid()));
     struct stat st {};
     ASSERT_EQ(::stat((folder + ".1217q005.line005").constData(), &st), 0);
-    const QByteArray old = "M " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino))
-        + " .1217q005.line005\n";
+    const QByteArray old
+        = "M " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + " .1217q005.line005\n";
     {
         const platform::OwnedFd fd(::open(ledger.constData(), O_WRONLY | O_TRUNC));
         ASSERT_EQ(::write(fd.get(), old.constData(), size_t(old.size())), old.size());

@@ -174,8 +174,8 @@ bool remount(const QString& folder)
         QFile file(entry.filePath());
         if (!entry.isDir() && !file.open(QIODevice::ReadOnly))
             return false;
-        kept << Kept{QDir(folder).relativeFilePath(entry.filePath()), entry.isDir(), entry.isDir() ? QByteArray() : file.readAll(),
-                     entry.lastModified()};
+        kept << Kept{QDir(folder).relativeFilePath(entry.filePath()), entry.isDir(),
+                     entry.isDir() ? QByteArray() : file.readAll(), entry.lastModified()};
     }
     const QByteArray mounted = QFile::encodeName(folder);
     if (::umount2(mounted.constData(), MNT_DETACH) != 0 || ::mount("ramfs", mounted.constData(), "ramfs", 0, nullptr) != 0)
@@ -219,14 +219,16 @@ TEST_F(NoAttributesTest, ATelegramGoesOnceAndIsFiledOnceAfterAKillAndARemount)
     if (child == 0) {
         QStringList lines;
         const QString out = path(QStringLiteral("out"));
-        if (!testsupport::enterOwnMountNamespace() || ::mount("ramfs", QFile::encodeName(out).constData(), "ramfs", 0, nullptr) != 0)
+        if (!testsupport::enterOwnMountNamespace()
+            || ::mount("ramfs", QFile::encodeName(out).constData(), "ramfs", 0, nullptr) != 0)
             ::_exit(2);
         for (const auto& c : cases) {
             QDir(out).removeRecursively();
             QDir().mkpath(out);
             if (!remount(out))
                 ::_exit(3);
-            m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services, m_host);
+            m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services,
+                                                             m_host);
             m_line->MakeWorkDayFolders(m_status.workingDay);
             m_status.SendingFile.clear();
             m_status.NumberOutput = 0;
@@ -242,7 +244,8 @@ TEST_F(NoAttributesTest, ATelegramGoesOnceAndIsFiledOnceAfterAKillAndARemount)
             if (!remount(out))
                 ::_exit(4);
             const qsizetype journalBefore = journalText().size();
-            m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services, m_host);
+            m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services,
+                                                             m_host);
             m_status.SendingFile.clear();
             m_line->RecoverInterruptedWork(true);
             // The centre's counters on connect; then whatever is queued goes, and is counted.
@@ -269,10 +272,11 @@ TEST_F(NoAttributesTest, ATelegramGoesOnceAndIsFiledOnceAfterAKillAndARemount)
                          .arg(QString::fromLatin1(c.point), killed ? QStringLiteral("y") : QStringLiteral("n"))
                          .arg(sends)
                          .arg(fileBytes(QStringLiteral("out/1213/1213q001.001")) == text ? QStringLiteral("whole")
-                                                                                           : QStringLiteral("no"))
+                                                                                         : QStringLiteral("no"))
                          .arg(left.join(u' '))
-                         .arg(journalText().mid(journalBefore).contains(linetest::cp866(QStringLiteral("ОШИБКА"))) ? QStringLiteral("y")
-                                                                                                        : QStringLiteral("n"));
+                         .arg(journalText().mid(journalBefore).contains(linetest::cp866(QStringLiteral("ОШИБКА")))
+                                  ? QStringLiteral("y")
+                                  : QStringLiteral("n"));
         }
         ::_exit(writeBytes(report, lines.join(u'\n').toUtf8()) ? 0 : 5);
     }
@@ -284,7 +288,8 @@ TEST_F(NoAttributesTest, ATelegramGoesOnceAndIsFiledOnceAfterAKillAndARemount)
     const QStringList seen = QString::fromUtf8(file.readAll()).split(u'\n');
     QStringList expected;
     for (const auto& c : cases)
-        expected << QString::fromLatin1(c.point) + QStringLiteral(": killed y, sent 1, filed whole, left 1213/1213q001.001, errors n");
+        expected << QString::fromLatin1(c.point)
+                + QStringLiteral(": killed y, sent 1, filed whole, left 1213/1213q001.001, errors n");
     EXPECT_EQ(seen.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 

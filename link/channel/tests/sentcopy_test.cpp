@@ -150,9 +150,13 @@ TEST(QueueSettleTest, AStepOfTheWallClockNeverSettlesAFile)
         bool settledAtLast;
     } cases[] = {
         {"seen before a step forward, looked at after it", {{1000, 1000}, {kStep + 3000, 3000}}, false},
-        {"seen before a step forward, unchanged for the interval", {{1000, 1000}, {kStep + 1000 + kSettle, 1000 + kSettle}}, true},
+        {"seen before a step forward, unchanged for the interval",
+         {{1000, 1000}, {kStep + 1000 + kSettle, 1000 + kSettle}},
+         true},
         {"first seen after a step forward another look noticed", {{kStep + 3000, 3000}}, false},
-        {"first seen after the step, unchanged for the interval", {{kStep + 3000, 3000}, {kStep + 3000 + kSettle, 3000 + kSettle}}, true},
+        {"first seen after the step, unchanged for the interval",
+         {{kStep + 3000, 3000}, {kStep + 3000 + kSettle, 3000 + kSettle}},
+         true},
         {"a step back while it waits", {{1000, 1000}, {-kStep, 3000}, {-kStep + 20000, 23000}}, false},
         {"old by its time, no step seen", {{kStep + 1000, kStep + 1000}}, true},
     };
@@ -161,7 +165,8 @@ TEST(QueueSettleTest, AStepOfTheWallClockNeverSettlesAFile)
         vorlink::QueueSettle settle;
         // Another file looked at from the start notices a step where one comes.
         std::ignore = settle.settled(QStringLiteral("1213q001"), other, written, 0);
-        std::ignore = settle.settled(QStringLiteral("1213q001"), other, written.addMSecs(c.looks.first().first - c.looks.first().second + 1000), 1000);
+        std::ignore = settle.settled(QStringLiteral("1213q001"), other,
+                                     written.addMSecs(c.looks.first().first - c.looks.first().second + 1000), 1000);
         bool settled = false;
         for (const auto& [wallMs, monotonicMs] : c.looks)
             settled = settle.settled(QStringLiteral("1213q008"), head, written.addMSecs(wallMs), monotonicMs);

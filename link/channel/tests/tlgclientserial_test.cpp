@@ -173,7 +173,8 @@ TEST_F(SerialChannelTest, TheTextAfterADroppedOneStartsWithItsShift)
     unsigned char reg = kMtk2Unknown;
     const int n = EncodeMtk2(codes, cyrillic.left(2), reg);
     ASSERT_EQ(n, 3);
-    EXPECT_TRUE(adapterGot("e" + QByteArray(reinterpret_cast<const char*>(codes.data()), n))) << m_adapter.received().toHex().toStdString();
+    EXPECT_TRUE(adapterGot("e" + QByteArray(reinterpret_cast<const char*>(codes.data()), n)))
+        << m_adapter.received().toHex().toStdString();
 }
 
 TEST_F(SerialChannelTest, FailuresCloseOrWait)

@@ -363,9 +363,8 @@ int TlgFileExchange::receivedRowOf(const QString& claimed, int channelNumber, co
     const QString sql = QStringLiteral("select id from ") + *database + QStringLiteral(".tlg where ")
         + SqlFromDay(QStringLiteral("DATETIME"), from.date()) + QStringLiteral(" and direct = 1 and tws = ")
         + QString::number(m_config.number) + QStringLiteral(" and os = ") + QString::number(m_config.depart)
-        + QStringLiteral(" and DAY_NUMBER = ") + QString::number(channelNumber)
-        + QStringLiteral(" and cast(text as binary) = ") + ToSqlHex(ReceivedTextToCp1251(bytes))
-        + QStringLiteral(" order by id limit 1");
+        + QStringLiteral(" and DAY_NUMBER = ") + QString::number(channelNumber) + QStringLiteral(" and cast(text as binary) = ")
+        + ToSqlHex(ReceivedTextToCp1251(bytes)) + QStringLiteral(" order by id limit 1");
     if (DbExecSQL(&m_inputQuery, sql, 1, 1) != 0)
         return -1;
     if (m_inputQuery.isEmpty())
@@ -374,8 +373,7 @@ int TlgFileExchange::receivedRowOf(const QString& claimed, int channelNumber, co
     return DbGetInt(&m_inputQuery, QStringLiteral("id"));
 }
 
-bool TlgFileExchange::storeClaimed(const QString& claimed, const QString& path, const QByteArray& bytes, bool recovering,
-                                   int& id)
+bool TlgFileExchange::storeClaimed(const QString& claimed, const QString& path, const QByteArray& bytes, bool recovering, int& id)
 {
     const QString fileName = QFileInfo(path).fileName();
     const QString arcPath = QFileInfo(path).absolutePath() + QLatin1Char('/') + kArcPrefix + fileName;
@@ -387,25 +385,27 @@ bool TlgFileExchange::storeClaimed(const QString& claimed, const QString& path, 
     // of a telegram taken before.
     const int existing = receivedRowOf(claimed, n.extension.toInt(), bytes);
     if (existing > 0) {
-        m_journal.Record(kRecordMessage, (recovering ? QStringLiteral("Вх. телеграмма '") + claimed
-                                                         + QStringLiteral("', взятая до останова, уже записана в БД (ID=")
-                                                     : QStringLiteral("Повтор вх. телеграммы '") + path
-                                                         + QStringLiteral("' не записан: она уже в БД (ID="))
-                                             + idText(existing) + QLatin1Char(')'));
+        m_journal.Record(
+            kRecordMessage,
+            (recovering
+                 ? QStringLiteral("Вх. телеграмма '") + claimed + QStringLiteral("', взятая до останова, уже записана в БД (ID=")
+                 : QStringLiteral("Повтор вх. телеграммы '") + path + QStringLiteral("' не записан: она уже в БД (ID="))
+                + idText(existing) + QLatin1Char(')'));
     } else {
         const TlgOperator op = m_host.Operator();
         const QString sql = QStringLiteral("insert into ") + *database + QStringLiteral(".tlg  set tws=")
             + QString::number(m_config.number) + QStringLiteral(",os=") + QString::number(m_config.depart)
             + QStringLiteral(",DATETIME = now(),direct = 1,DAY_NUMBER =") + QString::number(n.extension.toInt())
             + QStringLiteral(",CATEGORY = 0,OPER_ID = ") + QString::number(op.id) + QStringLiteral(",OPER_DT = ")
-            + OperDtLiteral(op.operDt) + QStringLiteral(",OPERNAME = ") + SqlCp1251Literal(op.name)
-            + QStringLiteral(",text = ") + ToSqlHex(ReceivedTextToCp1251(bytes)) + QStringLiteral(",status = 1");
+            + OperDtLiteral(op.operDt) + QStringLiteral(",OPERNAME = ") + SqlCp1251Literal(op.name) + QStringLiteral(",text = ")
+            + ToSqlHex(ReceivedTextToCp1251(bytes)) + QStringLiteral(",status = 1");
         if (existing < 0 || DbExecSQL(&m_inputQuery, sql, 0, 1) != 0) {
             // Back in the queue for the next scan; a claim being recovered stays one.
             if (!recovering) {
                 if (const platform::RenameOutcome back = platform::renameNoReplace(claimed, path); !back)
-                    m_journal.Record(kRecordError, QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + claimed
-                                                       + QStringLiteral("': ") + back.reason());
+                    m_journal.Record(kRecordError,
+                                     QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + claimed
+                                         + QStringLiteral("': ") + back.reason());
             }
             message(QStringLiteral("!!! Ошибка обновления БД телеграмм !!!\n сут. номер=") + n.number
                     + QStringLiteral(" исх.номер=") + n.extension);
@@ -414,7 +414,8 @@ bool TlgFileExchange::storeClaimed(const QString& claimed, const QString& path, 
         platform::crashPoint("received-row-written");
         if (recovering)
             m_journal.Record(kRecordMessage,
-                             QStringLiteral("Вх. телеграмма '") + claimed + QStringLiteral("', взятая до останова, записана в БД"));
+                             QStringLiteral("Вх. телеграмма '") + claimed
+                                 + QStringLiteral("', взятая до останова, записана в БД"));
     }
 
     archiveClaimed(claimed, path, arcPath, bytes);
@@ -431,8 +432,7 @@ bool TlgFileExchange::storeClaimed(const QString& claimed, const QString& path, 
     return true;
 }
 
-void TlgFileExchange::archiveClaimed(const QString& claimed, const QString& path, const QString& arcPath,
-                                     const QByteArray& bytes)
+void TlgFileExchange::archiveClaimed(const QString& claimed, const QString& path, const QString& arcPath, const QByteArray& bytes)
 {
     // Under its ARC name where that is free; a name taken keeps both (the rename never replaces).
     const platform::RenameOutcome named = platform::renameNoReplace(claimed, arcPath);

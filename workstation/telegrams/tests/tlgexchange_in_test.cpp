@@ -223,10 +223,12 @@ TEST_F(TlgExchangeTest, AClaimAKilledRunLeftIsImportedOnceAtTheNextStart)
         m_exchange->ScanInTlgFiles();
         m_exchange->ScanInTlgFiles();
         EXPECT_EQ("1", value("select count(*) from tlg"));
-        EXPECT_EQ(QString::fromLatin1(bytes.toHex().toUpper()), value("select hex(text) from tlg where direct = 1 and DAY_NUMBER = 77"));
+        EXPECT_EQ(QString::fromLatin1(bytes.toHex().toUpper()),
+                  value("select hex(text) from tlg where direct = 1 and DAY_NUMBER = 77"));
         EXPECT_EQ(QStringList{"ARC1217u777.077"}, QDir(in("1217")).entryList(QDir::Files | QDir::Hidden));
         EXPECT_EQ(bytes, testsupport::readFile(in("1217/ARC1217u777.077")));
-        EXPECT_EQ(m_journal.lines.filter(QStringLiteral("взятая до останова")).size(), 1) << m_journal.lines.join('\n').toStdString();
+        EXPECT_EQ(m_journal.lines.filter(QStringLiteral("взятая до останова")).size(), 1)
+            << m_journal.lines.join('\n').toStdString();
         EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
     }
 }

@@ -206,8 +206,8 @@ TEST_F(CProtocolTest, UploadTriggers)
         int clockStepMinutes = 0; // the wall clock stepped, between the lines
     };
     const Case cases[] = {
-        {0, 0, true},     {90, 0, false},  {90, 89, false},        {90, 90, true}, {1500, 59, false}, {1500, 60, true},
-        {90, 10, false, 120}, {90, 90, true, -120},
+        {0, 0, true},      {90, 0, false},   {90, 89, false},      {90, 90, true},
+        {1500, 59, false}, {1500, 60, true}, {90, 10, false, 120}, {90, 90, true, -120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flushMinutes << " after " << c.minutesLater << ", stepped " << c.clockStepMinutes);
