@@ -89,6 +89,9 @@ void LineProtocol::keepOnlyWhatWentOut(const QString& path)
     // only what went. The rest is written whole before the file is cut back, so a
     // crash between keeps it twice, never loses it.
     const platform::SmallFileRead now = platform::readSmallFile(path, kQueuedReadLimit * 16);
+    // Another look, the same bytes (a new inode number, a time touched): nothing was added.
+    if (now.ok() && !now.missing && now.content == m_sendingRaw)
+        return;
     if (!now.ok() || !now.content.startsWith(m_sendingRaw)) {
         error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПОСЛЕ ОТПРАВКИ: ") + path);
         return;

@@ -107,6 +107,26 @@ TEST_F(SentCopyTest, TheFiledCopyIsWhatWentOutWhateverTheWriterDoes)
     }
 }
 
+// The copy on the line looks otherwise when it is counted (its time touched; a
+// folder that renumbers its files would do the same) but holds what went: filed
+// as it is, nothing set aside as added.
+TEST_F(SentCopyTest, ACopyThatOnlyLooksOtherwiseHasNothingSetAside)
+{
+    const QByteArray text = "MOSKVA PETROVU=\r\n";
+    writeFile(QStringLiteral("out/1213q008"), text);
+    ASSERT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+    m_channel->buffer.clear();
+    m_line->OnLineSent(m_channel->sent);
+    QFile copy(path(QStringLiteral("out/.1213q008.line001")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(copy.setFileTime(m_clock.now().addSecs(-60), QFileDevice::FileModificationTime));
+    copy.close();
+    m_line->OnLineReceive(message(QStringLiteral("ВАШ 001 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+    EXPECT_EQ(fileBytes(QStringLiteral("out/1213/1213q008.001")), text);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/1213q008.brd"))));
+    EXPECT_FALSE(journalHas(QStringLiteral("ТЛГ ДОПИСАНА ПОСЛЕ ОТПРАВКИ"))) << journalText().toStdString();
+}
+
 // The re-check after the read and after the marker's rename: a look that differs
 // from the one the file settled with (another file renamed over it, text added
 // with an old time set on it) is a file that changed a moment ago, never settled.
