@@ -250,10 +250,14 @@ bool CProtocol::uploadDue()
     // The interval is a time of day: whole days of it are dropped.
     const int minutes = m_cfg.flushInterval;
     const qint64 interval = minutes < 0 ? 0 : ((minutes / 60) % 24) * 60 * kMsPerMinute + (minutes % 60) * kMsPerMinute;
-    if (now - *m_lastUploadMs >= interval)
-        return true;
     const QFileInfo file(CurrentFilePath());
-    return !file.isSymLink() && file.exists() && file.size() > qint64(m_cfg.fileMaxSize) * kBytesPerKilobyte;
+    const bool due = now - *m_lastUploadMs >= interval
+        || (!file.isSymLink() && file.exists() && file.size() > qint64(m_cfg.fileMaxSize) * kBytesPerKilobyte);
+    // The upload follows at once; noted here, where the clock is sure to be alive
+    // (the last upload runs as the journal is destroyed).
+    if (due)
+        m_lastUploadMs = now;
+    return due;
 }
 
 int CProtocol::AppendLine(const QString& text, const QString& fileName, int type)
@@ -350,7 +354,6 @@ void CProtocol::Upload(const QString& path)
         AppendLine(QStringLiteral("Ошибка загрузки протокола в MySQL!"), DailyFileName(), kRecordError);
     else
         uploadHeldLines();
-    m_lastUploadMs = m_clock.monotonicMs();
 }
 
 // Lines the file could not take reach the day tables all the same; what the
