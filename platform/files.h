@@ -145,8 +145,11 @@ RenameOutcome renameToMarker(const QString& from, const QString& to);
 RenameOutcome writeMarker(const QString& to, QByteArrayView content, mode_t sourceMode);
 // Whether the file under path is a marker the program made under that name: it
 // carries the mark of its own name, or the folder's record names this very file
-// under it. A user's file of the same name is neither, on any file system.
-enum class MarkerMark { Carried, Absent };
+// under it, or the bytes the record holds of it. A user's file of the same name is
+// neither, on any file system. Unproven: the record names a file under it that it
+// can no longer prove the program's (renumbered by a remount before the record
+// held its bytes, or changed since), which is not taken but is told.
+enum class MarkerMark { Carried, Unproven, Absent };
 MarkerMark markerMarkAt(const QString& path);
 
 // The refusal of what lstat (or fstat) found, by its kind: none for a regular file.

@@ -94,7 +94,7 @@ int createUnnamedHeldFile(QByteArray& pattern, bool& unsupported)
         std::optional<MarkLedger> ledger;
         if (!setHeldMark(fd.get(), baseName(pattern))) {
             ledger.emplace(folderOf(pattern));
-            std::ignore = ledger->record(LedgerKind::Partial, baseName(pattern), info);
+            std::ignore = ledger->record(LedgerKind::Partial, baseName(pattern), fd.get(), info);
         }
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, pattern.constData(), AT_SYMLINK_FOLLOW) == 0) {
             crashPoint("held-file-named");
@@ -119,7 +119,7 @@ OwnedFd markForSwap(const QByteArray& to, const QByteArray& partialName, std::op
         return OwnedFd(-1);
     if (!setHeldMark(old.get(), partialName)) {
         ledger.emplace(folderOf(to));
-        if (!ledger->record(LedgerKind::Partial, partialName, st))
+        if (!ledger->record(LedgerKind::Partial, partialName, old.get(), st))
             return OwnedFd(-1);
     }
     crashPoint("held-file-old-marked");
@@ -152,7 +152,7 @@ int createHeldFile(QByteArray& pattern)
             // Named before it could be recorded: a run killed right here leaves what
             // the sweep can only name.
             if (!setHeldMark(fd, baseName(pattern)))
-                std::ignore = MarkLedger(folderOf(pattern)).record(LedgerKind::Partial, baseName(pattern), st);
+                std::ignore = MarkLedger(folderOf(pattern)).record(LedgerKind::Partial, baseName(pattern), fd, st);
             return fd;
         }
         ::close(fd);
@@ -217,7 +217,7 @@ SweepOutcome sweepMatching(const QString& folder, const std::function<bool(QByte
             continue;
         MarkRead mark = readHeldMark(fd.get(), name);
         // Without marks, the folder's record tells the program's partial from a user's file.
-        if (mark == MarkRead::Unsupported && ledgerHolds(QFile::encodeName(folder), LedgerKind::Partial, name, st))
+        if (mark == MarkRead::Unsupported && ledgerHolds(QFile::encodeName(folder), LedgerKind::Partial, name, fd.get(), st))
             mark = MarkRead::Matches;
         if (mark == MarkRead::Unsupported) {
             outcome.unproven << fileNameText(name);
@@ -276,7 +276,7 @@ RenameOutcome nameAsMarker(int fd, const struct stat& st, const QString& from, c
     std::optional<MarkLedger> ledger;
     if (!marked) {
         ledger.emplace(folderOf(target));
-        if (!ledger->record(LedgerKind::Marker, marker, st))
+        if (!ledger->record(LedgerKind::Marker, marker, fd, st))
             return {ENOTSUP};
     }
     const RenameOutcome outcome = renameNoReplace(from, to);
@@ -342,8 +342,17 @@ MarkerMark markerMarkAt(const QString& path)
     if (size >= 0 && QByteArrayView(value, size) == baseName(name))
         return MarkerMark::Carried;
     // No mark, or none that could be read or set (a file system without user
-    // attributes): the program's own only where the folder's record names this very file.
-    return ledgerHolds(folderOf(name), LedgerKind::Marker, baseName(name), st) ? MarkerMark::Carried : MarkerMark::Absent;
+    // attributes): the program's own only where the folder's record names this very
+    // file, or the bytes it recorded (a remount renumbers the files).
+    switch (ledgerProof(folderOf(name), LedgerKind::Marker, baseName(name), fd.get(), st)) {
+    case LedgerProof::Proven:
+        return MarkerMark::Carried;
+    case LedgerProof::Unproven:
+        return MarkerMark::Unproven;
+    case LedgerProof::Absent:
+        break;
+    }
+    return MarkerMark::Absent;
 }
 
 } // namespace platform

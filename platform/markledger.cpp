@@ -1,10 +1,13 @@
 #include "platform/markledger.h"
 
 #include "platform/crashpoint.h"
+#include "platform/files.h"
 #include "platform/lockfolder.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <dirent.h>
@@ -43,7 +46,39 @@ struct ParsedEntry {
     QByteArray name;
     dev_t device = 0;
     ino_t inode = 0;
+    qint64 size = -1;
+    QByteArray hash;
 };
+
+// A marker holds a telegram, a partial what a write had put in it when recorded:
+// far less. A larger file is told by its identity only.
+constexpr qint64 kMaxHashedBytes = qint64(64) << 20;
+
+// The hash of the bytes of the file open as fd (size from fstat), read from its
+// start without moving its offset; empty where it is too large or cannot be read
+// whole.
+QByteArray hashOfBytes(int fd, qint64 size)
+{
+    if (fd < 0 || size < 0 || size > kMaxHashedBytes)
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char chunk[65536];
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, chunk, size_t(std::min<qint64>(sizeof chunk, size - done)), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return {};
+        hash.addData(QByteArrayView(chunk, got));
+        done += got;
+    }
+    // Grown since fstat: not the bytes the size says.
+    char more = 0;
+    if (::pread(fd, &more, 1, off_t(size)) != 0)
+        return {};
+    return hash.result().toBase64();
+}
 
 // The record's own file: no other account may have put it there nor write it.
 bool ownRecord(const struct stat& info)
@@ -106,23 +141,34 @@ QByteArray readLedger(int dirFd)
     return content;
 }
 
-// "M <device> <inode> <name>" a line (P for a partial), the name percent-encoded so
-// that any name fits on a line; a line of another form is none.
+// "M <device> <inode> <name> <size> <hash>" a line (P for a partial), the name
+// percent-encoded so that any name fits on a line, the hash "-" where there is
+// none; a record of an earlier version ends after the name. A line of another
+// form is none.
 QList<ParsedEntry> readEntries(int dirFd)
 {
     QList<ParsedEntry> entries;
     const QList<QByteArray> lines = readLedger(dirFd).split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split(' ');
-        if (fields.size() < 4 || fields[0].size() != 1
+        if ((fields.size() != 4 && fields.size() != 6) || fields[0].size() != 1
             || (fields[0][0] != char(LedgerKind::Marker) && fields[0][0] != char(LedgerKind::Partial)))
             continue;
         bool deviceOk = false;
         bool inodeOk = false;
-        const qsizetype nameAt = fields[0].size() + fields[1].size() + fields[2].size() + 3;
-        ParsedEntry entry{LedgerKind(fields[0][0]), QByteArray::fromPercentEncoding(lines[i].mid(nameAt)),
-                          dev_t(fields[1].toULongLong(&deviceOk)), ino_t(fields[2].toULongLong(&inodeOk))};
-        if (deviceOk && inodeOk && !entry.name.isEmpty())
+        bool sizeOk = fields.size() == 4;
+        ParsedEntry entry{LedgerKind(fields[0][0]),
+                          QByteArray::fromPercentEncoding(fields[3]),
+                          dev_t(fields[1].toULongLong(&deviceOk)),
+                          ino_t(fields[2].toULongLong(&inodeOk)),
+                          -1,
+                          {}};
+        if (fields.size() == 6) {
+            entry.size = fields[4].toLongLong(&sizeOk);
+            if (fields[5] != "-")
+                entry.hash = fields[5];
+        }
+        if (deviceOk && inodeOk && sizeOk && !entry.name.isEmpty())
             entries << entry;
     }
     return entries;
@@ -133,18 +179,31 @@ bool sameLedgerFile(const ParsedEntry& entry, const struct stat& info)
     return entry.device == info.st_dev && entry.inode == info.st_ino;
 }
 
+// The very file recorded, or one that holds the bytes recorded: after a remount
+// device and inode are new, and what the record can still prove is the bytes.
+bool provenFile(const ParsedEntry& entry, int fd, const struct stat& info)
+{
+    if (sameLedgerFile(entry, info))
+        return true;
+    return !entry.hash.isEmpty() && entry.size == qint64(info.st_size) && hashOfBytes(fd, entry.size) == entry.hash;
+}
+
 } // namespace
 
-bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& name, const struct stat& info)
+LedgerProof ledgerProof(const QByteArray& folder, LedgerKind kind, const QByteArray& name, int fd, const struct stat& info)
 {
     const OwnedFd dirFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() < 0)
-        return false;
+        return LedgerProof::Absent;
+    LedgerProof proof = LedgerProof::Absent;
     for (const ParsedEntry& entry : readEntries(dirFd.get())) {
-        if (entry.kind == kind && entry.name == name && sameLedgerFile(entry, info))
-            return true;
+        if (entry.kind != kind || entry.name != name)
+            continue;
+        if (provenFile(entry, fd, info))
+            return LedgerProof::Proven;
+        proof = LedgerProof::Unproven;
     }
-    return false;
+    return proof;
 }
 
 namespace {
@@ -259,11 +318,23 @@ QList<MarkLedger::Entry> MarkLedger::liveEntries() const
 {
     QList<Entry> live;
     for (const ParsedEntry& entry : readEntries(m_dirFd.get())) {
-        // A file gone from its name (moved on, renamed back, removed) is out of the record.
+        // A file gone from its name (moved on, renamed back, removed, changed) is out
+        // of the record; one a remount renumbered keeps its entry, under its new identity.
+        // Only a regular file is opened at all: a FIFO or a device there is not touched.
+        const RegularFile file = openRegularFileAt(m_dirFd.get(), entry.name, kMaxHashedBytes, Oversize::ReadHead);
+        const int fd = file.fd.get();
         struct stat there {};
-        if (::fstatat(m_dirFd.get(), entry.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode)
-            && sameLedgerFile(entry, there))
-            live << Entry{entry.kind, entry.name, entry.device, entry.inode};
+        if (!file.ok() || file.missing || fd < 0 || ::fstat(fd, &there) != 0 || !provenFile(entry, fd, there))
+            continue;
+        // The very file: its bytes as they are now (a partial filled since, a
+        // record of an earlier version), so that a remount to come finds them.
+        const bool same = sameLedgerFile(entry, there);
+        live << Entry{entry.kind,
+                      entry.name,
+                      there.st_dev,
+                      there.st_ino,
+                      same ? qint64(there.st_size) : entry.size,
+                      same ? hashOfBytes(fd, qint64(there.st_size)) : entry.hash};
     }
     return live;
 }
@@ -273,7 +344,8 @@ bool MarkLedger::write(const QList<Entry>& entries)
     QByteArray content;
     for (const Entry& entry : entries)
         content += char(entry.kind) + (' ' + QByteArray::number(quint64(entry.device))) + ' '
-            + QByteArray::number(quint64(entry.inode)) + ' ' + entry.name.toPercentEncoding() + '\n';
+            + QByteArray::number(quint64(entry.inode)) + ' ' + entry.name.toPercentEncoding() + ' '
+            + QByteArray::number(entry.size) + ' ' + (entry.hash.isEmpty() ? QByteArray("-") : entry.hash) + '\n';
     // Written whole under a fresh name and renamed into place, so a killed write
     // leaves the old record; a fresh name, made here, is never a link, a FIFO or
     // another account's file someone put there first.
@@ -315,7 +387,7 @@ bool MarkLedger::write(const QList<Entry>& entries)
     return true;
 }
 
-bool MarkLedger::record(LedgerKind kind, const QByteArray& name, const struct stat& info)
+bool MarkLedger::record(LedgerKind kind, const QByteArray& name, int fd, const struct stat& info)
 {
     if (!ok())
         return false;
@@ -324,7 +396,7 @@ bool MarkLedger::record(LedgerKind kind, const QByteArray& name, const struct st
     QList<Entry> entries = liveEntries();
     entries.removeIf(
         [&](const Entry& entry) { return entry.name == name && entry.device == info.st_dev && entry.inode == info.st_ino; });
-    entries << Entry{kind, name, info.st_dev, info.st_ino};
+    entries << Entry{kind, name, info.st_dev, info.st_ino, qint64(info.st_size), hashOfBytes(fd, qint64(info.st_size))};
     const bool written = write(entries);
     crashPoint("mark-recorded");
     return written;

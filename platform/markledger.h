@@ -25,9 +25,17 @@ inline constexpr char kMarkLedgerName[] = ".winzelk.marks";
 
 enum class LedgerKind : char { Marker = 'M', Partial = 'P' };
 
-// Whether the record of folder names the file under name, with the information
-// fstat gives of it, as one of that kind. Reads without holding the record.
-bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& name, const struct stat& info);
+// What the record of folder says of the file open as fd under name (info from
+// fstat), as one of that kind: named as this very file, or holding the bytes
+// recorded (Proven); named, but neither (Unproven: recorded before a remount by a
+// version that kept no hash, or changed since); not named (Absent). Reads without
+// holding the record.
+enum class LedgerProof { Proven, Unproven, Absent };
+LedgerProof ledgerProof(const QByteArray& folder, LedgerKind kind, const QByteArray& name, int fd, const struct stat& info);
+inline bool ledgerHolds(const QByteArray& folder, LedgerKind kind, const QByteArray& name, int fd, const struct stat& info)
+{
+    return ledgerProof(folder, kind, name, fd, info) == LedgerProof::Proven;
+}
 
 // What stands under the name of the folder's record, or of its lock, where it is
 // not the account's own file: another account's file, a link, a FIFO, a folder, a
@@ -53,9 +61,10 @@ class MarkLedger {
 public:
     explicit MarkLedger(const QByteArray& folder);
     bool ok() const { return m_dirFd.get() >= 0; }
-    // Adds the file (information from fstat) under name; false where the record
-    // could not be written, so that the file cannot be told as the program's.
-    [[nodiscard]] bool record(LedgerKind kind, const QByteArray& name, const struct stat& info);
+    // Adds the file open as fd (information from fstat) under name, with what its
+    // bytes are now; false where the record could not be written, so that the file
+    // cannot be told as the program's.
+    [[nodiscard]] bool record(LedgerKind kind, const QByteArray& name, int fd, const struct stat& info);
     // Drops what the record holds of name.
     void forget(const QByteArray& name);
 
@@ -65,6 +74,10 @@ private:
         QByteArray name;
         dev_t device;
         ino_t inode;
+        // What the bytes were when recorded: size and hash (empty where the file was
+        // too large to hash, or the line came from a version that kept none).
+        qint64 size;
+        QByteArray hash;
     };
     QList<Entry> liveEntries() const;
     bool write(const QList<Entry>& entries);

@@ -13,6 +13,12 @@ QDateTime ManualClock::now() const
     return m_now;
 }
 
+qint64 ManualClock::monotonicMs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_monotonicMs;
+}
+
 void ManualClock::set(const QDateTime& time)
 {
     QMutexLocker lock(&m_mutex);
@@ -23,6 +29,7 @@ void ManualClock::advance(qint64 milliseconds)
 {
     QMutexLocker lock(&m_mutex);
     m_now = m_now.addMSecs(milliseconds);
+    m_monotonicMs += milliseconds;
 }
 
 } // namespace testsupport

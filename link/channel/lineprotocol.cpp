@@ -226,6 +226,10 @@ void LineProtocol::OnLineStatus(const QString& statusText)
         // Part of it may have reached the centre: it keeps its on-line marker, and
         // the centre's counters at the next connection decide whether it arrived.
         error(QStringLiteral("ОБРЫВ СВЯЗИ ПРИ ПЕРЕДАЧЕ ТЛГ ") + inFlightPath());
+        // Nothing more of it goes once the line is back: its rest alone, without
+        // its start, would read as another text. It goes again whole, or not, as
+        // the counters decide.
+        m_services.channel->ClearSendBuffer();
         m_status.QueuedText.clear();
         m_status.SendingUnsure = true;
         m_host.SetAutomaticMode(false);

@@ -187,7 +187,7 @@ private:
     // grown since it was taken; what was added is set aside for the operator.
     void keepOnlyWhatWentOut(const QString& path);
     // The queued file whose copy went out: removed, or kept as .brd where it changed since it was read.
-    void setTakenFileAside(const QString& name, const QString& path);
+    void setTakenFileAside(const QString& name, const QString& path, const QByteArray& raw);
     // Whether the file under path still shows the look the queued name had settled with.
     bool stillAsLooked(const QString& name, const QString& path);
     // Finishes the moves of counted telegrams a failure left in the outgoing folder.

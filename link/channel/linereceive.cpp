@@ -96,6 +96,23 @@ HeaderName receivedFileName(const QByteArray& rest, int channelNumber, bool ccm1
     return h;
 }
 
+// A centre's text saved by a Unicode editor carries its byte order mark (UTF-8)
+// before the header or after the channel number: no text of the line, it would
+// keep the header from being read (and the telegram from its name). Dropped
+// there; the raw copy keeps what came.
+QByteArray withoutByteOrderMark(QByteArray body)
+{
+    static const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+    if (body.startsWith(kByteOrderMark))
+        body.remove(0, kByteOrderMark.size());
+    const qsizetype numberAt = body.startsWith(kFiguresMarker) ? 1 : 0;
+    const qsizetype afterNumber = numberAt + 4;
+    if (digitsInLine(body, numberAt, 3) && body.size() > afterNumber && body[afterNumber - 1] == ' '
+        && body.mid(afterNumber, kByteOrderMark.size()) == kByteOrderMark)
+        body.remove(afterNumber, kByteOrderMark.size());
+    return body;
+}
+
 } // namespace
 
 void LineProtocol::OnLineReceive(const QByteArray& received)
@@ -289,6 +306,7 @@ LineProtocol::PassResult LineProtocol::parsePass()
     // The centre restarted the message: what came before the new start is dropped.
     for (qsizetype again = body.indexOf(kStart); again >= 0; again = body.indexOf(kStart))
         body.remove(0, again + kStart.size() + 1);
+    body = withoutByteOrderMark(body);
 
     if (m_config.correctTime) {
         const qsizetype mark = b.indexOf(kEndWithTime);
@@ -326,7 +344,7 @@ void LineProtocol::fileUnendedMessage()
     }
     // Longer than any received file holds and still without its end: kept as a
     // damaged telegram, and the centre is stopped.
-    const QByteArray body = b.mid(kStart.size(), TelegramFiles::kMaxStoredText - kStart.size());
+    const QByteArray body = withoutByteOrderMark(b.mid(kStart.size(), TelegramFiles::kMaxStoredText - kStart.size()));
     dropFront(b.size());
     QByteArray header;
     CopyWithoutShiftMarkers(header, body, kHeaderCopyCapacity);

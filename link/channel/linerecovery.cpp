@@ -192,7 +192,15 @@ void LineProtocol::takeUpMarkedTelegrams(bool sameWorkingDay)
     for (const QString& marker : platform::listFolder(folder, QStringLiteral(".*"))) {
         QString name;
         int number = -1;
-        if (!ParseLineMarker(marker, name, number) || !IsOwnMarker(folder, marker))
+        const bool markerShape = ParseLineMarker(marker, name, number);
+        if (!markerShape && !IsSentMarkerName(marker))
+            continue;
+        const platform::MarkerMark mark = platform::markerMarkAt(folder + marker);
+        // Named in the record but no longer provable the program's (a remount before
+        // the record kept its bytes, or an edit since): neither taken nor left silent.
+        if (mark == platform::MarkerMark::Unproven)
+            error(QStringLiteral("МЕТКА ТЛГ НЕ ПОДТВЕРЖДЕНА ФАЙЛОМ УЧЕТА, НЕ ВЗЯТА: ") + folder + marker);
+        if (!markerShape || mark != platform::MarkerMark::Carried)
             continue;
         setAsideCopiedFile(folder, marker, name);
         if (m_status.SendingFile.isEmpty() && sameWorkingDay) {

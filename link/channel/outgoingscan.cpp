@@ -57,7 +57,7 @@ bool LineProtocol::ScanOutgoingFolder(const QStringList& patterns)
     bool taken = false;
     for (const QString& pattern : patterns)
         taken = scanListed(folder, names, pattern, renamed) || taken;
-    m_settleWait = m_queueSettle.endScan(m_services.clock->now());
+    m_settleWait = m_queueSettle.endScan(m_services.clock->monotonicMs());
     return taken;
 }
 
@@ -67,7 +67,7 @@ bool LineProtocol::queuedFileSettled(const QString& name, const QString& path)
     // Anything else is refused by the read, which tells it.
     if (there.missing || there.refusal)
         return true;
-    return m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now());
+    return m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now(), m_services.clock->monotonicMs());
 }
 
 std::optional<QueuedFileLook> LineProtocol::lookAt(const QString& path)
@@ -89,6 +89,9 @@ void LineProtocol::keepOnlyWhatWentOut(const QString& path)
     // only what went. The rest is written whole before the file is cut back, so a
     // crash between keeps it twice, never loses it.
     const platform::SmallFileRead now = platform::readSmallFile(path, kQueuedReadLimit * 16);
+    // Another look, the same bytes (a new inode number, a time touched): nothing was added.
+    if (now.ok() && !now.missing && now.content == m_sendingRaw)
+        return;
     if (!now.ok() || !now.content.startsWith(m_sendingRaw)) {
         error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПОСЛЕ ОТПРАВКИ: ") + path);
         return;
@@ -109,10 +112,10 @@ bool LineProtocol::stillAsLooked(const QString& name, const QString& path)
 {
     const platform::EntryAtName there = platform::lookAtName(AT_FDCWD, QFile::encodeName(path));
     return !there.missing && !there.refusal
-        && m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now());
+        && m_queueSettle.settled(name, QueuedFileLook::of(there.info), m_services.clock->now(), m_services.clock->monotonicMs());
 }
 
-void LineProtocol::setTakenFileAside(const QString& name, const QString& path)
+void LineProtocol::setTakenFileAside(const QString& name, const QString& path, const QByteArray& raw)
 {
     // Under a name of its own before it is looked at, so that what is removed is
     // the very file that was read; one changed since waits for the operator beside
@@ -130,7 +133,15 @@ void LineProtocol::setTakenFileAside(const QString& name, const QString& path)
     platform::crashPoint("queued-file-set-aside");
     const std::optional<QueuedFileLook> read = m_queueSettle.lookOf(name);
     const std::optional<QueuedFileLook> now = lookAt(aside);
-    if (read && now && now->sameContentAs(*read) && ::unlink(QFile::encodeName(aside).constData()) == 0)
+    const auto holdsWhatWasRead = [&] {
+        if (now->sameContentAs(*read))
+            return true;
+        if (!now->onlyIdentityDiffersFrom(*read))
+            return false;
+        const platform::SmallFileRead bytes = platform::readSmallFile(aside, kQueuedReadLimit * 16);
+        return bytes.ok() && !bytes.missing && bytes.content == raw;
+    };
+    if (read && now && holdsWhatWasRead() && ::unlink(QFile::encodeName(aside).constData()) == 0)
         return;
     error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПРИ ОТПРАВКЕ, НЕ ПЕРЕДАННОЕ ОТЛОЖЕНО: ") + path + QStringLiteral(" -> ") + aside);
 }
@@ -184,7 +195,7 @@ bool LineProtocol::scanListed(const QString& folder, const QStringList& names, c
             }
             renamed << name;
             platform::crashPoint("telegram-copied");
-            setTakenFileAside(name, path);
+            setTakenFileAside(name, path, raw);
             m_queueSettle.forget(name);
             m_status.SendingFile = name;
             m_sendingRaw = raw;

@@ -114,6 +114,10 @@ void CPrfClient::ClearSendBuffer()
 {
     std::lock_guard lock(m_punchLock);
     m_sendBuffer.clear();
+    // What was dropped may have been cut on the line mid-way (a broken line, a
+    // stalled adapter): the receiver's register is unknown, so the next text
+    // starts with its shift.
+    m_encodeRegister = kMtk2Unknown;
 }
 
 void CPrfClient::StartReading()

@@ -106,6 +106,7 @@ private:
     int m_credit = 0;
     // Kept for the whole run, apart from the channel's.
     unsigned char m_decodeRegister = kMtk2Latin;
+    // Under m_punchLock: a cleared send buffer makes it unknown.
     unsigned char m_encodeRegister = kMtk2Latin;
 };
 

@@ -1,12 +1,16 @@
 #include "link/channel/queuesettle.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vorlink {
 namespace {
 
 constexpr qint64 kSettleMs = qint64(QueueSettle::kSettleSeconds) * 1000;
 constexpr qint64 kNsPerMs = 1000000;
+// The wall clock against the monotonic one between two looks: more than a
+// scheduling delay or NTP's slewing is a step.
+constexpr qint64 kClockStepMs = 2000;
 
 } // namespace
 
@@ -16,22 +20,30 @@ QueuedFileLook QueuedFileLook::of(const struct stat& info)
             qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
 }
 
-bool QueueSettle::settled(const QString& name, const QueuedFileLook& look, const QDateTime& now)
+void QueueSettle::noteClockStep(const QDateTime& now, qint64 monotonicMs)
 {
-    const qint64 nowMs = now.toMSecsSinceEpoch();
-    const qint64 modifiedMs = look.modifiedNs / kNsPerMs;
+    const qint64 wallAheadMs = now.toMSecsSinceEpoch() - monotonicMs;
+    if (m_wallAheadMs && std::abs(wallAheadMs - *m_wallAheadMs) > kClockStepMs)
+        m_lastStepMs = monotonicMs;
+    m_wallAheadMs = wallAheadMs;
+}
+
+bool QueueSettle::settled(const QString& name, const QueuedFileLook& look, const QDateTime& now, qint64 monotonicMs)
+{
+    noteClockStep(now, monotonicMs);
     const bool firstLook = !m_seen.contains(name);
     Seen& seen = m_seen[name];
-    // A clock set back since is no proof of an unchanged file either.
-    if (firstLook || seen.look != look || seen.sinceMs > nowMs)
-        seen = {look, nowMs, true};
+    if (firstLook || seen.look != look)
+        seen = {look, monotonicMs, true};
     seen.lookedAt = true;
     // The file's own time tells how long it has been as it is, where it is no later
     // than now, and only at the first look: one that changed since the last scan
-    // changed after it, whatever time it was given.
-    if (firstLook && modifiedMs <= nowMs)
-        seen.sinceMs = std::min(seen.sinceMs, modifiedMs);
-    return nowMs - seen.sinceMs >= kSettleMs;
+    // changed after it, whatever time it was given. Across a step of the wall clock
+    // that age is no measure: only the time since the step counts.
+    const qint64 age = now.toMSecsSinceEpoch() - look.modifiedNs / kNsPerMs;
+    if (firstLook && age > 0)
+        seen.sinceMs -= m_lastStepMs ? std::min(age, monotonicMs - *m_lastStepMs) : age;
+    return monotonicMs - seen.sinceMs >= kSettleMs;
 }
 
 std::optional<QueuedFileLook> QueueSettle::lookOf(const QString& name) const
@@ -40,9 +52,9 @@ std::optional<QueuedFileLook> QueueSettle::lookOf(const QString& name) const
     return found == m_seen.constEnd() ? std::nullopt : std::optional<QueuedFileLook>(found->look);
 }
 
-int QueueSettle::endScan(const QDateTime& now)
+int QueueSettle::endScan(qint64 monotonicMs)
 {
-    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 nowMs = monotonicMs;
     qint64 soonest = -1;
     for (auto it = m_seen.begin(); it != m_seen.end();) {
         if (!it->lookedAt) {

@@ -503,6 +503,42 @@ std::optional<QString> markedUnicodeText(const QByteArray& bytes, QString& why)
     return decoded.text;
 }
 
+// The line carries code page 866 (and its own letters in the Unicode mode): a
+// character that has no place there would go as '?' or a blank while the file
+// filed as sent holds the character. The first such, named with its line, or
+// nothing where every character goes as it is.
+QString unfitForLine(const QString& character, qsizetype line)
+{
+    return QStringLiteral("знак \"%1\" в строке %2 не имеет места в кодировке 866").arg(character).arg(line);
+}
+
+std::optional<QString> ansiUnfitForLine(const QByteArray& ansiText, const QByteArray& oemText)
+{
+    for (qsizetype i = 0; i < ansiText.size(); ++i) {
+        if (oemText[i] != kUnmappable || ansiText[i] == kUnmappable)
+            continue;
+        const char16_t character = platform::byteToUnicode(static_cast<unsigned char>(ansiText[i]), platform::CodePage::Cp1251);
+        // A byte code page 1251 leaves undefined is named as the byte (\xHH in the journal).
+        return unfitForLine(character != 0 ? QString(QChar(character)) : platform::fileNameText(ansiText.mid(i, 1)),
+                            ansiText.left(i).count('\n') + 1);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> unicodeUnfitForLine(const QString& text)
+{
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\n' || (c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++line;
+        if (c == u'\r' || c == u'\n' || c == u' ' || WideToOem(QStringView(&c, 1), false) != " ")
+            continue;
+        return unfitForLine(text.mid(i, c.isHighSurrogate() ? 2 : 1), line);
+    }
+    return std::nullopt;
+}
+
 bool markedUtf8OrBigEndian(const QByteArray& bytes)
 {
     return bytes.startsWith(kUtf8Bom) || bytes.startsWith(kUtf16BigEndianBom);
@@ -564,7 +600,10 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
             return refuse(tooLong);
         if (bytes.isEmpty())
             return false;
-        oemText = AnsiToOem(bytes);
+        const QByteArray oem = AnsiToOem(bytes);
+        if (const std::optional<QString> unfit = ansiUnfitForLine(bytes, oem))
+            return refuse(*unfit);
+        oemText = oem;
         return true;
     }
     QString text;
@@ -576,6 +615,8 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
     } else {
         text = decodedText(bytes);
     }
+    if (const std::optional<QString> unfit = unicodeUnfitForLine(text))
+        return refuse(*unfit);
     oemText = WideToOem(listText(textLines(text)), false);
     if (oemText.isEmpty() || oemText.size() >= kMaxQueuedText) {
         const bool overLong = !oemText.isEmpty();

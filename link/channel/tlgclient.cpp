@@ -148,6 +148,10 @@ void CTlgClient::ClearSendBuffer()
 {
     std::lock_guard lock(m_sendLock);
     m_sendBuffer.clear();
+    // What was dropped may have been cut on the line mid-way (a broken line, a
+    // stalled adapter): the receiver's register is unknown, so the next text
+    // starts with its shift.
+    m_encodeRegister = kMtk2Unknown;
 }
 
 void CTlgClient::Send(const QByteArray& text)

@@ -129,6 +129,7 @@ private:
     int m_credit = 0;
     // Kept for the whole run, as the adapter keeps its own.
     unsigned char m_decodeRegister = kMtk2Latin;
+    // Under m_sendLock: a cleared send buffer makes it unknown.
     unsigned char m_encodeRegister = kMtk2Latin;
 };
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -27,19 +28,20 @@ int recordInTheSharedFolder(const QByteArray& folder, const QByteArray& stranger
         return 1;
     struct stat first {};
     struct stat second {};
-    const platform::OwnedFd one(::open((folder + "own.line001").constData(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-    const platform::OwnedFd two(::open((folder + "own.line002").constData(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+    const platform::OwnedFd one(::open((folder + "own.line001").constData(), O_RDWR | O_CREAT | O_EXCL, 0600));
+    const platform::OwnedFd two(::open((folder + "own.line002").constData(), O_RDWR | O_CREAT | O_EXCL, 0600));
+    const platform::OwnedFd users(::open((folder + strangersName).constData(), O_RDONLY));
     if (::fstat(one.get(), &first) != 0 || ::fstat(two.get(), &second) != 0)
         return 2;
-    if (!platform::MarkLedger(folder).record(platform::LedgerKind::Marker, "own.line001", first))
+    if (!platform::MarkLedger(folder).record(platform::LedgerKind::Marker, "own.line001", one.get(), first))
         return 3;
-    if (!platform::MarkLedger(folder).record(platform::LedgerKind::Marker, "own.line002", second))
+    if (!platform::MarkLedger(folder).record(platform::LedgerKind::Marker, "own.line002", two.get(), second))
         return 4;
-    if (!platform::ledgerHolds(folder, platform::LedgerKind::Marker, "own.line001", first)
-        || !platform::ledgerHolds(folder, platform::LedgerKind::Marker, "own.line002", second))
+    if (!platform::ledgerHolds(folder, platform::LedgerKind::Marker, "own.line001", one.get(), first)
+        || !platform::ledgerHolds(folder, platform::LedgerKind::Marker, "own.line002", two.get(), second))
         return 5;
     // Named in a record the account did not write, or others may write: never its own.
-    if (platform::ledgerHolds(folder, platform::LedgerKind::Marker, strangersName, userFile))
+    if (platform::ledgerHolds(folder, platform::LedgerKind::Marker, strangersName, users.get(), userFile))
         return 6;
     return 0;
 }
@@ -109,6 +111,68 @@ TEST(MarkLedgerTest, WhatAnotherAccountPutsInTheRecordsPlaceNeitherStallsNorIsTr
         ASSERT_TRUE(run.started()) << run.whyNot();
         EXPECT_EQ(run.waitExit(kBoundMs), 0) << "the step that failed (none within the bound: nothing)";
     }
+}
+
+// A remount (FAT, tmpfs, a FUSE folder) gives every file a new inode number: the
+// record still proves its files by their size and bytes, keeps them through the
+// next change of the record, and tells a file of the same name whose bytes differ,
+// or one an older record named by its identity only, from one it never named.
+TEST(MarkLedgerTest, ARenumberedFileIsProvenByItsBytes)
+{
+    testsupport::TempFolder temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray folder = QFile::encodeName(temp.path()) + '/';
+    const auto make = [&](const QByteArray& name, const QByteArray& bytes) {
+        platform::OwnedFd fd(::open((folder + name).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+        EXPECT_EQ(::write(fd.get(), bytes.constData(), size_t(bytes.size())), bytes.size());
+        return fd;
+    };
+    // What a remount does to a file: the same name and bytes, another inode.
+    const auto renumber = [&](const QByteArray& name, const QByteArray& bytes) {
+        std::ignore = make(name + ".tmp", bytes);
+        EXPECT_EQ(::rename((folder + name + ".tmp").constData(), (folder + name).constData()), 0);
+    };
+    const auto proof = [&](const QByteArray& name) {
+        const platform::OwnedFd fd(::open((folder + name).constData(), O_RDONLY));
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd.get(), &st), 0);
+        return platform::ledgerProof(folder, platform::LedgerKind::Marker, name, fd.get(), st);
+    };
+    const auto record = [&](const QByteArray& name, const QByteArray& bytes) {
+        const platform::OwnedFd fd = make(name, bytes);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd.get(), &st), 0);
+        ASSERT_TRUE(platform::MarkLedger(folder).record(platform::LedgerKind::Marker, name, fd.get(), st));
+    };
+    record(".1217q001.line001", "FIRST TELEGRAM");
+    record(".1217q002.line002", "SECOND");
+    record(".1217q003.line003", "THIRD");
+    renumber(".1217q001.line001", "FIRST TELEGRAM");
+    renumber(".1217q002.line002", "SECOND");
+    renumber(".1217q003.line003", "THIRD, EDITED");
+    EXPECT_EQ(proof(".1217q001.line001"), platform::LedgerProof::Proven);
+    EXPECT_EQ(proof(".1217q003.line003"), platform::LedgerProof::Unproven);
+    // A change of the record after the remount keeps what it still proves.
+    record(".1217q004.line004", "FOURTH");
+    EXPECT_EQ(proof(".1217q002.line002"), platform::LedgerProof::Proven);
+    EXPECT_EQ(proof(".1217q004.line004"), platform::LedgerProof::Proven);
+    EXPECT_EQ(proof(".1217q003.line003"), platform::LedgerProof::Absent);
+    std::ignore = make(".1217q005.line005", "A USER'S");
+    EXPECT_EQ(proof(".1217q005.line005"), platform::LedgerProof::Absent);
+
+    // A record of an earlier version names files by identity only.
+    const QByteArray ledger = folder + platform::kMarkLedgerName + '.' + QByteArray::number(quint64(::getuid()));
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + ".1217q005.line005").constData(), &st), 0);
+    const QByteArray old
+        = "M " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + " .1217q005.line005\n";
+    {
+        const platform::OwnedFd fd(::open(ledger.constData(), O_WRONLY | O_TRUNC));
+        ASSERT_EQ(::write(fd.get(), old.constData(), size_t(old.size())), old.size());
+    }
+    EXPECT_EQ(proof(".1217q005.line005"), platform::LedgerProof::Proven);
+    renumber(".1217q005.line005", "A USER'S");
+    EXPECT_EQ(proof(".1217q005.line005"), platform::LedgerProof::Unproven);
 }
 
 } // namespace

@@ -112,6 +112,8 @@ TEST_F(SendingTest, DisconnectLeavesTheTelegramInTransmissionToTheCentresCount)
     m_status.SendingFile = QStringLiteral("1213q001");
     m_status.SendingNumber = 1;
     m_status.QueuedText = cp866(QStringLiteral("ТЕКСТ"));
+    // The rest of it still waits for the line.
+    m_channel->buffer = cp866(QStringLiteral("КСТ НННН"));
     m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПОЛОВИНА")));
     m_channel->connected = false;
     m_line->OnLineStatus(QStringLiteral("Error TCP Read. Disconnect. ОЖИДАНИЕ 10 сек"));
@@ -122,6 +124,7 @@ TEST_F(SendingTest, DisconnectLeavesTheTelegramInTransmissionToTheCentresCount)
     EXPECT_TRUE(m_status.SendingUnsure);
     EXPECT_FALSE(m_status.AutomaticMode);
     EXPECT_TRUE(m_line->ReceiveBuffer().isEmpty());
+    EXPECT_FALSE(m_channel->HasDataToSend());
     EXPECT_EQ(fileBytes(marker), "TEXT");
 
     // A status while connected is only journalled.

@@ -87,6 +87,27 @@ TEST_F(ReceptionTest, HeaderFormsGiveTheFileNames)
     EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
 }
 
+// A centre's text saved with a UTF-8 byte order mark: the header after it still
+// names the file and counts the telegram; the mark, no text of the line, is not filed.
+TEST_F(ReceptionTest, AHeaderAfterAByteOrderMarkIsRead)
+{
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QList<QByteArray> messages = {
+        cp866(QStringLiteral("ЗЦЗЦ ")) + mark + cp866(QStringLiteral("001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n")),
+        cp866(QStringLiteral("ЗЦЗЦ 002 ")) + mark + cp866(QStringLiteral("ПР12 131206 1205\r\nТ\r\nНННН  1205 13.12 0002\r\n")),
+    };
+    for (const QByteArray& message : messages)
+        m_line->OnLineReceive(message);
+    EXPECT_EQ(m_status.NumberInput, 2);
+    EXPECT_FALSE(m_channel->sent.contains(cp866(QStringLiteral("КС СТОП"))));
+    // Filed (in code page 1251, as every received telegram here) without the mark.
+    for (const char* name : {"inp/1213/1213u205.001", "inp/1213/1213u206.002"}) {
+        const QByteArray filed = fileBytes(QString::fromLatin1(name));
+        EXPECT_TRUE(filed.startsWith(linetest::ansi(QStringLiteral("ЗЦЗЦ 00")))) << filed.toHex(' ').toStdString();
+        EXPECT_FALSE(filed.contains('?')) << filed.toHex(' ').toStdString();
+    }
+}
+
 TEST_F(ReceptionTest, OutOfSequenceTelegramIsKeptAndStopsTheCentre)
 {
     m_status.NumberInput = 5;

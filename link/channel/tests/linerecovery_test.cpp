@@ -10,6 +10,7 @@
 #include <functional>
 #include <tuple>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -342,6 +343,37 @@ TEST_F(RecoveryTest, AQueuedFileThatDiffersFromItsCopyWaitsForTheOperator)
     m_line->OnLineReceive(message(QStringLiteral("ВАШ 004 НАШ 000")));
     EXPECT_EQ(fileBytes(QStringLiteral("out/1213q007")), "MOSKVA=\r\n") << "the copy back in the queue";
     EXPECT_TRUE(m_channel->sent.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A marker the folder's record names but can no longer prove the program's (a
+// record of an earlier version, which kept no bytes, and a remount since): not
+// taken up, and told, where a user's file the record never named stays silent.
+TEST_F(RecoveryTest, AMarkerTheRecordNamesButCannotProveIsToldNotTaken)
+{
+    writeFile(QStringLiteral("out/.1213q001.line001"), "FIRST");
+    writeFile(QStringLiteral("out/.1213q002.line002"), "THE USER'S");
+    struct stat there {};
+    ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("out/.1213q001.line001"))).constData(), &there), 0);
+    // Device and inode as they were before the remount.
+    const QByteArray line = "M " + QByteArray::number(quint64(there.st_dev)) + ' ' + QByteArray::number(quint64(there.st_ino) + 1)
+        + " .1213q001.line001\n";
+    QFile record(path(QStringLiteral("out/.winzelk.marks.") + QString::number(::getuid())));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    ASSERT_EQ(record.write(line), line.size());
+    record.close();
+    ASSERT_TRUE(record.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    m_status.SendingFile.clear();
+    m_line->RecoverInterruptedWork(true);
+    EXPECT_TRUE(m_status.SendingFile.isEmpty());
+    EXPECT_TRUE(journalHas(QStringLiteral("МЕТКА ТЛГ НЕ ПОДТВЕРЖДЕНА ФАЙЛОМ УЧЕТА, НЕ ВЗЯТА: ")
+                           + path(QStringLiteral("out/.1213q001.line001"))))
+        << journalText().toStdString();
+    EXPECT_FALSE(journalHas(QStringLiteral(".1213q002.line002")));
+    EXPECT_EQ(fileBytes(QStringLiteral("out/.1213q001.line001")), "FIRST");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/crashpoint.h"
 #include "platform/files.h"
 
+#include <QDirIterator>
 #include <QMap>
 
 #include <algorithm>
@@ -154,6 +155,142 @@ TEST_F(NoAttributesTest, AUsersDotFilesNeverPassForTheProgramsOwnWithoutAttribut
     };
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(seen.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+}
+
+// What a remount of folder does to its files (FAT, a FUSE folder, tmpfs kept
+// elsewhere): the same names, bytes and times, new device and inode numbers.
+bool remount(const QString& folder)
+{
+    struct Kept {
+        QString relative;
+        bool isFolder = false;
+        QByteArray bytes;
+        QDateTime modified;
+    };
+    QList<Kept> kept;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        QFile file(entry.filePath());
+        if (!entry.isDir() && !file.open(QIODevice::ReadOnly))
+            return false;
+        kept << Kept{QDir(folder).relativeFilePath(entry.filePath()), entry.isDir(),
+                     entry.isDir() ? QByteArray() : file.readAll(), entry.lastModified()};
+    }
+    const QByteArray mounted = QFile::encodeName(folder);
+    if (::umount2(mounted.constData(), MNT_DETACH) != 0 || ::mount("ramfs", mounted.constData(), "ramfs", 0, nullptr) != 0)
+        return false;
+    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.relative.size() < b.relative.size(); });
+    for (const Kept& entry : kept) {
+        const QString path = folder + u'/' + entry.relative;
+        if (entry.isFolder) {
+            if (!QDir().mkpath(path))
+                return false;
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(entry.bytes) != entry.bytes.size()
+            || !file.setFileTime(entry.modified, QFileDevice::FileModificationTime))
+            return false;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return true;
+}
+
+// Killed at each step of taking a telegram, the queue folder remounted before the
+// start (every inode number new): the start still knows its own copy by what its
+// record holds of the bytes, and the telegram reaches the centre once and is filed
+// once, with nothing left in the queue nor set aside.
+TEST_F(NoAttributesTest, ATelegramGoesOnceAndIsFiledOnceAfterAKillAndARemount)
+{
+    const QByteArray text = "MOSKVA PETROVU=\r\n";
+    const struct {
+        const char* point;
+        bool left; // its bytes went on the line before the kill, and the centre counted them
+    } cases[] = {
+        {"telegram-copied", false},
+        {"queued-file-set-aside", false},
+        {"telegram-marked", false},
+        {"telegram-left", true},
+    };
+    const QString report = path(QStringLiteral("report"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QStringList lines;
+        const QString out = path(QStringLiteral("out"));
+        if (!testsupport::enterOwnMountNamespace()
+            || ::mount("ramfs", QFile::encodeName(out).constData(), "ramfs", 0, nullptr) != 0)
+            ::_exit(2);
+        for (const auto& c : cases) {
+            QDir(out).removeRecursively();
+            QDir().mkpath(out);
+            if (!remount(out))
+                ::_exit(3);
+            m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services,
+                                                             m_host);
+            m_line->MakeWorkDayFolders(m_status.workingDay);
+            m_status.SendingFile.clear();
+            m_status.NumberOutput = 0;
+            m_status.AutomaticMode = true;
+            m_channel->sent.clear();
+            m_channel->buffer.clear();
+            writeFile(QStringLiteral("out/1213q001"), text);
+            const bool killed = killedAt(c.point, [this] {
+                std::ignore = m_line->ScanOutgoingFolder(kQueuePattern);
+                m_channel->buffer.clear();
+                m_line->OnLineSent(m_channel->sent);
+            });
+            if (!remount(out))
+                ::_exit(4);
+            const qsizetype journalBefore = journalText().size();
+            m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services,
+                                                             m_host);
+            m_status.SendingFile.clear();
+            m_line->RecoverInterruptedWork(true);
+            // The centre's counters on connect; then whatever is queued goes, and is counted.
+            m_line->OnLineReceive(message(c.left ? QStringLiteral("ВАШ 001 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")
+                                                 : QStringLiteral("ВАШ 000 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+            // One queued again waits its settle interval as any other.
+            std::ignore = m_line->ScanOutgoingFolder(kQueuePattern);
+            m_clock.advance(31 * 1000);
+            if (std::ignore = m_line->ScanOutgoingFolder(kQueuePattern); !m_status.SendingFile.isEmpty()) {
+                m_channel->buffer.clear();
+                m_line->OnLineSent(m_channel->sent);
+                m_line->OnLineReceive(message(QStringLiteral("ВАШ 001 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+            }
+            QStringList left;
+            QDirIterator files(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString name = QDir(out).relativeFilePath(files.next());
+                if (!name.startsWith(QStringLiteral(".winzelk.marks")) && !name.startsWith(QStringLiteral(".vorlink.lock")))
+                    left << name;
+            }
+            left.sort();
+            const int sends = int(m_channel->sent.count(text)) + (c.left ? 1 : 0);
+            lines << QStringLiteral("%1: killed %2, sent %3, filed %4, left %5, errors %6")
+                         .arg(QString::fromLatin1(c.point), killed ? QStringLiteral("y") : QStringLiteral("n"))
+                         .arg(sends)
+                         .arg(fileBytes(QStringLiteral("out/1213/1213q001.001")) == text ? QStringLiteral("whole")
+                                                                                         : QStringLiteral("no"))
+                         .arg(left.join(u' '))
+                         .arg(journalText().mid(journalBefore).contains(linetest::cp866(QStringLiteral("ОШИБКА")))
+                                  ? QStringLiteral("y")
+                                  : QStringLiteral("n"));
+        }
+        ::_exit(writeBytes(report, lines.join(u'\n').toUtf8()) ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a ramfs in a mount namespace of its own: " << status;
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList seen = QString::fromUtf8(file.readAll()).split(u'\n');
+    QStringList expected;
+    for (const auto& c : cases)
+        expected << QString::fromLatin1(c.point)
+                + QStringLiteral(": killed y, sent 1, filed whole, left 1213/1213q001.001, errors n");
+    EXPECT_EQ(seen.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 } // namespace

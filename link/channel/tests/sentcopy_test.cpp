@@ -107,6 +107,26 @@ TEST_F(SentCopyTest, TheFiledCopyIsWhatWentOutWhateverTheWriterDoes)
     }
 }
 
+// The copy on the line looks otherwise when it is counted (its time touched; a
+// folder that renumbers its files would do the same) but holds what went: filed
+// as it is, nothing set aside as added.
+TEST_F(SentCopyTest, ACopyThatOnlyLooksOtherwiseHasNothingSetAside)
+{
+    const QByteArray text = "MOSKVA PETROVU=\r\n";
+    writeFile(QStringLiteral("out/1213q008"), text);
+    ASSERT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+    m_channel->buffer.clear();
+    m_line->OnLineSent(m_channel->sent);
+    QFile copy(path(QStringLiteral("out/.1213q008.line001")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(copy.setFileTime(m_clock.now().addSecs(-60), QFileDevice::FileModificationTime));
+    copy.close();
+    m_line->OnLineReceive(message(QStringLiteral("ВАШ 001 НАШ 000 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+    EXPECT_EQ(fileBytes(QStringLiteral("out/1213/1213q008.001")), text);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/1213q008.brd"))));
+    EXPECT_FALSE(journalHas(QStringLiteral("ТЛГ ДОПИСАНА ПОСЛЕ ОТПРАВКИ"))) << journalText().toStdString();
+}
+
 // The re-check after the read and after the marker's rename: a look that differs
 // from the one the file settled with (another file renamed over it, text added
 // with an old time set on it) is a file that changed a moment ago, never settled.
@@ -126,8 +146,51 @@ TEST(QueueSettleTest, ALookThatJustChangedIsNotSettledWhateverItsTime)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         vorlink::QueueSettle settle;
-        ASSERT_TRUE(settle.settled(QStringLiteral("1213q008"), settledLook, now));
-        EXPECT_FALSE(settle.settled(QStringLiteral("1213q008"), c.next, now.addSecs(1)));
+        ASSERT_TRUE(settle.settled(QStringLiteral("1213q008"), settledLook, now, 0));
+        EXPECT_FALSE(settle.settled(QStringLiteral("1213q008"), c.next, now.addSecs(1), 1000));
+    }
+}
+
+// The settle interval is time that passed, never a step of the wall clock: a file
+// being written with a pause is not taken because the clock jumped in the pause,
+// whether the scan first saw it before the jump or after one. A file as old as
+// its time says, with no step seen, is taken at once.
+TEST(QueueSettleTest, AStepOfTheWallClockNeverSettlesAFile)
+{
+    const QDateTime written(QDate(2025, 12, 13), QTime(12, 0));
+    const qint64 writtenNs = written.toMSecsSinceEpoch() * 1000000;
+    const vorlink::QueuedFileLook head{1, 100, 17, writtenNs};
+    const vorlink::QueuedFileLook other{1, 101, 5, writtenNs};
+    constexpr qint64 kStep = 5 * 60 * 1000;
+    constexpr qint64 kSettle = qint64(vorlink::QueueSettle::kSettleSeconds) * 1000;
+    const struct {
+        const char* name;
+        // Wall offset after the writer's write, in ms, and monotonic ms, at each look at the file.
+        QList<std::pair<qint64, qint64>> looks;
+        bool settledAtLast;
+    } cases[] = {
+        {"seen before a step forward, looked at after it", {{1000, 1000}, {kStep + 3000, 3000}}, false},
+        {"seen before a step forward, unchanged for the interval",
+         {{1000, 1000}, {kStep + 1000 + kSettle, 1000 + kSettle}},
+         true},
+        {"first seen after a step forward another look noticed", {{kStep + 3000, 3000}}, false},
+        {"first seen after the step, unchanged for the interval",
+         {{kStep + 3000, 3000}, {kStep + 3000 + kSettle, 3000 + kSettle}},
+         true},
+        {"a step back while it waits", {{1000, 1000}, {-kStep, 3000}, {-kStep + 20000, 23000}}, false},
+        {"old by its time, no step seen", {{kStep + 1000, kStep + 1000}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vorlink::QueueSettle settle;
+        // Another file looked at from the start notices a step where one comes.
+        std::ignore = settle.settled(QStringLiteral("1213q001"), other, written, 0);
+        std::ignore = settle.settled(QStringLiteral("1213q001"), other,
+                                     written.addMSecs(c.looks.first().first - c.looks.first().second + 1000), 1000);
+        bool settled = false;
+        for (const auto& [wallMs, monotonicMs] : c.looks)
+            settled = settle.settled(QStringLiteral("1213q008"), head, written.addMSecs(wallMs), monotonicMs);
+        EXPECT_EQ(settled, c.settledAtLast);
     }
 }
 
@@ -145,6 +208,7 @@ public:
             step();
         return m_base.now();
     }
+    qint64 monotonicMs() const override { return m_base.monotonicMs(); }
     mutable int readings = 0;
     int at = 0;
     std::function<void()> step;
@@ -194,6 +258,54 @@ TEST_F(SentCopyTest, AFileRenamedOverTheQueuedOneNeverGoesOutUnderTheOthersText)
         EXPECT_TRUE(fileBytes(QStringLiteral("out/1213q008")) == unsent
                     || fileBytes(QStringLiteral("out/1213q008.brd")) == unsent)
             << journalText().toStdString();
+    }
+}
+
+// A folder without RENAME_NOREPLACE (the rename a link and an unlink) or one that
+// numbers its files by path gives the queued file set aside a new inode number:
+// where only that differs, its bytes decide. Played here by another file of the
+// same time put in its place after its last look.
+TEST_F(SentCopyTest, ATakenFileWhoseIdentityAloneChangedIsNotSetAsideAsChanged)
+{
+    const QByteArray first = "MOSKVA PETROVU=\r\n";
+    const struct {
+        const char* name;
+        QByteArray replacement;
+        bool setAside;
+    } cases[] = {
+        {"the same bytes", first, false},
+        {"other bytes of the same size", "KIEV SIDOROVU =\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        m_line->MakeWorkDayFolders(m_status.workingDay);
+        m_status.SendingFile.clear();
+        m_status.NumberOutput = 0;
+        m_channel->sent.clear();
+        m_channel->buffer.clear();
+        writeFile(QStringLiteral("out/1213q008"), first);
+        const QDateTime written = QFileInfo(path(QStringLiteral("out/1213q008"))).lastModified();
+        auto clock = std::make_shared<SteppingClock>(m_clock);
+        // After the look that found it unchanged since the read.
+        clock->at = 2;
+        clock->step = [&] {
+            writeFile(QStringLiteral("out/other"), c.replacement);
+            QFile other(path(QStringLiteral("out/other")));
+            ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(other.setFileTime(written, QFileDevice::FileModificationTime));
+            ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("out/other"))).constData(),
+                               QFile::encodeName(path(QStringLiteral("out/1213q008"))).constData()),
+                      0);
+        };
+        m_services.clock = clock;
+        ASSERT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+        m_services.clock = m_clock.borrowed();
+        EXPECT_EQ(m_channel->sent.count(first), 1);
+        EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("out/1213q008.brd"))), c.setAside);
+        EXPECT_EQ(journalHas(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПРИ ОТПРАВКЕ")), c.setAside) << journalText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/1213q008"))));
     }
 }
 

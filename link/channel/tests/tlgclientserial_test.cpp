@@ -153,6 +153,30 @@ TEST_F(SerialChannelTest, CodesBeyondOneCreditWaitForTheNext)
     EXPECT_TRUE(c->HasDataToSend());
 }
 
+// A transmission dropped mid-way (the line cut, the adapter stalled) leaves the
+// receiver in a register no one knows: the next text starts with its shift.
+TEST_F(SerialChannelTest, TheTextAfterADroppedOneStartsWithItsShift)
+{
+    auto c = client();
+    c->SetSerial(QStringLiteral("COM1"), 50, 1);
+    ASSERT_TRUE(adapterGot("e"));
+    const QByteArray cyrillic = "\x86\x86\x86\x86\x86\x86\x86\x86"; // Ж in code page 866
+    c->Send(cyrillic);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 1; }));
+    ASSERT_TRUE(channelSettled());
+    c->ClearSendBuffer();
+    EXPECT_FALSE(c->HasDataToSend());
+    m_adapter.clearReceived();
+    c->Send(cyrillic.left(2));
+    m_adapter.write(QByteArray("\x2F", 1)); // a credit of 15
+    std::array<unsigned char, 8> codes{};
+    unsigned char reg = kMtk2Unknown;
+    const int n = EncodeMtk2(codes, cyrillic.left(2), reg);
+    ASSERT_EQ(n, 3);
+    EXPECT_TRUE(adapterGot("e" + QByteArray(reinterpret_cast<const char*>(codes.data()), n)))
+        << m_adapter.received().toHex().toStdString();
+}
+
 TEST_F(SerialChannelTest, FailuresCloseOrWait)
 {
     auto c = client();

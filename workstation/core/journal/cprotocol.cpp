@@ -30,23 +30,10 @@ namespace {
 const QString kCommon = QStringLiteral("COMMON");
 const QString kDateErrorFile = QStringLiteral("date_err.log");
 const QString kLogExtension = QStringLiteral(".log");
-constexpr qint64 kMsPerDay = 24 * 3600 * 1000;
 constexpr qint64 kMsPerMinute = 60 * 1000;
 constexpr qint64 kBytesPerKilobyte = 1024;
 // Lines held while the file cannot be written: a day of a busy workplace fits.
 constexpr qsizetype kMostHeldBytes = 16 * 1024 * 1024;
-
-// Day zero of the old date-time type: an unset upload time is within its first day.
-const QDateTime kDayZero(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-
-qint64 sinceDayZero(const QString& utcStamp)
-{
-    if (!isValidStamp(utcStamp))
-        return 0;
-    QDateTime t = QDateTime::fromString(utcStamp, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    t.setTimeZone(QTimeZone::utc());
-    return kDayZero.msecsTo(t);
-}
 
 // 17 digits YYYYMMDDhhmmssmmm as "YYYY-MM-DD hh:mm:ss.mmm", or "" when no valid time.
 QString stampOfDigits(const QString& digits)
@@ -135,7 +122,6 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
     m_connection.setTraced(false);
     readSettings(settings);
     readLocalClock();
-    m_lastUpload = 0;
     if (!m_cfg.valid) {
         ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Формат INI-файла неверен\nПродолжение работы невозможно"),
                       platform::MsgIcon::Error);
@@ -258,16 +244,22 @@ void CProtocol::RefreshTime()
 
 bool CProtocol::uploadDue()
 {
-    const qint64 now = sinceDayZero(m_utcStamp);
-    if (m_lastUpload >= 0 && m_lastUpload < kMsPerDay)
-        m_lastUpload = now;
+    // Time that passed, not what the clock reads: a step of the wall clock (or of
+    // the server's, whose time the journal may carry) neither hastens nor holds it.
+    const qint64 now = m_clock.monotonicMs();
+    if (!m_lastUploadMs)
+        m_lastUploadMs = now;
     // The interval is a time of day: whole days of it are dropped.
     const int minutes = m_cfg.flushInterval;
     const qint64 interval = minutes < 0 ? 0 : ((minutes / 60) % 24) * 60 * kMsPerMinute + (minutes % 60) * kMsPerMinute;
-    if (now >= m_lastUpload + interval)
-        return true;
     const QFileInfo file(m_logFile.PlaceOf(CurrentFilePath()));
-    return !file.isSymLink() && file.exists() && file.size() > qint64(m_cfg.fileMaxSize) * kBytesPerKilobyte;
+    const bool due = now - *m_lastUploadMs >= interval
+        || (!file.isSymLink() && file.exists() && file.size() > qint64(m_cfg.fileMaxSize) * kBytesPerKilobyte);
+    // The upload follows at once; noted here, where the clock is sure to be alive
+    // (the last upload runs as the journal is destroyed).
+    if (due)
+        m_lastUploadMs = now;
+    return due;
 }
 
 int CProtocol::AppendLine(const QString& text, const QString& fileName, int type)
@@ -376,7 +368,6 @@ void CProtocol::Upload(const QString& path)
         AppendLine(QStringLiteral("Ошибка загрузки протокола в MySQL!"), DailyFileName(), kRecordError);
     else
         uploadHeldLines();
-    m_lastUpload = sinceDayZero(m_utcStamp);
 }
 
 // Lines the file could not take reach the day tables all the same; what the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "workstation/core/journal/cfile.h"
@@ -154,7 +156,7 @@ private:
     QString m_utcStamp;
     QString m_work;
     PROTOCOL_CFG m_cfg;
-    qint64 m_lastUpload = 0; // ms since 1899-12-30 UTC; under a day = not yet set
+    std::optional<qint64> m_lastUploadMs; // on the monotonic clock; none yet: counts from the first line
     std::deque<HeldLine> m_held;
     qsizetype m_heldBytes = 0;
     qsizetype m_droppedLines = 0; // the oldest held lines let go past the memory bound

@@ -12,8 +12,13 @@
 #include "workstation/telegrams/record/tlgrecord.h"
 #include "workstation/telegrams/services/tlgsql.h"
 
+#include "platform/crashpoint.h"
+
 #include <QDir>
 #include <QFile>
+
+#include <tuple>
+#include <utility>
 
 namespace workstation {
 
@@ -22,7 +27,8 @@ namespace {
 constexpr int kSecondsPerHour = 3600;
 constexpr int kTransferKindUrgent = 2;
 constexpr int kNoOutForm = 13;
-// Where an imported file waits while its ARC name is taken: a dot-name the scans skip.
+// Where a received file waits from its claim until its row is written (and while
+// its ARC name is taken): a dot-name the scans skip.
 const QString kClaimSuffix = QStringLiteral(".import");
 
 // The mark the link program gives a received telegram it cannot take.
@@ -256,8 +262,9 @@ int TlgFileExchange::ScanInTlgFiles()
     if (!m_scanInAllowed)
         return 0;
     QString folder = InRoot();
+    const bool recover = !std::exchange(m_claimsRecovered, true);
     if (m_config.scanAllDirs)
-        return ScanInTlgDir(folder);
+        return ScanInTlgDir(folder, recover);
     // Never through a link in the day folder's place: no claim or append there.
     folder += DayFolderName();
     if (!IsRealFolder(folder)) {
@@ -265,17 +272,20 @@ int TlgFileExchange::ScanInTlgFiles()
             listExchangeFolder(InRoot());
         return 0;
     }
-    return ScanInTlgDir(folder + QLatin1Char('/'));
+    return ScanInTlgDir(folder + QLatin1Char('/'), recover);
 }
 
-int TlgFileExchange::ScanInTlgDir(const QString& folder)
+int TlgFileExchange::ScanInTlgDir(const QString& folder, bool recover)
 {
+    // What a killed run claimed and did not finish, once a run, before anything new.
+    if (recover)
+        recoverClaims(folder);
     for (const QString& name : listExchangeFolder(folder)) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
         const QString path = folder + name;
         if (IsRealFolder(path)) {
-            ScanInTlgDir(path + QLatin1Char('/'));
+            ScanInTlgDir(path + QLatin1Char('/'), recover);
             continue;
         }
         if (!IsRegularFile(path) || SplitTlgFileName(name).extension.isEmpty() || IsArcName(name))
@@ -325,50 +335,92 @@ bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
         message(QStringLiteral("!!! Ошибка загрузки файла телеграммы !!!\nFullFileName= ") + path);
         return false;
     }
-    const std::optional<QString> database = SqlIdentifier(m_config.tlgDatabase);
-    if (!database)
+    if (!SqlIdentifier(m_config.tlgDatabase))
         return false;
 
-    // Claimed before the insert, so that a file is never stored twice: under its
-    // ARC name, or, when that is taken, under a dot-name appended to it afterwards.
-    const QString folder = info.absolutePath() + QLatin1Char('/');
-    const QString arcPath = folder + kArcPrefix + fileName;
-    const bool arcTaken = PathExists(arcPath);
-    const QString claimed = arcTaken ? folder + QLatin1Char('.') + fileName + kClaimSuffix : arcPath;
+    // Claimed before the insert, so that a file is never stored twice: under a
+    // dot-name the scans skip, which takes its ARC name (or is appended to the
+    // file there) only once its row is written. A run killed between leaves the
+    // claim, and the next run's first scan finishes it (recoverClaims).
+    const QString claimed = info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + fileName + kClaimSuffix;
     if (const platform::RenameOutcome renamed = platform::renameNoReplace(path, claimed); !renamed) {
         message(QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + path + QStringLiteral("': ")
                 + renamed.reason());
         return false;
     }
+    platform::crashPoint("received-file-claimed");
+    return storeClaimed(claimed, path, bytes, false, id);
+}
 
-    const TlgOperator op = m_host.Operator();
-    const QString sql = QStringLiteral("insert into ") + *database + QStringLiteral(".tlg  set tws=")
-        + QString::number(m_config.number) + QStringLiteral(",os=") + QString::number(m_config.depart)
-        + QStringLiteral(",DATETIME = now(),direct = 1,DAY_NUMBER =") + QString::number(n.extension.toInt())
-        + QStringLiteral(",CATEGORY = 0,OPER_ID = ") + QString::number(op.id) + QStringLiteral(",OPER_DT = ")
-        + OperDtLiteral(op.operDt) + QStringLiteral(",OPERNAME = ") + SqlCp1251Literal(op.name) + QStringLiteral(",text = ")
-        + ToSqlHex(ReceivedTextToCp1251(bytes)) + QStringLiteral(",status = 1");
-    if (DbExecSQL(&m_inputQuery, sql, 0, 1) != 0) {
-        if (const platform::RenameOutcome back = platform::renameNoReplace(claimed, path); !back)
-            m_journal.Record(kRecordError,
-                             QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + claimed + QStringLiteral("': ")
-                                 + back.reason());
-        message(QStringLiteral("!!! Ошибка обновления БД телеграмм !!!\n сут. номер=") + n.number + QStringLiteral(" исх.номер=")
-                + n.extension);
-        return false;
-    }
+int TlgFileExchange::receivedRowOf(const QString& claimed, int channelNumber, const QByteArray& bytes)
+{
+    const std::optional<QString> database = SqlIdentifier(m_config.tlgDatabase);
+    // Its row, were it written, came after the link program wrote the file (the
+    // claim keeps its time): two days before that allow for the server's clock
+    // against this computer's, and keep the look an index range.
+    const QDateTime written = QFileInfo(claimed).lastModified();
+    const QDateTime from = (written.isValid() && written < m_clock.now() ? written : m_clock.now()).addDays(-2);
+    const QString sql = QStringLiteral("select id from ") + *database + QStringLiteral(".tlg where ")
+        + SqlFromDay(QStringLiteral("DATETIME"), from.date()) + QStringLiteral(" and direct = 1 and tws = ")
+        + QString::number(m_config.number) + QStringLiteral(" and os = ") + QString::number(m_config.depart)
+        + QStringLiteral(" and DAY_NUMBER = ") + QString::number(channelNumber) + QStringLiteral(" and cast(text as binary) = ")
+        + ToSqlHex(ReceivedTextToCp1251(bytes)) + QStringLiteral(" order by id limit 1");
+    if (DbExecSQL(&m_inputQuery, sql, 1, 1) != 0)
+        return -1;
+    if (m_inputQuery.isEmpty())
+        return 0;
+    m_inputQuery.first();
+    return DbGetInt(&m_inputQuery, QStringLiteral("id"));
+}
 
-    if (arcTaken) {
-        message(QStringLiteral("!!! Файл вх. телеграммы '") + path + QStringLiteral("' будет дописан к '") + arcPath
-                + QLatin1Char('\''));
-        if (const platform::Outcome appended = AppendAsLine(arcPath, bytes))
-            (void)platform::removeRegularFile(claimed);
-        else
-            message(QStringLiteral("!!! Файл вх. телеграммы '") + claimed + QStringLiteral("' оставлен: ")
-                    + appended.text(QStringLiteral("не удалось дописать его к файлу"), arcPath));
-    }
-
+bool TlgFileExchange::storeClaimed(const QString& claimed, const QString& path, const QByteArray& bytes, bool recovering, int& id)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    const QString arcPath = QFileInfo(path).absolutePath() + QLatin1Char('/') + kArcPrefix + fileName;
+    const TlgFileName n = SplitTlgFileName(fileName);
+    const std::optional<QString> database = SqlIdentifier(m_config.tlgDatabase);
     id = 0;
+    // A telegram whose row is already there (the same channel number and text) is
+    // not written twice: a run killed after its insert, or the centre's repetition
+    // of a telegram taken before.
+    const int existing = receivedRowOf(claimed, n.extension.toInt(), bytes);
+    if (existing > 0) {
+        m_journal.Record(
+            kRecordMessage,
+            (recovering
+                 ? QStringLiteral("Вх. телеграмма '") + claimed + QStringLiteral("', взятая до останова, уже записана в БД (ID=")
+                 : QStringLiteral("Повтор вх. телеграммы '") + path + QStringLiteral("' не записан: она уже в БД (ID="))
+                + idText(existing) + QLatin1Char(')'));
+    } else {
+        const TlgOperator op = m_host.Operator();
+        const QString sql = QStringLiteral("insert into ") + *database + QStringLiteral(".tlg  set tws=")
+            + QString::number(m_config.number) + QStringLiteral(",os=") + QString::number(m_config.depart)
+            + QStringLiteral(",DATETIME = now(),direct = 1,DAY_NUMBER =") + QString::number(n.extension.toInt())
+            + QStringLiteral(",CATEGORY = 0,OPER_ID = ") + QString::number(op.id) + QStringLiteral(",OPER_DT = ")
+            + OperDtLiteral(op.operDt) + QStringLiteral(",OPERNAME = ") + SqlCp1251Literal(op.name) + QStringLiteral(",text = ")
+            + ToSqlHex(ReceivedTextToCp1251(bytes)) + QStringLiteral(",status = 1");
+        if (existing < 0 || DbExecSQL(&m_inputQuery, sql, 0, 1) != 0) {
+            // Back in the queue for the next scan; a claim being recovered stays one.
+            if (!recovering) {
+                if (const platform::RenameOutcome back = platform::renameNoReplace(claimed, path); !back)
+                    m_journal.Record(kRecordError,
+                                     QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + claimed
+                                         + QStringLiteral("': ") + back.reason());
+            }
+            message(QStringLiteral("!!! Ошибка обновления БД телеграмм !!!\n сут. номер=") + n.number
+                    + QStringLiteral(" исх.номер=") + n.extension);
+            return false;
+        }
+        platform::crashPoint("received-row-written");
+        if (recovering)
+            m_journal.Record(kRecordMessage,
+                             QStringLiteral("Вх. телеграмма '") + claimed
+                                 + QStringLiteral("', взятая до останова, записана в БД"));
+    }
+
+    archiveClaimed(claimed, path, arcPath, bytes);
+    if (existing > 0)
+        return false;
     if (DbExecSQL(&m_inputQuery, QStringLiteral("select last_insert_id() as last_id"), 1, 1) != 0) {
         message(QStringLiteral("Телеграмма получнена и записана в БД,\nно не удалось получить её ID"));
         return true;
@@ -378,6 +430,49 @@ bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
     m_host.SetExchangeStatus(QStringLiteral("ВХОД ТЛГ сут.N=") + n.number + QStringLiteral(" исх.N=") + n.extension);
     m_host.RefreshTlgList();
     return true;
+}
+
+void TlgFileExchange::archiveClaimed(const QString& claimed, const QString& path, const QString& arcPath, const QByteArray& bytes)
+{
+    // Under its ARC name where that is free; a name taken keeps both (the rename never replaces).
+    const platform::RenameOutcome named = platform::renameNoReplace(claimed, arcPath);
+    if (named)
+        return;
+    if (!named.targetExists()) {
+        message(QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + claimed + QStringLiteral("': ")
+                + named.reason());
+        return;
+    }
+    // The same bytes are there already: the repetition adds nothing to the archive.
+    QByteArray archived;
+    if (IsRegularFile(arcPath) && LoadTlgFile(m_ui, arcPath, archived) && archived == bytes) {
+        (void)platform::removeRegularFile(claimed);
+        return;
+    }
+    message(QStringLiteral("!!! Файл вх. телеграммы '") + path + QStringLiteral("' будет дописан к '") + arcPath
+            + QLatin1Char('\''));
+    if (const platform::Outcome appended = AppendAsLine(arcPath, bytes))
+        (void)platform::removeRegularFile(claimed);
+    else
+        message(QStringLiteral("!!! Файл вх. телеграммы '") + claimed + QStringLiteral("' оставлен: ")
+                + appended.text(QStringLiteral("не удалось дописать его к файлу"), arcPath));
+}
+
+void TlgFileExchange::recoverClaims(const QString& folder)
+{
+    for (const QString& name : platform::listFolder(folder, QLatin1Char('.') + QStringLiteral("*") + kClaimSuffix)) {
+        const QString fileName = name.mid(1, name.size() - 1 - kClaimSuffix.size());
+        const TlgFileName n = SplitTlgFileName(fileName);
+        if (fileName.isEmpty() || IsArcName(fileName) || !IsDigitsOnly(n.number) || !IsDigitsOnly(n.extension)
+            || n.extension.isEmpty())
+            continue;
+        const QString claimed = folder + name;
+        QByteArray bytes;
+        if (!IsRegularFile(claimed) || !LoadTlgFile(m_ui, claimed, bytes))
+            continue;
+        int id = 0;
+        std::ignore = storeClaimed(claimed, folder + fileName, bytes, true, id);
+    }
 }
 
 } // namespace workstation

@@ -99,7 +99,16 @@ public:
 
 private:
     void ScanOutTlgDir(const QString& folder, bool intoSubfolders);
-    int ScanInTlgDir(const QString& folder);
+    int ScanInTlgDir(const QString& folder, bool recover);
+    // The claimed file's row written (unless one with its channel number and text
+    // is there already), then the file archived; path is its name before the claim.
+    bool storeClaimed(const QString& claimed, const QString& path, const QByteArray& bytes, bool recovering, int& id);
+    // The id of the received row holding the file's channel number and text, 0 for
+    // none, -1 where the server could not tell.
+    int receivedRowOf(const QString& claimed, int channelNumber, const QByteArray& bytes);
+    void archiveClaimed(const QString& claimed, const QString& path, const QString& arcPath, const QByteArray& bytes);
+    // The claims of folder a killed run left: each finished as the run would have.
+    void recoverClaims(const QString& folder);
     // The folder's telegram files and folders; a link, FIFO or device in it gets
     // one journal line while it stays.
     QStringList listExchangeFolder(const QString& folder);
@@ -122,6 +131,7 @@ private:
     // By folder: a scan stops at the first file it takes, so each folder's listing is whole.
     QHash<QString, platform::PassedOverNotices> m_passedOver;
     bool m_scanInAllowed = false;
+    bool m_claimsRecovered = false;
     // The first scan takes what a killed run's telegram writes left.
     bool m_outSwept = false;
 };

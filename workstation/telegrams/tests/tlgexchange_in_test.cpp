@@ -187,6 +187,76 @@ TEST_F(TlgExchangeTest, AFileWhoseArcNameIsTakenIsAppendedToIt)
     EXPECT_TRUE(m_ui.lines[2].endsWith(QString::fromLocal8Bit(std::strerror(EEXIST)))) << m_ui.lines[2].toStdString();
 }
 
+// A run killed between its claim of a received file and its row (a locked table,
+// a kill -9), or between the row and the ARC name: the next run's first scan
+// finishes the claim, so the telegram reaches the list once.
+TEST_F(TlgExchangeTest, AClaimAKilledRunLeftIsImportedOnceAtTheNextStart)
+{
+    const QByteArray bytes = cp1251(QStringLiteral("077 ТЕКСТ\r\n"));
+    const struct {
+        const char* name;
+        bool rowWritten;
+    } cases[] = {
+        {"killed before its row", false},
+        {"killed after its row", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
+        QDir(in("1217")).removeRecursively();
+        m_journal.lines.clear();
+        m_clock.set(QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
+        ASSERT_TRUE(testsupport::writeFile(in("1217/1217u777.077"), bytes));
+        if (c.rowWritten) {
+            m_exchange->AllowScanIn();
+            ASSERT_GT(m_exchange->ScanInTlgFiles(), 0);
+            // What the kill left: the row, and the file still under its claim.
+            ASSERT_TRUE(QFile::rename(in("1217/ARC1217u777.077"), in("1217/.1217u777.077.import")));
+        } else {
+            ASSERT_TRUE(QFile::rename(in("1217/1217u777.077"), in("1217/.1217u777.077.import")));
+        }
+        // The next run.
+        const TlgExchangeConfig config = m_exchange->Config();
+        m_exchange.emplace(m_main, m_tlg, m_journal, m_host, m_clock, m_ui);
+        m_exchange->SetConfig(config);
+        m_exchange->AllowScanIn();
+        m_exchange->ScanInTlgFiles();
+        m_exchange->ScanInTlgFiles();
+        EXPECT_EQ("1", value("select count(*) from tlg"));
+        EXPECT_EQ(QString::fromLatin1(bytes.toHex().toUpper()),
+                  value("select hex(text) from tlg where direct = 1 and DAY_NUMBER = 77"));
+        EXPECT_EQ(QStringList{"ARC1217u777.077"}, QDir(in("1217")).entryList(QDir::Files | QDir::Hidden));
+        EXPECT_EQ(bytes, testsupport::readFile(in("1217/ARC1217u777.077")));
+        EXPECT_EQ(m_journal.lines.filter(QStringLiteral("взятая до останова")).size(), 1)
+            << m_journal.lines.join('\n').toStdString();
+        EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
+    }
+}
+
+// The centre's repetition of a telegram already taken (the same name, channel
+// number and text) is neither a second row nor appended to the archive: it is
+// journalled and goes. Another text under a taken name is a telegram of its own.
+TEST_F(TlgExchangeTest, TheSameTelegramReceivedTwiceIsOneRow)
+{
+    m_exchange->AllowScanIn();
+    const QByteArray bytes = cp1251(QStringLiteral("045 ТЕКСТ\r\n"));
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q123.045"), bytes));
+    ASSERT_GT(m_exchange->ScanInTlgFiles(), 0);
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q123.045"), bytes));
+    EXPECT_EQ(0, m_exchange->ScanInTlgFiles());
+    EXPECT_EQ("1", value("select count(*) from tlg"));
+    EXPECT_EQ(QStringList{"ARC1213q123.045"}, QDir(in("1213")).entryList(QDir::Files | QDir::Hidden));
+    EXPECT_EQ(bytes, testsupport::readFile(in("1213/ARC1213q123.045")));
+    EXPECT_EQ(m_journal.lines.filter(QStringLiteral("Повтор вх. телеграммы '") + in("1213/1213q123.045")).size(), 1)
+        << m_journal.lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
+
+    // The same text in another case is another text.
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q123.045"), cp1251(QStringLiteral("045 текст\r\n"))));
+    EXPECT_GT(m_exchange->ScanInTlgFiles(), 0);
+    EXPECT_EQ("2", value("select count(*) from tlg"));
+}
+
 TEST_F(TlgExchangeTest, AFailedInsertLeavesTheFileForTheNextScanAndNeverGivesTwoRows)
 {
     m_exchange->AllowScanIn();

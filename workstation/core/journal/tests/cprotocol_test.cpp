@@ -237,16 +237,20 @@ TEST_F(CProtocolTest, UploadTriggers)
         int flushMinutes;
         int minutesLater;
         bool upload;
+        int clockStepMinutes = 0; // the wall clock stepped, between the lines
     };
     const Case cases[] = {
-        {0, 0, true}, {90, 0, false}, {90, 89, false}, {90, 90, true}, {1500, 59, false}, {1500, 60, true},
+        {0, 0, true},      {90, 0, false},   {90, 89, false},      {90, 90, true},
+        {1500, 59, false}, {1500, 60, true}, {90, 10, false, 120}, {90, 90, true, -120},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.flushMinutes << " after " << c.minutesLater);
+        SCOPED_TRACE(testing::Message() << c.flushMinutes << " after " << c.minutesLater << ", stepped " << c.clockStepMinutes);
         QDir(m_dir.filePath(QStringLiteral("log"))).removeRecursively();
         m_clock.set(kStart);
         auto j = journal(1, c.flushMinutes, 1000);
         j->Message(QStringLiteral("first"));
+        // Not into another day's file.
+        m_clock.set(kStart.addSecs(qint64(c.clockStepMinutes) * 60));
         if (c.minutesLater > 0) {
             m_clock.advance(qint64(c.minutesLater) * 60 * 1000);
             j->Message(QStringLiteral("second"));
