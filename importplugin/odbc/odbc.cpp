@@ -221,6 +221,17 @@ QString Connection::infoText(SQLUSMALLINT item) const
     return fromWide(buffer.data(), std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), buffer.size() - 1));
 }
 
+bool Connection::connectionDead() const
+{
+    if (!m_connected)
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    // Some drivers ask their server: the watch keeps a silent one from holding us.
+    const SocketWatch::Call waiting = call();
+    const SQLRETURN rc = SQLGetConnectAttrW(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
+}
+
 QString Connection::currentCatalog() const
 {
     if (!m_connected)

@@ -70,6 +70,9 @@ public:
     unsigned silenceSeconds() const { return m_silenceSeconds; }
     // Whether a call waited on a server that did not answer, and the connection was cut.
     bool wentSilent() const { return m_watch && m_watch->silent(); }
+    // Whether the driver finds the connection gone (its server closed it or ended
+    // its session); false when it cannot tell.
+    bool connectionDead() const;
     // Where the connection reaches its server ("127.0.0.1:5432"); empty when unknown.
     QString serverAddress() const { return m_watch ? m_watch->peer() : QString(); }
     // A call on the connection that may wait on its server, watched while the object lives.
