@@ -40,7 +40,8 @@ const QList<CatalogTable>& Catalog::tables()
     {
         odbc::Statement statement(m_connection);
         // Without the current catalog some drivers list the tables of every database.
-        statement.tables(m_connection.currentCatalog(), QStringLiteral("TABLE"));
+        statement.tables(m_connection.currentCatalog(), QStringLiteral("TABLE"),
+                         m_connection.infoNumber(SQL_SCHEMA_USAGE) & SQL_SU_DML_STATEMENTS);
         while (statement.fetch()) {
             CatalogTable table;
             table.catalog = statement.text(tcCatalog);

@@ -62,6 +62,8 @@ public:
 
     // An SQLGetInfo text; empty when the driver gives none.
     QString infoText(SQLUSMALLINT item) const;
+    // An SQLGetInfo bit mask or count; 0 when the driver gives none.
+    SQLUINTEGER infoNumber(SQLUSMALLINT item) const;
     // The connection's current catalog, empty when the driver reports none.
     QString currentCatalog() const;
     SQLHDBC handle() const { return m_dbc; }
@@ -106,8 +108,9 @@ public:
     void check(SQLRETURN rc) const;
 
     void execDirect(const QString& sql);
-    // Catalog calls; an empty catalog or schema is passed as "any".
-    void tables(const QString& catalog, const QString& tableTypes);
+    // Catalog calls; an empty catalog or schema is passed as "any". A driver with
+    // schemas lists only its current schema's tables unless allSchemas asks for all.
+    void tables(const QString& catalog, const QString& tableTypes, bool allSchemas = false);
     void columns(const QString& catalog, const QString& schema, const QString& table);
     void statistics(const QString& catalog, const QString& schema, const QString& table);
     void primaryKeys(const QString& catalog, const QString& schema, const QString& table);

@@ -799,9 +799,12 @@ TEST_F(TransferTest, MariaDbTablesDifferingInCaseArriveApart)
 TEST_F(TransferTest, TextKeepsItsCharactersInALatin1Database)
 {
     rows("alter database `" + m_target->name().toUtf8() + "` character set latin1");
-    m_config->resetSqlite({QStringLiteral("create table words (id integer primary key, w varchar(20), t text)"),
-                           QString::fromUtf8("insert into words values (1, 'Привет мир', '日本語😀'), (2, 'Grüße', '')")});
-    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("words")});
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists words", source);
+    query(m_config->db(), "create table words (id int primary key, w varchar(20), t text) default charset utf8mb4", source);
+    query(m_config->db(),
+          QString::fromUtf8("insert into words values (1, 'Привет мир', '日本語😀'), (2, 'Grüße', '')").toUtf8(), source);
+    transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("words")});
     EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
     EXPECT_EQ(dump(rows("select id, hex(w), hex(t) from words order by id")),
               dump({{text("1"), QString::fromUtf8("Привет мир").toUtf8().toHex().toUpper(),
