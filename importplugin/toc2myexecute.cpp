@@ -598,9 +598,10 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
             m_targetWatch = &targetWatch;
             const auto forgetWatch = qScopeGuard([this] { m_targetWatch = nullptr; });
             for (const QString& name : std::as_const(NotFound))
-                countError(log, QStringLiteral("Table %1 is not imported: the source has no table of that name, or several "
-                                               "differing only in case")
-                                    .arg(name));
+                countError(log,
+                           QStringLiteral("Table %1 is not imported: the source has no table of that name, or several "
+                                          "differing only in case")
+                               .arg(name));
             readSourceTraits(source);
             // Text goes as utf8mb4; a database of another default would store what its
             // set lacks as "?" on a server that does not refuse it.

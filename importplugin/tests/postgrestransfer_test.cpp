@@ -76,8 +76,9 @@ TEST_F(PostgresTransferTest, EverySchemaAndCaseOfATableNameIsReadFromItsOwnTable
              {QStringLiteral("konten"), QStringLiteral("Buch-Haltung.konten"), QStringLiteral("Buch-Haltung.buchungen"),
               QStringLiteral("Users"), QStringLiteral("users"), QStringLiteral("USERS")});
     EXPECT_EQ(m_overall, finishedWithErrors(1)) << log().constData();
-    EXPECT_EQ(errorLog(), QByteArray("Table USERS is not imported: the source has no table of that name, or several differing "
-                                     "only in case\r\n"));
+    EXPECT_EQ(errorLog(),
+              QByteArray("Table USERS is not imported: the source has no table of that name, or several differing "
+                         "only in case\r\n"));
     EXPECT_TRUE(log().contains("Note: table Buch-Haltung.konten: created as konten_2, as the target may not tell its name from "
                                "konten's\r\n"))
         << log().constData();

@@ -802,8 +802,8 @@ TEST_F(TransferTest, TextKeepsItsCharactersInALatin1Database)
     const QByteArray source = m_config->mariaDbSource().toUtf8();
     query(m_config->db(), "drop table if exists words", source);
     query(m_config->db(), "create table words (id int primary key, w varchar(20), t text) default charset utf8mb4", source);
-    query(m_config->db(),
-          QString::fromUtf8("insert into words values (1, 'Привет мир', '日本語😀'), (2, 'Grüße', '')").toUtf8(), source);
+    query(m_config->db(), QString::fromUtf8("insert into words values (1, 'Привет мир', '日本語😀'), (2, 'Grüße', '')").toUtf8(),
+          source);
     transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("words")});
     EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
     EXPECT_EQ(dump(rows("select id, hex(w), hex(t) from words order by id")),
