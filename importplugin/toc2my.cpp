@@ -165,9 +165,11 @@ void Toc2my::Prepare(Catalog& catalog, const QStringList& names)
 
 void Toc2my::ReadCatalog(Catalog& catalog, const QStringList& names)
 {
-    // Catalog errors shorten the source model without a message.
+    // A catalog that cannot be listed leaves each name asked for unread, and named.
+    qsizetype next = 0;
     try {
-        for (const QString& name : names) {
+        for (; next < names.size(); ++next) {
+            const QString& name = names[next];
             const CatalogTable* found = catalog.find(name);
             if (!found) {
                 NotFound.append(name);
@@ -189,6 +191,7 @@ void Toc2my::ReadCatalog(Catalog& catalog, const QStringList& names)
             }
         }
     } catch (const std::exception&) {
+        NotFound += names.mid(next);
     }
 }
 
