@@ -11,6 +11,8 @@ namespace {
 
 // Result columns of SQLTables, SQLColumns and SQLStatistics.
 enum TablesColumn { tcCatalog = 1, tcSchema = 2, tcName = 3, tcRemarks = 5 };
+// The table each row of SQLColumns, SQLStatistics and SQLPrimaryKeys is of.
+enum OwnerColumn { ocSchema = 2, ocName = 3 };
 enum ColumnsColumn {
     ccName = 4,
     ccDataType = 5,
@@ -35,34 +37,81 @@ const QList<CatalogTable>& Catalog::tables()
         return m_tables;
     m_tables.clear();
     m_valid = true;
-    odbc::Statement statement(m_connection);
-    // Without the current catalog some drivers list the tables of every database.
-    statement.tables(m_connection.currentCatalog(), QStringLiteral("TABLE"));
-    while (statement.fetch()) {
-        CatalogTable table;
-        table.catalog = statement.text(tcCatalog);
-        table.schema = statement.text(tcSchema);
-        table.name = statement.text(tcName);
-        table.remarks = statement.text(tcRemarks);
-        m_tables.append(table);
+    {
+        odbc::Statement statement(m_connection);
+        // Without the current catalog some drivers list the tables of every database.
+        statement.tables(m_connection.currentCatalog(), QStringLiteral("TABLE"),
+                         m_connection.infoNumber(SQL_SCHEMA_USAGE) & SQL_SU_DML_STATEMENTS);
+        while (statement.fetch()) {
+            CatalogTable table;
+            table.catalog = statement.text(tcCatalog);
+            table.schema = statement.text(tcSchema);
+            table.name = statement.text(tcName);
+            table.remarks = statement.text(tcRemarks);
+            m_tables.append(table);
+        }
     }
+    m_currentSchema = currentSchema();
     return m_tables;
+}
+
+QString Catalog::currentSchema() const
+{
+    QStringList schemas;
+    for (const CatalogTable& table : m_tables)
+        if (!table.schema.isEmpty() && !schemas.contains(table.schema))
+            schemas.append(table.schema);
+    if (schemas.size() < 2)
+        return schemas.value(0);
+    // A server with schemas names the one its unqualified names find.
+    try {
+        odbc::Statement statement(m_connection);
+        statement.execDirect(QStringLiteral("select current_schema()"));
+        if (statement.fetch())
+            return statement.text(1);
+    } catch (const odbc::OdbcError&) {
+    }
+    return {};
+}
+
+QString Catalog::shownName(const CatalogTable& table) const
+{
+    if (table.schema.isEmpty() || table.schema == m_currentSchema)
+        return table.name;
+    return table.schema + QLatin1Char('.') + table.name;
 }
 
 QStringList Catalog::tableNames()
 {
     QStringList names;
     for (const CatalogTable& table : tables())
-        names.append(table.name);
+        names.append(shownName(table));
     return names;
 }
 
 const CatalogTable* Catalog::find(const QString& name)
 {
-    for (const CatalogTable& table : tables())
-        if (table.name.compare(name, Qt::CaseInsensitive) == 0)
+    const CatalogTable* folded = nullptr;
+    int foldedCount = 0;
+    for (const CatalogTable& table : tables()) {
+        const QString shown = shownName(table);
+        if (shown == name)
             return &table;
-    return nullptr;
+        if (shown.compare(name, Qt::CaseInsensitive) == 0) {
+            folded = &table;
+            ++foldedCount;
+        }
+    }
+    return foldedCount == 1 ? folded : nullptr;
+}
+
+bool Catalog::isOf(const CatalogTable& table, odbc::Statement& statement)
+{
+    // Names are patterns to some drivers, compared ignoring case by others: only
+    // the rows of this very table are its own.
+    const QString schema = statement.text(ocSchema);
+    const QString name = statement.text(ocName);
+    return name == table.name && (table.schema.isEmpty() || schema.isEmpty() || schema == table.schema);
 }
 
 void Catalog::readColumns(const CatalogTable& table, TocTable& target)
@@ -70,6 +119,8 @@ void Catalog::readColumns(const CatalogTable& table, TocTable& target)
     odbc::Statement statement(m_connection);
     statement.columns(table.catalog, table.schema, table.name);
     while (statement.fetch()) {
+        if (!isOf(table, statement))
+            continue;
         TocColumn& column = target.Columns.Add();
         column.Name = statement.text(ccName);
         column.DataType = static_cast<qint16>(statement.integer(ccDataType));
@@ -97,6 +148,8 @@ void Catalog::readIndexes(const CatalogTable& table, TocTable& target)
     int order = 0;
     while (statement.fetch()) {
         // Some drivers give the values of a row only in column order.
+        if (!isOf(table, statement))
+            continue;
         const bool unique = statement.integer(scNonUnique) == 0;
         const QString name = statement.text(scIndexName);
         const bool tableStatistics = statement.integer(scType) == SQL_TABLE_STAT;
@@ -164,7 +217,8 @@ QStringList Catalog::primaryKey(const CatalogTable& table)
         statement.primaryKeys(table.catalog, table.schema, table.name);
         std::map<qint64, QString> columns;
         while (statement.fetch())
-            columns[statement.integer(pkOrdinal)] = statement.text(pkColumnName);
+            if (isOf(table, statement))
+                columns[statement.integer(pkOrdinal)] = statement.text(pkColumnName);
         QStringList key;
         for (const auto& column : columns)
             key.append(column.second);

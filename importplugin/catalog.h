@@ -9,7 +9,8 @@ namespace ilquent {
 
 namespace odbc {
 class Connection;
-}
+class Statement;
+} // namespace odbc
 
 struct CatalogTable {
     QString catalog;
@@ -29,8 +30,12 @@ public:
 
     void invalidate() { m_valid = false; }
     const QList<CatalogTable>& tables();
+    // Each table's shown name: "schema.name" for a table outside the connection's
+    // current schema, its name alone otherwise.
     QStringList tableNames();
-    // The table of that name ignoring case, of any owner; nullptr when none.
+    QString shownName(const CatalogTable& table) const;
+    // The table of that shown name; failing that, the one table whose shown name
+    // differs from it only in case. Nullptr when none, or when several would do.
     const CatalogTable* find(const QString& name);
 
     void readColumns(const CatalogTable& table, TocTable& target);
@@ -39,11 +44,17 @@ public:
     odbc::Connection& connection() const { return m_connection; }
 
 private:
+    // The schema the connection's unqualified names find, when the tables are of several.
+    QString currentSchema() const;
+    // Whether the current row of a catalog call names the table.
+    static bool isOf(const CatalogTable& table, odbc::Statement& statement);
     // The primary key's columns in key order; empty when the driver names none.
     QStringList primaryKey(const CatalogTable& table);
 
     odbc::Connection& m_connection;
     QList<CatalogTable> m_tables;
+    // The schema whose tables are shown by name alone.
+    QString m_currentSchema;
     bool m_valid = false;
 };
 

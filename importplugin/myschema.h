@@ -52,6 +52,12 @@ using TmyIndexes = Collection<TmyIndex>;
 struct TmyTable {
     QString Name;
     QString SourceName;
+    // The source table's schema, read qualified by it; empty for a source without schemas.
+    QString SourceSchema;
+    // The source's table as the user chose it ("schema.name" outside the current schema).
+    QString ShownName;
+    // Why the table is not created under the source's name; empty when it is.
+    QString Renamed;
     QString Comment;
     TmyColumns Columns;
     TmyIndexes Indexes;

@@ -36,6 +36,8 @@ using TocIndexes = Collection<TocIndex>;
 struct TocTable {
     QString Name;
     QString Schema;
+    // As the user chose it: "schema.name" outside the connection's current schema.
+    QString ShownName;
     QString Remarks;
     // Why the catalog could not give the columns; empty when it did.
     QString CatalogError;

@@ -8,6 +8,8 @@
 #include "mysqlaccess/model/keywordtexts.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ilquent {
 
@@ -147,6 +149,7 @@ void Toc2my::Clear()
 {
     Sources.Clear();
     Targets.Clear();
+    NotFound.clear();
 }
 
 void Toc2my::Prepare(Catalog& catalog, const QStringList& names)
@@ -162,15 +165,20 @@ void Toc2my::Prepare(Catalog& catalog, const QStringList& names)
 
 void Toc2my::ReadCatalog(Catalog& catalog, const QStringList& names)
 {
-    // Catalog errors shorten the source model without a message.
+    // A catalog that cannot be listed leaves each name asked for unread, and named.
+    qsizetype next = 0;
     try {
-        for (const QString& name : names) {
+        for (; next < names.size(); ++next) {
+            const QString& name = names[next];
             const CatalogTable* found = catalog.find(name);
-            if (!found)
+            if (!found) {
+                NotFound.append(name);
                 continue;
+            }
             TocTable& table = Sources.Add();
             table.Name = found->name;
             table.Schema = found->schema;
+            table.ShownName = catalog.shownName(*found);
             table.Remarks = found->remarks;
             try {
                 catalog.readColumns(*found, table);
@@ -183,16 +191,39 @@ void Toc2my::ReadCatalog(Catalog& catalog, const QStringList& names)
             }
         }
     } catch (const std::exception&) {
+        NotFound += names.mid(next);
     }
 }
 
 void Toc2my::Convert()
 {
     Targets.Clear();
+    // Target names the server may fold to one (tables of two schemas, or differing
+    // in case): each later one takes a name of its own.
+    std::vector<std::pair<QString, QString>> taken; // target name, shown source name
+    const auto holderOf = [&](const QString& name) {
+        for (const auto& [target, shown] : taken)
+            if (target.compare(name, Qt::CaseInsensitive) == 0)
+                return shown;
+        return QString();
+    };
     for (const TocTable& source : Sources) {
         TmyTable& table = Targets.Add();
+        const QString shown = source.ShownName.isEmpty() ? source.Name : source.ShownName;
         table.Name = leftCharacters(source.Name, kMaxIdentifierLength);
+        if (const QString holder = holderOf(table.Name); !holder.isEmpty()) {
+            QString name;
+            for (int n = 2; name.isEmpty() || !holderOf(name).isEmpty(); ++n) {
+                const QString suffix = QStringLiteral("_%1").arg(n);
+                name = leftCharacters(source.Name, kMaxIdentifierLength - int(suffix.size())) + suffix;
+            }
+            table.Renamed = QStringLiteral("created as %1, as the target may not tell its name from %2's").arg(name, holder);
+            table.Name = name;
+        }
+        taken.emplace_back(table.Name, shown);
         table.SourceName = source.Name;
+        table.SourceSchema = source.Schema;
+        table.ShownName = shown;
         table.Comment = leftCharacters(source.Remarks, kMaxTableCommentLength);
         for (const TocColumn& sourceColumn : source.Columns) {
             TmyColumn& column = table.Columns.Add();
@@ -380,7 +411,7 @@ QString Toc2my::BuildCreateTable(const TmyTable& table) const
     QString result = head + latin(kOpenParenthesis) + columns;
     if (!indexes.isEmpty())
         result += QStringLiteral(" ,") + indexes;
-    return result + latin(kCloseParenthesis) + latin(kSemicolon);
+    return result + latin(kCloseParenthesis) + m_tableCharset + latin(kSemicolon);
 }
 
 QString Toc2my::BuildColumnDef(const TmyColumn& column) const

@@ -47,6 +47,9 @@ public:
 
     TocTables Sources;
     TmyTables Targets;
+    // The names asked for that name no table of the source, or several; set by
+    // Prepare, each named in the log by Execute.
+    QStringList NotFound;
     QString QuoteChar;
     // The source's SQL_DBMS_NAME, set by Prepare: SQLite's integer types all hold
     // 64 bits whatever their declared size.
@@ -104,6 +107,8 @@ private:
     // SqliteTagged values; empty when the reader gives the source's own columns.
     bool openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, std::vector<ValueKind>& tagged);
     bool namesRefused(const TmyTable& table, ErrorLog& log);
+    // The table as a statement on the source names it, schema-qualified where it has one.
+    QString sourceTableText(const TmyTable& table) const;
     // A table with no columns, or one with a column the target narrows: logged.
     bool noColumns(int tableIndex, ErrorLog& log);
     // Also names, as a note, every column whose type is not the source's.
@@ -120,6 +125,9 @@ private:
     const QStringList& targetCollations(mysqlaccess::TMySQLServer& server);
     // A MySQL-like source's collation of every text column of its database.
     void readSourceCollations(odbc::Connection& source);
+    // A text column of the binary character set (an ENUM or SET of a binary table)
+    // holds bytes, which its driver gives as such: the target keeps them as bytes.
+    void binaryTextAsBytes(int tableIndex);
     // The bytes of the column's longest value in the source; -1 when the source
     // cannot tell.
     qint64 longestSourceValue(odbc::Connection& source, const TmyTable& table, const TmyColumn& column);
@@ -139,16 +147,26 @@ private:
     // Whether the source stopped answering and its connection was cut: the transfer
     // ends here with the server named once in the log (true).
     bool sourceSilent(odbc::Connection& source, ErrorLog& log);
+    // After a failure: whether the source's connection is gone (its server ended the
+    // session); the transfer ends here with the server named once in the log (true).
+    bool sourceLost(odbc::Connection& source, ErrorLog& log);
+    // The source as the log names it: its server's address and data source.
+    static QString sourceName(const odbc::Connection& source);
     // A server found silent: the transfer stops, and the log says so once.
     void stopForSilence(const QString& server, ErrorLog& log);
+    // The transfer stops for why (a server named); the log says so once.
+    void stopFor(const QString& why, ErrorLog& log);
 
     int m_errorCount = 0;
     // Lines of the log naming a changed column type, not counted as errors.
     int m_noteCount = 0;
     // Why the target server could not be reached; empty while it could.
     QString m_targetLost;
-    // "the target server 127.0.0.1:3306 did not answer within 30 seconds"; empty while both answer.
+    // Why the transfer stopped on a server: "the target server 127.0.0.1:3306 did not
+    // answer within 30 seconds", "the source server … closed the connection"; empty while both answer.
     QString m_silentServer;
+    // The errors counted when the source's connection was last looked at.
+    int m_errorsSeen = 0;
     // The target's watch while Execute runs.
     mysqlaccess::ServerWatch* m_targetWatch = nullptr;
     // SQLite's values are read through sqliteTaggedExpression, its reals exactly
@@ -162,6 +180,9 @@ private:
     qsizetype m_batchBytes = 1 << 20;
     // (table, column) to the source's collation; empty for a source that names none.
     std::map<std::pair<QString, QString>, QString> m_sourceCollations;
+    // Table options for a target database whose default character set is not
+    // utf8mb4, so that no text column takes a set that cannot hold every value.
+    QString m_tableCharset;
     // The target's utf8mb4 collations, read once a key needs one.
     QStringList m_targetCollations;
     bool m_targetCollationsRead = false;

@@ -94,6 +94,14 @@ QString quotedSourceName(const QString& quote, const QString& name)
 
 } // namespace
 
+QString Toc2my::sourceTableText(const TmyTable& table) const
+{
+    const QString quote = QuoteChar.trimmed();
+    // Qualified, so that no table of the same name in the current schema is read in its place.
+    const QString name = quotedSourceName(quote, table.SourceName);
+    return table.SourceSchema.isEmpty() ? name : quotedSourceName(quote, table.SourceSchema) + QLatin1Char('.') + name;
+}
+
 QString Toc2my::LogFilePath()
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -171,7 +179,7 @@ void Toc2my::readSourceTraits(odbc::Connection& source)
 bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, std::vector<ValueKind>& tagged)
 {
     const TmyTable& table = Targets[tableIndex];
-    const QString quoted = quotedSourceName(QuoteChar.trimmed(), table.SourceName);
+    const QString quoted = sourceTableText(table);
     tagged.clear();
     if (m_sqliteTagged && tableIndex < Sources.Count()) {
         // The columns by name, each value with its storage class.
@@ -192,7 +200,7 @@ bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, 
                        e.message()
                            + QStringLiteral(" - Table %1 is read through the driver's own conversions, which may change "
                                             "its values")
-                                 .arg(table.SourceName));
+                                 .arg(table.ShownName));
         }
         tagged.clear();
     }
@@ -209,7 +217,7 @@ bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, 
         reader.execDirect(QStringLiteral("SELECT * FROM ") + bareTableText(table.SourceName));
         return true;
     } catch (const odbc::OdbcError& e) {
-        countError(log, e.message() + QLatin1String(kOpenTableError) + table.SourceName);
+        countError(log, e.message() + QLatin1String(kOpenTableError) + table.ShownName);
     }
     return false;
 }
@@ -241,23 +249,45 @@ bool Toc2my::targetLost(TMySQLServer& server, const QString& error, ErrorLog& lo
     return true;
 }
 
+QString Toc2my::sourceName(const odbc::Connection& source)
+{
+    const QString address = source.serverAddress();
+    return address.isEmpty() ? QStringLiteral("the source (data source %1)").arg(source.dataSourceName())
+                             : QStringLiteral("the source server %1 (data source %2)").arg(address, source.dataSourceName());
+}
+
 bool Toc2my::sourceSilent(odbc::Connection& source, ErrorLog& log)
 {
     if (!m_silentServer.isEmpty())
         return true;
     if (!source.wentSilent())
         return false;
-    const QString address = source.serverAddress();
-    stopForSilence(address.isEmpty()
-                       ? QStringLiteral("the source (data source %1)").arg(source.dataSourceName())
-                       : QStringLiteral("the source server %1 (data source %2)").arg(address, source.dataSourceName()),
-                   log);
+    stopForSilence(sourceName(source), log);
+    return true;
+}
+
+bool Toc2my::sourceLost(odbc::Connection& source, ErrorLog& log)
+{
+    if (!m_silentServer.isEmpty())
+        return true;
+    // Only a failure can have lost it, and some drivers ask their server.
+    if (m_errorCount == m_errorsSeen)
+        return false;
+    m_errorsSeen = m_errorCount;
+    if (!source.connectionDead())
+        return false;
+    stopFor(QStringLiteral("%1 closed the connection").arg(sourceName(source)), log);
     return true;
 }
 
 void Toc2my::stopForSilence(const QString& server, ErrorLog& log)
 {
-    m_silentServer = QStringLiteral("%1 did not answer within %2 seconds").arg(server).arg(SilenceSeconds);
+    stopFor(QStringLiteral("%1 did not answer within %2 seconds").arg(server).arg(SilenceSeconds), log);
+}
+
+void Toc2my::stopFor(const QString& why, ErrorLog& log)
+{
+    m_silentServer = why;
     countError(log, QStringLiteral("Stopped: %1; the tables and rows written before it stay in the target").arg(m_silentServer));
 }
 
@@ -269,7 +299,7 @@ bool Toc2my::namesRefused(const TmyTable& table, ErrorLog& log)
             return false;
         countError(log,
                    QStringLiteral("Table %1 is not imported: MySQL takes no %2 named \"%3\" (%4)")
-                       .arg(table.SourceName, what, name, problem));
+                       .arg(table.ShownName, what, name, problem));
         return true;
     };
     if (refused(QStringLiteral("table"), table.Name))
@@ -292,16 +322,20 @@ bool Toc2my::noColumns(int tableIndex, ErrorLog& log)
     const QString reason = tableIndex < Sources.Count() ? Sources[tableIndex].CatalogError : QString();
     countError(log,
                QStringLiteral("Table %1 is not imported: the source's catalog gives no columns for it%2")
-                   .arg(table.SourceName, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
+                   .arg(table.ShownName, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
     return true;
 }
 
 void Toc2my::logNarrowed(int tableIndex, ErrorLog& log)
 {
     const TmyTable& table = Targets[tableIndex];
+    if (!table.Renamed.isEmpty()) {
+        ++m_noteCount;
+        log.writeLine(QStringLiteral("Note: table %1: %2").arg(table.ShownName, table.Renamed));
+    }
     for (const TmyColumn& column : table.Columns)
         if (!column.Narrowed.isEmpty())
-            countError(log, QStringLiteral("Table %1, column %2: %3").arg(table.SourceName, column.SourceName, column.Narrowed));
+            countError(log, QStringLiteral("Table %1, column %2: %3").arg(table.ShownName, column.SourceName, column.Narrowed));
     const TocColumns* sourceColumns = tableIndex < Sources.Count() ? &Sources[tableIndex].Columns : nullptr;
     if (tableIndex < Sources.Count())
         for (const QString& note : Sources[tableIndex].KeyNotes) {
@@ -320,7 +354,7 @@ void Toc2my::logNarrowed(int tableIndex, ErrorLog& log)
             continue;
         ++m_noteCount;
         log.writeLine(QStringLiteral("Note: table %1, column %2: %3")
-                          .arg(table.SourceName, column.SourceName, changes.join(QStringLiteral("; "))));
+                          .arg(table.ShownName, column.SourceName, changes.join(QStringLiteral("; "))));
     }
 }
 
@@ -351,7 +385,7 @@ QByteArray Toc2my::InsertHead(const TmyTable& table)
 RowPlan Toc2my::planRows(const TmyTable& table, odbc::Statement& reader, const std::vector<ValueKind>& tagged, ErrorLog& log)
 {
     RowPlan plan;
-    plan.tableName = table.SourceName;
+    plan.tableName = table.ShownName;
     plan.head = InsertHead(table);
     plan.end = QByteArray(" ") + kSemicolon;
     plan.batchBytes = m_batchBytes;
@@ -387,7 +421,7 @@ RowPlan Toc2my::planRows(const TmyTable& table, odbc::Statement& reader, const s
         else
             countError(log,
                        QStringLiteral("Column %1 of table %2 is not in the source's rows; its values are written as NULL")
-                           .arg(column.SourceName, table.SourceName));
+                           .arg(column.SourceName, table.ShownName));
     }
     return plan;
 }
@@ -522,7 +556,7 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
         create();
     const QString readError = queue.readError();
     if (!readError.isEmpty())
-        countError(log, readError + QLatin1String(kReadTableError) + table.SourceName);
+        countError(log, readError + QLatin1String(kReadTableError) + table.ShownName);
     tellSent();
 }
 
@@ -533,6 +567,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
     m_noteCount = 0;
     m_targetLost.clear();
     m_silentServer.clear();
+    m_errorsSeen = 0;
     source.setSilenceSeconds(SilenceSeconds);
     QString logFailure;
     {
@@ -562,18 +597,32 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
             ServerWatch targetWatch(server, watchSeconds);
             m_targetWatch = &targetWatch;
             const auto forgetWatch = qScopeGuard([this] { m_targetWatch = nullptr; });
+            for (const QString& name : std::as_const(NotFound))
+                countError(log,
+                           QStringLiteral("Table %1 is not imported: the source has no table of that name, or several "
+                                          "differing only in case")
+                               .arg(name));
             readSourceTraits(source);
+            // Text goes as utf8mb4; a database of another default would store what its
+            // set lacks as "?" on a server that does not refuse it.
+            const QString databaseCharset = singleValue(server, QStringLiteral("select @@character_set_database"));
+            m_tableCharset = databaseCharset.isEmpty() || databaseCharset == QLatin1String("utf8mb4")
+                ? QString()
+                : QStringLiteral(" default character set utf8mb4");
             bool ok = false;
             const qsizetype packet = singleValue(server, QStringLiteral("select @@max_allowed_packet")).toLongLong(&ok);
             m_batchBytes = ok && packet > 2 * kPacketMargin ? std::min(packet - kPacketMargin, kMaxBatchBytes) : kPacketMargin;
             const int tableCount = Targets.Count();
-            for (int i = 1; i <= tableCount && !Stop && m_targetLost.isEmpty() && !sourceSilent(source, log); ++i) {
+            for (int i = 1;
+                 i <= tableCount && !Stop && m_targetLost.isEmpty() && !sourceSilent(source, log) && !sourceLost(source, log);
+                 ++i) {
                 const TmyTable& table = Targets[i - 1];
                 const int overallPercent = i * 100 / tableCount;
                 DoProgress(QStringLiteral("Busy with table %1, number %2 of %3.").arg(table.Name).arg(i).arg(tableCount),
                            QStringLiteral("Processing table structure"), overallPercent, 0);
                 if (namesRefused(table, log) || noColumns(i - 1, log))
                     continue;
+                binaryTextAsBytes(i - 1);
                 collateKeys(server, i - 1);
                 fitKeysToServer(source, i - 1, log);
                 DoProgress(QStringLiteral("*"), QStringLiteral("Retrieving table data"), overallPercent, 0);
@@ -589,13 +638,14 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                 try {
                     plan = planRows(table, reader, tagged, log);
                 } catch (const odbc::OdbcError& e) {
-                    countError(log, e.message() + QLatin1String(kReadTableError) + table.SourceName);
+                    countError(log, e.message() + QLatin1String(kReadTableError) + table.ShownName);
                     continue;
                 }
                 transferRows(server, table, reader, plan, overallPercent, log);
             }
             // The last table's reading may have been the one cut.
-            sourceSilent(source, log);
+            if (!sourceSilent(source, log))
+                sourceLost(source, log);
             if (!log.commit())
                 logFailure = log.failureText();
         }

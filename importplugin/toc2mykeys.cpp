@@ -100,6 +100,21 @@ void Toc2my::readSourceCollations(odbc::Connection& source)
     }
 }
 
+void Toc2my::binaryTextAsBytes(int tableIndex)
+{
+    TmyTable& table = Targets[tableIndex];
+    for (TmyColumn& column : table.Columns) {
+        if (targetClassOf(column) != TargetClass::Text)
+            continue;
+        const auto found = m_sourceCollations.find({table.SourceName, column.SourceName});
+        if (found == m_sourceCollations.end() || found->second.compare(QLatin1String("binary"), Qt::CaseInsensitive) != 0)
+            continue;
+        column.TypeName = QLatin1String(kTypeLongblob);
+        column.Length = 0;
+        column.Collation.clear();
+    }
+}
+
 const QStringList& Toc2my::targetCollations(TMySQLServer& server)
 {
     if (m_targetCollationsRead)
@@ -142,7 +157,7 @@ qint64 Toc2my::longestSourceValue(odbc::Connection& source, const TmyTable& tabl
 {
     const QString quote = isSqliteSource() ? QStringLiteral("\"") : QuoteChar.trimmed();
     const QString name = quoted(quote, column.SourceName);
-    const QString from = QStringLiteral(" from ") + quoted(QuoteChar.trimmed(), table.SourceName);
+    const QString from = QStringLiteral(" from ") + sourceTableText(table);
     // Bytes, never fewer than the characters: SQLite's length() of a text stops at
     // a NUL, a blob's does not.
     const QStringList tries = isSqliteSource() ? QStringList{QStringLiteral("select max(length(cast(%1 as blob)))").arg(name)}
@@ -222,7 +237,7 @@ void Toc2my::fitKeysToServer(odbc::Connection& source, int tableIndex, ErrorLog&
                 why += QStringLiteral("; rows whose values agree in these are refused as duplicates");
             ++m_noteCount;
             log.writeLine(QStringLiteral("Note: table %1, key %2: column %3 is keyed on its first %4 (%5)")
-                              .arg(table.SourceName, index.Name, column.SourceName,
+                              .arg(table.ShownName, index.Name, column.SourceName,
                                    counted(keyColumn->SubPart, isBlob(column) ? "byte" : "character"), why));
         }
     }

@@ -221,6 +221,27 @@ QString Connection::infoText(SQLUSMALLINT item) const
     return fromWide(buffer.data(), std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), buffer.size() - 1));
 }
 
+SQLUINTEGER Connection::infoNumber(SQLUSMALLINT item) const
+{
+    if (!m_connected)
+        return 0;
+    SQLUINTEGER value = 0;
+    const SocketWatch::Call waiting = call();
+    const SQLRETURN rc = SQLGetInfoW(m_dbc, item, &value, sizeof value, nullptr);
+    return SQL_SUCCEEDED(rc) ? value : 0;
+}
+
+bool Connection::connectionDead() const
+{
+    if (!m_connected)
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    // Some drivers ask their server: the watch keeps a silent one from holding us.
+    const SocketWatch::Call waiting = call();
+    const SQLRETURN rc = SQLGetConnectAttrW(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
+}
+
 QString Connection::currentCatalog() const
 {
     if (!m_connected)
@@ -260,12 +281,13 @@ void Statement::execDirect(const QString& sql)
     check(SQLExecDirectW(m_stmt, wide(sql), static_cast<SQLINTEGER>(sql.size())));
 }
 
-void Statement::tables(const QString& catalog, const QString& tableTypes)
+void Statement::tables(const QString& catalog, const QString& tableTypes, bool allSchemas)
 {
     const SocketWatch::Call waiting = m_connection.call();
     const QString any = QStringLiteral("%");
-    check(SQLTablesW(m_stmt, optionalWide(catalog), nameLength(catalog), nullptr, 0, wide(any), nameLength(any), wide(tableTypes),
-                     nameLength(tableTypes)));
+    const QString schema = allSchemas ? any : QString();
+    check(SQLTablesW(m_stmt, optionalWide(catalog), nameLength(catalog), optionalWide(schema), nameLength(schema), wide(any),
+                     nameLength(any), wide(tableTypes), nameLength(tableTypes)));
 }
 
 void Statement::columns(const QString& catalog, const QString& schema, const QString& table)

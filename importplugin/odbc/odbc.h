@@ -62,6 +62,8 @@ public:
 
     // An SQLGetInfo text; empty when the driver gives none.
     QString infoText(SQLUSMALLINT item) const;
+    // An SQLGetInfo bit mask or count; 0 when the driver gives none.
+    SQLUINTEGER infoNumber(SQLUSMALLINT item) const;
     // The connection's current catalog, empty when the driver reports none.
     QString currentCatalog() const;
     SQLHDBC handle() const { return m_dbc; }
@@ -70,6 +72,9 @@ public:
     unsigned silenceSeconds() const { return m_silenceSeconds; }
     // Whether a call waited on a server that did not answer, and the connection was cut.
     bool wentSilent() const { return m_watch && m_watch->silent(); }
+    // Whether the driver finds the connection gone (its server closed it or ended
+    // its session); false when it cannot tell.
+    bool connectionDead() const;
     // Where the connection reaches its server ("127.0.0.1:5432"); empty when unknown.
     QString serverAddress() const { return m_watch ? m_watch->peer() : QString(); }
     // A call on the connection that may wait on its server, watched while the object lives.
@@ -103,8 +108,9 @@ public:
     void check(SQLRETURN rc) const;
 
     void execDirect(const QString& sql);
-    // Catalog calls; an empty catalog or schema is passed as "any".
-    void tables(const QString& catalog, const QString& tableTypes);
+    // Catalog calls; an empty catalog or schema is passed as "any". A driver with
+    // schemas lists only its current schema's tables unless allSchemas asks for all.
+    void tables(const QString& catalog, const QString& tableTypes, bool allSchemas = false);
     void columns(const QString& catalog, const QString& schema, const QString& table);
     void statistics(const QString& catalog, const QString& schema, const QString& table);
     void primaryKeys(const QString& catalog, const QString& schema, const QString& table);

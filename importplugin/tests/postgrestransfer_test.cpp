@@ -46,6 +46,50 @@ TEST_F(PostgresTransferTest, KeysKeepApartWhatPostgresKeepsApart)
                     {text("4"), text("C389"), text("C3A9"), text("4120")}}));
 }
 
+// Tables of every schema are offered, those outside the current one by their
+// qualified name, and each is read from its own schema; names differing only in
+// case are told apart. A target name taken already is chosen anew and named.
+TEST_F(PostgresTransferTest, EverySchemaAndCaseOfATableNameIsReadFromItsOwnTable)
+{
+    m_config->runPostgres({QStringLiteral("drop schema if exists \"Buch-Haltung\" cascade"),
+                           QStringLiteral("drop table if exists konten, \"Users\", users"),
+                           QStringLiteral("create schema \"Buch-Haltung\""),
+                           QStringLiteral("create table konten (id integer primary key, nr text)"),
+                           QStringLiteral("insert into konten values (1, 'public')"),
+                           QStringLiteral("create table \"Buch-Haltung\".konten (id integer primary key, saldo numeric(10,2))"),
+                           QStringLiteral("insert into \"Buch-Haltung\".konten values (1, 1.5), (2, 2.5), (3, 3.5)"),
+                           QStringLiteral("create table \"Buch-Haltung\".buchungen (id integer)"),
+                           QStringLiteral("insert into \"Buch-Haltung\".buchungen values (7), (8)"),
+                           QStringLiteral("create table \"Users\" (id integer, big text)"),
+                           QStringLiteral("insert into \"Users\" values (1, 'B'), (2, 'B')"),
+                           QStringLiteral("create table users (id integer, small text)"),
+                           QStringLiteral("insert into users values (1, 's'), (2, 's'), (3, 's')")});
+    {
+        odbc::Connection source;
+        source.connect(QLatin1String(OdbcConfig::kPostgresDsn));
+        Catalog catalog(source);
+        const QStringList names = catalog.tableNames();
+        for (const char* name : {"konten", "Buch-Haltung.konten", "Buch-Haltung.buchungen", "Users", "users"})
+            EXPECT_TRUE(names.contains(QLatin1String(name))) << name << " " << names.join(QLatin1Char(',')).toStdString();
+    }
+    transfer(OdbcConfig::kPostgresDsn,
+             {QStringLiteral("konten"), QStringLiteral("Buch-Haltung.konten"), QStringLiteral("Buch-Haltung.buchungen"),
+              QStringLiteral("Users"), QStringLiteral("users"), QStringLiteral("USERS")});
+    EXPECT_EQ(m_overall, finishedWithErrors(1)) << log().constData();
+    EXPECT_EQ(errorLog(),
+              QByteArray("Table USERS is not imported: the source has no table of that name, or several differing "
+                         "only in case\r\n"));
+    EXPECT_TRUE(log().contains("Note: table Buch-Haltung.konten: created as konten_2, as the target may not tell its name from "
+                               "konten's\r\n"))
+        << log().constData();
+    EXPECT_TRUE(log().contains("Note: table users: created as users_2, as the target may not tell its name from Users's\r\n"))
+        << log().constData();
+    EXPECT_EQ(dump(rows("select (select group_concat(nr) from konten), (select sum(saldo) from konten_2), "
+                        "(select sum(id) from buchungen), (select group_concat(big) from Users), "
+                        "(select group_concat(small) from users_2)")),
+              dump({{text("public"), text("7.50"), text("15"), text("B,B"), text("s,s,s")}}));
+}
+
 // A source that stops answering (SIGSTOP) during its first read of a table ends the
 // transfer once the silence has passed: the server is named, the tables read
 // before stay in the target.
@@ -77,6 +121,32 @@ TEST_F(PostgresTransferTest, ASilentSourceEndsTheTransferNamedKeepingWhatCameBef
         << log().constData();
     EXPECT_EQ(dump(rows("select count(*) from first_one")), dump({{text("100")}}));
     EXPECT_EQ(dump(rows("show tables")), dump({{text("first_one")}}));
+}
+
+// A source whose server ends the session mid-read (pg_terminate_backend) ends the
+// transfer there, the server named as for a silent one; no later table is tried.
+TEST_F(PostgresTransferTest, ASourceSessionEndedMidReadStopsTheTransferNamed)
+{
+    m_config->runPostgres({QStringLiteral("drop table if exists cut"), QStringLiteral("drop table if exists later"),
+                           QStringLiteral("create table cut (a integer, b text)"),
+                           QStringLiteral("insert into cut select i, repeat('x', 1000) from generate_series(1, 25000) i"),
+                           QStringLiteral("create table later (id integer primary key)"),
+                           QStringLiteral("insert into later values (1)")});
+    int batches = 0;
+    m_onProgress = [&](const QString& text) {
+        if (text.startsWith(QLatin1String("Retrieving table data (batch")) && ++batches == 3)
+            m_config->runPostgres({QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where pid <> "
+                                                  "pg_backend_pid() and datname = current_database()")});
+    };
+    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("cut"), QStringLiteral("later")});
+    ASSERT_GE(batches, 3);
+    const QString lost = QStringLiteral("the source server 127.0.0.1:%1 (data source Test PostgreSQL) closed the connection")
+                             .arg(m_config->postgres()->port());
+    EXPECT_EQ(m_overall, QStringLiteral("Stopped: %1; what was written before is kept (see %2)").arg(lost, logPath()));
+    EXPECT_TRUE(errorLog().endsWith(
+        QStringLiteral("Stopped: %1; the tables and rows written before it stay in the target\r\n").arg(lost).toUtf8()))
+        << log().constData();
+    EXPECT_EQ(dump(rows("show tables")), dump({{text("cut")}}));
 }
 
 TEST_F(PostgresTransferTest, ASilentTargetEndsAPostgresTransferTooKeepingItsRows)

@@ -750,6 +750,68 @@ TEST_F(TransferTest, EveryMariaDbValueArrivesExactly)
                     {text(""), text(""), text("-00:00:00.000001"), text("-1.17549e-38")}}));
 }
 
+// A wiki's tables in the binary character set: their ENUM and SET values are bytes,
+// which arrive as the bytes they are, also into NOT NULL columns and a key.
+TEST_F(TransferTest, BinaryEnumAndSetValuesArriveAsTheirBytes)
+{
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists wikibin", source);
+    query(m_config->db(),
+          QString::fromUtf8("create table wikibin (id int not null primary key, model enum('wikitext','json','text') not "
+                            "null, flags set('gzip','utf-8'), state enum('a','é') null, unique (model, id)) default charset "
+                            "binary")
+              .toUtf8(),
+          source);
+    query(m_config->db(),
+          QString::fromUtf8("insert into wikibin values (1, 'wikitext', 'gzip,utf-8', 'a'), (2, 'json', '', 'é'), "
+                            "(3, 'text', null, null)")
+              .toUtf8(),
+          source);
+    transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("wikibin")});
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_EQ(m_overall, finishedWithNotes()) << log().constData();
+    EXPECT_EQ(dump(rows("select id, hex(model), hex(flags), hex(state) from wikibin order by id")),
+              dump(query(m_config->db(), "select id, hex(model), hex(flags), hex(state) from wikibin order by id", source)));
+}
+
+// MariaDB tables whose names differ only in case each arrive with their own
+// columns and rows; the later one under a name of its own, named in the log.
+TEST_F(TransferTest, MariaDbTablesDifferingInCaseArriveApart)
+{
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists Accounts, accounts", source);
+    query(m_config->db(), "create table Accounts (id int primary key, owner varchar(10))", source);
+    query(m_config->db(), "insert into Accounts values (1, 'a'), (2, 'b')", source);
+    query(m_config->db(), "create table accounts (id int primary key, mail varchar(20))", source);
+    query(m_config->db(), "insert into accounts values (1, 'x'), (2, 'y'), (3, 'z')", source);
+    transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("Accounts"), QStringLiteral("accounts")});
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_EQ(m_overall, finishedWithNotes()) << log().constData();
+    EXPECT_TRUE(log().contains("Note: table accounts: created as accounts_2, as the target may not tell its name from "
+                               "Accounts's\r\n"))
+        << log().constData();
+    EXPECT_EQ(dump(rows("select (select group_concat(owner order by id) from Accounts), "
+                        "(select group_concat(mail order by id) from accounts_2)")),
+              dump({{text("a,b"), text("x,y,z")}}));
+}
+
+// Into a database of a narrower default character set, text keeps every character.
+TEST_F(TransferTest, TextKeepsItsCharactersInALatin1Database)
+{
+    rows("alter database `" + m_target->name().toUtf8() + "` character set latin1");
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists words", source);
+    query(m_config->db(), "create table words (id int primary key, w varchar(20), t text) default charset utf8mb4", source);
+    query(m_config->db(), QString::fromUtf8("insert into words values (1, 'Привет мир', '日本語😀'), (2, 'Grüße', '')").toUtf8(),
+          source);
+    transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("words")});
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_EQ(dump(rows("select id, hex(w), hex(t) from words order by id")),
+              dump({{text("1"), QString::fromUtf8("Привет мир").toUtf8().toHex().toUpper(),
+                     QString::fromUtf8("日本語😀").toUtf8().toHex().toUpper()},
+                    {text("2"), QString::fromUtf8("Grüße").toUtf8().toHex().toUpper(), text("")}}));
+}
+
 // A column with a declared scale (float(M,D), double(M,D), decimal, numeric) keeps
 // the values the source shows, from the MariaDB driver and from SQLite alike: a
 // float's 12.34 is no 12.34000015258789 that a decimal(10,2) would not hold.
