@@ -157,6 +157,38 @@ TEST(MySQLDatasetWrite, ANewRowATriggerMovedIsNeverTakenForTheRowItsTypedKeyName
     EXPECT_EQ(ds.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("mine"));
     EXPECT_TRUE(errorOf([&] { ds.Delete(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
     EXPECT_EQ(rows(s.server, QStringLiteral("select id, name from tu order by id")), QStringList({"3|other", "103|mine"}));
+
+    // A key of an AUTO_INCREMENT id and a typed column: the id the server gives back
+    // is the stored row's, the column beside it is as typed, and a trigger may have
+    // moved it off a key another row holds.
+    s.exec(QStringLiteral("create table tc (id int not null auto_increment, k varchar(9) not null, name varchar(9), "
+                          "primary key (id, k))"));
+    s.exec(QStringLiteral("insert into tc values (1, 'a', 'old')"));
+    s.exec(QStringLiteral("create trigger tc_move before insert on tc for each row set new.k = concat(new.k, 'z')"));
+    const QString all = QStringLiteral("select id, k, name from tc order by id, k");
+    for (const char* typedId : {"1", ""}) {
+        SCOPED_TRACE(typedId);
+        TMySQLDataset tc;
+        tc.SetServer(&s.server);
+        tc.SetTableName(QStringLiteral("tc"));
+        tc.Open();
+        told.clear();
+        tc.OnRowNotReadBack = [&](const QString& reason) { told = reason; };
+        tc.Append();
+        if (*typedId) {
+            tc.FieldByName(QStringLiteral("id"))->SetReadOnly(false);
+            tc.FieldByName(QStringLiteral("id"))->SetAsString(QLatin1String(typedId));
+        }
+        tc.FieldByName(QStringLiteral("k"))->SetAsString(QStringLiteral("a"));
+        tc.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("new"));
+        tc.Post();
+        EXPECT_FALSE(told.isEmpty());
+        EXPECT_EQ(tc.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("new"));
+        const QStringList stored = rows(s.server, all);
+        EXPECT_TRUE(errorOf([&] { tc.Delete(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
+        EXPECT_EQ(rows(s.server, all), stored);
+        EXPECT_TRUE(stored.contains(QStringLiteral("1|a|old"))) << stored.join(QLatin1Char(',')).toStdString();
+    }
 }
 
 TEST(MySQLDatasetWrite, InsertShowsTheNewIdAndWritesDefaults)
