@@ -158,6 +158,31 @@ TEST(MySQLDatasetWrite, ANewRowATriggerMovedIsNeverTakenForTheRowItsTypedKeyName
     EXPECT_TRUE(errorOf([&] { ds.Delete(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
     EXPECT_EQ(rows(s.server, QStringLiteral("select id, name from tu order by id")), QStringList({"3|other", "103|mine"}));
 
+    // A join repeats a stored row: every grid row showing it is shown as typed with
+    // it, and refused alike, whatever the result shows beside the table's columns.
+    s.exec(QStringLiteral("create table tb (id int not null primary key)"));
+    s.exec(QStringLiteral("create table tj (id int not null primary key, tb_id int)"));
+    s.exec(QStringLiteral("insert into tb values (1), (3)"));
+    s.exec(QStringLiteral("insert into tj values (10, 1), (11, 1)"));
+    s.exec(QStringLiteral("create trigger tb_move before update on tb for each row set new.id = new.id + 100"));
+    TMySQLDataset joined;
+    joined.SetServer(&s.server);
+    joined.SetTableName(QStringLiteral("tb"));
+    joined.SetSQL(QStringLiteral("select b.id, c.id * 1 as seen from tb b join tj c on c.tb_id = b.id order by c.id"));
+    joined.Open();
+    told.clear();
+    joined.OnRowNotReadBack = [&](const QString& reason) { told = reason; };
+    joined.Edit();
+    joined.FieldByName(QStringLiteral("id"))->SetReadOnly(false);
+    joined.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("3"));
+    joined.Post();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("another row of tb already held the key"))) << told.toStdString();
+    joined.Next();
+    ASSERT_EQ(joined.FieldByName(QStringLiteral("seen"))->AsString(), QStringLiteral("11"));
+    EXPECT_EQ(joined.FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("3"));
+    EXPECT_TRUE(errorOf([&] { joined.Delete(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
+    EXPECT_EQ(rows(s.server, QStringLiteral("select id from tb order by id")), QStringList({"3", "103"}));
+
     // A key of an AUTO_INCREMENT id and a typed column: the id the server gives back
     // is the stored row's, the column beside it is as typed, and a trigger may have
     // moved it off a key another row holds.
