@@ -420,6 +420,9 @@ void TMySQLDatasetBase::runStatements(const QStringList& statements)
             m_statementAt = number - 1;
             finishStatementRows();
             m_statementAt = number;
+            // The grid shows the last statement's result: an earlier one's further
+            // results are no more of it than its first.
+            m_resultsNotShown = 0;
         } else {
             DrainResult();
         }

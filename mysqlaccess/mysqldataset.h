@@ -199,7 +199,7 @@ public:
     // Where in its script the statement that made the last open fail stands
     // ("Statement 2 of 5"); empty for a single statement or no failure.
     QString FailedStatementPlace() const;
-    // The results of the last open's statements after each one's first (a CALL's
+    // The results of the last open's last statement after its first (a CALL's
     // second SELECT on), read and dropped: the grid shows one result.
     qsizetype ResultsNotShown() const { return m_resultsNotShown; }
     const QString& LastInsertID() const { return m_lastInsertID; }

@@ -148,13 +148,17 @@ RowBlock TMySQLDatasetBase::shownAfterWrite(RowView written, const QString& notK
 
 void TMySQLDatasetBase::refuseRowShownAsTyped(RowView old) const
 {
+    // By the table's columns: another grid row of the same stored row (a join
+    // repeats it) shows the typed values too, beside expressions of its own.
     const auto same = [&](const RowBlock& typed) {
         const RowView view = typed.view();
         if (view.count() != old.count())
             return false;
-        for (int i = 0; i < old.count(); ++i)
-            if (view.valueOrNull(i) != old.valueOrNull(i))
+        for (int i = 0; i < old.count(); ++i) {
+            const TFieldInfo& info = *m_fieldInfos[size_t(i)];
+            if (!info.OrgTable.isEmpty() && !IsWorkTable(info.OrgTable) && view.valueOrNull(i) != old.valueOrNull(i))
                 return false;
+        }
         return true;
     };
     if (std::any_of(m_rowsShownAsTyped.begin(), m_rowsShownAsTyped.end(), same))

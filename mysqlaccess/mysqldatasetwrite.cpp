@@ -461,14 +461,23 @@ QString TMySQLDatasetBase::rowKeyNotKnown(RowView typed, std::optional<RowView> 
     const RowTarget& target = rowTarget();
     if (!target.refusal.isEmpty() || target.key.empty())
         return {};
-    // An edit that leaves the key is read back by it; a new row by its id.
-    const auto keyColumnIs = [&](quint32 flag, bool modified) {
-        return std::any_of(target.key.begin(), target.key.end(), [&](int column) {
-            const TFieldInfo& info = *m_fieldInfos[size_t(column)];
-            return (info.Flags & flag) == flag && (!modified || info.Modified);
-        });
+    // An edit that leaves the key is read back by it.
+    if (old
+        && std::none_of(target.key.begin(), target.key.end(), [&](int column) { return m_fieldInfos[size_t(column)]->Modified; }))
+        return {};
+    // A new row by the id the server gave it: a key of that id alone names the
+    // stored row, and so does one whose id the server made (no other row holds a
+    // new one). An id typed beside other key columns leaves those as typed, which a
+    // trigger may have changed while another row holds them.
+    const auto isAutoIncrement
+        = [&](int column) { return (m_fieldInfos[size_t(column)]->Flags & mysqlflag::kAutoIncrement) != 0; };
+    const auto idMadeByServer = [&](int column) {
+        const std::optional<QByteArrayView> value = typed.valueOrNull(column);
+        return isAutoIncrement(column) && (!value || value->isEmpty());
     };
-    if (old ? !keyColumnIs(0, true) : keyColumnIs(mysqlflag::kAutoIncrement, false))
+    if (!old
+        && (std::all_of(target.key.begin(), target.key.end(), isAutoIncrement)
+            || std::any_of(target.key.begin(), target.key.end(), idMadeByServer)))
         return {};
     qint64 holding = 0;
     try {

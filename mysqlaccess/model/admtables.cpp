@@ -28,6 +28,18 @@ constexpr TypeClassName kTypeClasses[] = {
     {"longtext", tcBlobText}, {"set", tcSet},           {"enum", tcEnum},
 };
 
+// What a listed type carries after its name and its parentheses ("unsigned
+// zerofill", an older server's text "binary", "/*M!100301 COMPRESSED*/"): never a
+// type's own name (varbinary) nor a word of an ENUM or SET member, which runs to
+// the last parenthesis.
+QString typeAttributes(const QString& type)
+{
+    if (const qsizetype close = type.lastIndexOf(QLatin1Char(')')); close >= 0)
+        return type.mid(close + 1);
+    const qsizetype blank = type.indexOf(QLatin1Char(' '));
+    return blank < 0 ? QString() : type.mid(blank);
+}
+
 // Not empty and only "+", "-" and the digits 0 to 9 (a length or decimals in a type).
 bool isIntText(const QString& text)
 {
@@ -262,10 +274,11 @@ bool TAdmTable::LoadFields()
             || extra.contains(QLatin1String("persistent"), Qt::CaseInsensitive);
         field->Invisible = extra.contains(QLatin1String("invisible"), Qt::CaseInsensitive);
         field->WithoutVersioning = extra.contains(QLatin1String("without system versioning"), Qt::CaseInsensitive);
-        field->Compressed = type.contains(QLatin1String("compressed"), Qt::CaseInsensitive);
-        field->Unsigned = type.contains(QLatin1String("unsigned"));
-        field->ZeroFilled = type.contains(QLatin1String("zerofill"));
-        field->Binary = type.contains(QLatin1String("binary"));
+        const QString attributes = typeAttributes(type);
+        field->Compressed = attributes.contains(QLatin1String("compressed"), Qt::CaseInsensitive);
+        field->Unsigned = attributes.contains(QLatin1String("unsigned"));
+        field->ZeroFilled = attributes.contains(QLatin1String("zerofill"));
+        field->Binary = attributes.contains(QLatin1String("binary"));
         const QString inner
             = type.contains(QLatin1Char('(')) ? type.section(QLatin1Char('('), 1, 1).section(QLatin1Char(')'), 0, 0) : QString();
         switch (field->TypeClass) {

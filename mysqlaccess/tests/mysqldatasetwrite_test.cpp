@@ -157,6 +157,63 @@ TEST(MySQLDatasetWrite, ANewRowATriggerMovedIsNeverTakenForTheRowItsTypedKeyName
     EXPECT_EQ(ds.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("mine"));
     EXPECT_TRUE(errorOf([&] { ds.Delete(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
     EXPECT_EQ(rows(s.server, QStringLiteral("select id, name from tu order by id")), QStringList({"3|other", "103|mine"}));
+
+    // A join repeats a stored row: every grid row showing it is shown as typed with
+    // it, and refused alike, whatever the result shows beside the table's columns.
+    s.exec(QStringLiteral("create table tb (id int not null primary key)"));
+    s.exec(QStringLiteral("create table tj (id int not null primary key, tb_id int)"));
+    s.exec(QStringLiteral("insert into tb values (1), (3)"));
+    s.exec(QStringLiteral("insert into tj values (10, 1), (11, 1)"));
+    s.exec(QStringLiteral("create trigger tb_move before update on tb for each row set new.id = new.id + 100"));
+    TMySQLDataset joined;
+    joined.SetServer(&s.server);
+    joined.SetTableName(QStringLiteral("tb"));
+    joined.SetSQL(QStringLiteral("select b.id, c.id * 1 as seen from tb b join tj c on c.tb_id = b.id order by c.id"));
+    joined.Open();
+    told.clear();
+    joined.OnRowNotReadBack = [&](const QString& reason) { told = reason; };
+    joined.Edit();
+    joined.FieldByName(QStringLiteral("id"))->SetReadOnly(false);
+    joined.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("3"));
+    joined.Post();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("another row of tb already held the key"))) << told.toStdString();
+    joined.Next();
+    ASSERT_EQ(joined.FieldByName(QStringLiteral("seen"))->AsString(), QStringLiteral("11"));
+    EXPECT_EQ(joined.FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("3"));
+    EXPECT_TRUE(errorOf([&] { joined.Delete(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
+    EXPECT_EQ(rows(s.server, QStringLiteral("select id from tb order by id")), QStringList({"3", "103"}));
+
+    // A key of an AUTO_INCREMENT id and a typed column: the id the server gives back
+    // is the stored row's, the column beside it is as typed, and a trigger may have
+    // moved it off a key another row holds.
+    s.exec(QStringLiteral("create table tc (id int not null auto_increment, k varchar(9) not null, name varchar(9), "
+                          "primary key (id, k))"));
+    s.exec(QStringLiteral("insert into tc values (1, 'a', 'old')"));
+    s.exec(QStringLiteral("create trigger tc_move before insert on tc for each row set new.k = concat(new.k, 'z')"));
+    const QString all = QStringLiteral("select id, k, name from tc order by id, k");
+    for (const char* typedId : {"1", ""}) {
+        SCOPED_TRACE(typedId);
+        TMySQLDataset tc;
+        tc.SetServer(&s.server);
+        tc.SetTableName(QStringLiteral("tc"));
+        tc.Open();
+        told.clear();
+        tc.OnRowNotReadBack = [&](const QString& reason) { told = reason; };
+        tc.Append();
+        if (*typedId) {
+            tc.FieldByName(QStringLiteral("id"))->SetReadOnly(false);
+            tc.FieldByName(QStringLiteral("id"))->SetAsString(QLatin1String(typedId));
+        }
+        tc.FieldByName(QStringLiteral("k"))->SetAsString(QStringLiteral("a"));
+        tc.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("new"));
+        tc.Post();
+        EXPECT_FALSE(told.isEmpty());
+        EXPECT_EQ(tc.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("new"));
+        const QStringList stored = rows(s.server, all);
+        EXPECT_TRUE(errorOf([&] { tc.Delete(); }).startsWith(QStringLiteral("The row is shown as it was typed")));
+        EXPECT_EQ(rows(s.server, all), stored);
+        EXPECT_TRUE(stored.contains(QStringLiteral("1|a|old"))) << stored.join(QLatin1Char(',')).toStdString();
+    }
 }
 
 TEST(MySQLDatasetWrite, InsertShowsTheNewIdAndWritesDefaults)

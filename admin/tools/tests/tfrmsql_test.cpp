@@ -555,6 +555,8 @@ TEST_F(TfrmSQLTest, ACallThatGivesRowsTellsItsWarningsAndTheNextStatementRuns)
         {"call quiet_rows()", ""},
         {"call warning_rows()", "1292 - Truncated incorrect INTEGER value: 'abc'"},
         {"call three_results()", "The statement gave 2 more results than the grid shows: it shows the first one only."},
+        // A script's grid shows its last statement's result: an earlier CALL's are no more of it.
+        {"call three_results();\nselect 4 as last", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);

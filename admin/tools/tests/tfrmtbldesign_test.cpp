@@ -572,14 +572,16 @@ TEST_F(TfrmTblDesignTest, TheOptionsSendOnlyWhatChanged)
 
 // A change writes the column's whole definition: a column kept out of the table's
 // versioning stays out of it through a length change; a text column changed to a
-// bytes type becomes one (its collation, kept, would keep it a text); a new DECIMAL
+// bytes type becomes one (its collation, kept, would keep it a text), and a bytes
+// column changed to a text takes the table's collation, not a binary one (nor does
+// an ENUM member's word make an attribute); a new DECIMAL
 // or DOUBLE with Unsigned ticked is made unsigned; and the values a time type with
 // fewer digits of a second cuts, which the server does not tell, are counted and told.
 TEST_F(TfrmTblDesignTest, AChangeMakesWhatWasAskedAndKeepsWhatWasNot)
 {
     exec(QStringLiteral("create table kinds (id int primary key, v varchar(10) collate utf8mb4_bin, m mediumtext collate "
                         "utf8mb4_bin, c char(4) character set latin1 collate latin1_bin, t text collate utf8mb4_unicode_ci, "
-                        "d datetime(6))"));
+                        "d datetime(6), vb varbinary(10), e enum('compressed', 'plain') not null default 'plain')"));
     exec(QStringLiteral("insert into kinds (id, d) values (1, '2024-01-01 00:00:00.5'), (2, '2024-01-01 00:00:00'), "
                         "(3, '2024-01-01 00:00:01.000001'), (4, null)"));
     m_database->LoadTables();
@@ -600,11 +602,13 @@ TEST_F(TfrmTblDesignTest, AChangeMakesWhatWasAskedAndKeepsWhatWasNot)
     const struct {
         const char* column;
         const char* type;
-    } retyped[] = {{"v", "varbinary"}, {"m", "longblob"}, {"c", "binary"}, {"t", "blob"}};
+    } retyped[] = {{"v", "varbinary"}, {"m", "longblob"}, {"c", "binary"}, {"t", "blob"}, {"vb", "varchar"}};
     for (const auto& change : retyped)
         typeIntoCell(fields, rowOf(change.column), 1, QLatin1String(change.type));
     fields->setCurrentCell(rowOf("d"), 0);
     typeInto("Length", QString());
+    fields->setCurrentCell(rowOf("e"), 0);
+    tick("AllowNull");
     const struct {
         const char* name;
         const char* type;
@@ -629,7 +633,8 @@ TEST_F(TfrmTblDesignTest, AChangeMakesWhatWasAskedAndKeepsWhatWasNot)
     const QString after = showCreate(QStringLiteral("kinds"));
     for (const char* made :
          {"`v` varbinary(10) DEFAULT NULL", "`m` longblob DEFAULT NULL", "`c` binary(4) DEFAULT NULL", "`t` blob DEFAULT NULL",
-          "`d` datetime DEFAULT NULL", "`price` decimal(10,2) unsigned", "`ratio` double unsigned"})
+          "`d` datetime DEFAULT NULL", "`vb` varchar(10) DEFAULT NULL", "`e` enum('compressed','plain') DEFAULT 'plain'",
+          "`price` decimal(10,2) unsigned", "`ratio` double unsigned"})
         EXPECT_TRUE(after.contains(QLatin1String(made))) << made << "\n" << qPrintable(after + '\n' + m_previewed);
     EXPECT_FALSE(after.contains(QLatin1String("CHARACTER SET"))) << qPrintable(after);
     EXPECT_TRUE(

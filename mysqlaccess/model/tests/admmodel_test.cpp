@@ -127,6 +127,10 @@ TEST(AdmTable, FieldTypeTextsAsTheyParse)
         {"enum('a(1)','b)')", "enum", 6, 0, 0, false, false, false, "'a(1)','b)'"}, // whole, parentheses and all
         {"year(4)", "year", 0, 4, 0, false, false, false, ""},                      // the class a new item has
         {"set('x')", "set", 5, 0, 0, false, false, false, "'x'"},
+        // An attribute is a word after the type, never its name's nor a member's.
+        {"varbinary(10)", "varbinary", 0, 10, 0, false, false, false, ""},
+        {"binary(4)", "binary", 0, 4, 0, false, false, false, ""},
+        {"set('unsigned','zerofill binary')", "set", 5, 0, 0, false, false, false, "'unsigned','zerofill binary'"},
     };
     testsupport::ScriptedMySqlClient client;
     std::vector<QByteArrayList> rows;
