@@ -367,7 +367,6 @@ public:
     [[nodiscard]] bool ExecScript(const QStringList& lines, bool expand, bool queueOnly);
     void FlushSQLQueue();
     bool HasModifiedNonKeyFields() const;
-    void MarkAllModified();
     bool LocateRecord(const QString& keyFields, const QVariant& keyValues, TLocateOptions options);
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) override;
     QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) override;

@@ -294,12 +294,6 @@ bool TMySQLDatasetBase::HasModifiedNonKeyFields() const
     return false;
 }
 
-void TMySQLDatasetBase::MarkAllModified()
-{
-    for (const auto& info : m_fieldInfos)
-        info->Modified = true;
-}
-
 void TMySQLDatasetBase::clearModified()
 {
     for (const auto& info : m_fieldInfos)
@@ -371,11 +365,11 @@ void TMySQLDatasetBase::InternalPost()
 void TMySQLDatasetBase::InternalAddRecord(TRecInfo& buffer)
 {
     if (!HasModifiedNonKeyFields()) {
-        MarkAllModified();
-        // Not typed: the server stores its own default.
+        // Every column goes but one whose default the server keeps and nothing was
+        // typed into: a typed key is written even over such a default.
         for (const auto& info : m_fieldInfos)
-            if (info->ServerDefault)
-                info->Modified = false;
+            if (!info->ServerDefault)
+                info->Modified = true;
     }
     const QString keyNotKnown = rowKeyNotKnown(buffer.row(), std::nullopt);
     if (!execRecordStep(m_sqlInsert))

@@ -152,17 +152,12 @@ QString TMySQLDump::withExactDefaults(const QString& table, QString columns)
     // definition as it showed it.
     if (m_source->IntVer() < kFirstWithDefaultsRead)
         return columns;
-    TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("select ") + reads.join(QLatin1Char(','))
-                + QStringLiteral(" from (select 1) winzelk_one left join ") + sourceQuoted(table) + QStringLiteral(" t on 0"));
-    if (!reader.Next())
-        throw Exception(QStringLiteral("The server gave no defaults of ") + BackslashEscaped(table));
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
     QList<std::pair<const QuotedDefault*, QString>> literals;
-    for (qsizetype k = 0; k < defaults.size(); ++k) {
-        const int at = 3 * int(k);
+    // The default of defaults[k], at column `at` of the reader's row.
+    const auto take = [&](const TMySQLRowReader& reader, qsizetype k, int at) {
         if (reader.IsNull(at) || reader.IsNull(at + 1))
-            continue;
+            return;
         const QByteArray bytes = QByteArray::fromHex(reader.Raw(at).toByteArray());
         const QString charset = QString::fromLatin1(reader.Raw(at + 1));
         const std::optional<QString> written
@@ -173,12 +168,49 @@ QString TMySQLDump::withExactDefaults(const QString& table, QString columns)
                                                    : !reader.IsNull(at + 2)
                         && *written == QString::fromUtf8(QByteArray::fromHex(reader.Raw(at + 2).toByteArray())));
         if (whole || bytes.isEmpty() || !plainName.match(charset).hasMatch())
-            continue;
+            return;
         const QString hex = QStringLiteral("0x") + QString::fromLatin1(reader.Raw(at));
         literals.append(
             {&defaults[k], charset == QLatin1String("binary") ? hex : QLatin1Char('_') + charset + QLatin1Char(' ') + hex});
+    };
+    const auto select = [&](const QStringList& values) {
+        return QStringLiteral("select ") + values.join(QLatin1Char(','))
+            + QStringLiteral(" from (select 1) winzelk_one left join ") + sourceQuoted(table) + QStringLiteral(" t on 0");
+    };
+    bool together = true;
+    {
+        TMySQLRowReader reader(*m_source);
+        try {
+            reader.Open(select(reads));
+        } catch (const EStoppedByUser&) {
+            throw;
+        } catch (const EDatabaseError&) {
+            together = false;
+        }
+        if (together) {
+            if (!reader.Next())
+                throw Exception(QStringLiteral("The server gave no defaults of ") + BackslashEscaped(table));
+            for (qsizetype k = 0; k < defaults.size(); ++k)
+                take(reader, k, 3 * int(k));
+            while (reader.Next()) {}
+        }
     }
-    while (reader.Next()) {}
+    // DEFAULT() needs the SELECT privilege on its column, which an account may hold
+    // for some columns only: each default is then read by itself, and one refused is
+    // written as SHOW CREATE TABLE showed it.
+    for (qsizetype k = 0; !together && k < defaults.size(); ++k) {
+        TMySQLRowReader reader(*m_source);
+        try {
+            reader.Open(select({reads[k]}));
+        } catch (const EStoppedByUser&) {
+            throw;
+        } catch (const EDatabaseError&) {
+            continue;
+        }
+        if (reader.Next())
+            take(reader, k, 0);
+        while (reader.Next()) {}
+    }
     for (auto it = literals.crbegin(); it != literals.crend(); ++it)
         columns.replace(it->first->From, it->first->End - it->first->From, it->second);
     return columns;

@@ -1,6 +1,7 @@
 #include "mysqlaccess/model/admtables.h"
 
 #include "mysqlaccess/accessservices.h"
+#include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
@@ -203,14 +204,35 @@ void loadExactDefaults(LoaderDataset& loader, TMySQLServer& server, const QStrin
     if (read.empty())
         return;
     // The outer join makes the one row of defaults whether the table has rows or not.
-    loader.open(QStringLiteral("select ") + reads.join(QLatin1Char(','))
-                + QStringLiteral(" from (select 1) winzelk_one left join ") + AdmQuoteName(&server, table)
-                + QStringLiteral(" t on 0"));
-    if (loader.ds.IsEmpty())
-        return;
+    const auto open = [&](const QStringList& columns) {
+        loader.open(QStringLiteral("select ") + columns.join(QLatin1Char(','))
+                    + QStringLiteral(" from (select 1) winzelk_one left join ") + AdmQuoteName(&server, table)
+                    + QStringLiteral(" t on 0"));
+        return !loader.ds.IsEmpty();
+    };
+    // DEFAULT() needs the SELECT privilege on its column, which an account may hold
+    // for some columns only: then each default is read by itself, and one refused
+    // keeps the catalog's form, as the account sees it.
+    bool together = false;
+    try {
+        together = open(reads);
+    } catch (const EStoppedByUser&) {
+        throw;
+    } catch (const EDatabaseError&) {
+    }
     for (size_t k = 0; k < read.size(); ++k) {
         TAdmField* field = read[k];
-        const int at = 3 * int(k);
+        if (!together) {
+            try {
+                if (!open({reads[qsizetype(k)]}))
+                    continue;
+            } catch (const EStoppedByUser&) {
+                throw;
+            } catch (const EDatabaseError&) {
+                continue;
+            }
+        }
+        const int at = together ? 3 * int(k) : 0;
         if (loader.ds.Fields(at)->IsNull())
             continue;
         const QString hex = loader.ds.Fields(at)->AsString();

@@ -254,6 +254,43 @@ TEST(MySQLDatasetWrite, ANewRowLeavesExpressionDefaultsToTheServer)
               QStringList({"2|xy|concat(1)|5|1|new"}));
 }
 
+// A key typed into a column whose default the server keeps (an expression, or a
+// text the connection cannot carry) is written as typed, even when nothing else
+// of the row was typed.
+TEST(MySQLDatasetWrite, AKeyTypedOverAServerDefaultIsWritten)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table ke (id int not null default (1 + 1) primary key, note varchar(5)) "
+                          "default charset = utf8mb4"));
+    s.exec(QStringLiteral("create table kt (id varchar(10) not null default 'a😀' primary key, note varchar(5)) "
+                          "default charset = utf8mb4"));
+    struct Case {
+        const char* table;
+        const char* charset;
+        const char* typed;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"ke", "utf8mb4", "7", "7|"}, Case{"kt", "latin1", "k", "k|"}}) {
+        testsupport::TestAccess access;
+        TMySQLServer server{access};
+        configure(server, db);
+        server.SetDatabaseName(s.temp.name());
+        server.SetCharacterSet(QLatin1String(c.charset));
+        server.Open();
+        TMySQLDataset ds;
+        ds.SetServer(&server);
+        ds.SetTableName(QLatin1String(c.table));
+        ds.Open();
+        ds.Append();
+        ds.FieldByName(QStringLiteral("id"))->SetAsString(QLatin1String(c.typed));
+        ds.Post();
+        EXPECT_EQ(rows(s.server, QStringLiteral("select id, coalesce(note, '') from %1").arg(QLatin1String(c.table))),
+                  QStringList({QLatin1String(c.stored)}))
+            << c.table << " " << qPrintable(ds.LastSQL());
+    }
+}
+
 // The catalog writes a default in its own set, '?' for what it lacks (a VARBINARY's
 // 0xFF, an emoji): a new row starts with each default exactly as the server would
 // store it, typed into or not, and over a connection whose set cannot carry a

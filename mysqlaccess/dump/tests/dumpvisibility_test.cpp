@@ -204,6 +204,23 @@ TEST_F(DumpVisibility, APartOfTheDatabaseNeedsItsTablesTriggersAlone)
     EXPECT_THROW(std::ignore = refused->Execute(false), Exception);
 }
 
+// DEFAULT() needs the SELECT privilege on its column: an account that may read
+// some columns of a table only still dumps its structure, each default it may read
+// exactly and the others as SHOW CREATE TABLE shows them.
+TEST_F(DumpVisibility, AStructureReadableInPartKeepsItsDefaults)
+{
+    runAsAdmin(
+        {QStringLiteral("create table dv (id int primary key, b varbinary(4) default 0x00FF, c varchar(5) default 'hid')")});
+    makeUser({QStringLiteral("select (id, b) on %db.dv"), QStringLiteral("lock tables, trigger on %db.*")});
+    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toLogToFile) | optionBit(toDumpToFile), {QStringLiteral("dv")});
+    dump->Source().SetUserName(QString::fromUtf8(m_user));
+    dump->Source().SetPassword(QStringLiteral("pw"));
+    EXPECT_EQ(runMessage(*dump).toStdString(), "");
+    const QString script = QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql")));
+    EXPECT_TRUE(script.contains(QLatin1String("`b` varbinary(4) DEFAULT x'00FF'"))) << qPrintable(script);
+    EXPECT_TRUE(script.contains(QLatin1String("`c` varchar(5) DEFAULT 'hid'"))) << qPrintable(script);
+}
+
 // The server applies, of the database rows that match, only the most specific one,
 // for the user and for its roles (merged) each: a privilege of a less specific row
 // is not held, and the run fails as if it were not granted at all. Each case is

@@ -362,6 +362,44 @@ TEST(AdmAlterTable, QuotedDefaultsAreFoundInAColumnList)
     EXPECT_EQ(columns.mid(found[1].From, found[1].End - found[1].From), QStringLiteral("'it''s, \\'b'"));
 }
 
+// DEFAULT() needs the SELECT privilege on its column: an account that may read
+// some columns only still opens the table in the designer, each default it may
+// read exactly and the others as the catalog shows them.
+TEST(AdmAlterTable, ATableReadableInPartOpensWithItsDefaults)
+{
+    REQUIRE_PRIVATE_DB(db);
+    LiveTable live(db, QStringLiteral("t"));
+    live.table->Server->ExecSQL(QStringLiteral("create table t (id int primary key, b varbinary(4) default 0x00FF, "
+                                               "c varchar(5) default 'hid')"));
+    const QByteArray user = live.temp.name().right(24).toUtf8();
+    const QByteArray account = "'" + user + "'@'%'";
+    ASSERT_TRUE(db.admin().exec("drop user if exists " + account));
+    ASSERT_TRUE(db.admin().exec("create user " + account + " identified by 'pw'"));
+    ASSERT_TRUE(db.admin().exec("grant select (id, b), insert, alter on `" + live.temp.name().toUtf8() + "`.t to " + account));
+    testsupport::PrivateDb limited = db;
+    limited.user = QString::fromUtf8(user);
+    limited.password = QStringLiteral("pw");
+    testsupport::ScriptedUi ui;
+    testsupport::TestAccess access{ui};
+    TAdmServer server(access);
+    configure(server.Server(), limited);
+    server.AddDbProps(live.temp.name());
+    server.SetActive(true);
+    TAdmDatabase* database = server.Databases.GetItem(0);
+    database->Server().SetDatabaseName(live.temp.name());
+    database->SetActive(true);
+    TAdmTable* table = database->Tables.AddItem(database);
+    table->Name = QStringLiteral("t");
+    bool loaded = false;
+    const QString error = errorOf([&] { loaded = table->LoadFields(); });
+    std::ignore = db.admin().exec("drop user if exists " + account);
+    ASSERT_TRUE(loaded) << qPrintable(error);
+    ASSERT_EQ(table->Fields.Count(), 3);
+    EXPECT_EQ(table->Fields.GetItem(1)->DefaultLiteral, QStringLiteral("0x00FF"));
+    EXPECT_EQ(table->Fields.GetItem(2)->Default, QStringLiteral("hid"));
+    EXPECT_TRUE(table->Fields.GetItem(2)->DefaultLiteral.isEmpty());
+}
+
 // A kept CHECK is written back under the columns' new names: only the names
 // between backticks, never a word or a string literal that spells the same.
 TEST(AdmAlterTable, ExpressionsNameColumnsBetweenBackticksOnly)
