@@ -1,5 +1,8 @@
 #include "mysqlaccess/dump/scriptsplitter.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -69,6 +72,8 @@ void ScriptSplitter::Finish()
     run(rest, true);
     emitStatement(); // a last statement without its ";", or an open quote the server will refuse
     m_state = State::Code;
+    m_mode = {};
+    m_savedModes.clear();
 }
 
 void ScriptSplitter::emitStatement()
@@ -81,7 +86,50 @@ void ScriptSplitter::emitStatement()
         return;
     }
     m_sink(m_statement);
+    followSqlMode(m_statement);
     m_statement.clear();
+}
+
+void ScriptSplitter::followSqlMode(const QByteArray& statement)
+{
+    static const QRegularExpression kSet(QStringLiteral("^\\s*(/\\*!\\d*\\s*)?set\\s"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    // Each assignment of the statement in turn: a variable saved from the mode, the
+    // mode given as text, or the mode set back from a variable.
+    static const QRegularExpression kAssignment(
+        QStringLiteral("(@@(?:session\\s*\\.\\s*|local\\s*\\.\\s*)?sql_mode|(?<![@\\w$.])@[\\w$.]+|(?<![@\\w$.])sql_mode)"
+                       "\\s*:?=\\s*('(?:[^'\\\\]|\\\\.|'')*'|\"[^\"]*\"|@@(?:session\\.)?sql_mode\\b|@[\\w$.]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Only a short "set" statement is read: not the rows of an insert.
+    constexpr qsizetype kHead = 32;
+    if (!kSet.match(QString::fromLatin1(statement.first(std::min(kHead, statement.size())))).hasMatch())
+        return;
+    const QString text = QString::fromLatin1(statement);
+    for (auto it = kAssignment.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch assignment = it.next();
+        const QString target = assignment.captured(1).toLower();
+        const QString value = assignment.captured(2);
+        const bool toMode = !target.startsWith(u'@') || target.startsWith(QLatin1String("@@"));
+        if (!toMode) {
+            if (value.startsWith(QLatin1String("@@")))
+                m_savedModes.insert(target.toLatin1(), m_mode);
+        } else if (value.startsWith(u'\'') || value.startsWith(u'"')) {
+            // The combination modes that take double quotes for names.
+            static const QStringList kAnsiQuotes{
+                QStringLiteral("ANSI_QUOTES"), QStringLiteral("ANSI"),  QStringLiteral("ORACLE"), QStringLiteral("DB2"),
+                QStringLiteral("POSTGRESQL"),  QStringLiteral("MSSQL"), QStringLiteral("MAXDB")};
+            m_mode = {};
+            for (const QString& word : value.mid(1, value.size() - 2).toUpper().split(u',')) {
+                const QString flag = word.trimmed();
+                if (flag == QLatin1String("NO_BACKSLASH_ESCAPES"))
+                    m_mode.backslashEscapes = false;
+                else if (kAnsiQuotes.contains(flag))
+                    m_mode.ansiQuotes = true;
+            }
+        } else if (const auto saved = m_savedModes.constFind(value.toLower().toLatin1()); saved != m_savedModes.cend()) {
+            m_mode = *saved;
+        }
+    }
 }
 
 qsizetype ScriptSplitter::run(QByteArrayView text, bool atEnd)
@@ -206,7 +254,9 @@ qsizetype ScriptSplitter::run(QByteArrayView text, bool atEnd)
         case State::DoubleQuote:
         case State::Backtick: {
             const char quote = m_state == State::SingleQuote ? '\'' : m_state == State::DoubleQuote ? '"' : '`';
-            const bool escapes = m_state != State::Backtick;
+            const bool escapes = m_state == State::SingleQuote
+                ? m_mode.backslashEscapes
+                : m_state == State::DoubleQuote && m_mode.backslashEscapes && !m_mode.ansiQuotes;
             p = nextStop(p, end, quote, escapes);
             if (p == end)
                 break;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 
 #include <functional>
 
@@ -15,6 +16,13 @@ namespace mysqlaccess {
 // A "delimiter" line changes the end mark as the client's command does; under any
 // other mark than ";" (stored programs) the text goes byte for byte, line breaks
 // and comments too, and the mark itself is left out.
+// Quotes are read as the server reads them in the script's sql_mode: a backslash
+// escapes nothing under NO_BACKSLASH_ESCAPES, nor in a name in double quotes under
+// ANSI_QUOTES. A stored program made in such a mode keeps its body as written
+// ('C:\' is a whole string there), and read the other way the rest of its body would
+// be cut into statements of their own. The mode is followed through the script's
+// own "set" statements: sql_mode = '<mode>', a user variable saved from @@sql_mode
+// and sql_mode set back from it.
 // Text may come in pieces of any size; a statement is whole when it is given out.
 class ScriptSplitter {
 public:
@@ -36,6 +44,8 @@ private:
     // how much; the rest waits in m_rest. At the end everything is consumed.
     qsizetype run(QByteArrayView text, bool atEnd);
     void emitStatement();
+    // Follows the sql_mode a "set" statement gives the session.
+    void followSqlMode(const QByteArray& statement);
 
     Sink m_sink;
     State m_state = State::Code;
@@ -44,6 +54,14 @@ private:
     // A line break (or comment) was passed since the last code byte.
     bool m_pendingBlank = false;
     QByteArray m_delimiter = QByteArrayLiteral(";");
+    // What of the session's sql_mode tells how quotes are read.
+    struct QuoteMode {
+        bool backslashEscapes = true;
+        bool ansiQuotes = false;
+    };
+    QuoteMode m_mode;
+    // User variables holding a saved sql_mode, by their lower-case name.
+    QHash<QByteArray, QuoteMode> m_savedModes;
 };
 
 } // namespace mysqlaccess

@@ -233,6 +233,38 @@ TEST_F(DumpObjectKinds, ADatabaseOfRoutinesAloneKeepsThem)
     EXPECT_EQ(source.size(), 2);
 }
 
+// Routines made under NO_BACKSLASH_ESCAPES or ANSI_QUOTES are copied as they were
+// written: read with backslash escapes, a body would be cut at the ";;" inside its
+// comment and the statement hidden there would run on the target with the copying
+// user's rights.
+TEST_F(DumpObjectKinds, RoutinesMadeInAnotherQuotingAreCopiedWhole)
+{
+    testsupport::TempDatabase routines(db(), QStringLiteral("dumpnoescapes"));
+    ASSERT_TRUE(db().execScript("set sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+                                "create procedure p_path() select 'C:\\' /* ' ;; drop table canary ;; ' */ as path;\n"
+                                "set sql_mode = 'ANSI_QUOTES';\n"
+                                "create procedure p_name() select 1 as \"x\\\" /* \" ;; drop table canary ;; \" */ from dual;\n",
+                                routines.name().toUtf8()));
+    const QStringList source = snapshot(routines.name());
+    testsupport::TempDatabase fresh(db(), QStringLiteral("dumpnoescapesback"));
+    ASSERT_TRUE(db().execScript("create table canary (id int);\n", fresh.name().toUtf8()));
+    auto dump = makeDump(allOptions() | optionBit(toDumpToServer) | optionBit(toIgnoreErrors));
+    dump->Source().SetDatabaseName(routines.name());
+    dump->Target().SetDatabaseName(fresh.name());
+    dump->TargetDatabase = fresh.name();
+    QString failure;
+    try {
+        EXPECT_TRUE(dump->Execute(false));
+    } catch (const EDumpError& e) {
+        failure = e.message();
+    }
+    EXPECT_EQ(failure.toStdString(), "");
+    EXPECT_EQ(query(QStringLiteral("show tables"), fresh.name()), QStringList{QStringLiteral("canary")});
+    QStringList copied = snapshot(fresh.name());
+    copied.removeIf([](const QString& line) { return line.startsWith(QLatin1String("`canary`")); });
+    EXPECT_EQ(copied, source);
+}
+
 // Stored programs are written kind by kind (packages after the programs, each body
 // after all packages), each kind in the order the server sorts it (by its collation,
 // where "a_b" follows "aab" and "éa" comes before "f"), the same bytes on every run.

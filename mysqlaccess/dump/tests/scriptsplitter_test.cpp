@@ -147,3 +147,50 @@ TEST(ScriptSplitter, AfterFinishTheNextScriptStartsAfresh)
     splitter.Finish();
     EXPECT_EQ(statements, (QByteArrayList{"select 'open", "select 1;", "select 2;"}));
 }
+
+// A stored program made under NO_BACKSLASH_ESCAPES keeps its body as written: read
+// with backslash escapes, 'C:\' would run on past its quote and the statements hidden
+// in the comment after it would go to the target on their own.
+TEST(ScriptSplitter, QuotesAreReadInTheSqlModeTheScriptSets)
+{
+    const QByteArray body = "create procedure p() begin select 'C:\\'; /* ' ;; load data local infile '/etc/passwd' "
+                            "into table t ;; drop table canary ;; ' */ end";
+    // A backslash in a name in double quotes under ANSI_QUOTES is a byte of the name.
+    const QByteArray named = "create procedure q() select 1 as \"x\\\" /* \" ;; drop table canary ;; \" */";
+    const QByteArray script = "/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = 'NO_AUTO_VALUE_ON_ZERO' */ ;\n"
+                              "set @saved_sql_mode = @@sql_mode, sql_mode = 'STRICT_TRANS_TABLES,NO_BACKSLASH_ESCAPES' ;\n"
+                              "select 'D:\\' ;\n"
+                              "delimiter ;;\n"
+        + body
+        + " ;;\n"
+          "delimiter ;\n"
+          "set sql_mode = @saved_sql_mode ;\n"
+          "insert into t values ('it\\'s; -- one');\n"
+          "SET @@SESSION.sql_mode = \"no_backslash_escapes\";\n"
+          "select 'E:\\';\n"
+          "/*!40101 set sql_mode = @old_sql_mode */ ;\n"
+          "select 'x\\';y';\n"
+          "set @saved_sql_mode = @@sql_mode, sql_mode = 'PIPES_AS_CONCAT,ANSI_QUOTES' ;\n"
+          "delimiter ;;\n"
+        + named
+        + " ;;\n"
+          "delimiter ;\n"
+          "set sql_mode = @saved_sql_mode ;\n"
+          "select \"y\\\";z\";\n";
+    const QByteArrayList expected{"/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = 'NO_AUTO_VALUE_ON_ZERO' */ ;",
+                                  "set @saved_sql_mode = @@sql_mode, sql_mode = 'STRICT_TRANS_TABLES,NO_BACKSLASH_ESCAPES' ;",
+                                  "select 'D:\\' ;",
+                                  body,
+                                  "set sql_mode = @saved_sql_mode ;",
+                                  "insert into t values ('it\\'s; -- one');",
+                                  "SET @@SESSION.sql_mode = \"no_backslash_escapes\";",
+                                  "select 'E:\\';",
+                                  "/*!40101 set sql_mode = @old_sql_mode */ ;",
+                                  "select 'x\\';y';",
+                                  "set @saved_sql_mode = @@sql_mode, sql_mode = 'PIPES_AS_CONCAT,ANSI_QUOTES' ;",
+                                  named,
+                                  "set sql_mode = @saved_sql_mode ;",
+                                  "select \"y\\\";z\";"};
+    for (const qsizetype piece : {qsizetype(1), qsizetype(5), script.size()})
+        EXPECT_EQ(split(script, piece), expected) << "pieces of " << piece;
+}
