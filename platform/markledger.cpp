@@ -181,11 +181,17 @@ bool sameLedgerFile(const ParsedEntry& entry, const struct stat& info)
 
 // The very file recorded, or one that holds the bytes recorded: after a remount
 // device and inode are new, and what the record can still prove is the bytes.
+// A marker's bytes never change once recorded, and a remount may give another
+// file the very numbers recorded (a FAT folder numbers its files anew in the order
+// they are met): a marker whose bytes were recorded is proven by them alone.
 bool provenFile(const ParsedEntry& entry, int fd, const struct stat& info)
 {
-    if (sameLedgerFile(entry, info))
-        return true;
-    return !entry.hash.isEmpty() && entry.size == qint64(info.st_size) && hashOfBytes(fd, entry.size) == entry.hash;
+    const auto sameBytes = [&] {
+        return !entry.hash.isEmpty() && entry.size == qint64(info.st_size) && hashOfBytes(fd, entry.size) == entry.hash;
+    };
+    if (entry.kind == LedgerKind::Marker && !entry.hash.isEmpty())
+        return sameBytes();
+    return sameLedgerFile(entry, info) || sameBytes();
 }
 
 } // namespace

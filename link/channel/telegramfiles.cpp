@@ -550,7 +550,6 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
                         QByteArray* raw)
 {
     oemText.clear();
-    QString reason;
     const auto refuse = [&](const QString& text) {
         if (why)
             *why = text;
@@ -575,10 +574,21 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
             *refused = tooLarge;
         return refuse(tooLarge.russianText());
     }
-    const QString tooLong = QStringLiteral("текст не короче %1 знаков").arg(kMaxQueuedText);
-    QByteArray bytes = read.content;
     if (raw)
-        *raw = bytes;
+        *raw = read.content;
+    return DecodeQueuedTelegram(read.content, ansi, oemText, why);
+}
+
+bool DecodeQueuedTelegram(QByteArray bytes, bool ansi, QByteArray& oemText, QString* why)
+{
+    oemText.clear();
+    QString reason;
+    const auto refuse = [&](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const QString tooLong = QStringLiteral("текст не короче %1 знаков").arg(kMaxQueuedText);
     if (ansi) {
         const auto byteAt = [&bytes](qsizetype i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
         // A UTF-16 text (its byte-order mark) is no 8-bit telegram.

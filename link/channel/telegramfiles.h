@@ -112,6 +112,9 @@ inline constexpr qsizetype kQueuedReadLimit = 6144;
 // raw receives the file's bytes as read.
 bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, platform::Refusal* refused = nullptr,
                         QString* why = nullptr, QByteArray* raw = nullptr);
+// The same reading of a file's bytes: what the line gets of them, or false with
+// why saying what is refused (empty where the bytes are simply no telegram).
+bool DecodeQueuedTelegram(QByteArray bytes, bool ansi, QByteArray& oemText, QString* why = nullptr);
 
 // A telegram the centre counted is first renamed within the outgoing folder to a
 // dot-name, "." + name + extension (".NNN" or ".SSS"), which no scan takes, and

@@ -159,6 +159,14 @@ TEST(MarkLedgerTest, ARenumberedFileIsProvenByItsBytes)
     EXPECT_EQ(proof(".1217q003.line003"), platform::LedgerProof::Absent);
     std::ignore = make(".1217q005.line005", "A USER'S");
     EXPECT_EQ(proof(".1217q005.line005"), platform::LedgerProof::Absent);
+    // Other bytes of the same size under the recorded numbers (what a remount that
+    // numbers another file so, or a rewrite in place, leaves): not the program's.
+    record(".1217q006.line006", "SIXTH");
+    {
+        const platform::OwnedFd fd(::open((folder + ".1217q006.line006").constData(), O_WRONLY));
+        ASSERT_EQ(::pwrite(fd.get(), "FORGE", 5, 0), 5);
+    }
+    EXPECT_EQ(proof(".1217q006.line006"), platform::LedgerProof::Unproven);
 
     // A record of an earlier version names files by identity only.
     const QByteArray ledger = folder + platform::kMarkLedgerName + '.' + QByteArray::number(quint64(::getuid()));

@@ -55,6 +55,28 @@ QByteArray EditorFileBytes(VumoEngine& engine, const EditorTelegram& telegram)
     return engine.config().saveTlgAnsi ? telegram.text : UnicodeFileBytes(telegram.lines);
 }
 
+std::optional<QString> EditorTelegramUnfit(VumoEngine& engine, const EditorTelegram& telegram)
+{
+    const bool ansi = engine.config().saveTlgAnsi;
+    if (ansi && !telegram.unfit.isEmpty())
+        return telegram.unfit;
+    // Read as the outgoing scan will read the file: what it would refuse is refused now.
+    QByteArray oemText;
+    QString why;
+    if (!DecodeQueuedTelegram(EditorFileBytes(engine, telegram), ansi, oemText, &why) && !why.isEmpty())
+        return why;
+    return std::nullopt;
+}
+
+bool RefuseUnfitTelegram(VumoEngine& engine, const EditorTelegram& telegram)
+{
+    const std::optional<QString> unfit = EditorTelegramUnfit(engine, telegram);
+    if (!unfit)
+        return false;
+    reportFailure(engine, kTelegramUnfit + *unfit);
+    return true;
+}
+
 EditorTelegram TelegramOfText(const QString& text)
 {
     EditorTelegram telegram;
@@ -62,7 +84,7 @@ EditorTelegram TelegramOfText(const QString& text)
     QString whole;
     for (const QString& line : std::as_const(telegram.lines))
         whole += line + kCrLf;
-    telegram.text = ToAnsiText(whole);
+    telegram.text = AnsiOfTyped(whole, telegram.unfit);
     return telegram;
 }
 
@@ -105,11 +127,18 @@ bool FileForward(VumoEngine& engine, const QString& sourcePath, const ForwardTar
 {
     const QString header = ForwardHeader(target);
     if (engine.config().saveTlgAnsi) {
+        EditorTelegram telegram;
+        telegram.lines << header;
+        AnsiOfTyped(header, telegram.unfit);
         const std::optional<QByteArray> content = ForwardAnsiContent(sourcePath, header);
-        return content && !content->isEmpty() && FileQueuedBytes(engine, *content);
+        if (!content || content->isEmpty())
+            return false;
+        telegram.text = *content;
+        return !RefuseUnfitTelegram(engine, telegram) && FileQueuedBytes(engine, *content);
     }
     engine.status().EditorLines = QStringList{header, textLines(memoText).join(kCrLf)};
-    return FileQueuedBytes(engine, UnicodeFileBytes(engine.status().EditorLines));
+    const EditorTelegram telegram{engine.status().EditorLines, {}, {}};
+    return !RefuseUnfitTelegram(engine, telegram) && FileQueuedBytes(engine, UnicodeFileBytes(telegram.lines));
 }
 
 } // namespace vorlink

@@ -12,6 +12,7 @@ namespace vorlink {
 class VumoEngine;
 
 inline const QString kFileWriteError = QStringLiteral("ОШИБКА ЗАПИСИ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: ");
+inline const QString kTelegramUnfit = QStringLiteral("ТЛГ НЕ ПОСТАВЛЕНА В ОЧЕРЕДЬ: ");
 inline const QString kNumbersUsedUp = QStringLiteral("НЕТ СВОБОДНОГО НОМЕРА ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: ");
 
 // The values the editor's automatic replacement uses now.
@@ -25,6 +26,12 @@ bool FileQueuedBytes(VumoEngine& engine, const QByteArray& content);
 // The editor's telegram in the file form the settings ask for (code page 1251,
 // or Unicode lines).
 QByteArray EditorFileBytes(VumoEngine& engine, const EditorTelegram& telegram);
+// What the line cannot carry of the telegram as it would be filed (a character
+// code page 1251 or the line's 866 has no place for, named with its line), or nothing.
+std::optional<QString> EditorTelegramUnfit(VumoEngine& engine, const EditorTelegram& telegram);
+// True, with an error entry and a box naming the character, for a telegram the
+// line cannot carry as typed; nothing is queued for it then.
+bool RefuseUnfitTelegram(VumoEngine& engine, const EditorTelegram& telegram);
 // A received telegram filed again at once (its header line and body as one text).
 EditorTelegram TelegramOfText(const QString& text);
 

@@ -3,6 +3,7 @@
 #include "link/channel/linetext.h"
 #include "link/channel/telegramfiles.h"
 #include "platform/codepage.h"
+#include "platform/textencoding.h"
 
 namespace vorlink {
 namespace {
@@ -28,6 +29,16 @@ void padLineFeedsAfterDash(QByteArray& text)
 }
 
 } // namespace
+
+QByteArray AnsiOfTyped(const QString& text, QString& unfit, qsizetype linesBefore)
+{
+    const platform::EncodedText encoded = platform::encodeText(text, platform::TextEncoding::Cp1251, false);
+    if (!encoded.ok() && unfit.isEmpty())
+        unfit = QStringLiteral("знак \"%1\" в строке %2 не имеет места в кодировке 1251")
+                    .arg(text.mid(encoded.unfitAt, text.at(encoded.unfitAt).isHighSurrogate() ? 2 : 1))
+                    .arg(linesBefore + encoded.unfitLine);
+    return ToAnsiText(text);
+}
 
 QStringList memoLines(const QString& text)
 {
@@ -89,14 +100,14 @@ EditorTelegram BuildEditorTelegram(const EditorFields& fields, const EditorRepla
     QString whole;
     for (const QString& line : std::as_const(telegram.lines))
         whole += line + kCrLf;
-    telegram.text = ToAnsiText(whole);
+    telegram.text = AnsiOfTyped(whole, telegram.unfit);
 
     if (fields.cipherMode) {
         const QByteArray block = OemToAnsi(fields.cipherBlock.left(kMaxFiledCipherBlock));
         telegram.text += block;
         telegram.lines << platform::toUnicode(block, platform::CodePage::Cp1251);
         if (!fields.signature.isEmpty()) {
-            telegram.text += ToAnsiText(fields.signature);
+            telegram.text += AnsiOfTyped(fields.signature, telegram.unfit, telegram.lines.size() - 1);
             telegram.lines << fields.signature;
         }
     } else {

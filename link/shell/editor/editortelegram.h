@@ -37,6 +37,9 @@ struct EditorReplacements {
 struct EditorTelegram {
     QStringList lines;
     QByteArray text;
+    // The first typed character code page 1251 has no place for, named with its
+    // line ("?" stands for it in text); empty where every character fits.
+    QString unfit;
 };
 
 // The cipher block goes out in whole up to this size; the rest is dropped.
@@ -48,6 +51,9 @@ QString EditorHeader(const EditorFields& fields);
 // "$" makes the next character literal; "[" becomes the next editor number,
 // "{" the date dd/mm and "}" the clock hhnn. The last character is left alone.
 QString ReplaceEditorMarks(const QString& text, const EditorReplacements& replacements);
+// Typed text in code page 1251; the first character it has no place for is named
+// in unfit (unless one is there already), counting lines after linesBefore.
+QByteArray AnsiOfTyped(const QString& text, QString& unfit, qsizetype linesBefore = 0);
 EditorTelegram BuildEditorTelegram(const EditorFields& fields, const EditorReplacements& replacements);
 
 // The lines of a memo's text; an empty text has none.

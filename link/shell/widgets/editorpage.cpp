@@ -315,6 +315,8 @@ EditorTelegram EditorPage::BuildEditorTelegram()
 
 EditorPage::FileOutcome EditorPage::FileEditorTelegram(const EditorTelegram& telegram, bool confirm)
 {
+    if (RefuseUnfitTelegram(m_engine, telegram))
+        return FileOutcome::Failed;
     if (confirm && !m_confirm().Confirm(QStringLiteral("Отправка телеграммы"), telegram.lines.join(u'\n')))
         return FileOutcome::Cancelled;
     if (!FileQueuedBytes(m_engine, EditorFileBytes(m_engine, telegram)))

@@ -356,10 +356,14 @@ int TlgFileExchange::receivedRowOf(const QString& claimed, int channelNumber, co
 {
     const std::optional<QString> database = SqlIdentifier(m_config.tlgDatabase);
     // Its row, were it written, came after the link program wrote the file (the
-    // claim keeps its time): two days before that allow for the server's clock
-    // against this computer's, and keep the look an index range.
+    // claim keeps its time), on that day: a channel number is the day's, so the
+    // same number and text on another day is another telegram. An hour before
+    // allows for the server's clock against this computer's; the day keeps the
+    // look an index range.
+    constexpr qint64 kServerClockAllowance = 3600;
     const QDateTime written = QFileInfo(claimed).lastModified();
-    const QDateTime from = (written.isValid() && written < m_clock.now() ? written : m_clock.now()).addDays(-2);
+    const QDateTime from
+        = (written.isValid() && written < m_clock.now() ? written : m_clock.now()).addSecs(-kServerClockAllowance);
     const QString sql = QStringLiteral("select id from ") + *database + QStringLiteral(".tlg where ")
         + SqlFromDay(QStringLiteral("DATETIME"), from.date()) + QStringLiteral(" and direct = 1 and tws = ")
         + QString::number(m_config.number) + QStringLiteral(" and os = ") + QString::number(m_config.depart)

@@ -257,6 +257,26 @@ TEST_F(TlgExchangeTest, TheSameTelegramReceivedTwiceIsOneRow)
     EXPECT_EQ("2", value("select count(*) from tlg"));
 }
 
+// A channel number is the day's: the same number and text a day later is a
+// telegram of its own (a daily service text), never dropped as a repetition.
+TEST_F(TlgExchangeTest, TheSameNumberAndTextOnAnotherDayIsAnotherTelegram)
+{
+    // The rows and the files carry the real time; the program's clock goes with them.
+    m_clock.set(QDateTime::currentDateTime());
+    m_exchange->AllowScanIn();
+    const QString day = m_exchange->DayFolderName();
+    const QByteArray bytes = cp1251(QStringLiteral("001 ПРОВЕРКА СВЯЗИ\r\n"));
+    ASSERT_TRUE(testsupport::writeFile(in(day + u'/' + day + QStringLiteral("q001.001")), bytes));
+    ASSERT_GT(m_exchange->ScanInTlgFiles(), 0);
+    // That row taken the day before.
+    ASSERT_TRUE(s_db->exec("UPDATE tlg SET DATETIME = DATETIME - INTERVAL 26 HOUR", "tlgdb"));
+    ASSERT_TRUE(testsupport::writeFile(in(day + u'/' + day + QStringLiteral("q002.001")), bytes));
+    EXPECT_GT(m_exchange->ScanInTlgFiles(), 0);
+    EXPECT_EQ("2", value("select count(*) from tlg"));
+    EXPECT_TRUE(m_journal.lines.filter(QStringLiteral("Повтор вх. телеграммы")).isEmpty())
+        << m_journal.lines.join('\n').toStdString();
+}
+
 TEST_F(TlgExchangeTest, AFailedInsertLeavesTheFileForTheNextScanAndNeverGivesTwoRows)
 {
     m_exchange->AllowScanIn();

@@ -29,7 +29,7 @@ TEST_F(EditorFilingTest, FilesBothFormsUnderTheNextNumber)
 {
     VumoEngine& engine = startAnsi(true);
     EXPECT_EQ(day(), QStringLiteral("0408"));
-    EditorTelegram telegram{{QStringLiteral("П680000"), QStringLiteral("ТЕКСТ")}, QByteArray("\xCF\x36\x38\r\n", 5)};
+    EditorTelegram telegram{{QStringLiteral("П680000"), QStringLiteral("ТЕКСТ")}, QByteArray("\xCF\x36\x38\r\n", 5), {}};
     engine.SetScanCountdown(30);
     ASSERT_TRUE(FileQueuedBytes(engine, EditorFileBytes(engine, telegram)));
     EXPECT_EQ(fileBytes(QStringLiteral("out/0408q000")), QByteArray("\xCF\x36\x38\r\n", 5));
@@ -53,7 +53,7 @@ TEST_F(EditorFilingTest, AQueuedFileGetsNoMoreThanTheUmaskAllows)
 {
     VumoEngine& engine = startAnsi(true);
     const testsupport::ScopedUmask ownerOnly(077);
-    ASSERT_TRUE(FileQueuedBytes(engine, EditorFileBytes(engine, {{QStringLiteral("П680000")}, QByteArray("TEXT\r\n")})));
+    ASSERT_TRUE(FileQueuedBytes(engine, EditorFileBytes(engine, {{QStringLiteral("П680000")}, QByteArray("TEXT\r\n"), {}})));
     EXPECT_EQ(testsupport::fileMode(outName(0)), 0600);
 }
 
@@ -136,6 +136,24 @@ TEST_F(EditorFilingTest, ForwardTakesTheTelegramFromItsParenthesis)
     EXPECT_TRUE(FileForward(engine, QStringLiteral("nofile"),
                             {QStringLiteral("П"), QStringLiteral("01"), QStringLiteral("680000")}, QStringLiteral("(1) A\nB")));
     EXPECT_EQ(fileBytes(outName(1)), UnicodeFileBytes({QStringLiteral("П680000"), QStringLiteral("(1) A\r\nB")}));
+}
+
+// A forwarded text the line cannot carry (a day file edited by hand) is named,
+// not queued to go as "?".
+TEST_F(EditorFilingTest, ForwardRefusesACharacterTheLineCannotCarry)
+{
+    VumoEngine& engine = startAnsi(true);
+    ASSERT_TRUE(testsupport::writeFile(
+        QStringLiteral("src"),
+        platform::fromUnicode(QStringLiteral("ЗЦЗЦ 012 П\r\n(12) МОСКВА\r\n«ТЕКСТ»\r\nНННН  \r\n"), platform::CodePage::Cp1251)));
+    EXPECT_FALSE(
+        FileForward(engine, QStringLiteral("src"), {QStringLiteral("С"), QStringLiteral("02"), QStringLiteral("141911")}, {}));
+    EXPECT_FALSE(QFile::exists(outName(0)));
+    EXPECT_EQ(engine.status().EditNumber, 0);
+    // The journal is in code page 866, where the character is named by its number.
+    EXPECT_TRUE(journalEndsWith(kTelegramUnfit + QStringLiteral("знак \"\\u00ab\" в строке 3 не имеет места в кодировке 866")));
+    ASSERT_FALSE(m_ui.lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.last().endsWith(QStringLiteral("знак \"«\" в строке 3 не имеет места в кодировке 866")));
 }
 
 TEST(ForwardMemoTextTest, NeedsAParenthesis)

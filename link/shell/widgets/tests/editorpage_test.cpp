@@ -140,6 +140,52 @@ TEST_F(EditorPageTest, TypedTelegramIsFiledAfterTheConfirmation)
     EXPECT_EQ(m_form->engine().status().EditNumber, 1);
 }
 
+// A typed character the file's code page or the line's 866 has no place for
+// would reach the centre as "?" while the queued file holds it: "Отправить"
+// names it, asks nothing and queues nothing.
+TEST_F(EditorPageTest, SendRefusesACharacterTheLineCannotCarry)
+{
+    struct Case {
+        bool ansiFile;
+        QString text;
+        QString told;
+    };
+    const QList<Case> cases{
+        {true, QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ 😀"),
+         QStringLiteral("знак \"😀\" в строке 2 не имеет места в кодировке 1251")},
+        {true, QStringLiteral("ПРИБЫВАЮ ЗАВТРА\nУТРОМ «ЭКСПРЕСС»"),
+         QStringLiteral("знак \"«\" в строке 3 не имеет места в кодировке 866")},
+        {false, QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ 5 €"),
+         QStringLiteral("знак \"€\" в строке 2 не имеет места в кодировке 866")},
+        {false, QStringLiteral("ПРИБЫВАЮ ЗАВТРА\n😀 УТРОМ"),
+         QStringLiteral("знак \"😀\" в строке 3 не имеет места в кодировке 866")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        open(c.ansiFile ? "[PATH]\r\nSaveTlg_ANSI=1\r\n[EDITOR]\r\nIndex=680000\r\n"
+                        : "[PATH]\r\nSaveTlg_ANSI=0\r\n[EDITOR]\r\nIndex=680000\r\n");
+        showEditor();
+        page().Memo()->setPlainText(c.text);
+        ASSERT_TRUE(page().SendButton()->isEnabled());
+        m_ui.lines.clear();
+        m_ui.buttons.push_back(platform::MsgOk); // would confirm, were it asked
+        ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
+        EXPECT_FALSE(QFile::exists(QStringLiteral("out/0523q000")));
+        EXPECT_EQ(m_form->engine().status().EditNumber, 0);
+        ASSERT_EQ(m_ui.lines.size(), 1) << m_ui.lines.join(u'\n').toStdString();
+        EXPECT_TRUE(m_ui.lines.first().startsWith(u"error")) << m_ui.lines.first().toStdString();
+        EXPECT_TRUE(m_ui.lines.first().endsWith(c.told)) << m_ui.lines.first().toStdString();
+        m_ui.buttons.clear();
+    }
+
+    // The same characters the line has: filed as before.
+    showEditor();
+    page().Memo()->setPlainText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ \"ЭКСПРЕСС\""));
+    m_ui.buttons.push_back(platform::MsgOk);
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("out/0523q000")));
+}
+
 // "Отправить" on a full disk: the operator is told, no empty work file stays
 // behind in the outgoing folder, and the number is not used up.
 TEST_F(EditorPageTest, SendOnAFullDiskLeavesNoFileBehind)
