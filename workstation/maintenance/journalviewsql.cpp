@@ -152,9 +152,8 @@ QString journalPageSql(const QString& mainDatabase, const QString& journalDataba
     const QString order = backwards ? QStringLiteral(" order by grinv_time desc, grinv_mil_seconds desc, id desc")
                                     : QStringLiteral(" order by grinv_time, grinv_mil_seconds, id");
     const QString ids = QStringLiteral("(select id from ") + quoteIdentifier(journalDatabase) + QLatin1Char('.') + table
-        + dayWhereSql(filter, QStringLiteral("id"), maxId) + order + QStringLiteral(" limit ")
-        + QString::number(backwards ? take : rows) + QStringLiteral(" offset ") + QString::number(backwards ? fromEnd : offset)
-        + QStringLiteral(") as page_ids");
+        + dayWhereSql(filter, table, maxId) + order + QStringLiteral(" limit ") + QString::number(backwards ? take : rows)
+        + QStringLiteral(" offset ") + QString::number(backwards ? fromEnd : offset) + QStringLiteral(") as page_ids");
     return daySelectSql(mainDatabase, journalDatabase, day,
                         QStringLiteral(" join ") + ids + QStringLiteral(" on page_ids.id = ") + table + QStringLiteral(".id\r"))
         + dayOrderSql(table);

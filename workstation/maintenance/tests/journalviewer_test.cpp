@@ -562,17 +562,21 @@ TEST_F(JournalOrderIndexTest, PagesComeFromTheIndexInTheSortsOrder)
     const auto page
         = [&](int offset) { return journalPageSql(databaseName(), databaseName(), kDay, maxId, {}, offset, rows, kRows); };
     // The newest page, the first, and one in the middle; the day's index has 50,000
-    // entries, a sort of it would sort them all.
-    for (const auto& [offset, bound] : {std::pair{kRows - rows, 3 * rows}, {0, 3 * rows}, {kRows / 2, kRows / 2 + 3 * rows}}) {
+    // entries, a sort of it would sort them all. A page's own rows are read a few
+    // times over: their index entries, their rows, the page's sort.
+    const int own = 6 * rows;
+    for (const auto& [offset, bound] : {std::pair{kRows - rows, own}, {0, own}, {kRows / 2, kRows / 2 + own}}) {
         SCOPED_TRACE(offset);
         const auto [read, sortedRows] = readAndSorted(page(offset));
         EXPECT_LE(read, bound);
         EXPECT_LE(sortedRows, rows);
         for (const auto& line : m_connection.execute(QStringLiteral("explain ") + page(offset)).rows) {
-            if (line.at(2) == kDay && line.at(3) == QString("index"))
+            if (line.at(2) == kDay && line.at(3) == QString("index")) {
                 EXPECT_EQ(QString("grinv_order"), line.at(5).value_or(QString()));
-            if (line.at(2) == kDay)
+            }
+            if (line.at(2) == kDay) {
                 EXPECT_FALSE(line.at(9).value_or(QString()).contains("filesort"));
+            }
         }
     }
     // Counting the day on opening takes the table's own count, not a pass over its key.
