@@ -34,8 +34,7 @@ protected:
     static void configureOtherwise(const testsupport::SecondServer& second)
     {
         ASSERT_TRUE(second.started()) << "second server on port " << second.db().port;
-        ASSERT_TRUE(
-            second.db().admin().execScript("set global explicit_defaults_for_timestamp = 0, character_set_server = latin1, "
+        ASSERT_TRUE(second.db().admin().execScript("set global explicit_defaults_for_timestamp = 0, character_set_server = latin1, "
                                            "collation_server = latin1_swedish_ci, sql_mode = 'NO_ENGINE_SUBSTITUTION';\n"));
     }
 
