@@ -2,7 +2,9 @@
 
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/schemaupgrade.h"
 #include "workstation/core/db/sqlliterals.h"
+#include "workstation/core/journal/journalline.h"
 
 #include <algorithm>
 
@@ -19,6 +21,18 @@ bool JournalPages::open(const QStringList& days, const JournalFilter& filter)
 {
     std::vector<Day> counted;
     if (!days.isEmpty()) {
+        // A day table made before the order had its index gets it now, once; should
+        // that fail, the pages are still read, only slower.
+        std::vector<WantedIndex> wanted;
+        for (const QString& day : days) {
+            if (!m_indexChecked.contains(day))
+                wanted.push_back(
+                    {m_journalDatabase, day, QLatin1String(kJournalOrderIndex), QLatin1String(kJournalOrderColumns)});
+        }
+        if (!wanted.empty() && AddMissingIndexes(m_connection, wanted).failed.isEmpty()) {
+            for (const WantedIndex& index : wanted)
+                m_indexChecked.insert(index.table);
+        }
         try {
             const DbResult counts = m_connection.execute(journalDayCountsSql(m_journalDatabase, days, {}, filter));
             if (counts.rows.size() != std::size_t(days.size())) {
@@ -196,8 +210,8 @@ const JournalPages::Page* JournalPages::pageOf(int row) const
         return nullptr;
     DbResult read;
     try {
-        read = m_connection.execute(
-            journalPageSql(m_mainDatabase, m_journalDatabase, day.table, day.maxId, m_filter, index * kPageRows, kPageRows));
+        read = m_connection.execute(journalPageSql(m_mainDatabase, m_journalDatabase, day.table, day.maxId, m_filter,
+                                                   index * kPageRows, kPageRows, day.count));
     } catch (const DbError& e) {
         // The grid shows the rows empty until the next refresh or opening tries again:
         // no statement for every paint.

@@ -3,6 +3,7 @@
 #include "workstation/maintenance/journalviewsql.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -98,6 +99,7 @@ private:
     mutable std::vector<QString> m_fields;
     mutable std::list<Page> m_pages;                        // the most recently used first
     mutable std::vector<std::pair<int, int>> m_failedPages; // (day, page) that failed to be read
+    QSet<QString> m_indexChecked;                           // day tables known to have the order index
 };
 
 } // namespace workstation

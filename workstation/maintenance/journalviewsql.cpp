@@ -111,10 +111,16 @@ QString journalDayCountsSql(const QString& journalDatabase, const QStringList& d
             + QStringLiteral("id > ") + QString::number(std::max<qint64>(afterIds.value(i), 0));
         // A row's stamp tells the row that had the stored id from one stored anew under it.
         const QString stamp = QStringLiteral("(select concat(grinv_time, '.', grinv_mil_seconds) from ") + table;
-        parts << QStringLiteral("select ") + QString::number(i)
-                + QStringLiteral(" as day, count(*), ifnull(max(id),0), (select count(*) from ") + table + above
-                + QStringLiteral("), ") + stamp + QStringLiteral(" where id = ")
-                + QString::number(std::max<qint64>(afterIds.value(i), 0)) + QStringLiteral("), ") + stamp + where
+        const qint64 afterId = std::max<qint64>(afterIds.value(i), 0);
+        // Without a stored id every row stands above it: no second pass over the key,
+        // and no row has id 0.
+        const QString aboveCount = afterId == 0 ? QStringLiteral("count(*)")
+                                                : QStringLiteral("(select count(*) from ") + table + above + QLatin1Char(')');
+        const QString afterStamp = afterId == 0
+            ? QStringLiteral("null")
+            : stamp + QStringLiteral(" where id = ") + QString::number(afterId) + QLatin1Char(')');
+        parts << QStringLiteral("select ") + QString::number(i) + QStringLiteral(" as day, count(*), ifnull(max(id),0), ")
+                + aboveCount + QStringLiteral(", ") + afterStamp + QStringLiteral(", ") + stamp + where
                 + QStringLiteral(" order by id desc limit 1) from ") + table + where;
     }
     return parts.isEmpty() ? QString() : parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by day");
@@ -134,11 +140,23 @@ QString journalRowPlaceSql(const QString& journalDatabase, const QString& day, q
 }
 
 QString journalPageSql(const QString& mainDatabase, const QString& journalDatabase, const QString& day, qint64 maxId,
-                       const JournalFilter& filter, int offset, int rows)
+                       const JournalFilter& filter, int offset, int rows, int count)
 {
-    return daySelectSql(mainDatabase, journalDatabase, day, dayWhereSql(filter, quoteIdentifier(day), maxId))
-        + dayOrderSql(quoteIdentifier(day)) + QStringLiteral(" limit ") + QString::number(rows) + QStringLiteral(" offset ")
-        + QString::number(offset);
+    const QString table = quoteIdentifier(day);
+    // The page's ids are found on the order's index alone, walked from the nearer end
+    // of the day, so no page sorts the day or steps over more than half of it; only
+    // the page's own rows are read and sorted.
+    const int take = std::clamp(count - offset, 0, rows);
+    const int fromEnd = count - offset - take;
+    const bool backwards = take > 0 && fromEnd < offset;
+    const QString order = backwards ? QStringLiteral(" order by grinv_time desc, grinv_mil_seconds desc, id desc")
+                                    : QStringLiteral(" order by grinv_time, grinv_mil_seconds, id");
+    const QString ids = QStringLiteral("(select id from ") + quoteIdentifier(journalDatabase) + QLatin1Char('.') + table
+        + dayWhereSql(filter, table, maxId) + order + QStringLiteral(" limit ") + QString::number(backwards ? take : rows)
+        + QStringLiteral(" offset ") + QString::number(backwards ? fromEnd : offset) + QStringLiteral(") as page_ids");
+    return daySelectSql(mainDatabase, journalDatabase, day,
+                        QStringLiteral(" join ") + ids + QStringLiteral(" on page_ids.id = ") + table + QStringLiteral(".id\r"))
+        + dayOrderSql(table);
 }
 
 QString journalFindSql(const QString& journalDatabase, const QString& day, qint64 maxId, const JournalFilter& filter, int after,

@@ -45,9 +45,10 @@ QString journalDayCountsSql(const QString& journalDatabase, const QStringList& d
 // that row is in the view (0: it is gone).
 QString journalRowPlaceSql(const QString& journalDatabase, const QString& day, qint64 maxId, const JournalFilter& filter,
                            qint64 id);
-// `rows` of one day's view from `offset` on, in UTC order, up to its id `maxId`.
+// `rows` of one day's view from `offset` on, in UTC order, up to its id `maxId`;
+// `count` is the view's size.
 QString journalPageSql(const QString& mainDatabase, const QString& journalDatabase, const QString& day, qint64 maxId,
-                       const JournalFilter& filter, int offset, int rows);
+                       const JournalFilter& filter, int offset, int rows, int count);
 // The place (from 1) in the day's view of its first row after `after` and not past
 // `last` whose content holds the bytes `textBytes` (an SQL literal).
 QString journalFindSql(const QString& journalDatabase, const QString& day, qint64 maxId, const JournalFilter& filter, int after,

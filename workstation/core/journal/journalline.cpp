@@ -94,7 +94,10 @@ QString journalCreateTableSql(const QString& table)
                          " module_id int not null, "
                          " record_type int not null, "
                          " content char(255) not null, "
-                         " primary key (id))"
+                         " primary key (id),"
+                         " key ")
+        + QLatin1String(kJournalOrderIndex) + QStringLiteral(" (") + QLatin1String(kJournalOrderColumns)
+        + QStringLiteral("))"
                          " ENGINE=MyISAM comment='Комментарии'");
 }
 

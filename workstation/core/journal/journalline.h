@@ -37,7 +37,10 @@ QString markJournalLine(const QString& line, const QString& reason);
 
 // "protocol_YYYYMMDD" of a "YYYY-MM-DD..." UTC time.
 QString dayTableOfUtcTime(const QString& utcTime);
+// A day table with its index in the viewer's order (UTC stamp, then id).
 QString journalCreateTableSql(const QString& table);
+inline constexpr char kJournalOrderIndex[] = "grinv_order";
+inline constexpr char kJournalOrderColumns[] = "grinv_time, grinv_mil_seconds, id";
 // escape: the connection's own escaping of a text between single quotes.
 QString journalInsertSql(const QString& table, const ParsedJournalLine& line, int moduleId,
                          const std::function<QString(const QString&)>& escape);

@@ -3,6 +3,7 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
+#include "workstation/core/journal/journalline.h"
 
 #include "testsupport/tempdatabasetest.h"
 
@@ -460,4 +461,128 @@ TEST_F(JournalPagesTest, AFailedPageIsNotReadAgainUntilTheNextRefresh)
     ASSERT_TRUE(view.refresh());
     EXPECT_EQ(expected(0), view.valueAt(0, content));
     EXPECT_EQ(1, failures);
+}
+
+namespace {
+
+// A day of a size where a sort of the whole day shows, made before the viewer's
+// index existed, its stamps in runs of equal seconds and milliseconds (ties the id
+// settles) and stored out of UTC order.
+class JournalOrderIndexTest : public testsupport::TempDatabaseTest {
+protected:
+    static constexpr int kRows = 50000;
+    const QString kDay = QStringLiteral("protocol_20260306");
+
+    void SetUpDatabase() override
+    {
+        ASSERT_TRUE(exec("create table modules (id int, name varchar(64), run int) default charset=cp1251"));
+        ASSERT_TRUE(exec("insert into modules values (1, 'Dovrant', 0)"));
+        ASSERT_TRUE(exec("create table protocol_record_types (id int, name varchar(64), color int) default charset=cp1251"));
+        ASSERT_TRUE(exec("create table protocol_20260306 (id int not null auto_increment, grinv_time timestamp not null,"
+                         " grinv_mil_seconds char(4) not null default '0', moscow_time timestamp not null,"
+                         " moscow_mil_seconds char(4) not null default '0', module_id int not null,"
+                         " record_type int not null, content char(255) not null, primary key (id))"
+                         " engine=MyISAM default charset=cp1251"));
+        ASSERT_TRUE(exec("insert into protocol_20260306 (grinv_time, grinv_mil_seconds, moscow_time, module_id,"
+                         " record_type, content) select '2026-03-06 08:00:00' + interval ((seq * 7919) % 5000) second,"
+                         " (seq * 31) % 3, now(), 1 + seq % 2, 3, concat('r', seq) from seq_1_to_"
+                         + QByteArray::number(kRows)));
+        workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
+        m_viewer = std::make_unique<JournalViewer>(m_connection, databaseName(), databaseName());
+        m_viewer->Create();
+    }
+
+    QStringList column(const QString& sql)
+    {
+        QStringList list;
+        for (const auto& row : m_connection.execute(sql).rows)
+            list << row.at(0).value_or(QString());
+        return list;
+    }
+
+    std::pair<qint64, qint64> counters()
+    {
+        qint64 read = 0;
+        qint64 sorted = 0;
+        for (const auto& row : m_connection
+                                   .execute(QStringLiteral("show session status where variable_name like "
+                                                           "'Handler_read%' or variable_name = 'Sort_rows'"))
+                                   .rows)
+            (row.at(0) == QString("Sort_rows") ? sorted : read) += row.at(1).value_or(QString()).toLongLong();
+        return {read, sorted};
+    }
+
+    // The rows the handlers stepped over and sorted for one statement, less what
+    // reading the counters costs.
+    std::pair<qint64, qint64> readAndSorted(const QString& sql)
+    {
+        const auto delta = [this](const QString& statement) {
+            const auto before = counters();
+            m_connection.execute(statement);
+            const auto after = counters();
+            return std::pair{after.first - before.first, after.second - before.second};
+        };
+        const auto idle = delta(QStringLiteral("select 1"));
+        const auto used = delta(sql);
+        return {used.first - idle.first, used.second - idle.second};
+    }
+
+    DbConnection m_connection;
+    std::unique_ptr<JournalViewer> m_viewer;
+};
+
+} // namespace
+
+// Opening gives an old day the index; then every page comes in the same order, the
+// same rows, as a sort of the whole day, ties in order of id, and reads and sorts
+// only its own rows from whichever end of the day is nearer.
+TEST_F(JournalOrderIndexTest, PagesComeFromTheIndexInTheSortsOrder)
+{
+    const QString statistics = QStringLiteral("select column_name from information_schema.statistics where table_schema = '")
+        + databaseName() + QStringLiteral("' and table_name = '%1' and index_name = 'grinv_order' order by seq_in_index");
+    const QStringList columns{"grinv_time", "grinv_mil_seconds", "id"};
+    for (const JournalFilter& filter : {JournalFilter{}, JournalFilter{{2}, {}, TextPosition::Anywhere}}) {
+        SCOPED_TRACE(filter.moduleIds.size());
+        ASSERT_TRUE(m_viewer->BuildView({kDay}, filter));
+        EXPECT_EQ(columns, column(statistics.arg(kDay)));
+        const QString where = filter.moduleIds.isEmpty() ? QString() : QStringLiteral(" where module_id = 2");
+        const QStringList sorted = column(QStringLiteral("select id from ") + kDay + where
+                                          + QStringLiteral(" order by grinv_time, grinv_mil_seconds, id"));
+        JournalPages& view = m_viewer->View();
+        ASSERT_EQ(sorted.size(), view.recordCount());
+        const int id = view.fieldIndex("id");
+        QStringList shown;
+        for (int row = 0; row < view.recordCount(); ++row)
+            shown << view.valueAt(row, id);
+        ASSERT_EQ(sorted, shown);
+    }
+
+    const int rows = JournalPages::kPageRows;
+    const qint64 maxId = kRows;
+    const auto page
+        = [&](int offset) { return journalPageSql(databaseName(), databaseName(), kDay, maxId, {}, offset, rows, kRows); };
+    // The newest page, the first, and one in the middle; the day's index has 50,000
+    // entries, a sort of it would sort them all. A page's own rows are read a few
+    // times over: their index entries, their rows, the page's sort.
+    const int own = 6 * rows;
+    for (const auto& [offset, bound] : {std::pair{kRows - rows, own}, {0, own}, {kRows / 2, kRows / 2 + own}}) {
+        SCOPED_TRACE(offset);
+        const auto [read, sortedRows] = readAndSorted(page(offset));
+        EXPECT_LE(read, bound);
+        EXPECT_LE(sortedRows, rows);
+        for (const auto& line : m_connection.execute(QStringLiteral("explain ") + page(offset)).rows) {
+            if (line.at(2) == kDay && line.at(3) == QString("index")) {
+                EXPECT_EQ(QString("grinv_order"), line.at(5).value_or(QString()));
+            }
+            if (line.at(2) == kDay) {
+                EXPECT_FALSE(line.at(9).value_or(QString()).contains("filesort"));
+            }
+        }
+    }
+    // Counting the day on opening takes the table's own count, not a pass over its key.
+    EXPECT_LE(readAndSorted(journalDayCountsSql(databaseName(), {kDay}, {}, {})).first, 10);
+
+    // A day table the journal makes now has the index from the start.
+    ASSERT_TRUE(exec(journalCreateTableSql("protocol_20260307").toUtf8()));
+    EXPECT_EQ(columns, column(statistics.arg("protocol_20260307")));
 }
