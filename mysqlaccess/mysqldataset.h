@@ -37,6 +37,14 @@ struct TFieldInfo;
 // The one place that decides it; a TEXT or JSON of a _bin collation is text.
 bool HoldsBytes(const TFieldInfo& info);
 
+// The decimals the server gives a FLOAT or DOUBLE declared without them (FLOAT(7,2)
+// gives 2): its own text of such a FLOAT has six digits, too few to read it back.
+constexpr quint32 kUnfixedDecimals = 31;
+constexpr bool DeclaredWithoutDecimals(quint32 decimals)
+{
+    return decimals >= kUnfixedDecimals;
+}
+
 // One result column.
 struct TFieldInfo {
     QString FieldName;
@@ -66,6 +74,8 @@ struct TFieldInfo {
     // connection's set cannot carry whole): left out of an INSERT unless typed, so
     // the server stores its own default.
     bool ServerDefault = false;
+
+    bool WithoutDecimals() const { return DeclaredWithoutDecimals(Decimals); }
 };
 
 // The record buffer: the row (a view into the stored rows until a value of it is

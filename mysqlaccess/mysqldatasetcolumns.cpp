@@ -216,8 +216,6 @@ void TMySQLDatasetBase::qualifyDuplicateNames()
 
 QString TMySQLDatasetBase::tableFieldList()
 {
-    // The decimals the server reports for a FLOAT declared without them.
-    constexpr unsigned kFloatWithoutDecimals = 31;
     m_floatColumns.clear();
     if (m_tableName.isEmpty() || !m_server || !m_handle || m_local)
         return QStringLiteral("*");
@@ -235,7 +233,7 @@ QString TMySQLDatasetBase::tableFieldList()
     for (const ColumnInfo& column : columns) {
         const QString name = m_server->QuoteName(m_server->decode(column.name));
         // With its decimals given (FLOAT(7,2)) the server writes every digit.
-        if (column.type != mysqltype::kFloat || column.decimals < kFloatWithoutDecimals) {
+        if (column.type != mysqltype::kFloat || !DeclaredWithoutDecimals(column.decimals)) {
             names << name;
             continue;
         }

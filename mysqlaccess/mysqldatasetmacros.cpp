@@ -315,8 +315,6 @@ QString TMySQLDatasetBase::literal(RowView row, int column, bool asShown)
 
 std::optional<QString> TMySQLDatasetBase::numberLiteral(const TFieldInfo& info, QByteArrayView value)
 {
-    // The decimals the server gives a FLOAT or DOUBLE declared without them.
-    constexpr quint32 kUnfixedDecimals = 31;
     // What a server sends is not trusted to be a number: it goes bare only when it is one.
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
@@ -341,7 +339,7 @@ std::optional<QString> TMySQLDatasetBase::numberLiteral(const TFieldInfo& info, 
     default:
         break;
     }
-    const bool fullDouble = info.FloatAsDouble || (info.FieldType == mysqltype::kDouble && info.Decimals >= kUnfixedDecimals);
+    const bool fullDouble = info.FloatAsDouble || (info.FieldType == mysqltype::kDouble && info.WithoutDecimals());
     if (!fullDouble || !floating.match(text).hasMatch())
         return std::nullopt;
     // With an exponent the literal is a double, never a decimal rounded to one.

@@ -24,9 +24,6 @@ qint64 rowsMatched(const QByteArray& info)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
-// The decimals the server gives a FLOAT or DOUBLE declared without them.
-constexpr quint32 kUnfixedDecimals = 31;
-
 const QString kUpdate = QStringLiteral("UPDATE");
 const QString kDelete = QStringLiteral("DELETE");
 
@@ -429,7 +426,7 @@ QString TMySQLDatasetBase::keyCondition(RowView old)
             continue;
         }
         // A FLOAT the server wrote with six digits may stand for several values.
-        if (info.FieldType == mysqltype::kFloat && !info.FloatAsDouble && info.Decimals >= kUnfixedDecimals) {
+        if (info.FieldType == mysqltype::kFloat && !info.FloatAsDouble && info.WithoutDecimals()) {
             parts << QStringLiteral("(CAST(") + name + QStringLiteral(" AS CHAR)=") + literal(old, column, true)
                     + QLatin1Char(')');
             continue;

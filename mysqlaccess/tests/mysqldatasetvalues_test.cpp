@@ -103,6 +103,23 @@ TEST_F(DatasetValues, NullAndEmptyStayApart)
     EXPECT_TRUE(f("i")->IsNull());
 }
 
+// Only a TIMESTAMP is a moment: its text in the hour the clocks go back names two, so
+// the edit is refused there; a DATETIME of the same text is a plain text and is taken.
+TEST_F(DatasetValues, ARepeatedHourIsRefusedForATimestampAlone)
+{
+    loadZone(db(), m_server, QStringLiteral("Europe/London"));
+    exec(QStringLiteral("set time_zone = 'Europe/London'"));
+    m_ds.Edit();
+    const QString repeated = QStringLiteral("2024-10-27 01:30:00");
+    EXPECT_THROW(f("ts")->SetAsString(repeated), EConvertError);
+    EXPECT_EQ(f("ts")->AsBytes(), QByteArray("2001-12-31 23:59:59")); // left as it was
+    f("ts")->SetAsString(QStringLiteral("2024-10-27 02:30:00"));
+    EXPECT_EQ(f("ts")->AsBytes(), QByteArray("2024-10-27 02:30:00"));
+    f("dtt")->SetAsString(repeated);
+    EXPECT_EQ(f("dtt")->AsBytes(), repeated.toLatin1());
+    m_ds.Cancel();
+}
+
 TEST_F(DatasetValues, EditingWritesTextsAndCancelPutsTheRowBack)
 {
     const QLocale previous;

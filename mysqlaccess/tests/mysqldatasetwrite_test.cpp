@@ -772,3 +772,33 @@ TEST(MySQLDatasetWrite, AKeyOnlyEditKeepsATextTheConnectionShowsWithQuestionMark
         ++next;
     }
 }
+
+// A generated column's value is the server's: it cannot be typed into, and neither an
+// insert (which otherwise names every column) nor an edit names it, so the server works
+// it out, as for each kind of generated column.
+TEST(MySQLDatasetWrite, AGeneratedColumnIsNeverWritten)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table g (id int not null primary key, a int, v int as (a * 2) virtual, "
+                          "p varchar(12) as (concat('p', a)) persistent, st int as (a + 1) stored)"));
+    s.exec(QStringLiteral("insert into g (id, a) values (1, 1)"));
+    s.exec(QStringLiteral("set session sql_mode = ''")); // the untyped a goes as '', read as 0
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetTableName(QStringLiteral("g"));
+    ds.Open();
+    ds.Edit();
+    for (const char* name : {"v", "p", "st"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ds.FieldByName(QString::fromLatin1(name))->ReadOnly());
+        EXPECT_THROW(ds.FieldByName(QString::fromLatin1(name))->SetAsString(QStringLiteral("9")), Exception);
+    }
+    ds.FieldByName(QStringLiteral("a"))->SetAsString(QStringLiteral("5"));
+    ds.Post();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("2"));
+    ds.Post();
+    EXPECT_EQ(rows(s.server, QStringLiteral("select id, a, v, p, st from g order by id")),
+              QStringList({"1|5|10|p5|6", "2|0|0|p0|1"}));
+}

@@ -160,3 +160,20 @@ TEST_F(UserWriteTest, EveryStatementsWarningsAreKeptByItsPlaceWhateverItGivesBac
     }
     EXPECT_EQ(stored(QStringLiteral("length(v)")), QStringLiteral("3|3||3|3|2"));
 }
+
+// A procedure's warnings come with its status, after its rows: counted before them,
+// a CALL would seem to have left none, run by the connection or as a dataset's script.
+TEST_F(UserWriteTest, ACallsWarningsAreCountedAfterItsRows)
+{
+    m_server.ExecSQL(QStringLiteral("create procedure rows_then_cut(k int) begin select id from w; "
+                                    "insert into w (id, v) values (k, 'WXYZ'); end"));
+    const WriteOutcome outcome = m_server.ExecWrite(QStringLiteral("call rows_then_cut(20)"));
+    EXPECT_EQ(outcome.changes.count, 1u);
+    EXPECT_EQ(outcome.changes.first, QStringLiteral("1265 - Data truncated for column 'v' at row 1"));
+    TMySQLDataset typed;
+    typed.SetServer(&m_server);
+    typed.SetSQL(QStringLiteral("call rows_then_cut(21); select 1"));
+    typed.Open();
+    EXPECT_EQ(typed.StatementWarningsText(),
+              QStringLiteral("Statement 1 of 2 left a warning. The first: 1265 - Data truncated for column 'v' at row 1"));
+}

@@ -104,6 +104,24 @@ TEST_F(TransferTest, PasteReplacesSelectedRowsSkippingTheHeaderAndReadOnlyColumn
     EXPECT_EQ(ui.lines.last(), QStringLiteral("information\tInformation\tNo columns selected.  Select columns and try again."));
 }
 
+// An empty text and NULL are two values: pasting either over the other is a change,
+// written and counted, though both show as no text.
+TEST_F(TransferTest, AnEmptyTextOverNullAndNullOverAnEmptyTextAreWritten)
+{
+    execAndReopen(QStringLiteral("update t set note = '' where id = 3"));
+    testsupport::ScriptedUi ui;
+    m_transfer.PasteDataText(ui, m_ds, columns(), {1, 2}, QStringLiteral("id\tnote\r\n2\t\r\n3\t\\N\r\n"), m_tab);
+    EXPECT_EQ(ui.lines.value(1), QStringLiteral("information\tInformation\tRows added: 0, replaced: 2, skipped: 0, refused: 0."));
+    TMySQLDataset check;
+    check.SetServer(&m_server);
+    check.SetSQL(QStringLiteral("select concat_ws('|', id, note is null, hex(note)) from t where id in (2, 3) order by id"));
+    check.Open();
+    QStringList stored;
+    for (; !check.Eof(); check.Next())
+        stored << check.Fields(0)->AsString();
+    EXPECT_EQ(stored, QStringList({"2|0|", "3|1"}));
+}
+
 TEST_F(TransferTest, AppendIntoSelectedColumnsAndStopOnNo)
 {
     testsupport::ScriptedUi ui;
