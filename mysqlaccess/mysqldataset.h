@@ -35,6 +35,9 @@ struct TFieldInfo;
 // Whether a result column's values are bytes rather than text: BIT and GEOMETRY, and
 // the string and BLOB kinds of the binary character set (BINARY, VARBINARY, BLOB).
 // The one place that decides it; a TEXT or JSON of a _bin collation is text.
+// Whether a column of this type carries a character set's text (or bytes under the
+// binary one): the string, BLOB, ENUM and SET kinds.
+bool IsStringKind(unsigned type);
 bool HoldsBytes(const TFieldInfo& info);
 
 // The decimals the server gives a FLOAT or DOUBLE declared without them (FLOAT(7,2)

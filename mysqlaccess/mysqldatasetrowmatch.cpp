@@ -13,24 +13,6 @@ namespace {
 // MySQL's JSON kind; MariaDB's JSON is a text.
 constexpr unsigned kJsonColumn = 245;
 
-bool isTextKind(unsigned type)
-{
-    switch (type) {
-    case mysqltype::kVarchar:
-    case mysqltype::kVarString:
-    case mysqltype::kString:
-    case mysqltype::kTinyBlob:
-    case mysqltype::kMediumBlob:
-    case mysqltype::kLongBlob:
-    case mysqltype::kBlob:
-    case mysqltype::kEnum:
-    case mysqltype::kSet:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 // The comparison of one column with the value the row holds. Bytes and texts are
@@ -55,7 +37,7 @@ QString TMySQLDatasetBase::columnMatch(RowView row, int column, QString* inexact
         return name + QLatin1Char('=') + literal(row, column);
 
     const QString charset = connectionCharset();
-    const bool text = isTextKind(info.FieldType);
+    const bool text = IsStringKind(info.FieldType);
     if (text && charset.compare(QLatin1String("utf8mb4"), Qt::CaseInsensitive) != 0)
         *inexactReason = QStringLiteral("%1 is a text shown in the connection's character set %2, where the "
                                         "characters that set lacks all show alike")

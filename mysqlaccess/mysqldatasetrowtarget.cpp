@@ -540,20 +540,7 @@ bool TMySQLDatasetBase::ShownTextMayHideCharacters(const TField* field) const
     const TFieldInfo* info = FieldInfoOf(field);
     if (!info || m_local || !m_server || HoldsBytes(*info))
         return false;
-    switch (info->FieldType) {
-    case mysqltype::kVarchar:
-    case mysqltype::kVarString:
-    case mysqltype::kString:
-    case mysqltype::kTinyBlob:
-    case mysqltype::kMediumBlob:
-    case mysqltype::kLongBlob:
-    case mysqltype::kBlob:
-    case mysqltype::kEnum:
-    case mysqltype::kSet:
-        return mayLoseCharacters(connectionCharset());
-    default:
-        return false;
-    }
+    return IsStringKind(info->FieldType) && mayLoseCharacters(connectionCharset());
 }
 
 std::optional<QString> TMySQLDatasetBase::StoredText(qint64 index, const TField* field, QString& reason)

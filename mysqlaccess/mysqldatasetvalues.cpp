@@ -431,6 +431,24 @@ QVariant TMySQLDatasetBase::RowText(qint64 index, const TField* field) const
     return exactText(field, *info, row.value(column));
 }
 
+bool IsStringKind(unsigned type)
+{
+    switch (type) {
+    case mysqltype::kVarchar:
+    case mysqltype::kVarString:
+    case mysqltype::kString:
+    case mysqltype::kTinyBlob:
+    case mysqltype::kMediumBlob:
+    case mysqltype::kLongBlob:
+    case mysqltype::kBlob:
+    case mysqltype::kEnum:
+    case mysqltype::kSet:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool HoldsBytes(const TFieldInfo& info)
 {
     switch (info.FieldType) {

@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QSet>
 
+#include <optional>
+
 namespace workstation {
 
 namespace {
@@ -72,6 +74,36 @@ std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase, const QStrin
     return indexes;
 }
 
+namespace {
+
+// The condition naming the tables of what is wanted (indexes or columns).
+template<typename Wanted>
+QString wantedTablesWhere(const std::vector<Wanted>& wanted)
+{
+    QStringList tables;
+    for (const Wanted& each : wanted)
+        tables << QStringLiteral("(") + upgradeLiteral(each.database) + QLatin1Char(',') + upgradeLiteral(each.table)
+                + QLatin1Char(')');
+    return QStringLiteral(" where (table_schema, table_name) in (") + tables.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// Those of the tables that exist, by their keys; none when the server could not
+// say, which `result` then tells.
+std::optional<QSet<QString>> presentTables(DbQuery& query, const QString& where, SchemaUpgradeResult& result)
+{
+    if (DbExecSQL(&query, QStringLiteral("select table_schema, table_name from information_schema.tables") + where, 1, 0) != 0) {
+        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError(&query);
+        return std::nullopt;
+    }
+    QSet<QString> present;
+    for (query.first(); !query.eof(); query.next())
+        present.insert(upgradeTableKey(DbGetString(&query, QStringLiteral("table_schema")),
+                                       DbGetString(&query, QStringLiteral("table_name"))));
+    return present;
+}
+
+} // namespace
+
 QString AddIndexSql(const WantedIndex& index)
 {
     return QStringLiteral("ALTER TABLE ") + quoteIdentifier(index.database) + QLatin1Char('.') + quoteIdentifier(index.table)
@@ -83,21 +115,12 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
     SchemaUpgradeResult result;
     if (indexes.empty())
         return result;
-    QStringList tables;
-    for (const WantedIndex& index : indexes)
-        tables << QStringLiteral("(") + upgradeLiteral(index.database) + QLatin1Char(',') + upgradeLiteral(index.table)
-                + QLatin1Char(')');
-    const QString where
-        = QStringLiteral(" where (table_schema, table_name) in (") + tables.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString where = wantedTablesWhere(indexes);
     DbQuery query(&connection);
-    if (DbExecSQL(&query, QStringLiteral("select table_schema, table_name from information_schema.tables") + where, 1, 0) != 0) {
-        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError(&query);
+    const std::optional<QSet<QString>> found = presentTables(query, where, result);
+    if (!found)
         return result;
-    }
-    QSet<QString> present;
-    for (query.first(); !query.eof(); query.next())
-        present.insert(upgradeTableKey(DbGetString(&query, QStringLiteral("table_schema")),
-                                       DbGetString(&query, QStringLiteral("table_name"))));
+    const QSet<QString>& present = *found;
     if (DbExecSQL(&query,
                   QStringLiteral("select table_schema, table_name, index_name, column_name, sub_part, index_type "
                                  "from information_schema.statistics")
@@ -166,22 +189,13 @@ SchemaUpgradeResult AddMissingColumns(DbConnection& connection, const std::vecto
     SchemaUpgradeResult result;
     if (columns.empty())
         return result;
-    QStringList tables;
-    for (const WantedColumn& column : columns)
-        tables << QStringLiteral("(") + upgradeLiteral(column.database) + QLatin1Char(',') + upgradeLiteral(column.table)
-                + QLatin1Char(')');
-    const QString where
-        = QStringLiteral(" where (table_schema, table_name) in (") + tables.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString where = wantedTablesWhere(columns);
     DbQuery query(&connection);
-    QSet<QString> present;
-    QSet<QString> existing;
-    if (DbExecSQL(&query, QStringLiteral("select table_schema, table_name from information_schema.tables") + where, 1, 0) != 0) {
-        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError(&query);
+    const std::optional<QSet<QString>> found = presentTables(query, where, result);
+    if (!found)
         return result;
-    }
-    for (query.first(); !query.eof(); query.next())
-        present.insert(upgradeTableKey(DbGetString(&query, QStringLiteral("table_schema")),
-                                       DbGetString(&query, QStringLiteral("table_name"))));
+    const QSet<QString>& present = *found;
+    QSet<QString> existing;
     if (DbExecSQL(&query, QStringLiteral("select table_schema, table_name, column_name from information_schema.columns") + where,
                   1, 0)
         != 0) {
