@@ -94,6 +94,7 @@ bool JournalPages::refresh()
     m_failedPages.clear();
     std::vector<Day> updated = m_days;
     std::vector<bool> changed(updated.size(), false);
+    std::vector<bool> grew(updated.size(), false);
     for (std::size_t i = 0; i < updated.size(); ++i) {
         Day& day = updated[i];
         const auto& row = counts.rows[i];
@@ -104,7 +105,9 @@ bool JournalPages::refresh()
         // table was emptied: another row has the stored id): the day is read anew, as
         // are late rows that sort among its own.
         const bool sameLast = day.maxId == 0 || row.at(4).value_or(QString()) == day.maxStamp;
-        changed[i] = count - above != day.count || maxId < day.maxId || !sameLast || above > 0;
+        const bool kept = count - above == day.count && maxId >= day.maxId && sameLast;
+        changed[i] = !kept || above > 0;
+        grew[i] = kept && above > 0;
         day.count = count;
         day.maxId = maxId;
         day.maxStamp = row.at(5).value_or(QString());
@@ -114,28 +117,39 @@ bool JournalPages::refresh()
     // The current record stays the one the operator was on, wherever it now sorts.
     const int currentDay = m_current > 0 ? dayOf(m_current - 1) : -1;
     const int currentInDay = currentDay >= 0 ? m_current - 1 - m_days[std::size_t(currentDay)].first : 0;
-    const qint64 currentId = m_current > 0 ? value(QStringLiteral("id")).toLongLong() : 0;
+    const std::optional<JournalKey> currentKey = m_current > 0 ? keyAt(m_current - 1) : std::nullopt;
+    const qint64 grewFrom = currentDay >= 0 && grew[std::size_t(currentDay)] ? m_days[std::size_t(currentDay)].maxId : -1;
     for (std::size_t i = 0; i < updated.size(); ++i) {
         if (changed[i])
             m_pages.remove_if([i](const Page& page) { return page.day == int(i); });
     }
     m_days = std::move(updated);
     number();
-    m_current = currentDay >= 0 ? placeOf(currentDay, currentId, currentInDay, changed[std::size_t(currentDay)]) : m_total;
+    m_current = currentDay >= 0
+        ? placeOf(currentDay, currentKey, currentInDay, changed[std::size_t(currentDay)], grewFrom)
+        : m_total;
     emit dataReset();
     emit currentRowChanged();
     return true;
 }
 
-int JournalPages::placeOf(int dayIndex, qint64 id, int inDay, bool dayChanged)
+int JournalPages::placeOf(int dayIndex, const std::optional<JournalKey>& key, int inDay, bool dayChanged, qint64 grewFrom)
 {
     const Day& day = m_days[std::size_t(dayIndex)];
-    if (dayChanged && id > 0) {
+    if (dayChanged && key && key->id > 0) {
         try {
-            const DbResult place
-                = m_connection.execute(journalRowPlaceSql(m_journalDatabase, day.table, day.maxId, m_filter, id));
-            if (!place.rows.empty() && place.rows.front().at(1).value_or(QString()).toInt() > 0)
-                inDay = place.rows.front().at(0).value_or(QString()).toInt();
+            if (grewFrom >= 0) {
+                // Only the new rows, a range of the primary key, can have come before it.
+                const DbResult before = m_connection.execute(
+                    journalRowsAddedBeforeSql(m_journalDatabase, day.table, grewFrom, day.maxId, m_filter, *key));
+                if (!before.rows.empty())
+                    inDay += before.rows.front().at(0).value_or(QString()).toInt();
+            } else {
+                const DbResult place = m_connection.execute(
+                    journalRowPlaceSql(m_journalDatabase, day.table, day.maxId, m_filter, *key, inDay, day.count));
+                if (!place.rows.empty() && place.rows.front().at(1).value_or(QString()).toInt() > 0)
+                    inDay = place.rows.front().at(0).value_or(QString()).toInt();
+            }
         } catch (const DbError& e) {
             m_lastError = e.message();
         }
@@ -210,8 +224,8 @@ const JournalPages::Page* JournalPages::pageOf(int row) const
         return nullptr;
     DbResult read;
     try {
-        read = m_connection.execute(journalPageSql(m_mainDatabase, m_journalDatabase, day.table, day.maxId, m_filter,
-                                                   index * kPageRows, kPageRows, day.count));
+        read = m_connection.execute(
+            journalPageSql(m_mainDatabase, m_journalDatabase, day.table, day.maxId, m_filter, seekOf(dayIndex, index)));
     } catch (const DbError& e) {
         // The grid shows the rows empty until the next refresh or opening tries again:
         // no statement for every paint.
@@ -237,32 +251,110 @@ const JournalPages::Page* JournalPages::pageOf(int row) const
     return &m_pages.front();
 }
 
-int JournalPages::findContent(int after, int last, const QString& text)
+JournalSeek JournalPages::seekOf(int dayIndex, int index) const
+{
+    const Day& day = m_days[std::size_t(dayIndex)];
+    const int start = index * kPageRows;
+    const int take = std::clamp(day.count - start, 0, kPageRows);
+    JournalSeek best = journalEndSeek(start, kPageRows, day.count);
+    // Paging on from a page held seeks from its edge row's key: as the grid scrolls,
+    // no page steps over rows at all.
+    for (const Page& page : m_pages) {
+        if (page.day != dayIndex || page.rows.empty() || page.index == index)
+            continue;
+        const int pageStart = page.index * kPageRows;
+        const bool after = page.index < index;
+        const int skip = after ? start - (pageStart + int(page.rows.size())) : pageStart - (start + take);
+        if (skip < 0 || skip >= best.skip)
+            continue;
+        if (std::optional<JournalKey> key = keyOf(after ? page.rows.back() : page.rows.front()))
+            best = {std::move(key), !after, skip, after ? kPageRows : take};
+    }
+    return best;
+}
+
+std::optional<JournalKey> JournalPages::keyOf(const std::vector<QString>& row) const
+{
+    const auto at = [this](const char* name) {
+        const auto it = std::find(m_fields.begin(), m_fields.end(), QLatin1String(name));
+        return it == m_fields.end() ? std::size_t(-1) : std::size_t(it - m_fields.begin());
+    };
+    const std::size_t id = at("id");
+    const std::size_t time = at("grinv_time");
+    const std::size_t ms = at("grinv_mil_seconds");
+    if (std::max({id, time, ms}) >= row.size())
+        return std::nullopt;
+    bool numeric = false;
+    const qint64 value = row[id].toLongLong(&numeric);
+    if (!numeric)
+        return std::nullopt;
+    return JournalKey{row[time], row[ms], value};
+}
+
+std::optional<JournalKey> JournalPages::keyAt(int row) const
+{
+    const Page* page = row >= 0 && row < m_total ? pageOf(row) : nullptr;
+    if (!page)
+        return std::nullopt;
+    const std::size_t inPage = std::size_t(row - m_days[std::size_t(page->day)].first - page->index * kPageRows);
+    return inPage < page->rows.size() ? keyOf(page->rows[inPage]) : std::nullopt;
+}
+
+JournalPages::Found JournalPages::findContentFrom(int after, int last, const QString& text, int budget)
 {
     last = std::min(last, m_total);
-    if (text.isEmpty() || after >= last)
-        return 0;
+    int at = std::max(after, 0); // the rows up to here were looked at
+    if (text.isEmpty() || at >= last)
+        return {0, std::max(at, last)};
     // A text the journal's code page cannot hold is in no record.
     const std::optional<QByteArray> bytes = journalTextBytes(text);
     if (!bytes)
-        return 0;
-    for (int d = std::max(0, dayOf(after)); d < int(m_days.size()); ++d) {
-        const Day& day = m_days[std::size_t(d)];
-        if (day.first >= last)
+        return {0, last};
+    const QString literal = ToSqlHex(*bytes);
+    std::optional<JournalKey> from; // the key of row `at`, as the last step left it
+    int fromAt = -1;
+    int left = std::max(budget, 1);
+    while (at < last && left > 0) {
+        const int d = dayOf(at);
+        if (d < 0)
             break;
-        if (day.count == 0 || day.first + day.count <= after)
-            continue;
+        const Day& day = m_days[std::size_t(d)];
+        const int inDay = at - day.first;
+        if (inDay > 0 && fromAt != at) {
+            from = keyAt(at - 1);
+            if (!from)
+                return {0, last}; // the page failed: told through readFailed
+        }
+        const int rows = std::min({kSearchStepRows, left, last - at, day.count - inDay});
+        DbResult step;
         try {
-            const DbResult found = m_connection.execute(journalFindSql(m_journalDatabase, day.table, day.maxId, m_filter,
-                                                                       after - day.first, last - day.first, ToSqlHex(*bytes)));
-            if (!found.rows.empty())
-                return day.first + found.rows.front().at(0).value_or(QString()).toInt();
+            step = m_connection.execute(journalFindStepSql(m_journalDatabase, day.table, day.maxId, m_filter,
+                                                           inDay > 0 ? from : std::nullopt, rows, literal));
         } catch (const DbError& e) {
             m_lastError = e.message();
-            return 0;
+            return {0, last};
         }
+        if (step.rows.empty()) {
+            // Fewer rows left in the day than counted (deleted since): on to the next.
+            left -= day.count - inDay;
+            at = day.first + day.count;
+            continue;
+        }
+        const auto& row = step.rows.front();
+        const int n = std::clamp(row.at(0).value_or(QString()).toInt(), 1, rows);
+        if (row.at(4).value_or(QString()) == QLatin1String("1"))
+            return {at + n, at + n};
+        at += n;
+        left -= n;
+        from = JournalKey{row.at(1).value_or(QString()), row.at(2).value_or(QString()), row.at(3).value_or(QString()).toLongLong()};
+        fromAt = at;
     }
-    return 0;
+    return {0, std::min(at, last)};
+}
+
+int JournalPages::findContent(int after, int last, const QString& text)
+{
+    return findContentFrom(after, last, text, std::max(last - after, 1)).row;
 }
 
 } // namespace workstation

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,9 +50,20 @@ public:
     QString valueAt(int row, int field) const;
     QString value(const QString& field) const { return valueAt(m_current - 1, fieldIndex(field)); }
 
+    static constexpr int kSearchStepRows = 20000; // rows one statement of the search walks
+
+    struct Found {
+        int row = 0;     // the row found (from 1), 0 when none was
+        int reached = 0; // the last row looked at
+        bool operator==(const Found&) const = default;
+    };
     // The first row after `after` and not past `last` (rows counted from 1) whose
-    // whole content holds `text` exactly, case and all; 0 when none does. Every
-    // row is searched on the server, none is held for it.
+    // whole content holds `text` exactly, case and all, looking at `budget` rows at
+    // most; `reached` is `last` when every row up to it was looked at. The rows are
+    // walked on the server from the row `after` in steps of the order's index, none
+    // held for it.
+    Found findContentFrom(int after, int last, const QString& text, int budget);
+    // As findContentFrom, through every row up to `last`: the row or 0.
     int findContent(int after, int last, const QString& text);
     // How many pages are held now (kKeptPages at most).
     int keptPages() const { return int(m_pages.size()); }
@@ -79,9 +91,17 @@ private:
 
     // The page holding the row, read when it is not kept; nullptr when it cannot be read.
     const Page* pageOf(int row) const;
-    // The view's row (from 1) of the record `id` of the day, `inDay` its place when the
-    // day is unchanged or the record is gone.
-    int placeOf(int dayIndex, qint64 id, int inDay, bool dayChanged);
+    // The cheapest way to the page's rows: from a neighbouring page held, or from
+    // the nearer end of its day.
+    JournalSeek seekOf(int dayIndex, int index) const;
+    // The key of a row in a page held, none when its fields are not there.
+    std::optional<JournalKey> keyOf(const std::vector<QString>& row) const;
+    // The key of the view's row (from 0), its page read when it is not kept.
+    std::optional<JournalKey> keyAt(int row) const;
+    // The view's row (from 1) of the record at `key` of the day, `inDay` its place
+    // before. A day that only grew (`grewFrom`: its highest id before) moves it by
+    // the new rows sorting before it; one otherwise changed counts its place anew.
+    int placeOf(int dayIndex, const std::optional<JournalKey>& key, int inDay, bool dayChanged, qint64 grewFrom);
     void number();
     int dayOf(int row) const;
     QString dayFilter(const Day& day) const;

@@ -129,7 +129,8 @@ bool JournalViewer::Refresh(const QStringList& days, const JournalFilter& filter
     return false;
 }
 
-void JournalViewer::Search(const QString& text, const std::function<bool()>& askRestart, const std::function<void()>& wholeSeen)
+void JournalViewer::Search(const QString& text, const std::function<bool()>& askRestart, const std::function<void()>& wholeSeen,
+                          const std::function<bool(int reached, int count)>& goOn)
 {
     const int count = m_view.recordCount();
     if (count == 0 || text.isEmpty())
@@ -139,7 +140,25 @@ void JournalViewer::Search(const QString& text, const std::function<bool()>& ask
         m_searchStart = pressedAt;
     // Rows are tested from the one after the current, round past the last once
     // the operator agrees, up to the row the search started from, never itself.
-    const auto found = [this](int row) {
+    // Each statement walks a bounded step of the order's index; after every
+    // SearchRowsPerAsk() rows without a find the operator may stop the search.
+    enum class Outcome { Found, None, Stopped };
+    int row = 0;
+    const auto seek = [&](int after, int last) {
+        for (;;) {
+            const JournalPages::Found step = m_view.findContentFrom(after, last, text, m_searchRowsPerAsk);
+            if (step.row > 0) {
+                row = step.row;
+                return Outcome::Found;
+            }
+            if (step.reached >= last)
+                return Outcome::None;
+            if (goOn && !goOn(step.reached, count))
+                return Outcome::Stopped;
+            after = step.reached;
+        }
+    };
+    const auto found = [&] {
         m_view.setRecNo(row);
         m_searchCaption = kNext;
     };
@@ -148,19 +167,35 @@ void JournalViewer::Search(const QString& text, const std::function<bool()>& ask
         m_view.setRecNo(pressedAt);
         wholeSeen();
     };
+    const auto stopped = [&] { m_view.setRecNo(pressedAt); };
     if (m_searchStart > pressedAt) {
-        if (const int row = m_view.findContent(pressedAt, m_searchStart - 1, text))
-            return found(row);
-        return cameRound();
+        switch (seek(pressedAt, m_searchStart - 1)) {
+        case Outcome::Found:
+            return found();
+        case Outcome::Stopped:
+            return stopped();
+        case Outcome::None:
+            return cameRound();
+        }
     }
-    if (const int row = m_view.findContent(pressedAt, count, text))
-        return found(row);
-    if (!askRestart()) {
-        m_view.setRecNo(pressedAt);
-        return;
+    switch (seek(pressedAt, count)) {
+    case Outcome::Found:
+        return found();
+    case Outcome::Stopped:
+        return stopped();
+    case Outcome::None:
+        break;
     }
-    if (const int row = m_view.findContent(0, m_searchStart - 1, text))
-        return found(row);
+    if (!askRestart())
+        return stopped();
+    switch (seek(0, m_searchStart - 1)) {
+    case Outcome::Found:
+        return found();
+    case Outcome::Stopped:
+        return stopped();
+    case Outcome::None:
+        break;
+    }
     cameRound();
 }
 

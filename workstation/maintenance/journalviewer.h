@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -80,10 +81,16 @@ public:
 
     // The search button: its caption, and one press. `askRestart` answers
     // "Начать сначала?" (true for OK); `wholeSeen` tells that the search came
-    // round to where it started.
+    // round to where it started; `goOn` is asked, with the row reached and the
+    // view's count, whether to go on after every SearchRowsPerAsk() rows looked at
+    // without a find (none: always on).
     const QString& SearchCaption() const { return m_searchCaption; }
     void ResetSearch() { m_searchCaption = kFind; }
-    void Search(const QString& text, const std::function<bool()>& askRestart, const std::function<void()>& wholeSeen);
+    void Search(const QString& text, const std::function<bool()>& askRestart, const std::function<void()>& wholeSeen,
+                const std::function<bool(int reached, int count)>& goOn = {});
+    static constexpr int kSearchRowsPerAsk = 1000000;
+    int SearchRowsPerAsk() const { return m_searchRowsPerAsk; }
+    void SetSearchRowsPerAsk(int rows) { m_searchRowsPerAsk = std::max(rows, 1); }
 
 private:
     DbConnection& m_connection;
@@ -96,6 +103,7 @@ private:
     QStringList m_days;
     QString m_searchCaption = kFind;
     int m_searchStart = 0;
+    int m_searchRowsPerAsk = kSearchRowsPerAsk;
     QString m_lastError;
 };
 

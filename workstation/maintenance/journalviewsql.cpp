@@ -126,48 +126,82 @@ QString journalDayCountsSql(const QString& journalDatabase, const QStringList& d
     return parts.isEmpty() ? QString() : parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by day");
 }
 
+QString journalKeySql(const QString& table, const JournalKey& key, bool before)
+{
+    // Spelt out column by column: the index's range serves this form, not a row
+    // comparison.
+    const QString op = before ? QStringLiteral(" < ") : QStringLiteral(" > ");
+    const QString time = QLatin1Char('\'') + escapeSqlText(key.time) + QLatin1Char('\'');
+    const QString ms = QLatin1Char('\'') + escapeSqlText(key.ms) + QLatin1Char('\'');
+    return QStringLiteral(" and (grinv_time") + op + time + QStringLiteral(" or (grinv_time = ") + time
+        + QStringLiteral(" and (grinv_mil_seconds") + op + ms + QStringLiteral(" or (grinv_mil_seconds = ") + ms
+        + QStringLiteral(" and ") + table + QStringLiteral(".id") + op + QString::number(key.id) + QStringLiteral("))))");
+}
+
+JournalSeek journalEndSeek(int offset, int rows, int count)
+{
+    const int take = std::clamp(count - offset, 0, rows);
+    const int fromEnd = count - offset - take;
+    if (take > 0 && fromEnd < offset)
+        return {std::nullopt, true, fromEnd, take};
+    return {std::nullopt, false, offset, rows};
+}
+
 QString journalRowPlaceSql(const QString& journalDatabase, const QString& day, qint64 maxId, const JournalFilter& filter,
-                           qint64 id)
+                           const JournalKey& key, int near, int count)
 {
     const QString table = quoteIdentifier(day);
     const QString from = quoteIdentifier(journalDatabase) + QLatin1Char('.') + table;
     const QString where = dayWhereSql(filter, table, maxId);
-    const QString idText = QString::number(id);
-    return QStringLiteral("select (select count(*) from ") + from + where
-        + QStringLiteral(" and (grinv_time, grinv_mil_seconds, id) < (select grinv_time, grinv_mil_seconds, id from ") + from
-        + QStringLiteral(" where id = ") + idText + QStringLiteral(")), (select count(*) from ") + from + where
-        + QStringLiteral(" and id = ") + idText + QLatin1Char(')');
+    // Only the index's entries on the nearer side are counted.
+    const bool fromEnd = near >= count / 2;
+    const QString side = QStringLiteral("(select count(*) from ") + from + where + journalKeySql(table, key, !fromEnd)
+        + QLatin1Char(')');
+    return QStringLiteral("select ") + (fromEnd ? QString::number(count - 1) + QStringLiteral(" - ") : QString()) + side
+        + QStringLiteral(", (select count(*) from ") + from + where + QStringLiteral(" and ") + table + QStringLiteral(".id = ")
+        + QString::number(key.id) + QLatin1Char(')');
+}
+
+QString journalRowsAddedBeforeSql(const QString& journalDatabase, const QString& day, qint64 oldMaxId, qint64 maxId,
+                                  const JournalFilter& filter, const JournalKey& key)
+{
+    const QString table = quoteIdentifier(day);
+    return QStringLiteral("select count(*) from ") + quoteIdentifier(journalDatabase) + QLatin1Char('.') + table
+        + dayWhereSql(filter, table, maxId) + QStringLiteral(" and ") + table + QStringLiteral(".id > ")
+        + QString::number(oldMaxId) + journalKeySql(table, key, true);
 }
 
 QString journalPageSql(const QString& mainDatabase, const QString& journalDatabase, const QString& day, qint64 maxId,
-                       const JournalFilter& filter, int offset, int rows, int count)
+                       const JournalFilter& filter, const JournalSeek& seek)
 {
     const QString table = quoteIdentifier(day);
-    // The page's ids are found on the order's index alone, walked from the nearer end
-    // of the day, so no page sorts the day or steps over more than half of it; only
-    // the page's own rows are read and sorted.
-    const int take = std::clamp(count - offset, 0, rows);
-    const int fromEnd = count - offset - take;
-    const bool backwards = take > 0 && fromEnd < offset;
-    const QString order = backwards ? QStringLiteral(" order by grinv_time desc, grinv_mil_seconds desc, id desc")
-                                    : QStringLiteral(" order by grinv_time, grinv_mil_seconds, id");
+    // The page's ids are found on the order's index alone, from a neighbouring page's
+    // row or the nearer end of the day, so no page sorts the day or steps over more
+    // rows than lie between; only the page's own rows are read and sorted.
+    const QString order = seek.backwards ? QStringLiteral(" order by grinv_time desc, grinv_mil_seconds desc, id desc")
+                                         : QStringLiteral(" order by grinv_time, grinv_mil_seconds, id");
     const QString ids = QStringLiteral("(select id from ") + quoteIdentifier(journalDatabase) + QLatin1Char('.') + table
-        + dayWhereSql(filter, table, maxId) + order + QStringLiteral(" limit ") + QString::number(backwards ? take : rows)
-        + QStringLiteral(" offset ") + QString::number(backwards ? fromEnd : offset) + QStringLiteral(") as page_ids");
+        + dayWhereSql(filter, table, maxId) + (seek.from ? journalKeySql(table, *seek.from, seek.backwards) : QString())
+        + order + QStringLiteral(" limit ") + QString::number(std::max(seek.take, 0)) + QStringLiteral(" offset ")
+        + QString::number(std::max(seek.skip, 0)) + QStringLiteral(") as page_ids");
     return daySelectSql(mainDatabase, journalDatabase, day,
                         QStringLiteral(" join ") + ids + QStringLiteral(" on page_ids.id = ") + table + QStringLiteral(".id\r"))
         + dayOrderSql(table);
 }
 
-QString journalFindSql(const QString& journalDatabase, const QString& day, qint64 maxId, const JournalFilter& filter, int after,
-                       int last, const QString& textBytes)
+QString journalFindStepSql(const QString& journalDatabase, const QString& day, qint64 maxId, const JournalFilter& filter,
+                           const std::optional<JournalKey>& from, int rows, const QString& textBytes)
 {
     const QString table = quoteIdentifier(day);
-    return QStringLiteral("select n from (select row_number() over (") + dayOrderSql(table).mid(1)
-        + QStringLiteral(") as n, content from ") + quoteIdentifier(journalDatabase) + QLatin1Char('.') + table
-        + dayWhereSql(filter, table, maxId) + QStringLiteral(") as d where n > ") + QString::number(after)
-        + QStringLiteral(" and n <= ") + QString::number(last) + QStringLiteral(" and locate(") + textBytes
-        + QStringLiteral(", cast(content as binary)) > 0 order by n limit 1");
+    // The walk is a range of the order's index from the key, as long as the step;
+    // only the step's rows are read.
+    const QString walked = QStringLiteral("(select grinv_time, grinv_mil_seconds, id, locate(") + textBytes
+        + QStringLiteral(", cast(content as binary)) > 0 as hit from ") + quoteIdentifier(journalDatabase) + QLatin1Char('.')
+        + table + dayWhereSql(filter, table, maxId) + (from ? journalKeySql(table, *from, false) : QString())
+        + dayOrderSql(table) + QStringLiteral(" limit ") + QString::number(std::max(rows, 0)) + QStringLiteral(") as walked");
+    return QStringLiteral("select n, grinv_time, grinv_mil_seconds, id, hit from (select row_number() over (order by"
+                          " grinv_time, grinv_mil_seconds, id) as n, grinv_time, grinv_mil_seconds, id, hit from ")
+        + walked + QStringLiteral(") as step where hit or n = ") + QString::number(rows) + QStringLiteral(" order by n limit 1");
 }
 
 QString journalViewSql(const QString& mainDatabase, const QString& journalDatabase, const QStringList& days,

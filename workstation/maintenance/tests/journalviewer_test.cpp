@@ -559,8 +559,9 @@ TEST_F(JournalOrderIndexTest, PagesComeFromTheIndexInTheSortsOrder)
 
     const int rows = JournalPages::kPageRows;
     const qint64 maxId = kRows;
-    const auto page
-        = [&](int offset) { return journalPageSql(databaseName(), databaseName(), kDay, maxId, {}, offset, rows, kRows); };
+    const auto page = [&](int offset) {
+        return journalPageSql(databaseName(), databaseName(), kDay, maxId, {}, journalEndSeek(offset, rows, kRows));
+    };
     // The newest page, the first, and one in the middle; the day's index has 50,000
     // entries, a sort of it would sort them all. A page's own rows are read a few
     // times over: their index entries, their rows, the page's sort.
@@ -585,4 +586,117 @@ TEST_F(JournalOrderIndexTest, PagesComeFromTheIndexInTheSortsOrder)
     // A day table the journal makes now has the index from the start.
     ASSERT_TRUE(exec(journalCreateTableSql("protocol_20260307").toUtf8()));
     EXPECT_EQ(columns, column(statistics.arg("protocol_20260307")));
+}
+
+// Scrolling on from a page held, either way, seeks from its edge row's key: the
+// page steps over no rows, with the ties of equal stamps and a module filter too;
+// the rows are the sort's (every row read in turn above compares them all).
+TEST_F(JournalOrderIndexTest, APageNextToOneHeldStepsOverNoRows)
+{
+    for (const JournalFilter& filter : {JournalFilter{}, JournalFilter{{2}, {}, TextPosition::Anywhere}}) {
+        SCOPED_TRACE(filter.moduleIds.size());
+        ASSERT_TRUE(m_viewer->BuildView({kDay}, filter));
+        JournalPages& view = m_viewer->View();
+        const int id = view.fieldIndex("id");
+        const QString where = filter.moduleIds.isEmpty() ? QString() : QStringLiteral(" where module_id = 2");
+        const QStringList sorted = column(QStringLiteral("select id from ") + kDay + where
+                                          + QStringLiteral(" order by grinv_time, grinv_mil_seconds, id"));
+        const int rows = JournalPages::kPageRows;
+        const int middle = (view.recordCount() / 2 / rows) * rows;
+        ASSERT_EQ(sorted.at(middle), view.valueAt(middle, id)); // a jump: from the nearer end
+        // Half the rows of the filtered day are the other module's: the index walks them too.
+        const qint64 bound = (filter.moduleIds.isEmpty() ? 6 : 12) * rows;
+        for (const int row : {middle + rows, middle + 2 * rows, middle - rows, middle - 2 * rows}) {
+            SCOPED_TRACE(row);
+            const auto before = counters();
+            ASSERT_EQ(sorted.at(row), view.valueAt(row, id));
+            EXPECT_EQ(sorted.at(row + rows - 1), view.valueAt(row + rows - 1, id));
+            EXPECT_LE(counters().first - before.first, bound);
+        }
+    }
+}
+
+// The search walks the index in steps from the row it starts after: it finds a
+// row several steps on, past runs of equal stamps; with a budget it stops where
+// the budget ends, having read a few times the rows it walked (the temporary
+// tables of a step) and not the day, and goes on from there.
+TEST_F(JournalOrderIndexTest, TheSearchWalksFromItsStartInBoundedSteps)
+{
+    ASSERT_TRUE(m_viewer->BuildView({kDay}, {}));
+    JournalPages& view = m_viewer->View();
+    const QStringList sorted
+        = column(QStringLiteral("select id from ") + kDay + QStringLiteral(" order by grinv_time, grinv_mil_seconds, id"));
+    const int start = 7000;
+    const int target = start + JournalPages::kSearchStepRows + 123; // the second step's
+    ASSERT_TRUE(exec(QByteArray("update ") + kDay.toUtf8() + " set content = 'the needle' where id = " + sorted.at(target).toUtf8()));
+    view.setRecNo(start);
+    ASSERT_FALSE(view.value("id").isEmpty()); // the start's page is held, as the grid holds it
+    EXPECT_EQ(target + 1, view.findContent(start, kRows, "needle"));
+
+    const int budget = 2000;
+    const auto before = counters();
+    const JournalPages::Found bounded = view.findContentFrom(start, kRows, "needle", budget);
+    EXPECT_EQ(0, bounded.row);
+    EXPECT_EQ(start + budget, bounded.reached);
+    EXPECT_LE(counters().first - before.first, 10 * budget);
+    EXPECT_EQ(target + 1, view.findContentFrom(bounded.reached, kRows, "needle", kRows).row);
+    EXPECT_EQ((JournalPages::Found{0, kRows}), view.findContentFrom(target + 1, kRows, "needle", kRows));
+}
+
+// A refresh that finds rows added to the current record's day keeps that record
+// current by counting only the new rows before it; rows taken away count its
+// place anew from the nearer end of the day.
+TEST_F(JournalOrderIndexTest, TheCurrentRecordsPlaceIsCountedOnTheNearSide)
+{
+    ASSERT_TRUE(m_viewer->BuildView({kDay}, {}));
+    JournalPages& view = m_viewer->View();
+    view.setRecNo(kRows - 1000);
+    const QString current = view.value("id");
+    ASSERT_TRUE(exec(QByteArray("insert into ") + kDay.toUtf8()
+                     + " (grinv_time, moscow_time, module_id, record_type, content) values"
+                       " ('2026-03-06 07:00:00', now(), 1, 3, 'early'), ('2026-03-06 23:00:00', now(), 1, 3, 'late')"));
+    auto before = counters();
+    ASSERT_TRUE(view.refresh());
+    EXPECT_LE(counters().first - before.first, 4 * JournalPages::kPageRows);
+    EXPECT_EQ(current, view.value("id"));
+    EXPECT_EQ(kRows - 1000 + 1, view.recNo());
+
+    ASSERT_TRUE(exec(QByteArray("delete from ") + kDay.toUtf8() + " where content = 'early'"));
+    before = counters();
+    ASSERT_TRUE(view.refresh());
+    EXPECT_LE(counters().first - before.first, 1000 + 4 * JournalPages::kPageRows);
+    EXPECT_EQ(current, view.value("id"));
+    EXPECT_EQ(kRows - 1000, view.recNo());
+}
+
+// After every so many rows without a find the operator is asked whether to go on,
+// told how far the search came: stopping puts the current row back, going on
+// finds the row on the next day.
+TEST_F(JournalViewerTest, ALongSearchAsksWhetherToGoOn)
+{
+    ASSERT_TRUE(m_viewer->BuildView(kBothDays, {}));
+    // xabc earlier, abc first, from nowhere, 50% o'k_done, 50x o'kXdone
+    JournalPages& view = m_viewer->View();
+    m_viewer->SetSearchRowsPerAsk(1);
+    std::vector<int> reached;
+    const auto stop = [&](int row, int count) {
+        reached.push_back(row);
+        EXPECT_EQ(5, count);
+        return false;
+    };
+    view.setRecNo(1);
+    m_viewer->Search("x o'k", [] { return true; }, [] {}, stop);
+    EXPECT_EQ(std::vector<int>{2}, reached);
+    EXPECT_EQ(1, view.recNo());
+    EXPECT_EQ(JournalViewer::kFind, m_viewer->SearchCaption());
+
+    reached.clear();
+    const auto goOn = [&](int row, int) {
+        reached.push_back(row);
+        return true;
+    };
+    m_viewer->Search("x o'k", [] { return true; }, [] {}, goOn);
+    EXPECT_EQ((std::vector<int>{2, 3, 4}), reached);
+    EXPECT_EQ(5, view.recNo());
+    EXPECT_EQ(JournalViewer::kNext, m_viewer->SearchCaption());
 }

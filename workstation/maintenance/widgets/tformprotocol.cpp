@@ -289,6 +289,12 @@ void TFormProtocol::SearchClick()
         [this] {
             m_ui.messageBox(QCoreApplication::applicationName(), QStringLiteral("Весь протокол просмотрен"),
                             platform::MsgIcon::None);
+        },
+        [this](int reached, int count) {
+            return m_ui.messageBox(QString(),
+                                   QStringLiteral("Текст не найден до строки %1 из %2. Искать дальше?").arg(reached).arg(count),
+                                   platform::MsgIcon::Question, platform::MsgOk | platform::MsgCancel, platform::MsgOk)
+                == platform::MsgOk;
         });
     m_searchButton->setText(m_viewer.SearchCaption());
 }
