@@ -32,7 +32,10 @@ ClearTableSql clearTableSql(ClearTable table)
 
 QString olderThanLimit(const char* dateColumn)
 {
-    return QStringLiteral("DATE_ADD(%1, INTERVAL %2 MONTH)<now()").arg(QLatin1String(dateColumn)).arg(kClearAgeMonths);
+    // A range on the column itself, which its index serves (a function of the column
+    // reads the whole table). Where a month's end is short, it keeps the few rows the
+    // month added to the time would have called old a day or two early.
+    return QStringLiteral("%1 < now() - INTERVAL %2 MONTH").arg(QLatin1String(dateColumn)).arg(kClearAgeMonths);
 }
 
 } // namespace

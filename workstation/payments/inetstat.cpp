@@ -72,28 +72,44 @@ QString TempTablesSql()
         "        PRIMARY KEY (`id`),        UNIQUE KEY (`id`)        ) ENGINE=MyISAM;");
 }
 
-QString InsertSql(const QString& sourceTable, int depart, int number, const QDate& beginMonth, const QDate& endMonth)
+namespace {
+
+// The period as a range on the stored time itself, so that the workplace's index
+// on (depart, number, kind, time) reads only the period's rows of a year's table.
+QString periodSql(const QDate& beginMonth, const QDate& endMonth)
 {
-    const QString d = QString::number(depart);
-    const QString n = QString::number(number);
-    const QString t = quoteIdentifier(sourceTable);
-    // Months are the office's: inet keeps each session's time on the office's clock.
-    const QString office = OfficeTimeSql(QStringLiteral("payments.oper_dt"));
-    // The period as a range on the stored time itself, so that the workplace's index
-    // on (depart, number, time) reads only the period's rows of a year's table.
     const QDate first(beginMonth.year(), beginMonth.month(), 1);
     const QDate afterLast = QDate(endMonth.year(), endMonth.month(), 1).addMonths(1);
-    const QString period = QStringLiteral("   and ") + OfficeFromDaySql(QStringLiteral("payments.oper_dt"), first)
-        + QStringLiteral("   and ") + OfficeBeforeDaySql(QStringLiteral("payments.oper_dt"), afterLast);
+    return QStringLiteral("   and ") + OfficeFromDaySql(QStringLiteral("payments.oper_dt"), first) + QStringLiteral("   and ")
+        + OfficeBeforeDaySql(QStringLiteral("payments.oper_dt"), afterLast);
+}
+
+} // namespace
+
+QString InsertSql(const QString& sourceTable, int depart, int number, const QDate& beginMonth, const QDate& endMonth)
+{
+    // Months are the office's: inet keeps each session's time on the office's clock.
+    const QString office = OfficeTimeSql(QStringLiteral("payments.oper_dt"));
     return QStringLiteral("insert into inet (session_id,pay_cost,oper_dt)  select payments.client_session_id, "
                           "sum(payments.pay_cost),  ")
-        + office + QStringLiteral(" from ") + t + QStringLiteral(" as payments where   payments.pay_code = ")
-        + QString::number(kTrafficCode) + QStringLiteral("   and payments.wp_depart = ") + d
-        + QStringLiteral("   and payments.wp_number = ") + n + period
-        + QStringLiteral(" group by payments.client_session_id;insert into usepc (session_id,pay_cost)\n  select "
-                         "payments.client_session_id, sum(payments.pay_cost)  from ")
-        + t + QStringLiteral(" as payments\n where\n payments.pay_code = ") + QString::number(kComputerUseCode)
-        + QStringLiteral("\n   and payments.wp_depart = ") + d + QStringLiteral("\n   and payments.wp_number = ") + n + period
+        + office + QStringLiteral(" from ") + quoteIdentifier(sourceTable)
+        + QStringLiteral(" as payments where   payments.pay_code = ") + QString::number(kTrafficCode)
+        + QStringLiteral("   and payments.wp_depart = ") + QString::number(depart)
+        + QStringLiteral("   and payments.wp_number = ") + QString::number(number) + periodSql(beginMonth, endMonth)
+        + QStringLiteral(" group by payments.client_session_id");
+}
+
+QString UsePcSql(const QString& sourceTable, int depart, int number, const QDate& beginMonth, const QDate& endMonth)
+{
+    // Computer use counts only with a session of the traffic (the report joins them on
+    // it): the sessions' own payments are read by their index, not the period's of the kind.
+    return QStringLiteral("insert into usepc (session_id,pay_cost)\n  select payments.client_session_id, "
+                          "sum(payments.pay_cost)  from (select distinct session_id from inet where session_id > 0) as "
+                          "sessions straight_join ")
+        + quoteIdentifier(sourceTable)
+        + QStringLiteral(" as payments on payments.client_session_id = sessions.session_id\n where\n payments.pay_code = ")
+        + QString::number(kComputerUseCode) + QStringLiteral("\n   and payments.wp_depart = ") + QString::number(depart)
+        + QStringLiteral("\n   and payments.wp_number = ") + QString::number(number) + periodSql(beginMonth, endMonth)
         + QStringLiteral(" group by payments.client_session_id");
 }
 

@@ -22,9 +22,12 @@ QString MonthText(const QDate& month);
 
 // The temporary tables `inet` and `usepc`, dropped and made again.
 QString TempTablesSql();
-// One source table's traffic and computer-use sums per session into them, from the
-// office's first day of `beginMonth` to the last of `endMonth`.
+// One source table's traffic sums per session into `inet`, from the office's first
+// day of `beginMonth` to the last of `endMonth`.
 QString InsertSql(const QString& sourceTable, int depart, int number, const QDate& beginMonth, const QDate& endMonth);
+// One source table's computer-use sums into `usepc`, of the period's sessions in
+// `inet`: run after every table's InsertSql.
+QString UsePcSql(const QString& sourceTable, int depart, int number, const QDate& beginMonth, const QDate& endMonth);
 // The statistics by month from the temporary tables.
 QString SelectSql();
 // The payment tables of the database, for the choice of copies.

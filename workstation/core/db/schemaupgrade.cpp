@@ -63,6 +63,8 @@ std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase, const QStrin
          QStringLiteral("wp_depart, wp_number, smena_number, oper_dt")},
         {mainDatabase, QStringLiteral("payments"), QStringLiteral("payments_unsent"),
          QStringLiteral("wp_depart, wp_number, ext1_id")},
+        {mainDatabase, QStringLiteral("payments"), QStringLiteral("payments_code"),
+         QStringLiteral("wp_depart, wp_number, pay_code, oper_dt")},
         {mainDatabase, QStringLiteral("report_mc12"), QStringLiteral("report_mc12_day"),
          QStringLiteral("depart, number, smena_date")},
         {mainDatabase, QStringLiteral("report_km6"), QStringLiteral("report_km6_day"),

@@ -69,6 +69,32 @@ TEST_F(DatabaseMaintenanceTest, ClearingRemovesOnlyTheOldRows)
     EXPECT_EQ(3, count("select id from tlg"));
 }
 
+// The old rows are found on the date's index: counting them steps over the young
+// rows of a big table no more than deleting them does.
+TEST_F(DatabaseMaintenanceTest, OldRowsAreARangeOfTheDatesIndex)
+{
+    for (const char* sql : {"alter table payments add key pay_dt (pay_dt)", "alter table tlg add key datetime (datetime)",
+                            "insert into payments select seq, now() - interval seq minute from seq_1_to_5000",
+                            "insert into tlg select seq, now() - interval seq minute from seq_1_to_5000",
+                            "insert into payments values (0, '2020-01-02 10:00:00')",
+                            "insert into tlg values (0, '2020-01-02 10:00:00')"})
+        ASSERT_TRUE(exec(sql));
+    const auto rowsRead = [this] {
+        qint64 read = 0;
+        EXPECT_EQ(0, DbExecSQL(&m_query, "show session status like 'Handler_read%'", 1, 0));
+        for (m_query.first(); !m_query.eof(); m_query.next())
+            read += m_query.value(1).toLongLong();
+        return read;
+    };
+    for (const ClearTable table : {ClearTable::Payments, ClearTable::Telegrams}) {
+        const qint64 before = rowsRead();
+        ClearGroupState state;
+        ASSERT_TRUE(FillClearGroup(m_query, table, state));
+        EXPECT_EQ(QString("Записей для удаления 1, c 02.01.2020 по 02.01.2020"), state.label);
+        EXPECT_LE(rowsRead() - before, 100);
+    }
+}
+
 TEST_F(DatabaseMaintenanceTest, UpdateFilesFoundInAnyCaseWithoutDotNamesFoldersOrLinks)
 {
     writeFile("a.SQL", "select 1");

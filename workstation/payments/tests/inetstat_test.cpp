@@ -23,7 +23,8 @@ TEST(InetStatTest, TimeIsWholeHoursAndTruncatedMinutes)
 
 TEST(InetStatTest, SourceTablesAreQuotedIdentifiers)
 {
-    const QString sql = InsertSql(QStringLiteral("payments`; drop table x"), 1, 2, QDate(2005, 12, 17), QDate(2006, 1, 3));
+    const QString sql = InsertSql(QStringLiteral("payments`; drop table x"), 1, 2, QDate(2005, 12, 17), QDate(2006, 1, 3))
+        + UsePcSql(QStringLiteral("payments`; drop table x"), 1, 2, QDate(2005, 12, 17), QDate(2006, 1, 3));
     EXPECT_TRUE(sql.contains(QStringLiteral(" from `payments``; drop table x` as payments where")));
     EXPECT_TRUE(sql.contains(QStringLiteral("payments.wp_depart = 1   and payments.wp_number = 2")));
     // Whole months of the office's clock, as a range on the stored time (its index serves it).

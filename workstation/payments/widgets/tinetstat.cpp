@@ -153,6 +153,8 @@ void TInetStat::BitBtnOkClick()
     run(inetstat::TempTablesSql(), 0);
     for (const QString& table : tables)
         run(inetstat::InsertSql(table, period.depart, period.number, *begin, *end), 0);
+    for (const QString& table : tables)
+        run(inetstat::UsePcSql(table, period.depart, period.number, *begin, *end), 0);
     run(inetstat::SelectSql(), 1);
     if (!error.isEmpty()) {
         m_context.ui.showMessage(QString(), QStringLiteral("Ошибка выполнения запроса:\n") + error);

@@ -48,7 +48,8 @@ for pair in "year $((base + 2))" "demo $((base + 3))"; do
   done
   # The schema of before the indexes: the data goes in as an old installation has it.
   client "$name" "$port" <<'SQL'
-ALTER TABLE winzelk.payments DROP INDEX IF EXISTS payments_shift_number, DROP INDEX IF EXISTS payments_unsent;
+ALTER TABLE winzelk.payments DROP INDEX IF EXISTS payments_shift_number, DROP INDEX IF EXISTS payments_unsent,
+  DROP INDEX IF EXISTS payments_code;
 ALTER TABLE winzelk.report_mc12 DROP INDEX IF EXISTS report_mc12_day;
 ALTER TABLE winzelk.report_km6 DROP INDEX IF EXISTS report_km6_day;
 ALTER TABLE tlgdb.tlg DROP INDEX IF EXISTS tlg_datetime_send;

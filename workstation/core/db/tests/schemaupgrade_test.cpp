@@ -27,7 +27,8 @@ protected:
         // payments and report_mc12 as before the indexes, with rows; no report_km6.
         for (const QString& sql :
              {QStringLiteral("create table payments like winzelk.payments"),
-              QStringLiteral("alter table payments drop index payments_shift_number, drop index payments_unsent"),
+              QStringLiteral("alter table payments drop index payments_shift_number, drop index payments_unsent,"
+                             " drop index payments_code"),
               QStringLiteral("create table report_mc12 like winzelk.report_mc12"),
               QStringLiteral("alter table report_mc12 drop index report_mc12_day"),
               QStringLiteral("create table tlg like tlgdb.tlg"),
@@ -87,7 +88,7 @@ TEST_F(SchemaUpgradeTest, AnOldInstallationGetsTheIndexesAndKeepsEveryRow)
     const QStringList before = contents();
     const SchemaUpgradeResult first = AddMissingIndexes(m_connection, WantedIndexes(m_old->name(), m_old->name()));
     // The table that is not there is left alone.
-    ASSERT_EQ(first.added.size(), 4) << first.added.join(u'\n').toStdString();
+    ASSERT_EQ(first.added.size(), 5) << first.added.join(u'\n').toStdString();
     EXPECT_TRUE(first.failed.isEmpty()) << first.failed.join(u'\n').toStdString();
     EXPECT_TRUE(first.added.at(0).startsWith(QStringLiteral("Схема базы: добавлен индекс payments_shift_number "
                                                             "(wp_depart, wp_number, smena_number, oper_dt) таблицы ")
@@ -97,6 +98,8 @@ TEST_F(SchemaUpgradeTest, AnOldInstallationGetsTheIndexesAndKeepsEveryRow)
               QStringLiteral("wp_depart,wp_number,smena_number,oper_dt"));
     EXPECT_EQ(columnsOf(QStringLiteral("payments"), QStringLiteral("payments_unsent")),
               QStringLiteral("wp_depart,wp_number,ext1_id"));
+    EXPECT_EQ(columnsOf(QStringLiteral("payments"), QStringLiteral("payments_code")),
+              QStringLiteral("wp_depart,wp_number,pay_code,oper_dt"));
     EXPECT_EQ(columnsOf(QStringLiteral("report_mc12"), QStringLiteral("report_mc12_day")),
               QStringLiteral("depart,number,smena_date"));
     EXPECT_EQ(columnsOf(QStringLiteral("tlg"), QStringLiteral("tlg_datetime_send")), QStringLiteral("datetime_send"));

@@ -112,6 +112,7 @@ CREATE TABLE IF NOT EXISTS payments (
   KEY payments_shift (wp_depart, wp_number, oper_dt, smena_number),
   KEY payments_shift_number (wp_depart, wp_number, smena_number, oper_dt),
   KEY payments_unsent (wp_depart, wp_number, ext1_id),
+  KEY payments_code (wp_depart, wp_number, pay_code, oper_dt),
   KEY payments_pay_dt (pay_dt),
   KEY payments_session (client_session_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
