@@ -88,7 +88,7 @@ public:
     void ResetSearch() { m_searchCaption = kFind; }
     void Search(const QString& text, const std::function<bool()>& askRestart, const std::function<void()>& wholeSeen,
                 const std::function<bool(int reached, int count)>& goOn = {});
-    static constexpr int kSearchRowsPerAsk = 1000000;
+    static constexpr int kSearchRowsPerAsk = 200000;
     int SearchRowsPerAsk() const { return m_searchRowsPerAsk; }
     void SetSearchRowsPerAsk(int rows) { m_searchRowsPerAsk = std::max(rows, 1); }
 

@@ -9,6 +9,7 @@
 #include "workstation/cash/widgets/cashmenuactions.h"
 #include "workstation/cash/widgets/treport_f.h"
 #include "workstation/config/paytypes/widgets/paytypemenuactions.h"
+#include "workstation/config/workplace/widgets/trmconfigform.h"
 #include "workstation/core/modulescripts/widgets/modulemenuactions.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/coreservices.h"
@@ -89,6 +90,16 @@ struct OnDuty : WorkplacePort {
     }
 };
 
+struct QuietHost : OperatorChoiceHost {
+    int CheckOpenSmena() override { return 0; }
+    bool ReadOperInfo() override { return true; }
+    bool UseCash() const override { return false; }
+    bool CashModuleConnected() const override { return false; }
+    void OpenShift() override {}
+    void Trace(const QString&) override {}
+    void ShowMsg(const QString&) override {}
+};
+
 struct NoHost : TelegramPort::Host {
     void SetTlgMenuEnabled(bool) override {}
     void SetStatusText(const QString&) override {}
@@ -97,7 +108,8 @@ struct NoHost : TelegramPort::Host {
 // One server's windows, as the program composes them; without dialogs a modal
 // window is made (its statements run) and not waited on.
 struct Office {
-    explicit Office(int port)
+    Office(int port, bool yearOfData)
+        : year(yearOfData)
     {
         for (DbConnection* c : {&fake.main, &fake.tlg}) {
             c->setHostName(qEnvironmentVariable("WINZELK_DB_HOST", QStringLiteral("127.0.0.1")));
@@ -139,6 +151,7 @@ struct Office {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    bool year = false; // the year's data, or the demo's
     testsupport::ScriptedUi ui;
     test::FakeCore fake{ui};
     AdminMode admin;
@@ -231,28 +244,35 @@ double inetStatistics(Office& o)
 // handler returns, the window made with its statements run.
 double menuItem(Office& o, bool (MenuActionsPort::*item)(QWidget*), MenuActionsPort& (*part)(Office&))
 {
+    MenuActionsPort& actions = part(o);
     QElapsedTimer took;
     took.start();
-    const bool ran = (part(o).*item)(nullptr);
+    const bool ran = (actions.*item)(nullptr);
     const double ms = double(took.nsecsElapsed()) / 1e6;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return ran ? ms : -1;
 }
 
+// The menu's actions made anew for each run: they keep some windows and raise
+// them again.
 MenuActionsPort& cashPart(Office& o)
 {
+    o.cashActions = std::make_unique<CashMenuActions>(o.cash, o.fake.main, o.fake.forms, false);
     return *o.cashActions;
 }
 MenuActionsPort& maintenancePart(Office& o)
 {
+    o.maintenance = std::make_unique<MaintenanceMenuActions>(o.core, QCoreApplication::applicationDirPath(), false);
     return *o.maintenance;
 }
 MenuActionsPort& modulesPart(Office& o)
 {
+    o.modules = std::make_unique<ModuleMenuActions>(o.fake, o.fake, o.fake, o.admin, o.fake.forms, false);
     return *o.modules;
 }
 MenuActionsPort& paytypesPart(Office& o)
 {
+    o.paytypes = std::make_unique<PaytypeMenuActions>(o.core, false);
     return *o.paytypes;
 }
 
@@ -290,7 +310,8 @@ double shiftDocument(Office& o, int document)
 {
     TReport_f window(o.fake.forms, *o.cash, o.fake.main);
     window.show();
-    const ShiftSelection shift = otherShift();
+    // The demo's data has one closed shift, of 12.01.2026.
+    const ShiftSelection shift = o.year ? otherShift() : ShiftSelection{1, QStringLiteral("20260112"), {}, {}};
     window.oper_d()->setDate(QDate::fromString(shift.dateKey, QStringLiteral("yyyyMMdd")));
     window.CB_Smena()->setCurrentIndex(window.CB_Smena()->findText(QString::number(shift.number)));
     window.Radio(document)->setChecked(true);
@@ -335,6 +356,18 @@ double telegraphStatistics(Office& o)
     return form->Memo1()->toPlainText().isEmpty() ? -1 : ms;
 }
 
+// «Рабочее место»: the workplace window made in administrator mode (every page filled).
+double workplaceSettings(Office& o)
+{
+    QuietHost host;
+    QElapsedTimer took;
+    took.start();
+    TRMConfigForm form(o.fake.forms, TRMConfigForm::Services{o.fake.main, o.fake, host, 1, 1, true, {}, {}});
+    form.show();
+    QCoreApplication::processEvents();
+    return double(took.nsecsElapsed()) / 1e6;
+}
+
 // «Сброс данных в архив»: the date dialog (administrator mode asked first).
 double archiveDialog(Office&)
 {
@@ -373,8 +406,8 @@ int main(int argc, char** argv)
         say(QStringLiteral("usage: workstation_year_windows_benchmark <year port> <demo port> <runs> [name part]"));
         return 2;
     }
-    Office year(args[0].toInt());
-    Office demo(args[1].toInt());
+    Office year(args[0].toInt(), true);
+    Office demo(args[1].toInt(), false);
     const int runs = args[2].toInt();
     using Menu = MenuActionsPort;
     const auto item = [](bool (Menu::*handler)(QWidget*), MenuActionsPort& (*part)(Office&)) {
@@ -398,7 +431,7 @@ int main(int argc, char** argv)
         {QStringLiteral("«Удаление устаревших данных»: the window made, both counts"), item(&Menu::ClearOldData, maintenancePart)},
         {QStringLiteral("«Проверка/исправление БД»: the window made"), item(&Menu::CheckRepairDatabase, maintenancePart)},
         {QStringLiteral("«Сброс данных в архив»: the date dialog"), archiveDialog},
-        {QStringLiteral("«Рабочее место»: the window made"), item(&Menu::WorkplaceSettings, cashPart)},
+        {QStringLiteral("«Рабочее место»: the window made"), workplaceSettings},
         {QStringLiteral("«Услуги»: the window made"), item(&Menu::ServiceSettings, paytypesPart)},
         {QStringLiteral("«Модули»: the window made"), item(&Menu::ModuleCommands, modulesPart)},
         {QStringLiteral("«Внешние модули»: the window made"), item(&Menu::ExternalModules, modulesPart)},
