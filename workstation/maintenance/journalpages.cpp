@@ -125,9 +125,8 @@ bool JournalPages::refresh()
     }
     m_days = std::move(updated);
     number();
-    m_current = currentDay >= 0
-        ? placeOf(currentDay, currentKey, currentInDay, changed[std::size_t(currentDay)], grewFrom)
-        : m_total;
+    m_current
+        = currentDay >= 0 ? placeOf(currentDay, currentKey, currentInDay, changed[std::size_t(currentDay)], grewFrom) : m_total;
     emit dataReset();
     emit currentRowChanged();
     return true;
@@ -346,7 +345,8 @@ JournalPages::Found JournalPages::findContentFrom(int after, int last, const QSt
             return {at + n, at + n};
         at += n;
         left -= n;
-        from = JournalKey{row.at(1).value_or(QString()), row.at(2).value_or(QString()), row.at(3).value_or(QString()).toLongLong()};
+        from = JournalKey{row.at(1).value_or(QString()), row.at(2).value_or(QString()),
+                          row.at(3).value_or(QString()).toLongLong()};
         fromAt = at;
     }
     return {0, std::min(at, last)};

@@ -130,7 +130,7 @@ bool JournalViewer::Refresh(const QStringList& days, const JournalFilter& filter
 }
 
 void JournalViewer::Search(const QString& text, const std::function<bool()>& askRestart, const std::function<void()>& wholeSeen,
-                          const std::function<bool(int reached, int count)>& goOn)
+                           const std::function<bool(int reached, int count)>& goOn)
 {
     const int count = m_view.recordCount();
     if (count == 0 || text.isEmpty())

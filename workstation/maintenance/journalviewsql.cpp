@@ -155,8 +155,8 @@ QString journalRowPlaceSql(const QString& journalDatabase, const QString& day, q
     const QString where = dayWhereSql(filter, table, maxId);
     // Only the index's entries on the nearer side are counted.
     const bool fromEnd = near >= count / 2;
-    const QString side = QStringLiteral("(select count(*) from ") + from + where + journalKeySql(table, key, !fromEnd)
-        + QLatin1Char(')');
+    const QString side
+        = QStringLiteral("(select count(*) from ") + from + where + journalKeySql(table, key, !fromEnd) + QLatin1Char(')');
     return QStringLiteral("select ") + (fromEnd ? QString::number(count - 1) + QStringLiteral(" - ") : QString()) + side
         + QStringLiteral(", (select count(*) from ") + from + where + QStringLiteral(" and ") + table + QStringLiteral(".id = ")
         + QString::number(key.id) + QLatin1Char(')');
@@ -181,8 +181,8 @@ QString journalPageSql(const QString& mainDatabase, const QString& journalDataba
     const QString order = seek.backwards ? QStringLiteral(" order by grinv_time desc, grinv_mil_seconds desc, id desc")
                                          : QStringLiteral(" order by grinv_time, grinv_mil_seconds, id");
     const QString ids = QStringLiteral("(select id from ") + quoteIdentifier(journalDatabase) + QLatin1Char('.') + table
-        + dayWhereSql(filter, table, maxId) + (seek.from ? journalKeySql(table, *seek.from, seek.backwards) : QString())
-        + order + QStringLiteral(" limit ") + QString::number(std::max(seek.take, 0)) + QStringLiteral(" offset ")
+        + dayWhereSql(filter, table, maxId) + (seek.from ? journalKeySql(table, *seek.from, seek.backwards) : QString()) + order
+        + QStringLiteral(" limit ") + QString::number(std::max(seek.take, 0)) + QStringLiteral(" offset ")
         + QString::number(std::max(seek.skip, 0)) + QStringLiteral(") as page_ids");
     return daySelectSql(mainDatabase, journalDatabase, day,
                         QStringLiteral(" join ") + ids + QStringLiteral(" on page_ids.id = ") + table + QStringLiteral(".id\r"))
@@ -197,8 +197,8 @@ QString journalFindStepSql(const QString& journalDatabase, const QString& day, q
     // only the step's rows are read.
     const QString walked = QStringLiteral("(select grinv_time, grinv_mil_seconds, id, locate(") + textBytes
         + QStringLiteral(", cast(content as binary)) > 0 as hit from ") + quoteIdentifier(journalDatabase) + QLatin1Char('.')
-        + table + dayWhereSql(filter, table, maxId) + (from ? journalKeySql(table, *from, false) : QString())
-        + dayOrderSql(table) + QStringLiteral(" limit ") + QString::number(std::max(rows, 0)) + QStringLiteral(") as walked");
+        + table + dayWhereSql(filter, table, maxId) + (from ? journalKeySql(table, *from, false) : QString()) + dayOrderSql(table)
+        + QStringLiteral(" limit ") + QString::number(std::max(rows, 0)) + QStringLiteral(") as walked");
     return QStringLiteral("select n, grinv_time, grinv_mil_seconds, id, hit from (select row_number() over (order by"
                           " grinv_time, grinv_mil_seconds, id) as n, grinv_time, grinv_mil_seconds, id, hit from ")
         + walked + QStringLiteral(") as step where hit or n = ") + QString::number(rows) + QStringLiteral(" order by n limit 1");

@@ -73,11 +73,11 @@ TEST_F(DatabaseMaintenanceTest, ClearingRemovesOnlyTheOldRows)
 // rows of a big table no more than deleting them does.
 TEST_F(DatabaseMaintenanceTest, OldRowsAreARangeOfTheDatesIndex)
 {
-    for (const char* sql : {"alter table payments add key pay_dt (pay_dt)", "alter table tlg add key datetime (datetime)",
-                            "insert into payments select seq, now() - interval seq minute from seq_1_to_5000",
-                            "insert into tlg select seq, now() - interval seq minute from seq_1_to_5000",
-                            "insert into payments values (0, '2020-01-02 10:00:00')",
-                            "insert into tlg values (0, '2020-01-02 10:00:00')"})
+    for (const char* sql :
+         {"alter table payments add key pay_dt (pay_dt)", "alter table tlg add key datetime (datetime)",
+          "insert into payments select seq, now() - interval seq minute from seq_1_to_5000",
+          "insert into tlg select seq, now() - interval seq minute from seq_1_to_5000",
+          "insert into payments values (0, '2020-01-02 10:00:00')", "insert into tlg values (0, '2020-01-02 10:00:00')"})
         ASSERT_TRUE(exec(sql));
     const auto rowsRead = [this] {
         qint64 read = 0;

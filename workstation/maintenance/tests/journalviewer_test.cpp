@@ -628,7 +628,8 @@ TEST_F(JournalOrderIndexTest, TheSearchWalksFromItsStartInBoundedSteps)
         = column(QStringLiteral("select id from ") + kDay + QStringLiteral(" order by grinv_time, grinv_mil_seconds, id"));
     const int start = 7000;
     const int target = start + JournalPages::kSearchStepRows + 123; // the second step's
-    ASSERT_TRUE(exec(QByteArray("update ") + kDay.toUtf8() + " set content = 'the needle' where id = " + sorted.at(target).toUtf8()));
+    ASSERT_TRUE(
+        exec(QByteArray("update ") + kDay.toUtf8() + " set content = 'the needle' where id = " + sorted.at(target).toUtf8()));
     view.setRecNo(start);
     ASSERT_FALSE(view.value("id").isEmpty()); // the start's page is held, as the grid holds it
     EXPECT_EQ(target + 1, view.findContent(start, kRows, "needle"));
@@ -685,7 +686,8 @@ TEST_F(JournalViewerTest, ALongSearchAsksWhetherToGoOn)
         return false;
     };
     view.setRecNo(1);
-    m_viewer->Search("x o'k", [] { return true; }, [] {}, stop);
+    m_viewer->Search(
+        "x o'k", [] { return true; }, [] {}, stop);
     EXPECT_EQ(std::vector<int>{2}, reached);
     EXPECT_EQ(1, view.recNo());
     EXPECT_EQ(JournalViewer::kFind, m_viewer->SearchCaption());
@@ -695,7 +697,8 @@ TEST_F(JournalViewerTest, ALongSearchAsksWhetherToGoOn)
         reached.push_back(row);
         return true;
     };
-    m_viewer->Search("x o'k", [] { return true; }, [] {}, goOn);
+    m_viewer->Search(
+        "x o'k", [] { return true; }, [] {}, goOn);
     EXPECT_EQ((std::vector<int>{2, 3, 4}), reached);
     EXPECT_EQ(5, view.recNo());
     EXPECT_EQ(JournalViewer::kNext, m_viewer->SearchCaption());

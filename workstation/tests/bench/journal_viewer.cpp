@@ -112,7 +112,8 @@ int main(int argc, char** argv)
     const double above = timed([&] { (void)view.valueAt(middle - JournalPages::kPageRows, content); });
     // One step of the search from the middle row, as a press walks it.
     const double step = timed([&] {
-        (void)view.findContentFrom(middle, view.recordCount(), QStringLiteral("нет такого текста"), JournalPages::kSearchStepRows);
+        (void)view.findContentFrom(middle, view.recordCount(), QStringLiteral("нет такого текста"),
+                                   JournalPages::kSearchStepRows);
     });
     // A search through every row for a text no row holds, round to where it started.
     QElapsedTimer searching;
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
     std::printf("days %d rows %d click-to-paint %.3f s refresh %.3f s middle row %.3f s page below %.3f s page above %.3f s "
                 "search step of %d rows %.3f s whole search %.3f s (asked to go on %d times) peak %.0f MiB (%.0f before "
                 "the click, %.0f after it)\n",
-                chosen, rows, open / 1000, refresh / 1000, jump, below, above, JournalPages::kSearchStepRows, step, search,
-                asked, testsupport::peakResidentMiB(), before, opened);
+                chosen, rows, open / 1000, refresh / 1000, jump, below, above, JournalPages::kSearchStepRows, step, search, asked,
+                testsupport::peakResidentMiB(), before, opened);
     return open < 0 ? 1 : 0;
 }

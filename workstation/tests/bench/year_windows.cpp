@@ -32,14 +32,14 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QRadioButton>
 #include <QDate>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTableView>
 
@@ -428,7 +428,8 @@ int main(int argc, char** argv)
         {QStringLiteral("«Телеграммы»: the telegram list of the current shift, opened and painted"), openTelegrams},
         {QStringLiteral("«Статистика телеграфа»: a month's sheet"), telegraphStatistics},
         {QStringLiteral("«Протокол работы»: the window made, the newest day listed"), item(&Menu::WorkJournal, maintenancePart)},
-        {QStringLiteral("«Удаление устаревших данных»: the window made, both counts"), item(&Menu::ClearOldData, maintenancePart)},
+        {QStringLiteral("«Удаление устаревших данных»: the window made, both counts"),
+         item(&Menu::ClearOldData, maintenancePart)},
         {QStringLiteral("«Проверка/исправление БД»: the window made"), item(&Menu::CheckRepairDatabase, maintenancePart)},
         {QStringLiteral("«Сброс данных в архив»: the date dialog"), archiveDialog},
         {QStringLiteral("«Рабочее место»: the window made"), workplaceSettings},
