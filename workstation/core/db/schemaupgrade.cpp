@@ -70,9 +70,15 @@ std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase, const QStrin
         {mainDatabase, QStringLiteral("report_km6"), QStringLiteral("report_km6_day"),
          QStringLiteral("depart, number, smena_date")},
     };
-    if (!tlgDatabase.isEmpty())
+    if (!tlgDatabase.isEmpty()) {
         indexes.push_back(
             {tlgDatabase, QStringLiteral("tlg"), QStringLiteral("tlg_datetime_send"), QStringLiteral("datetime_send")});
+        // Every column the statistics read of a period's telegrams: the index alone
+        // answers them, no row is looked up.
+        indexes.push_back({tlgDatabase, QStringLiteral("tlg"), QStringLiteral("tlg_stat"),
+                           QStringLiteral("datetime_send, direct, refund, T_VTLG, CATEGORY, T_CLIENT, MREGION, trans_type, "
+                                          "SUMMA, WORDS, payment_id")});
+    }
     return indexes;
 }
 

@@ -52,7 +52,7 @@ ALTER TABLE winzelk.payments DROP INDEX IF EXISTS payments_shift_number, DROP IN
   DROP INDEX IF EXISTS payments_code;
 ALTER TABLE winzelk.report_mc12 DROP INDEX IF EXISTS report_mc12_day;
 ALTER TABLE winzelk.report_km6 DROP INDEX IF EXISTS report_km6_day;
-ALTER TABLE tlgdb.tlg DROP INDEX IF EXISTS tlg_datetime_send;
+ALTER TABLE tlgdb.tlg DROP INDEX IF EXISTS tlg_datetime_send, DROP INDEX IF EXISTS tlg_stat;
 SQL
   if [ "$name" = year ]; then
     client "$name" "$port" < "$here/year_data.sql"

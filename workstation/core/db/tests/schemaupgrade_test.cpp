@@ -32,7 +32,7 @@ protected:
               QStringLiteral("create table report_mc12 like winzelk.report_mc12"),
               QStringLiteral("alter table report_mc12 drop index report_mc12_day"),
               QStringLiteral("create table tlg like tlgdb.tlg"),
-              QStringLiteral("alter table tlg drop index if exists tlg_datetime_send"),
+              QStringLiteral("alter table tlg drop index if exists tlg_datetime_send, drop index if exists tlg_stat"),
               QStringLiteral("insert into tlg (datetime_send, OPERNAME) select '2026-01-01' + interval seq hour, "
                              "concat('Оператор ', seq) from seq_1_to_300"),
               QStringLiteral("insert into payments (wp_depart, wp_number, oper_dt, smena_number, pay_cost, ext1_id, "
@@ -88,7 +88,7 @@ TEST_F(SchemaUpgradeTest, AnOldInstallationGetsTheIndexesAndKeepsEveryRow)
     const QStringList before = contents();
     const SchemaUpgradeResult first = AddMissingIndexes(m_connection, WantedIndexes(m_old->name(), m_old->name()));
     // The table that is not there is left alone.
-    ASSERT_EQ(first.added.size(), 5) << first.added.join(u'\n').toStdString();
+    ASSERT_EQ(first.added.size(), 6) << first.added.join(u'\n').toStdString();
     EXPECT_TRUE(first.failed.isEmpty()) << first.failed.join(u'\n').toStdString();
     EXPECT_TRUE(first.added.at(0).startsWith(QStringLiteral("Схема базы: добавлен индекс payments_shift_number "
                                                             "(wp_depart, wp_number, smena_number, oper_dt) таблицы ")
@@ -103,6 +103,8 @@ TEST_F(SchemaUpgradeTest, AnOldInstallationGetsTheIndexesAndKeepsEveryRow)
     EXPECT_EQ(columnsOf(QStringLiteral("report_mc12"), QStringLiteral("report_mc12_day")),
               QStringLiteral("depart,number,smena_date"));
     EXPECT_EQ(columnsOf(QStringLiteral("tlg"), QStringLiteral("tlg_datetime_send")), QStringLiteral("datetime_send"));
+    EXPECT_EQ(columnsOf(QStringLiteral("tlg"), QStringLiteral("tlg_stat")),
+              QStringLiteral("datetime_send,direct,refund,T_VTLG,CATEGORY,T_CLIENT,MREGION,trans_type,SUMMA,WORDS,payment_id"));
     EXPECT_EQ(contents(), before);
 
     // The next start finds nothing to do.

@@ -68,6 +68,8 @@ CREATE TABLE IF NOT EXISTS tlg (
   KEY tlg_shift (os, tws, OPER_DT),
   KEY tlg_datetime (DATETIME),
   KEY tlg_datetime_send (datetime_send),
+  KEY tlg_stat (datetime_send, direct, refund, T_VTLG, CATEGORY, T_CLIENT, MREGION, trans_type, SUMMA, WORDS,
+    payment_id),
   KEY tlg_out_number (OUT_NUMBER),
   KEY tlg_payment (payment_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
