@@ -164,3 +164,33 @@ TEST_F(TFormProtocolTest, ADroppedDayIsToldAndLeavesTheList)
     ASSERT_EQ(1, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines.front().contains(QStringLiteral("Протокол не отобран"))) << m_ui.lines.front().toStdString();
 }
+
+// A search that has looked at its share of rows without a find asks whether to go
+// on, saying how far it came: Cancel leaves the current row where it was, OK finds
+// the row further on.
+TEST_F(TFormProtocolTest, ALongSearchAsksWhetherToGoOn)
+{
+    addRow(3, "a");
+    addRow(3, "needle");
+    clickDay(0);
+    ASSERT_EQ(3, rows());
+    QTest::mouseClick(m_form->Grid()->viewport(), Qt::LeftButton, {},
+                      m_form->Grid()->visualRect(m_form->Grid()->model()->index(0, 0)).center());
+    ASSERT_EQ(1, m_viewer->View().recNo());
+    m_viewer->SetSearchRowsPerAsk(1);
+    testsupport::typeText(m_form->SearchText(), QStringLiteral("needle"));
+    m_ui.lines.clear();
+    m_ui.buttons = {platform::MsgCancel};
+    QTest::mouseClick(m_form->SearchButton(), Qt::LeftButton);
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines.front().contains(QStringLiteral("Текст не найден до строки 2 из 3. Искать дальше?")))
+        << m_ui.lines.front().toStdString();
+    EXPECT_EQ(1, m_viewer->View().recNo());
+    EXPECT_EQ(QString("Найти"), m_form->SearchButton()->text());
+
+    m_ui.buttons = {platform::MsgOk};
+    QTest::mouseClick(m_form->SearchButton(), Qt::LeftButton);
+    EXPECT_EQ(3, m_viewer->View().recNo());
+    EXPECT_EQ(QString("needle"), m_viewer->View().value("content"));
+    EXPECT_EQ(QString("Далее"), m_form->SearchButton()->text());
+}
