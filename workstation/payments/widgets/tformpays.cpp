@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kPanelWidths[PaymentsListCore::kPanelCount] = {150, 370, 370, 150, 50};
 constexpr int kNameSnapLimit = 250;
+constexpr int kFitRows = 200; // rows a column's width is fitted to, those on screen first
 constexpr int kNameSnapWidth = 80;
 const QColor kSelectedCell(255, 255, 0);
 
@@ -89,6 +90,8 @@ TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selec
             m_grid->setColumnWidth(column, kPaysColumns[column].width);
         m_grid->setColumnHidden(column, !kPaysColumns[column].visible);
     }
+    // A column fits the rows on screen and a few hundred more, not a long shift's every row.
+    m_grid->horizontalHeader()->setResizeContentsPrecision(kFitRows);
     m_grid->installEventFilter(this);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { m_sorted->sort(column, Qt::AscendingOrder); });
