@@ -171,6 +171,32 @@ TEST_F(TInetStatTest, CopiesOfThePaymentsCountASessionOncePerTable)
               memo(form));
 }
 
+// A period's traffic is read among the workplace's payments of its kind, and
+// computer use only for the traffic's sessions: a busy office's other payments of
+// the months, computer use of no session among them, are not stepped over.
+TEST_F(TInetStatTest, OnlyTheTrafficAndItsSessionsAreRead)
+{
+    m_connection.execute(QStringLiteral(
+        "insert into payments (wp_depart, wp_number, pay_code, pay_cost, client_session_id, oper_dt, client_name) "
+        "select 1, 1, if(seq % 2 = 0, 30, 1), 100, 0, '2006-01-10 10:00:00' + interval seq minute, 'Тест статистики' "
+        "from seq_1_to_4000"));
+    const auto rowsRead = [this] {
+        qint64 read = 0;
+        for (const auto& row : m_connection.execute(QStringLiteral("show session status like 'Handler_read%'")).rows)
+            read += row.at(1).value_or(QString()).toLongLong();
+        return read;
+    };
+    TInetStat* form = open();
+    const qint64 before = rowsRead();
+    form->BitBtnOk()->click();
+    EXPECT_LE(rowsRead() - before, 400);
+    EXPECT_EQ((kHead
+               + QStringLiteral("    |        1|     12.2005|      315.00|      210.00|               1|        2ч 59мин|\n")
+               + kBorder + kJanuary)
+                  .toStdString(),
+              memo(form));
+}
+
 TEST_F(TInetStatTest, AFailingStatementIsReportedOnceAllHaveRun)
 {
     TInetStat* form = open();
