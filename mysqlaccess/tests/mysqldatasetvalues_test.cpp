@@ -120,6 +120,67 @@ TEST_F(DatasetValues, ARepeatedHourIsRefusedForATimestampAlone)
     m_ds.Cancel();
 }
 
+// Rows still coming on the dataset's own connection are left to come while an edit
+// is checked, and the check keeps the session zone of those rows.
+TEST_F(DatasetValues, ARepeatedHourIsRefusedWhileRowsAreStillComing)
+{
+    loadZone(db(), m_server, QStringLiteral("Europe/London"));
+    exec(QStringLiteral("create table many (n int primary key, ts timestamp null)"));
+    exec(QStringLiteral("insert into many select seq, null from seq_1_to_600"));
+    TMySQLDataset streamed;
+    streamed.SetServer(&m_server);
+    streamed.SetResultType(rtIncremental);
+    streamed.SetSQL(QStringLiteral("set time_zone = 'Europe/London'; select n, ts from many order by n"));
+    streamed.Open();
+    ASSERT_FALSE(streamed.EndOfRows());
+    streamed.Edit();
+    TField* ts = streamed.FieldByName(QStringLiteral("ts"));
+    EXPECT_THROW(ts->SetAsString(QStringLiteral("2024-10-27 01:30:00")), EConvertError);
+    EXPECT_TRUE(ts->IsNull());
+    ts->SetAsString(QStringLiteral("2024-10-27 02:30:00"));
+    streamed.Cancel();
+    streamed.Last();
+    EXPECT_EQ(streamed.RecordCount(), 600);
+}
+
+// A check the server could not answer is no answer of "one moment".
+TEST(DatasetValuesScripted, ATimestampCheckTheServerFailsIsAnError)
+{
+    ColumnInfo ts;
+    ts.name = "ts";
+    ts.table = "t";
+    ts.type = mysqltype::kTimestamp;
+    ts.length = 19;
+    ScriptedMySqlClient::Reply rows;
+    rows.columns = {ts};
+    rows.rows = {{QByteArray("2024-01-01 00:00:00")}};
+    ScriptedMySqlClient::Reply zone;
+    zone.columns = {ColumnInfo{}};
+    zone.rows = {{QByteArray("Europe/London")}};
+    ScriptedMySqlClient::Reply failure;
+    failure.errNo = 1146;
+    failure.error = "Table 'mysql.time_zone' doesn't exist";
+    struct Case {
+        const char* what;
+        ScriptedMySqlClient::Reply zoneReply; // the check itself is answered with no rows
+    };
+    for (const Case& c : {Case{"the zone refused", failure}, Case{"the check unanswered", zone}}) {
+        ScriptedMySqlClient client;
+        client.replies["select ts from t"] = rows;
+        client.replies["select @@session.time_zone"] = c.zoneReply;
+        testsupport::TestAccess access(client);
+        TMySQLServer server(access);
+        TMySQLDataset ds;
+        ds.SetServer(&server);
+        ds.SetAllFieldValues(false);
+        ds.SetSQL(QStringLiteral("select ts from t"));
+        ds.Open();
+        ds.Edit();
+        EXPECT_THROW(ds.Fields(0)->SetAsString(QStringLiteral("2024-10-27 01:30:00")), EDatabaseError) << c.what;
+        EXPECT_EQ(ds.Fields(0)->AsBytes(), QByteArray("2024-01-01 00:00:00")) << c.what;
+    }
+}
+
 TEST_F(DatasetValues, EditingWritesTextsAndCancelPutsTheRowBack)
 {
     const QLocale previous;
