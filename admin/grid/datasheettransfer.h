@@ -19,6 +19,8 @@ class UiService;
 
 namespace quarim {
 
+class PastePlan;
+
 // A grid column as the transfer sees it: its title, its field, and whether the
 // grid shows it and the user selected it.
 struct TransferColumn {
@@ -53,8 +55,15 @@ public:
                        const std::vector<TransferColumn>& columns, const std::set<int>& selectedRows, const QString& text,
                        const Delimiters& d, const QString& origin = {}) const;
 
+    struct PasteCounts;
+
 private:
     void step(int position) const;
+    // The plan's records written: replaced rows given only what the text changes.
+    PasteCounts applyPaste(platform::UiService& ui, mysqlaccess::TMySQLDatasetBase& dataSet, const PastePlan& plan) const;
 };
+
+// The columns a copy or paste takes: the selected ones the grid shows, or every shown one when none is selected.
+std::vector<const TransferColumn*> IncludedColumns(const std::vector<TransferColumn>& columns);
 
 } // namespace quarim
