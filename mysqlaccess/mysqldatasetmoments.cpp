@@ -114,8 +114,7 @@ QSet<QString> TMySQLDatasetBase::TimestampTextsOfTwoMoments(const QStringList& t
         borrowed.emplace(*m_server);
         handle = borrowed->handle();
         if (!zone.isEmpty())
-            firstRow(*m_server, handle,
-                     QStringLiteral("set time_zone = '") + m_server->EscapeString(zone) + QLatin1Char('\''));
+            firstRow(*m_server, handle, QStringLiteral("set time_zone = '") + m_server->EscapeString(zone) + QLatin1Char('\''));
     } else {
         zone = sessionTimeZone();
     }

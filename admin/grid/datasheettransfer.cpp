@@ -416,8 +416,8 @@ DataSheetTransfer::PasteCounts DataSheetTransfer::applyPaste(platform::UiService
             ++counts.skipped;
             const platform::MsgButton answer
                 = ui.messageBox(QStringLiteral("Error"),
-                                QStringLiteral("The following error occured:\n\r") + record + QStringLiteral(": ")
-                                    + MessageOf(e) + QStringLiteral("\n\rDo you want to continue?"),
+                                QStringLiteral("The following error occured:\n\r") + record + QStringLiteral(": ") + MessageOf(e)
+                                    + QStringLiteral("\n\rDo you want to continue?"),
                                 platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
             if (answer == platform::MsgNo) {
                 counts.skipped += int(std::count_if(pasted.begin() + qsizetype(i) + 1, pasted.end(),

@@ -208,9 +208,10 @@ void PastePlan::makeQuestion(bool headerColumns)
     const auto besideRows = m_records.begin() + qsizetype(std::min(m_rows.size(), m_records.size()));
     const bool blankBesideRow = std::any_of(m_records.begin(), besideRows, [](const PastedRecord& r) { return r.blank; });
     if (!m_parsed.blankLines.empty())
-        m_question += QStringLiteral("\n\nBlank lines of the text are left out: %1%2.")
-                          .arg(m_parsed.blankLines.size())
-                          .arg(blankBesideRow ? QStringLiteral("; a selected row one stands beside is left as it is") : QString());
+        m_question
+            += QStringLiteral("\n\nBlank lines of the text are left out: %1%2.")
+                   .arg(m_parsed.blankLines.size())
+                   .arg(blankBesideRow ? QStringLiteral("; a selected row one stands beside is left as it is") : QString());
     if (!m_refused.empty())
         m_question += QStringLiteral("\n\nRecords of the text that cannot be read are left out:") + RefusalText();
 }

@@ -18,8 +18,8 @@
 #include <sys/xattr.h>
 #include <tuple>
 
-using linetest::LineTest;
 using linetest::killedAt;
+using linetest::LineTest;
 using linetest::writeBytes;
 
 namespace {
@@ -230,19 +230,20 @@ TEST_F(NoAttributesTest, ATelegramGoesOnceAndIsFiledOnceAfterAKillAndARemount)
             lines[QString::fromLatin1(c.point)]
                 = QStringLiteral("killed %1, sent %2, filed %3, left %4, errors %5")
                       .arg(killed ? QStringLiteral("y") : QStringLiteral("n"))
-                         .arg(sends)
-                         .arg(fileBytes(QStringLiteral("out/1213/1213q001.001")) == text ? QStringLiteral("whole")
-                                                                                         : QStringLiteral("no"))
-                         .arg(left.join(u' '))
-                         .arg(journalText().mid(journalBefore).contains(linetest::cp866(QStringLiteral("ОШИБКА")))
-                                  ? QStringLiteral("y")
-                                  : QStringLiteral("n"));
+                      .arg(sends)
+                      .arg(fileBytes(QStringLiteral("out/1213/1213q001.001")) == text ? QStringLiteral("whole")
+                                                                                      : QStringLiteral("no"))
+                      .arg(left.join(u' '))
+                      .arg(journalText().mid(journalBefore).contains(linetest::cp866(QStringLiteral("ОШИБКА")))
+                               ? QStringLiteral("y")
+                               : QStringLiteral("n"));
         }
         return lines;
     });
     QMap<QString, QString> expected = {{QStringLiteral("mounted"), QStringLiteral("yes")}};
     for (const auto& c : cases)
-        expected[QString::fromLatin1(c.point)] = QStringLiteral("killed y, sent 1, filed whole, left 1213/1213q001.001, errors n");
+        expected[QString::fromLatin1(c.point)]
+            = QStringLiteral("killed y, sent 1, filed whole, left 1213/1213q001.001, errors n");
     EXPECT_EQ(seen.keys(), expected.keys());
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(seen.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();

@@ -677,7 +677,8 @@ bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
     // Whether the register numbered the shift is not known, and its number is the
     // shift's: its Z may be printed already (the number the register's) or not (the
     // database's). Only the tape tells.
-    const bool numberingUnknown = m_theSmena->numbering == ShiftNumbering::Unknown && says.numberKnown && says.number == shiftNumber;
+    const bool numberingUnknown
+        = m_theSmena->numbering == ShiftNumbering::Unknown && says.numberKnown && says.number == shiftNumber;
     if (says.z == ZOnRegister::NotPrinted || (!inDoubt && !numberingUnknown))
         return false;
     const QString why = inDoubt

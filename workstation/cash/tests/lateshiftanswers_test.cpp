@@ -644,8 +644,7 @@ TEST_F(LateShiftTest, WhatIsAskedWhileAShiftChangeIsOwedLeavesTheLateAnswerItsSh
         EXPECT_EQ(c.registerZ, registerShift());
         EXPECT_EQ(1, m_cash->Cash().m_ID);
         EXPECT_EQ(c.shift, shift42()) << m_ui.lines.join(u'\n').toStdString();
-        EXPECT_EQ(QStringLiteral("0"),
-                  rowsOfOtherRegisters());
+        EXPECT_EQ(QStringLiteral("0"), rowsOfOtherRegisters());
     }
 }
 
@@ -687,8 +686,7 @@ TEST_F(LateShiftTest, ALateAnswerIsWrittenForTheRegisterItWasSentFor)
         EXPECT_TRUE(shown(c.told)) << m_ui.lines.join(u'\n').toStdString();
         EXPECT_EQ(c.shift, shift42());
         // Nothing written under the register identified since.
-        EXPECT_EQ(QStringLiteral("0"),
-                  rowsOfOtherRegisters());
+        EXPECT_EQ(QStringLiteral("0"), rowsOfOtherRegisters());
         m_cash->Cash().m_ID = 1;
     }
 }
