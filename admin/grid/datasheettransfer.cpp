@@ -334,16 +334,6 @@ QString DataSheetTransfer::JoinLines(const QStringList& lines)
     return text;
 }
 
-std::vector<const TransferColumn*> IncludedColumns(const std::vector<TransferColumn>& columns)
-{
-    const bool anySelected = std::any_of(columns.begin(), columns.end(), [](const TransferColumn& c) { return c.selected; });
-    std::vector<const TransferColumn*> out;
-    for (const TransferColumn& c : columns)
-        if (c.visible && (!anySelected || c.selected))
-            out.push_back(&c);
-    return out;
-}
-
 void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase& dataSet,
                                       const std::vector<TransferColumn>& columns, const std::set<int>& selectedRows,
                                       const QString& text, const Delimiters& d, const QString& origin) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/grid/delimitedtext.h"
+#include "admin/grid/transfercolumn.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,15 +21,6 @@ class UiService;
 namespace quarim {
 
 class PastePlan;
-
-// A grid column as the transfer sees it: its title, its field, and whether the
-// grid shows it and the user selected it.
-struct TransferColumn {
-    QString title;
-    QString fieldName;
-    bool visible = true;
-    bool selected = false;
-};
 
 // Copy, paste, export and import of grid rows as delimited text, for both grid
 // frames. The dataset keeps its current record and the grid its selection.
@@ -62,8 +54,5 @@ private:
     // The plan's records written: replaced rows given only what the text changes.
     PasteCounts applyPaste(platform::UiService& ui, mysqlaccess::TMySQLDatasetBase& dataSet, const PastePlan& plan) const;
 };
-
-// The columns a copy or paste takes: the selected ones the grid shows, or every shown one when none is selected.
-std::vector<const TransferColumn*> IncludedColumns(const std::vector<TransferColumn>& columns);
 
 } // namespace quarim

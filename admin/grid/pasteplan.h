@@ -1,7 +1,7 @@
 #pragma once
 
-#include "admin/grid/datasheettransfer.h"
 #include "admin/grid/delimitedtext.h"
+#include "admin/grid/transfercolumn.h"
 
 #include <QString>
 #include <QStringList>
