@@ -1,4 +1,5 @@
 #include "admin/grid/datasheettransfer.h"
+#include "admin/grid/tests/transfercolumns.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/qtprinters.h"
@@ -31,14 +32,7 @@ protected:
         m_ds.Close();
         m_ds.Open();
     }
-    std::vector<TransferColumn> columns(const QStringList& selected = {}) const
-    {
-        std::vector<TransferColumn> out;
-        for (const char* name : {"id", "name", "note"})
-            out.push_back(
-                {QString::fromLatin1(name), QString::fromLatin1(name), true, selected.contains(QString::fromLatin1(name))});
-        return out;
-    }
+    static std::vector<TransferColumn> columns(const QStringList& selected = {}) { return quarim::test::columnsOfT(selected); }
     QStringList names()
     {
         TMySQLDataset check;

@@ -1,6 +1,7 @@
 // What a paste will do, worked out before anything is written: no window and no
 // write, only the sheet's dataset to name the columns and rows.
 #include "admin/grid/pasteplan.h"
+#include "admin/grid/tests/transfercolumns.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/qtprinters.h"
@@ -24,14 +25,7 @@ protected:
         m_ds.SetSQL(QStringLiteral("select * from t order by id"));
         m_ds.Open();
     }
-    std::vector<TransferColumn> columns(const QStringList& selected = {}) const
-    {
-        std::vector<TransferColumn> out;
-        for (const char* name : {"id", "name", "note"})
-            out.push_back(
-                {QString::fromLatin1(name), QString::fromLatin1(name), true, selected.contains(QString::fromLatin1(name))});
-        return out;
-    }
+    static std::vector<TransferColumn> columns(const QStringList& selected = {}) { return quarim::test::columnsOfT(selected); }
     // The targets' names, "-" for a value left out.
     static QStringList targetNames(const PastePlan& plan)
     {
