@@ -426,6 +426,11 @@ void TMySQLDatasetBase::runStatements(const QStringList& statements)
         } else {
             DrainResult();
         }
+        // Rows that come as the cursor moves keep the connection busy: its zone is
+        // read while it is free.
+        m_streamZone = QString();
+        if (number == statements.size() && m_resultType != rtLocal)
+            m_streamZone = sessionTimeZone();
         const QByteArray encoded = m_server->encode(sql);
         // Rows all read at the open come sooner over the binary protocol.
         const bool binary = m_resultType == rtLocal && m_server->IntVer() >= TMySQLServer::kFirstWithPreparedStatements
@@ -442,7 +447,7 @@ void TMySQLDatasetBase::runStatements(const QStringList& statements)
         // A statement without rows (an INSERT typed in the SQL window) may leave
         // warnings, a value cut out of strict mode among them: read before the next
         // statement clears them.
-        m_rowsOfStatement = number;
+        m_statementBeingRead = number;
         if (!m_result)
             keepRowsWarnings();
     }
@@ -484,28 +489,13 @@ void TMySQLDatasetBase::finishStatementRows()
 // statement. The warnings a procedure left come with its status, the last result.
 void TMySQLDatasetBase::readFurtherResults()
 {
-    MySqlClient& client = m_server->client();
-    while (client.nextResult(m_handle)) {
-        MySqlResult* more = client.useResult(m_handle);
-        if (!more) {
-            if (client.errNo(m_handle) != 0)
-                break;
-            continue;
-        }
-        ++m_resultsNotShown;
-        const FetchEnd end = client.fetchRows(m_handle, more, nullptr, {});
-        client.freeResult(more);
-        if (end == FetchEnd::Failed)
-            break;
-    }
-    if (client.errNo(m_handle) != 0)
-        RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+    m_resultsNotShown += m_server->ReadFurtherResults(m_handle);
 }
 
 // The warnings of the statement whose rows (or none) just ended, by its place.
 void TMySQLDatasetBase::keepRowsWarnings()
 {
-    const qsizetype number = std::exchange(m_rowsOfStatement, 0);
+    const qsizetype number = std::exchange(m_statementBeingRead, 0);
     if (number == 0 || !m_server || !m_handle)
         return;
     if (const ServerChanges left = m_server->WarningsLeft(m_handle); left.any()) {
@@ -643,7 +633,7 @@ void TMySQLDatasetBase::killStatement()
 void TMySQLDatasetBase::DrainResult()
 {
     // Rows given up leave no count of warnings to read.
-    m_rowsOfStatement = 0;
+    m_statementBeingRead = 0;
     if (!m_result)
         return;
     killStatement();

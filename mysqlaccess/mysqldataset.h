@@ -452,7 +452,10 @@ private:
     void readExactDefaults(const QString& table, const QHash<QString, TFieldInfo*>& listedDefaults);
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
-    void refuseRepeatedHour(const TFieldInfo& info, const QByteArray& text);
+    // Raises for a TIMESTAMP text that stands for two moments (mysqldatasetmoments.cpp).
+    void refuseTimestampOfTwoMoments(const TFieldInfo& info, const QByteArray& text);
+    // The dataset connection's session time zone; empty for a server without one.
+    QString sessionTimeZone();
     // Other stored rows showing the row just written: shown as `after`, or removed (null: deleted).
     void showWrittenInAlikeRows(RowView before, const RowBlock* after);
     // Why a row about to be written cannot be read back by its typed key (`old`: its
@@ -643,7 +646,10 @@ private:
     qsizetype m_failedStatement = 0;
     qsizetype m_resultsNotShown = 0;
     // The statement (from 1) whose rows are being read, whose warnings come at their end; 0: none.
-    qsizetype m_rowsOfStatement = 0;
+    qsizetype m_statementBeingRead = 0;
+    // The session time zone of the statement whose rows come as the cursor moves
+    // (null: not read), for questions about its moments asked on another connection.
+    QString m_streamZone;
     // Rows written but shown as typed, as the grid holds them: their key may name
     // another row of the table (a trigger moved it), so no write goes by it.
     std::vector<RowBlock> m_rowsShownAsTyped;

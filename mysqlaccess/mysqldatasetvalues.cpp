@@ -656,34 +656,6 @@ void TMySQLDatasetBase::storeValue(TField* field, TRecInfo& buffer, std::optiona
         m_records.replace(size_t(m_currentIndex), RowBlock(m_records.at(size_t(m_currentIndex))).withValue(column, value).view());
 }
 
-// A TIMESTAMP is stored as a moment and written as the session's local time, where
-// the hour the clocks go back names two moments: the server would take either.
-void TMySQLDatasetBase::refuseRepeatedHour(const TFieldInfo& info, const QByteArray& text)
-{
-    static const QRegularExpression moment(QStringLiteral("^[0-9: .T-]+$"));
-    const QString asText = QString::fromLatin1(text);
-    if (m_local || !m_server || !m_handle || !moment.match(asText).hasMatch())
-        return;
-    // Seconds are enough to know the hour; a server too old for fractions reads them too.
-    const QString local = QStringLiteral("cast('") + asText + QStringLiteral("' as datetime)");
-    // Clocks go back by half an hour, an hour or two.
-    std::optional<QByteArray> twice;
-    try {
-        twice = serverValue(QStringLiteral("select t in (from_unixtime(u - 7200), from_unixtime(u - 3600), from_unixtime(u - "
-                                           "1800), from_unixtime(u + 1800), from_unixtime(u + 3600), from_unixtime(u + 7200)) "
-                                           "from (select ")
-                            + local + QStringLiteral(" as t, unix_timestamp(") + local + QStringLiteral(") as u) as x"));
-    } catch (const EDatabaseError&) {
-        // A server without derived tables keeps no zone with a repeated hour either.
-        return;
-    }
-    if (twice == QByteArray("1"))
-        throw EConvertError(QStringLiteral("%1 for %2 is in the hour the clocks go back in the session's time zone and "
-                                           "stands for two moments: it cannot be written as a time, so the value is not "
-                                           "written.")
-                                .arg(asText, info.FieldName));
-}
-
 void TMySQLDatasetBase::SetFieldData(TField* field, const QVariant* buffer)
 {
     TRecInfo* record = nullptr;
@@ -700,7 +672,7 @@ void TMySQLDatasetBase::SetFieldData(TField* field, const QVariant* buffer)
         // Converted before anything changes, so a bad value leaves the record as it was.
         const std::optional<QByteArray> text = buffer ? std::optional<QByteArray>(textFor(field, *info, *buffer)) : std::nullopt;
         if (text && info->FieldType == mysqltype::kTimestamp)
-            refuseRepeatedHour(*info, *text);
+            refuseTimestampOfTwoMoments(*info, *text);
         info->Modified = true;
         storeValue(field, *record, text ? std::optional<QByteArrayView>(*text) : std::nullopt);
     }

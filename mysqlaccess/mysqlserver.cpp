@@ -386,14 +386,7 @@ WriteOutcome TMySQLServer::RunUserWrite(MySqlHandle* handle, QByteArrayView stat
         } else if (client.errNo(handle) != 0) {
             RaiseMySQLError(client, handle, {}, m_intVer);
         }
-        // A procedure's rows are followed by its status: every result is read.
-        while (client.nextResult(handle)) {
-            const ResultGuard more{client, client.useResult(handle)};
-            if (more.result)
-                client.fetchRows(handle, more.result, nullptr, {});
-        }
-        if (client.errNo(handle) != 0)
-            RaiseMySQLError(client, handle, {}, m_intVer);
+        (void)ReadFurtherResults(handle);
         // Counted once any rows are read: their end carries the count.
         outcome.changes.count = client.warningCount(handle);
     } else {
@@ -408,6 +401,27 @@ WriteOutcome TMySQLServer::RunUserWrite(MySqlHandle* handle, QByteArrayView stat
     if (outcome.changes.any())
         outcome.changes.first = firstWarning(handle);
     return outcome;
+}
+
+qsizetype TMySQLServer::ReadFurtherResults(MySqlHandle* handle) const
+{
+    MySqlClient& client = this->client();
+    qsizetype withRows = 0;
+    while (client.nextResult(handle)) {
+        const ResultGuard more{client, client.useResult(handle)};
+        if (!more.result) {
+            if (client.errNo(handle) != 0)
+                break;
+            continue;
+        }
+        ++withRows;
+        // Read at once: asking for the next result clears the failure of this one.
+        if (client.fetchRows(handle, more.result, nullptr, {}) == FetchEnd::Failed)
+            RaiseMySQLError(client, handle, {}, m_intVer);
+    }
+    if (client.errNo(handle) != 0)
+        RaiseMySQLError(client, handle, {}, m_intVer);
+    return withRows;
 }
 
 ServerChanges TMySQLServer::WarningsLeft(MySqlHandle* handle) const

@@ -79,6 +79,10 @@ public:
     // failure is thrown.
     [[nodiscard]] WriteOutcome RunUserWrite(MySqlHandle* handle, QByteArrayView statement,
                                             const std::vector<QByteArrayView>& bound = {}) const;
+    // Reads every result after the first of the statement on `handle` to its end (a
+    // procedure's rows are followed by its status), so that the connection takes the
+    // next statement; how many of them gave rows. A failure among them is thrown.
+    qsizetype ReadFurtherResults(MySqlHandle* handle) const;
     // The warnings the last statement on `handle` left, before a next one clears them.
     ServerChanges WarningsLeft(MySqlHandle* handle) const;
     void Reload();

@@ -1,5 +1,7 @@
 #include "admin/grid/datasheettransfer.h"
 
+#include "admin/grid/pasteplan.h"
+
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/fielddisplay.h"
 #include "mysqlaccess/mysqldataset.h"
@@ -12,6 +14,13 @@
 namespace quarim {
 
 using namespace mysqlaccess;
+
+struct DataSheetTransfer::PasteCounts {
+    int added = 0;
+    int replaced = 0;
+    int unchanged = 0; // replaced rows the text holds as they are: nothing was sent
+    int skipped = 0;
+};
 
 namespace {
 
@@ -61,18 +70,6 @@ public:
 private:
     const DataSheetTransfer& m_transfer;
 };
-
-std::vector<const TransferColumn*> included(const std::vector<TransferColumn>& columns)
-{
-    bool anySelected = false;
-    for (const TransferColumn& c : columns)
-        anySelected = anySelected || c.selected;
-    std::vector<const TransferColumn*> out;
-    for (const TransferColumn& c : columns)
-        if (c.visible && (!anySelected || c.selected))
-            out.push_back(&c);
-    return out;
-}
 
 // A field's value as the text files and the clipboard carry: NULL a null QString,
 // bytes as 0x and two hex digits each, any other value its exact text.
@@ -127,46 +124,6 @@ public:
 
 private:
     std::vector<TField*> m_lifted;
-};
-
-bool writable(const TField* field)
-{
-    return !field->ReadOnly() || (field->DataType() == ftAutoInc && field->FieldKind() == fkData);
-}
-
-// The field each value of a line goes to (null: the value is dropped). A header
-// names the columns, and each value goes to the column it names, when that is one
-// of the included ones; without a header the values fill the included columns that
-// can be written, in grid order.
-std::vector<TField*> pasteTargets(TMySQLDatasetBase& dataSet, const std::vector<const TransferColumn*>& columns,
-                                  const QStringList* header)
-{
-    std::vector<TField*> targets;
-    if (!header) {
-        for (const TransferColumn* c : columns)
-            if (TField* f = dataSet.FieldByName(c->fieldName); !f->ReadOnly())
-                targets.push_back(f);
-        return targets;
-    }
-    for (const QString& name : *header) {
-        TField* target = nullptr;
-        for (const TransferColumn* c : columns)
-            if (c->fieldName.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-                if (TField* f = dataSet.FieldByName(c->fieldName); writable(f))
-                    target = f;
-        targets.push_back(target);
-    }
-    // A column the header names twice takes the last value; the earlier is left out and named.
-    for (size_t k = 0; k < targets.size(); ++k)
-        if (targets[k] && std::find(targets.begin() + qsizetype(k) + 1, targets.end(), targets[k]) != targets.end())
-            targets[k] = nullptr;
-    return targets;
-}
-
-struct PasteCounts {
-    int added = 0;
-    int replaced = 0;
-    int skipped = 0;
 };
 
 // The rows whose values the server changed as it stored them (out of strict mode),
@@ -255,146 +212,21 @@ QString recordName(TMySQLDatasetBase& dataSet, size_t index, int line, bool repl
     return name + QLatin1Char(')');
 }
 
-// The lines of a text in their order, each beside the row it goes to: a record
-// with the line it begins on, or a line that writes nothing.
-struct PastedRecord {
-    const QStringList* values;
-    int line;
-    bool refused = false; // said with its line and reason
-    bool blank = false;   // a blank line of a text of several columns, counted
-    bool written() const { return !refused && !blank; }
-};
-
-// A record with more values than there are columns for them (those the header
-// names, else the target columns) is a record read wrongly: a value of it in a
-// column would be its neighbour's. One with fewer leaves the rest alone. A refused
-// record, here or by the reader, and a blank line after the header keep their
-// places in the list, so that each record after them still goes to the row it
-// stands beside: the lines one copies line up with the rows one selects.
-std::vector<PastedRecord> fittingRecords(const ParsedText& parsed, size_t offset, size_t targetCount,
-                                         std::vector<RefusedRecord>& refused)
+QString pasteSummary(const DataSheetTransfer::PasteCounts& counts, const PastePlan& plan, const QString& origin)
 {
-    static const QStringList kNoValues;
-    std::vector<PastedRecord> fitting;
-    for (const RefusedRecord& unread : parsed.refused)
-        fitting.push_back({&kNoValues, unread.line, true});
-    const int headerLine = offset ? parsed.lines.front() : 0;
-    for (const int blank : parsed.blankLines)
-        if (blank > headerLine)
-            fitting.push_back({&kNoValues, blank, false, true});
-    const qsizetype columns = offset ? parsed.records.front().size() : qsizetype(targetCount);
-    for (size_t i = offset; i < parsed.records.size(); ++i) {
-        const QStringList& values = parsed.records[i];
-        if (values.size() > columns) {
-            refused.push_back({parsed.lines[i],
-                               QStringLiteral("it has %1 values for %2 columns%3")
-                                   .arg(values.size())
-                                   .arg(columns)
-                                   .arg(offset ? QStringLiteral(" named by the first line") : QString())});
-            fitting.push_back({&kNoValues, parsed.lines[i], true});
-        } else {
-            fitting.push_back({&values, parsed.lines[i]});
-        }
-    }
-    std::stable_sort(fitting.begin(), fitting.end(),
-                     [](const PastedRecord& a, const PastedRecord& b) { return a.line < b.line; });
-    std::sort(refused.begin(), refused.end(), [](const RefusedRecord& a, const RefusedRecord& b) { return a.line < b.line; });
-    return fitting;
-}
-
-bool isTimestamp(TMySQLDatasetBase& dataSet, const TField* field)
-{
-    const TFieldInfo* info = field ? dataSet.FieldInfoOf(field) : nullptr;
-    return info && info->FieldType == mysqltype::kTimestamp;
-}
-
-// A TIMESTAMP text the session's zone shows for two moments would be stored as the
-// first, whichever the text came from: a record that would write one is refused
-// with its line. A replaced row that holds that very text keeps its own moment:
-// the value is not written (UnwrittenMoments).
-void refuseMomentsOfTwo(TMySQLDatasetBase& dataSet, std::vector<PastedRecord>& pasted, const std::vector<TField*>& targets,
-                        const std::vector<int>& rows, const QSet<QString>& twoMoments, std::vector<RefusedRecord>& refused)
-{
-    if (twoMoments.isEmpty())
-        return;
-    for (size_t i = 0; i < pasted.size(); ++i) {
-        if (!pasted[i].written())
-            continue;
-        const QStringList& values = *pasted[i].values;
-        for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k) {
-            const QString& text = values[qsizetype(k)];
-            if (!isTimestamp(dataSet, targets[k]) || !twoMoments.contains(text.trimmed()))
-                continue;
-            if (i < rows.size() && dataSet.RowText(rows[i], targets[k]).toString() == text.trimmed())
-                continue;
-            refused.push_back({pasted[i].line,
-                               QStringLiteral("its %1 %2 stands for two moments in the session's time "
-                                              "zone (the hour the clocks go back), and the text cannot say "
-                                              "which")
-                                   .arg(targets[k]->FieldName(), text.trimmed())});
-            pasted[i].refused = true;
-            break;
-        }
-    }
-    std::sort(refused.begin(), refused.end(), [](const RefusedRecord& a, const RefusedRecord& b) { return a.line < b.line; });
-}
-
-// The TIMESTAMP values of the records that stand for two moments in the session's zone.
-QSet<QString> momentsOfTwo(TMySQLDatasetBase& dataSet, const std::vector<PastedRecord>& pasted,
-                           const std::vector<TField*>& targets)
-{
-    QStringList texts;
-    for (const PastedRecord& record : pasted)
-        for (size_t k = 0; k < targets.size() && k < size_t(record.values->size()); ++k)
-            if (isTimestamp(dataSet, targets[k]))
-                texts << record.values->at(qsizetype(k));
-    return dataSet.TimestampTextsOfTwoMoments(texts);
-}
-
-// Each refused record's line and reason, the first few of a long list.
-QString refusalText(const std::vector<RefusedRecord>& refused)
-{
-    constexpr size_t kShown = 10;
-    QString text;
-    for (size_t i = 0; i < refused.size() && i < kShown; ++i)
-        text += QStringLiteral("\nLine %1 refused: %2.").arg(refused[i].line).arg(refused[i].reason);
-    if (refused.size() > kShown)
-        text += QStringLiteral("\n... and %1 more lines refused.").arg(refused.size() - kShown);
-    return text;
-}
-
-// How the text's lines meet the selected rows, when they are not one for one: the
-// records beyond them are appended, never dropped; the rows beyond the lines stay.
-QString lineUpText(const std::vector<PastedRecord>& pasted, size_t selectedRows)
-{
-    if (pasted.size() < selectedRows)
-        return QStringLiteral("\n\nThe text holds lines for %1 of the %2 selected rows; the others are left as they are.")
-            .arg(pasted.size())
-            .arg(selectedRows);
-    const auto surplus = std::count_if(pasted.begin() + qsizetype(selectedRows), pasted.end(),
-                                       [](const PastedRecord& r) { return r.written(); });
-    if (surplus == 0)
-        return {};
-    return QStringLiteral("\n\nThe text holds %1 more rows than the %2 selected; they are appended as new rows.")
-        .arg(surplus)
-        .arg(selectedRows);
-}
-
-QString pasteSummary(const PasteCounts& counts, const ParsedText& parsed, size_t offset, const std::vector<TField*>& targets,
-                     const std::vector<RefusedRecord>& refused, const QString& origin)
-{
-    QString summary = QStringLiteral("Rows added: %1, replaced: %2, skipped: %3, refused: %4.")
-                          .arg(counts.added)
-                          .arg(counts.replaced)
-                          .arg(counts.skipped)
-                          .arg(refused.size());
+    QString summary = QStringLiteral("Rows added: %1, replaced: %2, ").arg(counts.added).arg(counts.replaced);
+    if (counts.unchanged > 0)
+        summary += QStringLiteral("unchanged: %1, ").arg(counts.unchanged);
+    summary += QStringLiteral("skipped: %1, refused: %2.").arg(counts.skipped).arg(plan.Refused().size());
     if (!origin.isEmpty())
         summary += QLatin1Char('\n') + origin;
-    summary += refusalText(refused);
+    summary += plan.RefusalText();
+    const ParsedText& parsed = plan.Parsed();
+    const std::vector<TField*>& targets = plan.Targets();
     if (!parsed.blankLines.empty())
         summary += QStringLiteral("\nBlank lines of the text left out: %1.").arg(parsed.blankLines.size());
     // Columns the header names that are none of the grid's are named too: nothing is left out unsaid.
-    if (offset == 1) {
+    if (plan.HeaderLines() == 1) {
         QStringList leftOut;
         const QStringList& header = parsed.records.front();
         for (qsizetype k = 0; k < header.size(); ++k) {
@@ -443,7 +275,7 @@ QStringList DataSheetTransfer::BuildDataText(TMySQLDatasetBase& dataSet, const s
     if (!dataSet.Active())
         return lines;
     KeptPosition kept(dataSet);
-    const std::vector<const TransferColumn*> shown = included(columns);
+    const std::vector<const TransferColumn*> shown = IncludedColumns(columns);
     std::vector<TField*> fields;
     QStringList titles;
     for (const TransferColumn* c : shown) {
@@ -506,129 +338,85 @@ void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase
                                       const std::vector<TransferColumn>& columns, const std::set<int>& selectedRows,
                                       const QString& text, const Delimiters& d, const QString& origin) const
 {
-    if (!dataSet.Active())
+    const PastePlan plan(dataSet, columns, selectedRows, text, d);
+    if (plan.Empty())
         return;
-    const ParsedText parsed = ParseRecords(text, d);
-    const std::vector<QStringList>& records = parsed.records;
-    if (records.empty() && parsed.refused.empty())
-        return;
-    bool anySelected = false;
-    for (const TransferColumn& c : columns)
-        anySelected = anySelected || c.selected;
-    // A first line that names a field is the header; a record refused before it
-    // leaves the text without one.
-    const bool firstIsFirstLine
-        = !records.empty() && (parsed.refused.empty() || parsed.lines.front() < parsed.refused.front().line);
-    const size_t offset = firstIsFirstLine && dataSet.FindField(records.front().value(0)) ? 1 : 0;
-    const bool replace = !selectedRows.empty();
-    // A selected row past the sheet's (deleted since it was selected) is no row to
-    // move to: the line would go to whichever row is current.
-    if (replace && *selectedRows.rbegin() >= dataSet.StoredRowCount()) {
-        ui.messageBox(QStringLiteral("Information"),
-                      QStringLiteral("Selected rows are no longer in the sheet.  Select rows again and try again."),
-                      platform::MsgIcon::Information);
+    if (!plan.Refusal().isEmpty()) {
+        ui.messageBox(QStringLiteral("Information"), plan.Refusal(), platform::MsgIcon::Information);
         return;
     }
-    const std::vector<TField*> targets = pasteTargets(dataSet, included(columns), offset ? &records.front() : nullptr);
-    // An empty table has no rows to select; its columns are those the header names.
-    const bool headerColumns = !replace && !anySelected && offset == 1 && dataSet.IsEmpty()
-        && std::any_of(targets.begin(), targets.end(), [](const TField* f) { return f != nullptr; });
-    if (!replace && !anySelected && !headerColumns) {
-        ui.messageBox(QStringLiteral("Information"), QStringLiteral("No columns selected.  Select columns and try again."),
-                      platform::MsgIcon::Information);
-        return;
-    }
-    std::vector<RefusedRecord> refused = parsed.refused;
-    std::vector<PastedRecord> pasted = fittingRecords(parsed, offset, targets.size(), refused);
-    const std::vector<int> rows(selectedRows.begin(), selectedRows.end());
-    const QSet<QString> twoMoments = momentsOfTwo(dataSet, pasted, targets);
-    refuseMomentsOfTwo(dataSet, pasted, targets, replace ? rows : std::vector<int>(), twoMoments, refused);
-    const size_t lineCount = pasted.size();
-    QString question;
-    if (replace) {
-        question = QStringLiteral("Replace data in selected rows/columns.") + lineUpText(pasted, rows.size());
-    } else if (headerColumns) {
-        QStringList names;
-        for (const TField* target : targets)
-            if (target)
-                names << target->FieldName();
-        question = QStringLiteral("Append data into the columns the first line names: %1.").arg(names.join(QStringLiteral(", ")));
-    } else {
-        question = QStringLiteral("Append data into selected columns.");
-    }
-    // What cannot be read, or is left out, is said before anything is written. A
-    // blank line before the header or beyond the selection keeps no row as it is.
-    const bool blankBesideRow = std::any_of(pasted.begin(), pasted.begin() + qsizetype(std::min(rows.size(), lineCount)),
-                                            [](const PastedRecord& r) { return r.blank; });
-    if (!parsed.blankLines.empty())
-        question += QStringLiteral("\n\nBlank lines of the text are left out: %1%2.")
-                        .arg(parsed.blankLines.size())
-                        .arg(blankBesideRow ? QStringLiteral("; a selected row one stands beside is left as it is") : QString());
-    if (!refused.empty())
-        question += QStringLiteral("\n\nRecords of the text that cannot be read are left out:") + refusalText(refused);
-    if (ui.messageBox(QStringLiteral("Confirm"), question, platform::MsgIcon::Information, platform::MsgYes | platform::MsgNo,
-                      platform::MsgYes)
+    if (ui.messageBox(QStringLiteral("Confirm"), plan.Question(), platform::MsgIcon::Information,
+                      platform::MsgYes | platform::MsgNo, platform::MsgYes)
         != platform::MsgYes)
         return;
-
-    PasteCounts counts;
     const ChangedRows changed(dataSet);
-    {
-        KeptPosition kept(dataSet);
-        const ShownProgress progress(*this, int(lineCount));
-        const WritableKeys keys(targets);
-        size_t recordsBefore = 0; // a blank line is no record of the text
-        for (size_t i = 0; i < lineCount; ++i) {
-            step(int(i));
-            if (i > 0 && !pasted[i - 1].blank)
-                ++recordsBefore;
-            if (!pasted[i].written())
-                continue;
-            const QStringList& values = *pasted[i].values;
-            const bool replacing = replace && i < rows.size();
-            try {
-                if (replacing) {
-                    dataSet.SetRecNo(rows[i]);
-                    dataSet.Edit();
-                } else {
-                    dataSet.Append();
-                }
-                // A replaced row is given only the values the text changes: one sent
-                // back as the text it shows may be stored as another (a TIMESTAMP in
-                // the hour the clocks go back, a FLOAT shown rounded).
-                bool changes = !replacing;
-                for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k) {
-                    const QString& value = values[qsizetype(k)];
-                    if (!targets[k] || (replacing && sameAsShown(dataSet, targets[k], value)))
-                        continue;
-                    writeTransferText(dataSet, targets[k], value);
-                    changes = true;
-                }
-                if (changes)
-                    dataSet.Post();
-                else
-                    dataSet.Cancel();
-                ++(replacing ? counts.replaced : counts.added);
-            } catch (const std::exception& e) {
-                // A text that is no number for a numeric field fails here too, not only the server.
+    const PasteCounts counts = applyPaste(ui, dataSet, plan);
+    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, plan, origin) + changed.text(),
+                  platform::MsgIcon::Information);
+}
+
+DataSheetTransfer::PasteCounts DataSheetTransfer::applyPaste(platform::UiService& ui, TMySQLDatasetBase& dataSet,
+                                                             const PastePlan& plan) const
+{
+    PasteCounts counts;
+    KeptPosition kept(dataSet);
+    const std::vector<PastedRecord>& pasted = plan.Records();
+    const std::vector<TField*>& targets = plan.Targets();
+    const std::vector<int>& rows = plan.Rows();
+    const ShownProgress progress(*this, int(pasted.size()));
+    const WritableKeys keys(targets);
+    size_t recordsBefore = 0; // a blank line is no record of the text
+    for (size_t i = 0; i < pasted.size(); ++i) {
+        step(int(i));
+        if (i > 0 && !pasted[i - 1].blank)
+            ++recordsBefore;
+        if (!pasted[i].written())
+            continue;
+        const QStringList& values = *pasted[i].values;
+        const bool replacing = i < rows.size();
+        try {
+            if (replacing) {
+                dataSet.SetRecNo(rows[i]);
+                dataSet.Edit();
+            } else {
+                dataSet.Append();
+            }
+            // A replaced row is given only the values the text changes: one sent
+            // back as the text it shows may be stored as another (a TIMESTAMP in
+            // the hour the clocks go back, a FLOAT shown rounded).
+            bool changes = !replacing;
+            for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k) {
+                const QString& value = values[qsizetype(k)];
+                if (!targets[k] || (replacing && sameAsShown(dataSet, targets[k], value)))
+                    continue;
+                writeTransferText(dataSet, targets[k], value);
+                changes = true;
+            }
+            if (!changes) {
                 dataSet.Cancel();
-                const QString record = recordName(dataSet, recordsBefore, pasted[i].line, replacing, targets, values);
-                ++counts.skipped;
-                const platform::MsgButton answer
-                    = ui.messageBox(QStringLiteral("Error"),
-                                    QStringLiteral("The following error occured:\n\r") + record + QStringLiteral(": ")
-                                        + MessageOf(e) + QStringLiteral("\n\rDo you want to continue?"),
-                                    platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
-                if (answer == platform::MsgNo) {
-                    counts.skipped += int(std::count_if(pasted.begin() + qsizetype(i) + 1, pasted.end(),
-                                                        [](const PastedRecord& r) { return r.written(); }));
-                    break;
-                }
+                ++counts.unchanged;
+                continue;
+            }
+            dataSet.Post();
+            ++(replacing ? counts.replaced : counts.added);
+        } catch (const std::exception& e) {
+            // A text that is no number for a numeric field fails here too, not only the server.
+            dataSet.Cancel();
+            const QString record = recordName(dataSet, recordsBefore, pasted[i].line, replacing, targets, values);
+            ++counts.skipped;
+            const platform::MsgButton answer
+                = ui.messageBox(QStringLiteral("Error"),
+                                QStringLiteral("The following error occured:\n\r") + record + QStringLiteral(": ") + MessageOf(e)
+                                    + QStringLiteral("\n\rDo you want to continue?"),
+                                platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
+            if (answer == platform::MsgNo) {
+                counts.skipped += int(std::count_if(pasted.begin() + qsizetype(i) + 1, pasted.end(),
+                                                    [](const PastedRecord& r) { return r.written(); }));
+                break;
             }
         }
     }
-    ui.messageBox(QStringLiteral("Information"), pasteSummary(counts, parsed, offset, targets, refused, origin) + changed.text(),
-                  platform::MsgIcon::Information);
+    return counts;
 }
 
 } // namespace quarim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/grid/delimitedtext.h"
+#include "admin/grid/transfercolumn.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,14 +20,7 @@ class UiService;
 
 namespace quarim {
 
-// A grid column as the transfer sees it: its title, its field, and whether the
-// grid shows it and the user selected it.
-struct TransferColumn {
-    QString title;
-    QString fieldName;
-    bool visible = true;
-    bool selected = false;
-};
+class PastePlan;
 
 // Copy, paste, export and import of grid rows as delimited text, for both grid
 // frames. The dataset keeps its current record and the grid its selection.
@@ -53,8 +47,12 @@ public:
                        const std::vector<TransferColumn>& columns, const std::set<int>& selectedRows, const QString& text,
                        const Delimiters& d, const QString& origin = {}) const;
 
+    struct PasteCounts;
+
 private:
     void step(int position) const;
+    // The plan's records written: replaced rows given only what the text changes.
+    PasteCounts applyPaste(platform::UiService& ui, mysqlaccess::TMySQLDatasetBase& dataSet, const PastePlan& plan) const;
 };
 
 } // namespace quarim

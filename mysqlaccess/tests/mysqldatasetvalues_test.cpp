@@ -19,6 +19,26 @@ namespace {
 
 const QByteArray kBytes("\x00\x01\xff\x00z", 5);
 
+// A column of table t as a scripted server describes it.
+ColumnInfo columnOfT(const char* name, unsigned type, unsigned long length)
+{
+    ColumnInfo column;
+    column.name = name;
+    column.table = "t";
+    column.type = type;
+    column.length = length;
+    return column;
+}
+
+// The dataset opened on the scripted server's answer to `sql`, its value lists left unread.
+void openScripted(TMySQLDataset& ds, TMySQLServer& server, const char* sql)
+{
+    ds.SetServer(&server);
+    ds.SetAllFieldValues(false);
+    ds.SetSQL(QString::fromLatin1(sql));
+    ds.Open();
+}
+
 class DatasetValues : public ServerTest {
 protected:
     void SetUpDatabase() override
@@ -118,6 +138,59 @@ TEST_F(DatasetValues, ARepeatedHourIsRefusedForATimestampAlone)
     f("dtt")->SetAsString(repeated);
     EXPECT_EQ(f("dtt")->AsBytes(), repeated.toLatin1());
     m_ds.Cancel();
+}
+
+// Rows still coming on the dataset's own connection are left to come while an edit
+// is checked, and the check keeps the session zone of those rows.
+TEST_F(DatasetValues, ARepeatedHourIsRefusedWhileRowsAreStillComing)
+{
+    loadZone(db(), m_server, QStringLiteral("Europe/London"));
+    exec(QStringLiteral("create table many (n int primary key, ts timestamp null)"));
+    exec(QStringLiteral("insert into many select seq, null from seq_1_to_600"));
+    TMySQLDataset streamed;
+    streamed.SetServer(&m_server);
+    streamed.SetResultType(rtIncremental);
+    streamed.SetSQL(QStringLiteral("set time_zone = 'Europe/London'; select n, ts from many order by n"));
+    streamed.Open();
+    ASSERT_FALSE(streamed.EndOfRows());
+    streamed.Edit();
+    TField* ts = streamed.FieldByName(QStringLiteral("ts"));
+    EXPECT_THROW(ts->SetAsString(QStringLiteral("2024-10-27 01:30:00")), EConvertError);
+    EXPECT_TRUE(ts->IsNull());
+    ts->SetAsString(QStringLiteral("2024-10-27 02:30:00"));
+    streamed.Cancel();
+    streamed.Last();
+    EXPECT_EQ(streamed.RecordCount(), 600);
+}
+
+// A check the server could not answer is no answer of "one moment".
+TEST(DatasetValuesScripted, ATimestampCheckTheServerFailsIsAnError)
+{
+    ScriptedMySqlClient::Reply rows;
+    rows.columns = {columnOfT("ts", mysqltype::kTimestamp, 19)};
+    rows.rows = {{QByteArray("2024-01-01 00:00:00")}};
+    ScriptedMySqlClient::Reply zone;
+    zone.columns = {ColumnInfo{}};
+    zone.rows = {{QByteArray("Europe/London")}};
+    ScriptedMySqlClient::Reply failure;
+    failure.errNo = 1146;
+    failure.error = "Table 'mysql.time_zone' doesn't exist";
+    struct Case {
+        const char* what;
+        ScriptedMySqlClient::Reply zoneReply; // the check itself is answered with no rows
+    };
+    for (const Case& c : {Case{"the zone refused", failure}, Case{"the check unanswered", zone}}) {
+        ScriptedMySqlClient client;
+        client.replies["select ts from t"] = rows;
+        client.replies["select @@session.time_zone"] = c.zoneReply;
+        testsupport::TestAccess access(client);
+        TMySQLServer server(access);
+        TMySQLDataset ds;
+        openScripted(ds, server, "select ts from t");
+        ds.Edit();
+        EXPECT_THROW(ds.Fields(0)->SetAsString(QStringLiteral("2024-10-27 01:30:00")), EDatabaseError) << c.what;
+        EXPECT_EQ(ds.Fields(0)->AsBytes(), QByteArray("2024-01-01 00:00:00")) << c.what;
+    }
 }
 
 TEST_F(DatasetValues, EditingWritesTextsAndCancelPutsTheRowBack)
@@ -408,32 +481,15 @@ TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
     ScriptedMySqlClient client;
     client.serverVersion = "3.23.49";
     ScriptedMySqlClient::Reply reply;
-    ColumnInfo ts;
-    ts.name = "ts";
-    ts.table = "t";
-    ts.type = mysqltype::kTimestamp;
-    ts.length = 14;
-    ColumnInfo n;
-    n.name = "n";
-    n.table = "t";
-    n.type = mysqltype::kLong;
-    n.length = 11;
-    ColumnInfo d;
-    d.name = "d";
-    d.table = "t";
-    d.type = mysqltype::kDate;
-    d.length = 10;
-    reply.columns = {ts, n, d};
+    reply.columns = {columnOfT("ts", mysqltype::kTimestamp, 14), columnOfT("n", mysqltype::kLong, 11),
+                     columnOfT("d", mysqltype::kDate, 10)};
     reply.rows = {{QByteArray("20011231235959"), QByteArray("  "), QByteArray("2001-02-30")},
                   {QByteArray("2001"), QByteArray("x"), QByteArray("2001/02/03")}};
     client.replies["select ts, n from t"] = reply;
     testsupport::TestAccess access(client);
     TMySQLServer server(access);
     TMySQLDataset ds;
-    ds.SetServer(&server);
-    ds.SetAllFieldValues(false);
-    ds.SetSQL(QStringLiteral("select ts, n from t"));
-    ds.Open();
+    openScripted(ds, server, "select ts, n from t");
     EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59), Qt::UTC));
     EXPECT_TRUE(ds.Fields(1)->IsNull());                    // a blank number reads as NULL
     EXPECT_FALSE(ds.Fields(2)->Value().toDate().isValid()); // a day that does not exist
@@ -471,22 +527,14 @@ TEST(DatasetValuesScripted, IntegerTextsAroundTheShortFormReadAsTheGeneralParser
     };
     ScriptedMySqlClient client;
     ScriptedMySqlClient::Reply reply;
-    ColumnInfo n;
-    n.name = "n";
-    n.table = "t";
-    n.type = mysqltype::kLong;
-    n.length = 11;
-    reply.columns = {n};
+    reply.columns = {columnOfT("n", mysqltype::kLong, 11)};
     for (const Case& c : cases)
         reply.rows.push_back({QByteArray(c.text)});
     client.replies["select n from t"] = reply;
     testsupport::TestAccess access(client);
     TMySQLServer server(access);
     TMySQLDataset ds;
-    ds.SetServer(&server);
-    ds.SetAllFieldValues(false);
-    ds.SetSQL(QStringLiteral("select n from t"));
-    ds.Open();
+    openScripted(ds, server, "select n from t");
     for (const Case& c : cases) {
         if (c.value)
             EXPECT_EQ(ds.Fields(0)->Value(), QVariant(*c.value)) << c.text;

@@ -161,6 +161,38 @@ TEST_F(UserWriteTest, EveryStatementsWarningsAreKeptByItsPlaceWhateverItGivesBac
     EXPECT_EQ(stored(QStringLiteral("length(v)")), QStringLiteral("3|3||3|3|2"));
 }
 
+// A procedure whose later result fails (a SIGNAL after its first rows, or a failure
+// among a second result's rows) fails, run by the connection or as a dataset's
+// script, and the connection takes the next statement.
+TEST_F(UserWriteTest, ACallWhoseLaterResultFailsIsAnError)
+{
+    struct Case {
+        const char* body;
+        const char* error;
+    } const cases[] = {
+        {"select id from w; signal sqlstate '45000' set message_text = 'late failure';", "late failure"},
+        {"select id from w; select if(seq < 3, seq, (select seq from seq_1_to_2)) from seq_1_to_5;",
+         "Subquery returns more than 1 row"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const QString procedure = QStringLiteral("late_failure_%1").arg(++number);
+        m_server.ExecSQL(QStringLiteral("create procedure %1() begin %2 end").arg(procedure, QString::fromLatin1(c.body)));
+        const QString call = QStringLiteral("call %1()").arg(procedure);
+        const QString byConnection = errorOf([&] { m_server.ExecSQL(call); });
+        EXPECT_TRUE(byConnection.contains(QLatin1String(c.error))) << byConnection.toStdString();
+        for (const QString& script : {call, call + QStringLiteral("; select 1")}) {
+            TMySQLDataset typed;
+            typed.SetServer(&m_server);
+            typed.SetSQL(script);
+            const QString byDataset = errorOf([&] { typed.Open(); });
+            EXPECT_TRUE(byDataset.contains(QLatin1String(c.error))) << script.toStdString() << ": " << byDataset.toStdString();
+        }
+        EXPECT_NO_THROW(m_server.ExecSQL(QStringLiteral("select 1")));
+    }
+}
+
 // A procedure's warnings come with its status, after its rows: counted before them,
 // a CALL would seem to have left none, run by the connection or as a dataset's script.
 TEST_F(UserWriteTest, ACallsWarningsAreCountedAfterItsRows)

@@ -1,4 +1,5 @@
 #include "admin/grid/datasheettransfer.h"
+#include "admin/grid/tests/transfercolumns.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/qtprinters.h"
@@ -31,14 +32,7 @@ protected:
         m_ds.Close();
         m_ds.Open();
     }
-    std::vector<TransferColumn> columns(const QStringList& selected = {}) const
-    {
-        std::vector<TransferColumn> out;
-        for (const char* name : {"id", "name", "note"})
-            out.push_back(
-                {QString::fromLatin1(name), QString::fromLatin1(name), true, selected.contains(QString::fromLatin1(name))});
-        return out;
-    }
+    static std::vector<TransferColumn> columns(const QStringList& selected = {}) { return quarim::test::columnsOfT(selected); }
     QStringList names()
     {
         TMySQLDataset check;
@@ -102,6 +96,26 @@ TEST_F(TransferTest, PasteReplacesSelectedRowsSkippingTheHeaderAndReadOnlyColumn
 
     m_transfer.PasteDataText(ui, m_ds, columns(), {}, QStringLiteral("x\ty\r\n"), m_tab);
     EXPECT_EQ(ui.lines.last(), QStringLiteral("information\tInformation\tNo columns selected.  Select columns and try again."));
+}
+
+// A row the text holds as it is gets no statement, and is counted as unchanged,
+// never as replaced.
+TEST_F(TransferTest, ARowTheTextLeavesAsItIsIsCountedUnchangedAndGetsNoStatement)
+{
+    const auto updates = [this] {
+        TMySQLDataset status;
+        status.SetServer(&m_server);
+        status.SetSQL(QStringLiteral("show session status like 'Com_update'"));
+        status.Open();
+        return status.Fields(1)->AsInteger();
+    };
+    const qint64 before = updates();
+    testsupport::ScriptedUi ui;
+    m_transfer.PasteDataText(ui, m_ds, columns({"name"}), {0, 1, 2}, QStringLiteral("one\r\nTWO\r\nthree\r\n"), m_tab);
+    EXPECT_EQ(ui.lines.value(1),
+              QStringLiteral("information\tInformation\tRows added: 0, replaced: 1, unchanged: 2, skipped: 0, refused: 0."));
+    EXPECT_EQ(updates() - before, 1);
+    EXPECT_EQ(names(), QStringList({"one", "TWO", "three", "four", "five"}));
 }
 
 // An empty text and NULL are two values: pasting either over the other is a change,
@@ -464,7 +478,8 @@ TEST_F(TransferTest, AReplacedRowKeepsItsMomentWhereTheTextStandsForTwo)
         return check.Fields(0)->AsString();
     };
     EXPECT_EQ(moments(), QStringLiteral("1:1729989000,2:1729992600,3:1729998000"));
-    EXPECT_EQ(ui.lines.value(1), QStringLiteral("information\tInformation\tRows added: 0, replaced: 3, skipped: 0, refused: 0."));
+    EXPECT_EQ(ui.lines.value(1),
+              QStringLiteral("information\tInformation\tRows added: 0, replaced: 0, unchanged: 3, skipped: 0, refused: 0."));
     // The second row's text over the third row names no one moment.
     m_transfer.PasteDataText(ui, ds, all, {2}, QStringLiteral("3\t2024-10-27 01:30:00\t3\r\n"), m_tab);
     EXPECT_EQ(moments(), QStringLiteral("1:1729989000,2:1729992600,3:1729998000"));
@@ -517,7 +532,8 @@ TEST_F(TransferTest, APasteOverRowsSendsOnlyWhatTheTextChanges)
     QStringList expected = before;
     expected[1].replace(QStringLiteral("|b"), QStringLiteral("|B"));
     EXPECT_EQ(stored(), expected);
-    EXPECT_EQ(ui.lines.value(1), QStringLiteral("information\tInformation\tRows added: 0, replaced: 3, skipped: 0, refused: 0."));
+    EXPECT_EQ(ui.lines.value(1),
+              QStringLiteral("information\tInformation\tRows added: 0, replaced: 1, unchanged: 2, skipped: 0, refused: 0."));
 
     // The third row given the repeated hour: which of its two moments is not known.
     QStringList repeated = {copied[0], copied[3]};

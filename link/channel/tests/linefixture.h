@@ -195,6 +195,16 @@ protected:
         ASSERT_GE(fd.get(), 0);
         ASSERT_EQ(::write(fd.get(), bytes.constData(), size_t(bytes.size())), bytes.size());
     }
+    // The day's folders made again, nothing in the sending and nothing on the line yet.
+    void startSendingAfresh()
+    {
+        m_line->MakeWorkDayFolders(m_status.workingDay);
+        m_status.SendingFile.clear();
+        m_status.NumberOutput = 0;
+        m_status.AutomaticMode = true;
+        m_channel->sent.clear();
+        m_channel->buffer.clear();
+    }
     QByteArray journalText() const { return m_journal.CurrentLines().join('\n'); }
     bool journalHas(const QString& text) const { return journalText().contains(cp866(text)); }
     // What the centre sends: "ЗЦЗЦ " + body + "НННН  " in code page 866.

@@ -2,6 +2,7 @@
 // extended attributes (ramfs, in a mount namespace of the test's own).
 #include "link/channel/telegramfiles.h"
 #include "link/channel/tests/linefixture.h"
+#include "link/channel/tests/runapart.h"
 #include "platform/crashpoint.h"
 #include "platform/files.h"
 
@@ -17,31 +18,13 @@
 #include <sys/xattr.h>
 #include <tuple>
 
+using linetest::killedAt;
 using linetest::LineTest;
+using linetest::writeBytes;
 
 namespace {
 
 const QString kQueuePattern = QStringLiteral("????q???.");
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Runs step in a process of its own that is killed (SIGKILL) at the crash point.
-bool killedAt(const char* point, const std::function<void()>& step)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv(platform::kCrashAtVariable, point, 1);
-        step();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
 
 class NoAttributesTest : public LineTest {
 protected:
@@ -118,24 +101,7 @@ QMap<QString, QString> NoAttributesTest::runOnRamfs()
 // the folder's record, a kill -9 at each step included.
 TEST_F(NoAttributesTest, AUsersDotFilesNeverPassForTheProgramsOwnWithoutAttributes)
 {
-    const QString report = path(QStringLiteral("report"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        QStringList lines;
-        const QMap<QString, QString> seen = runOnRamfs();
-        for (auto it = seen.begin(); it != seen.end(); ++it)
-            lines << it.key() + u'=' + it.value();
-        ::_exit(writeBytes(report, lines.join(u'\n').toUtf8()) ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    QFile file(report);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QMap<QString, QString> seen;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
-        seen[line.section(u'=', 0, 0)] = line.section(u'=', 1);
+    const QMap<QString, QString> seen = linetest::seenApart(path(QStringLiteral("report")), [this] { return runOnRamfs(); });
     ASSERT_EQ(seen.value(QStringLiteral("mounted")), QStringLiteral("yes"));
     const QMap<QString, QString> expected = {
         {QStringLiteral("mounted"), QStringLiteral("yes")},
@@ -213,28 +179,21 @@ TEST_F(NoAttributesTest, ATelegramGoesOnceAndIsFiledOnceAfterAKillAndARemount)
         {"telegram-marked", false},
         {"telegram-left", true},
     };
-    const QString report = path(QStringLiteral("report"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        QStringList lines;
+    const QMap<QString, QString> seen = linetest::seenApart(path(QStringLiteral("report")), [&] {
+        QMap<QString, QString> lines;
         const QString out = path(QStringLiteral("out"));
         if (!testsupport::enterOwnMountNamespace()
             || ::mount("ramfs", QFile::encodeName(out).constData(), "ramfs", 0, nullptr) != 0)
-            ::_exit(2);
+            return QMap<QString, QString>{{QStringLiteral("mounted"), QStringLiteral("no")}};
+        lines[QStringLiteral("mounted")] = QStringLiteral("yes");
         for (const auto& c : cases) {
             QDir(out).removeRecursively();
             QDir().mkpath(out);
             if (!remount(out))
-                ::_exit(3);
+                return QMap<QString, QString>{{QStringLiteral("remounted"), QStringLiteral("no")}};
             m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services,
                                                              m_host);
-            m_line->MakeWorkDayFolders(m_status.workingDay);
-            m_status.SendingFile.clear();
-            m_status.NumberOutput = 0;
-            m_status.AutomaticMode = true;
-            m_channel->sent.clear();
-            m_channel->buffer.clear();
+            startSendingAfresh();
             writeFile(QStringLiteral("out/1213q001"), text);
             const bool killed = killedAt(c.point, [this] {
                 std::ignore = m_line->ScanOutgoingFolder(kQueuePattern);
@@ -242,7 +201,7 @@ TEST_F(NoAttributesTest, ATelegramGoesOnceAndIsFiledOnceAfterAKillAndARemount)
                 m_line->OnLineSent(m_channel->sent);
             });
             if (!remount(out))
-                ::_exit(4);
+                return QMap<QString, QString>{{QStringLiteral("remounted"), QStringLiteral("no")}};
             const qsizetype journalBefore = journalText().size();
             m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services,
                                                              m_host);
@@ -268,29 +227,26 @@ TEST_F(NoAttributesTest, ATelegramGoesOnceAndIsFiledOnceAfterAKillAndARemount)
             }
             left.sort();
             const int sends = int(m_channel->sent.count(text)) + (c.left ? 1 : 0);
-            lines << QStringLiteral("%1: killed %2, sent %3, filed %4, left %5, errors %6")
-                         .arg(QString::fromLatin1(c.point), killed ? QStringLiteral("y") : QStringLiteral("n"))
-                         .arg(sends)
-                         .arg(fileBytes(QStringLiteral("out/1213/1213q001.001")) == text ? QStringLiteral("whole")
-                                                                                         : QStringLiteral("no"))
-                         .arg(left.join(u' '))
-                         .arg(journalText().mid(journalBefore).contains(linetest::cp866(QStringLiteral("ОШИБКА")))
-                                  ? QStringLiteral("y")
-                                  : QStringLiteral("n"));
+            lines[QString::fromLatin1(c.point)]
+                = QStringLiteral("killed %1, sent %2, filed %3, left %4, errors %5")
+                      .arg(killed ? QStringLiteral("y") : QStringLiteral("n"))
+                      .arg(sends)
+                      .arg(fileBytes(QStringLiteral("out/1213/1213q001.001")) == text ? QStringLiteral("whole")
+                                                                                      : QStringLiteral("no"))
+                      .arg(left.join(u' '))
+                      .arg(journalText().mid(journalBefore).contains(linetest::cp866(QStringLiteral("ОШИБКА")))
+                               ? QStringLiteral("y")
+                               : QStringLiteral("n"));
         }
-        ::_exit(writeBytes(report, lines.join(u'\n').toUtf8()) ? 0 : 5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a ramfs in a mount namespace of its own: " << status;
-    QFile file(report);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList seen = QString::fromUtf8(file.readAll()).split(u'\n');
-    QStringList expected;
+        return lines;
+    });
+    QMap<QString, QString> expected = {{QStringLiteral("mounted"), QStringLiteral("yes")}};
     for (const auto& c : cases)
-        expected << QString::fromLatin1(c.point)
-                + QStringLiteral(": killed y, sent 1, filed whole, left 1213/1213q001.001, errors n");
-    EXPECT_EQ(seen.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+        expected[QString::fromLatin1(c.point)]
+            = QStringLiteral("killed y, sent 1, filed whole, left 1213/1213q001.001, errors n");
+    EXPECT_EQ(seen.keys(), expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(seen.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and its record cannot be written.
 #include "link/channel/queuesettle.h"
 #include "link/channel/tests/linefixture.h"
+#include "link/channel/tests/runapart.h"
 #include "platform/crashpoint.h"
 #include "platform/markledger.h"
 #include "platform/singleinstance.h"
@@ -21,6 +22,8 @@
 #include <unistd.h>
 
 using linetest::LineTest;
+using linetest::runApart;
+using linetest::writeBytes;
 
 namespace sentcopy {
 
@@ -74,12 +77,7 @@ TEST_F(SentCopyTest, TheFiledCopyIsWhatWentOutWhateverTheWriterDoes)
         SCOPED_TRACE(c.name);
         QDir(path(QStringLiteral("out"))).removeRecursively();
         QDir().mkpath(path(QStringLiteral("out")));
-        m_line->MakeWorkDayFolders(m_status.workingDay);
-        m_status.SendingFile.clear();
-        m_status.NumberOutput = 0;
-        m_status.AutomaticMode = true;
-        m_channel->sent.clear();
-        m_channel->buffer.clear();
+        startSendingAfresh();
         // A shell redirect: the file open for writing the whole time, paused past the settle interval.
         Writer writer;
         writer.fd
@@ -227,12 +225,7 @@ TEST_F(SentCopyTest, AFileRenamedOverTheQueuedOneNeverGoesOutUnderTheOthersText)
         SCOPED_TRACE(at);
         QDir(path(QStringLiteral("out"))).removeRecursively();
         QDir().mkpath(path(QStringLiteral("out")));
-        m_line->MakeWorkDayFolders(m_status.workingDay);
-        m_status.SendingFile.clear();
-        m_status.NumberOutput = 0;
-        m_status.AutomaticMode = true;
-        m_channel->sent.clear();
-        m_channel->buffer.clear();
+        startSendingAfresh();
         writeFile(QStringLiteral("out/1213q008"), first);
         writeFile(QStringLiteral("out/other.txt"), other);
         auto clock = std::make_shared<SteppingClock>(m_clock);
@@ -330,29 +323,6 @@ TEST_F(SentCopyTest, AnotherAccountsRecordInTheReceivedFolderIsToldOnce)
     EXPECT_EQ(journalText().count(testsupport::cp866(told)), 1) << journalText().toStdString();
     EXPECT_TRUE(journalText().contains(testsupport::cp866(QStringLiteral(".winzelk.marks.%1").arg(::getuid()) + owner)));
     EXPECT_EQ(m_ui.lines.filter(told).size(), 1) << m_ui.lines.join(u'\n').toStdString();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The signal that ended step run in a process of its own (killed at the crash point,
-// or by an alarm after seconds), 0 where it ended well, 1000 + the code it exited with.
-int runApart(const char* crashAt, int seconds, const std::function<void()>& step)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (crashAt)
-            ::setenv(platform::kCrashAtVariable, crashAt, 1);
-        ::alarm(unsigned(seconds));
-        step();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status) == 0 ? 0 : 1000 + WEXITSTATUS(status);
 }
 
 class MarkRecordTest : public SentCopyTest {
@@ -529,24 +499,7 @@ QMap<QString, QString> MarkRecordTest::runOnRamfs()
 
 TEST_F(MarkRecordTest, TheProgramsMarkerIsTakenUpAfterAKillWhateverStandsInTheRecordsWay)
 {
-    const QString report = path(QStringLiteral("report"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        QStringList lines;
-        const QMap<QString, QString> seen = runOnRamfs();
-        for (auto it = seen.begin(); it != seen.end(); ++it)
-            lines << it.key() + u'=' + QString(it.value()).replace(u'\n', QStringLiteral("\\n"));
-        ::_exit(writeBytes(report, lines.join(u'\n').toUtf8()) ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    QFile file(report);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QMap<QString, QString> seen;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
-        seen[line.section(u'=', 0, 0)] = line.section(u'=', 1);
+    const QMap<QString, QString> seen = linetest::seenApart(path(QStringLiteral("report")), [this] { return runOnRamfs(); });
     ASSERT_EQ(seen.value(QStringLiteral("mounted")), QStringLiteral("yes"));
     QMap<QString, QString> expected = {
         {QStringLiteral("mounted"), QStringLiteral("yes")},

@@ -151,6 +151,22 @@ TEST_F(DumpIntoTarget, ValuesTheTargetChangedAreToldAndTheRunIsNoSuccess)
               QStringList{QString::fromUtf8("abcdefghijkl\tТомск")});
 }
 
+// A statement may leave more warnings than the server keeps to list (its session's
+// max_error_count, which a trigger on the target lowers here while the rows go in):
+// those past the kept ones are counted too, each one.
+TEST_F(DumpIntoTarget, WarningsPastThoseTheServerKeepsAreCountedEachOne)
+{
+    run({QStringLiteral("create table many (v varchar(2))"),
+         QStringLiteral("insert into many values ('ab'), ('ab'), ('ab'), ('ab'), ('ab')")});
+    runOnTarget("create table many (v varchar(1));\n"
+                "create trigger keep_two before insert on many for each row set @@session.max_error_count = 2;\n");
+    auto dataOnly = copy(optionBit(toCreateRecords) | optionBit(toExtendedInsert), {QStringLiteral("many")});
+    EXPECT_NE(failureOf(*dataOnly), "");
+    EXPECT_EQ(dataOnly->ChangedStatements, 1);
+    EXPECT_EQ(dataOnly->TargetChanges.count, 5u);
+    EXPECT_EQ(dataOnly->TargetChanges.first, QStringLiteral("1265 - Data truncated for column 'v' at row 1"));
+}
+
 // An ENUM's error value '' loads as it was, yet always with a warning: that one is
 // no change, while a member the target's ENUM lacks is, in one statement or in a
 // statement per row.

@@ -641,19 +641,25 @@ CWorksmenaClose3::RegisterSays CWorksmenaClose3::askRegister()
         if (run.Run(state) == 0) {
             state.GetResult(code, text);
             says.number = state.shiftNumber;
-            says.told = code == 0 && says.number > 0;
+            says.numberKnown = code == 0 && says.number > 0;
         }
     }
     // The register numbers its shifts by the Zs it printed: the shift it numbered N
     // has printed its Z once the register says N. Of a shift the database numbered,
     // or whose numbering is not known, the register's number says nothing.
-    if (says.told && m_theSmena->numbering == ShiftNumbering::Register) {
+    if (says.numberKnown && m_theSmena->numbering == ShiftNumbering::Register) {
         if (says.number == shiftNumber)
             says.z = ZOnRegister::Printed;
         else if (says.number == shiftNumber - 1)
             says.z = ZOnRegister::NotPrinted;
     }
     return says;
+}
+
+QString CWorksmenaClose3::numberAnswerText(const RegisterSays& says)
+{
+    return says.numberKnown ? QStringLiteral("касса сообщила номер смены %1").arg(says.number)
+                            : QStringLiteral("касса не сообщила номер своей смены");
 }
 
 bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
@@ -671,16 +677,15 @@ bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
     // Whether the register numbered the shift is not known, and its number is the
     // shift's: its Z may be printed already (the number the register's) or not (the
     // database's). Only the tape tells.
-    const bool numberingUnknown = m_theSmena->numbering == ShiftNumbering::Unknown && says.told && says.number == shiftNumber;
+    const bool numberingUnknown
+        = m_theSmena->numbering == ShiftNumbering::Unknown && says.numberKnown && says.number == shiftNumber;
     if (says.z == ZOnRegister::NotPrinted || (!inDoubt && !numberingUnknown))
         return false;
-    const QString said = says.told ? QStringLiteral("касса сообщила номер смены %1").arg(says.number)
-                                   : QStringLiteral("касса не сообщила номер своей смены");
     const QString why = inDoubt
         ? QStringLiteral("Модуль кассы отключился, не ответив на прошлый Z-отчет: касса могла напечатать Z-отчет смены "
                          "%1 (%2).")
               .arg(shiftNumber)
-              .arg(said)
+              .arg(numberAnswerText(says))
         : QStringLiteral("Касса сообщила номер смены %1, но неизвестно, касса ли дала этот номер смене в базе: касса "
                          "могла уже напечатать Z-отчет смены %1.")
               .arg(shiftNumber);
@@ -713,15 +718,13 @@ LateOutcome CWorksmenaClose3::SettleDoubt()
         // Gone again: the doubt stays for its next return, or the Z.
         if (!m_context.sender.IsModuleConnected(common::hubmodule::kCash))
             return LateOutcome::NothingAwaited;
-        const QString said = says.told ? QStringLiteral("касса сообщила номер смены %1").arg(says.number)
-                                       : QStringLiteral("касса не сообщила номер своей смены");
         const auto answer = m_context.ui.messageBox(
             QStringLiteral("Подтвердите"),
             QStringLiteral("Модуль кассы вернулся после отключения, не ответив на Z-отчет: касса могла напечатать Z-отчет "
                            "смены %1 (%2).\n\nПроверьте чековую ленту кассы. Z-отчет смены %1 напечатан?\n\nДа: смена "
                            "будет закрыта в базе. Нет: смена остается открытой.")
                 .arg(shiftNumber)
-                .arg(said),
+                .arg(numberAnswerText(says)),
             platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes);
         printed = answer == platform::MsgYes;
     }

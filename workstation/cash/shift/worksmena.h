@@ -273,10 +273,12 @@ private:
     enum class ZOnRegister { Printed, NotPrinted, CannotTell };
     struct RegisterSays {
         ZOnRegister z = ZOnRegister::CannotTell;
-        bool told = false; // the register answered with a number
+        bool numberKnown = false; // the register answered with its shift number
         int number = 0;
     };
     RegisterSays askRegister();
+    // What the register said of its shift number, for the operator's question.
+    static QString numberAnswerText(const RegisterSays& says);
     // Whether the shift's Z was printed already: the register's shift number says, or,
     // for a Z in doubt or a shift whose numbering is not known, the operator.
     bool zPrintedBefore(bool inDoubt);

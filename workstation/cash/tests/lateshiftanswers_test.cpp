@@ -78,6 +78,27 @@ protected:
         ASSERT_EQ(QStringLiteral("Смена ОТКРЫТА"), m_view.panels[3]);
         m_ui.lines.clear();
     }
+    // An open shift for a Z: the end the opening wrote in KM-6 told apart from the Z report's reading.
+    void openShiftForZ()
+    {
+        openShift();
+        ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+    }
+    // The opening or the Z sent (the shift opened first for a Z), and answered only after the wait.
+    void answeredAfterTheWait(int command)
+    {
+        if (command == cashcmd::kReport)
+            openShiftForZ();
+        script(QByteArray::number(command) + " late\n");
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(command));
+    }
+    // The MC-12 and KM-6 rows written under any register but the first.
+    QString rowsOfOtherRegisters()
+    {
+        return value("SELECT (SELECT count(*) FROM report_mc12 WHERE cash_id <> 1) + (SELECT count(*) FROM report_km6 WHERE "
+                     "cash_id <> 1)");
+    }
     // The shifts the register has closed (its Z reports).
     int registerShift() const
     {
@@ -148,9 +169,7 @@ TEST_F(LateShiftTest, ALateAnswerToTheOpeningOrTheZReportBecomesTheRecord)
         if (HasFatalFailure())
             return;
         if (c.command == cashcmd::kReport) {
-            openShift();
-            // What the opening wrote as the end, told apart from the Z report's reading.
-            ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+            openShiftForZ();
             m_ui.buttons = {platform::MsgYes};
         }
         script(c.script);
@@ -251,8 +270,7 @@ TEST_F(LateShiftTest, AZTheRegisterWentWithIsSettledAsSoonAsItIsBack)
         fresh();
         if (HasFatalFailure())
             return;
-        openShift();
-        ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+        openShiftForZ();
         m_ui.buttons = {platform::MsgYes};
         script(c.gone);
         EXPECT_EQ(ShiftActions::Outcome::Done, run(cashcmd::kReport));
@@ -360,8 +378,7 @@ TEST_F(LateShiftTest, AZPrintedBeforeTheProgramEndedIsNotPrintedAgain)
         fresh();
         if (HasFatalFailure())
             return;
-        openShift();
-        ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+        openShiftForZ();
         script("203 gone\n");
         m_ui.buttons = {platform::MsgYes};
         EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
@@ -616,13 +633,9 @@ TEST_F(LateShiftTest, WhatIsAskedWhileAShiftChangeIsOwedLeavesTheLateAnswerItsSh
         fresh();
         if (HasFatalFailure())
             return;
-        if (c.command == cashcmd::kReport) {
-            openShift();
-            ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
-        }
-        script(QByteArray::number(c.command) + " late\n");
-        m_ui.buttons = {platform::MsgYes};
-        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
+        answeredAfterTheWait(c.command);
+        if (HasFatalFailure())
+            return;
         script("");
         m_ui.buttons = {platform::MsgYes};
         c.meanwhile(m_cash->Actions());
@@ -631,9 +644,7 @@ TEST_F(LateShiftTest, WhatIsAskedWhileAShiftChangeIsOwedLeavesTheLateAnswerItsSh
         EXPECT_EQ(c.registerZ, registerShift());
         EXPECT_EQ(1, m_cash->Cash().m_ID);
         EXPECT_EQ(c.shift, shift42()) << m_ui.lines.join(u'\n').toStdString();
-        EXPECT_EQ(QStringLiteral("0"),
-                  value("SELECT (SELECT count(*) FROM report_mc12 WHERE cash_id <> 1) + (SELECT "
-                        "count(*) FROM report_km6 WHERE cash_id <> 1)"));
+        EXPECT_EQ(QStringLiteral("0"), rowsOfOtherRegisters());
     }
 }
 
@@ -663,13 +674,9 @@ TEST_F(LateShiftTest, ALateAnswerIsWrittenForTheRegisterItWasSentFor)
         fresh();
         if (HasFatalFailure())
             return;
-        if (c.command == cashcmd::kReport) {
-            openShift();
-            ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
-        }
-        script(QByteArray::number(c.command) + " late\n");
-        m_ui.buttons = {platform::MsgYes};
-        EXPECT_EQ(ShiftActions::Outcome::Done, run(c.command));
+        answeredAfterTheWait(c.command);
+        if (HasFatalFailure())
+            return;
         if (c.meanwhile) {
             ASSERT_TRUE(m_db->exec(c.meanwhile, "winzelk"));
         }
@@ -679,9 +686,7 @@ TEST_F(LateShiftTest, ALateAnswerIsWrittenForTheRegisterItWasSentFor)
         EXPECT_TRUE(shown(c.told)) << m_ui.lines.join(u'\n').toStdString();
         EXPECT_EQ(c.shift, shift42());
         // Nothing written under the register identified since.
-        EXPECT_EQ(QStringLiteral("0"),
-                  value("SELECT (SELECT count(*) FROM report_mc12 WHERE cash_id <> 1) + (SELECT "
-                        "count(*) FROM report_km6 WHERE cash_id <> 1)"));
+        EXPECT_EQ(QStringLiteral("0"), rowsOfOtherRegisters());
         m_cash->Cash().m_ID = 1;
     }
 }

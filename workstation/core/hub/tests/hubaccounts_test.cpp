@@ -173,14 +173,9 @@ TEST(HubAccounts, AnotherAccountsProcessNeverRegistersUnderAnyId)
     ASSERT_TRUE(testsupport::waitUntil([&] { return tries->refused.load() > 0; }, kWaitMs))
         << "the foreign process never tried the port";
 
-    RecordingJournal journal;
-    Window window;
-    NoPorts ports;
-    ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
-    CPacketServer server;
-    router.attach(server);
-    router.SetModuleIds(kInstalledModules);
-    ASSERT_TRUE(server.Start(ModuleRouter::kModuleSlotCount, port, INADDR_LOOPBACK));
+    RouterOnServer hub;
+    hub.router.SetModuleIds(kInstalledModules);
+    ASSERT_TRUE(hub.server.Start(ModuleRouter::kModuleSlotCount, port, INADDR_LOOPBACK));
     ASSERT_TRUE(testsupport::waitUntil([&] { return tries->connects.load() >= kEveryId; }, kWaitMs))
         << "the foreign process never reached the listening hub under every id";
 
@@ -197,25 +192,25 @@ TEST(HubAccounts, AnotherAccountsProcessNeverRegistersUnderAnyId)
     ASSERT_TRUE(testsupport::waitUntil([&] { return tries->connects.load() >= connectsThen + 2 * kEveryId; }, kWaitMs));
 
     constexpr int kRegisterCommand = 224;
-    ASSERT_TRUE(router.SendPacket(common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kCash, kRegisterCommand)));
+    ASSERT_TRUE(hub.router.SendPacket(common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kCash, kRegisterCommand)));
     EXPECT_TRUE(cashRegister.receiveCommand(kRegisterCommand));
     tries->stop = true;
     EXPECT_EQ(foreign.waitExit(kWaitMs), 0);
     EXPECT_EQ(tries->received.load(), 0) << "the hub sent the foreign process packets";
-    for (const ModuleSlot& entry : router.ModuleSlots()) {
+    for (const ModuleSlot& entry : hub.router.ModuleSlots()) {
         if (entry.id != common::hubmodule::kNone) {
             EXPECT_TRUE(entry.id == common::hubmodule::kCash || entry.id == common::hubmodule::kLink) << entry.id;
         }
     }
-    EXPECT_TRUE(router.IsModuleConnected(common::hubmodule::kCash));
-    EXPECT_TRUE(router.IsModuleConnected(common::hubmodule::kLink));
+    EXPECT_TRUE(hub.router.IsModuleConnected(common::hubmodule::kCash));
+    EXPECT_TRUE(hub.router.IsModuleConnected(common::hubmodule::kLink));
     // However many times it knocked, within the minute one line tells of it.
     const QString refusal = "Соединение с адреса 127.0.0.1 отклонено: клиент работает под чужой учётной записью (uid "
         + QString::number(foreign.uid()) + ")";
-    EXPECT_EQ(journal.count({kRecordError, refusal}), 1);
-    for (const Line& line : journal.lines())
+    EXPECT_EQ(hub.journal.count({kRecordError, refusal}), 1);
+    for (const Line& line : hub.journal.lines())
         EXPECT_FALSE(line.text.contains("отклонена")) << line.text.toStdString(); // no registration was read to refuse
-    server.Stop();
+    hub.server.Stop();
 }
 
 // Who may take a slot, as the peer's socket was found when it was accepted: the
@@ -336,21 +331,16 @@ int registerAndCloseWhileUdpPortsAreHeld()
     });
     if (!foreign.started())
         return 6;
-    RecordingJournal journal;
-    Window window;
-    NoPorts ports;
-    ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
-    CPacketServer server;
-    router.attach(server);
-    router.SetModuleIds(kInstalledModules);
-    router.SetAllowedAddresses({QStringLiteral("127.0.0.1")}); // as the demo has it
-    if (!server.Start(ModuleRouter::kModuleSlotCount, port, INADDR_LOOPBACK))
+    RouterOnServer hub;
+    hub.router.SetModuleIds(kInstalledModules);
+    hub.router.SetAllowedAddresses({QStringLiteral("127.0.0.1")}); // as the demo has it
+    if (!hub.server.Start(ModuleRouter::kModuleSlotCount, port, INADDR_LOOPBACK))
         return 7;
     if (foreign.waitExit(kWaitMs) != 0)
         return 8;
     ::usleep(200 * 1000); // the hub takes the last ones
-    server.Stop();
-    for (const Line& line : journal.lines()) {
+    hub.server.Stop();
+    for (const Line& line : hub.journal.lines()) {
         if (line.text.startsWith(QStringLiteral("Connect ")) || line.text.startsWith(QStringLiteral("Подключился клиент")))
             return 10;
     }

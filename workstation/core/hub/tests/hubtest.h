@@ -160,6 +160,17 @@ struct NoPorts {
     RouterPorts ports() { return RouterPorts{cash, payments, telegrams, moduleCommands}; }
 };
 
+// A router with no subsystems behind it, its UI work run at once, attached to a
+// hub server the test starts.
+struct RouterOnServer {
+    RouterOnServer() { router.attach(server); }
+    RecordingJournal journal;
+    Window window;
+    NoPorts ports;
+    ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
+    CPacketServer server;
+};
+
 inline Bytes header(std::int32_t source, std::int32_t target, std::int32_t command)
 {
     return common::ModulePacket(source, target, command).bytes;

@@ -416,24 +416,19 @@ TEST(HubRouter, ARegistrationBeforeTheModulesAreKnownIsDecidedOnceTheyAre)
 // The list could not be read: a held registration is refused with that reason.
 TEST(HubRouter, AHeldRegistrationIsRefusedWhenTheModulesCannotBeRead)
 {
-    RecordingJournal journal;
-    Window window;
-    NoPorts ports;
-    ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
-    CPacketServer server;
-    router.attach(server);
-    ASSERT_TRUE(server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
+    RouterOnServer hub;
+    ASSERT_TRUE(hub.server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
     HubTestClient cashModule;
-    ASSERT_TRUE(cashModule.connectTo(server.port()));
+    ASSERT_TRUE(cashModule.connectTo(hub.server.port()));
     ASSERT_TRUE(cashModule.registerAs(2));
     EXPECT_FALSE(cashModule.receive(300));
-    router.ModuleIdsUnread();
+    hub.router.ModuleIdsUnread();
     ASSERT_TRUE(cashModule.waitRefused());
-    EXPECT_TRUE(journal.waitFor({kRecordError,
-                                 "Регистрация с ID=2 с адреса 127.0.0.1 отклонена: список модулей не "
-                                 "прочитан, соединение закрыто"}));
-    EXPECT_FALSE(router.IsModuleConnected(2));
-    server.Stop();
+    EXPECT_TRUE(hub.journal.waitFor({kRecordError,
+                                     "Регистрация с ID=2 с адреса 127.0.0.1 отклонена: список модулей не "
+                                     "прочитан, соединение закрыто"}));
+    EXPECT_FALSE(hub.router.IsModuleConnected(2));
+    hub.server.Stop();
 }
 
 TEST(HubRouter, IdsOutsideTheNameTableShowAsUnknown)
