@@ -75,7 +75,8 @@ QString equality(const QString& expression, const SqlValueLiteral& value)
 
 QString bytesEquality(const QString& expression, const SqlValueLiteral& value)
 {
-    return QStringLiteral("CAST(") + expression + QStringLiteral(" AS BINARY)=CAST(") + value.text() + QStringLiteral(" AS BINARY)");
+    return QStringLiteral("CAST(") + expression + QStringLiteral(" AS BINARY)=CAST(") + value.text()
+        + QStringLiteral(" AS BINARY)");
 }
 
 // --- TMySQLMacros -----------------------------------------------------------------

@@ -439,9 +439,9 @@ QString TMySQLDatasetBase::keyCondition(RowView old)
         }
         const SqlValueLiteral value = literal(old, column);
         if (info.FieldType == mysqltype::kTimestamp)
-            parts << QLatin1Char('(') + name + QStringLiteral(" BETWEEN ") + value.text() + QStringLiteral(" - INTERVAL 1 DAY AND ")
-                    + value.text() + QStringLiteral(" + INTERVAL 1 DAY AND ") + equalTo(QStringLiteral("CAST(") + name
-                    + QStringLiteral(" AS CHAR)"), value) + QLatin1Char(')');
+            parts << QLatin1Char('(') + name + QStringLiteral(" BETWEEN ") + value.text()
+                    + QStringLiteral(" - INTERVAL 1 DAY AND ") + value.text() + QStringLiteral(" + INTERVAL 1 DAY AND ")
+                    + equalTo(QStringLiteral("CAST(") + name + QStringLiteral(" AS CHAR)"), value) + QLatin1Char(')');
         else
             parts << equality(name, value);
     }

@@ -19,7 +19,8 @@ void* clientLibrary()
 {
     // Global, as when linked: the library's own plug-ins (authentication) look for
     // its functions there.
-    WINZELK_PROCESS_STATE("the client library, loaded once for the process as the linker would") static void* const handle = [] {
+    WINZELK_PROCESS_STATE("the client library, loaded once for the process as the linker would")
+    static void* const handle = [] {
         void* opened = dlopen("libmariadb.so.3", RTLD_NOW | RTLD_GLOBAL);
         if (!opened) {
             std::fprintf(stderr, "%s\n", dlerror());
