@@ -10,6 +10,7 @@ QString plantedCondition(const QString& name, const SqlValueLiteral& value);
 
 QString plantedCondition(const QString& name, const SqlValueLiteral& value)
 {
+    static_cast<void>(value); // each form fails for its own reason only
 #if defined(PLANT_HEX_TEXT_AS_VALUE)
     // Hex made by hand, passed where a value goes.
     return equality(name, QStringLiteral("0x") + QString::fromLatin1(value.text().toUtf8().toHex()));
