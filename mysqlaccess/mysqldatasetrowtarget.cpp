@@ -521,8 +521,9 @@ void TMySQLDatasetBase::requireOneRow(qint64 rows, bool written)
 // key's index up to the first of them.
 QString TMySQLDatasetBase::shownTextMatch(const QString& name, QByteArrayView shown, const QString& charset) const
 {
-    const QString exact = QStringLiteral("CAST(CONVERT(") + name + QStringLiteral(" USING ") + charset
-        + QStringLiteral(") AS BINARY)=") + bytesLiteral(shown).text();
+    const QString exact
+        = equalTo(QStringLiteral("CAST(CONVERT(") + name + QStringLiteral(" USING ") + charset + QStringLiteral(") AS BINARY)"),
+                  bytesLiteral(shown));
     if (!asciiAlwaysItself(charset))
         return exact;
     QByteArray pattern;
