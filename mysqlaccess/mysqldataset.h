@@ -4,6 +4,7 @@
 #include "mysqlaccess/dataset/dataset.h"
 #include "mysqlaccess/dataset/datasource.h"
 #include "mysqlaccess/rowstore.h"
+#include "mysqlaccess/sqlvalueliteral.h"
 #include "mysqlaccess/writeoutcome.h"
 
 #include <QHash>
@@ -370,7 +371,6 @@ public:
     QString ExpandedStatement(const QString& sql);
     QString GetMacroValue(const QString& name);
     QString GetFilterCondition();
-    static QString BinaryToHex(const char* bytes, qsizetype count) { return mysqlaccess::BinaryToHex(bytes, count); }
 
     // Statements held back while CachedUpdates is set, already expanded.
     const QStringList& SQLQueue() const { return m_sqlQueue; }
@@ -467,9 +467,11 @@ private:
     // Macro words over the record buffer.
     // asShown: the value as the text it was shown as (what a FLOAT's six digits
     // are compared with), whatever its kind.
-    QString literal(RowView row, int column, bool asShown = false);
+    SqlValueLiteral literal(RowView row, int column, bool asShown = false);
     // Text bytes as a hex literal with their character set (the connection's) as introducer.
-    QString textHexLiteral(QByteArrayView bytes, const QString& charset = {}) const;
+    SqlValueLiteral textHexLiteral(QByteArrayView bytes, const QString& charset = {}) const;
+    // Bytes as a hex literal, compared or stored as bytes (never a text's value).
+    static SqlValueLiteral bytesLiteral(QByteArrayView bytes);
     QString connectionCharset() const;
     // A character set's name as the server gives it ("utf8" is "utf8mb3").
     static QString serverCharsetName(const QString& name);

@@ -58,6 +58,27 @@ QString BinaryToHex(const char* bytes, qsizetype count)
     return QString::fromLatin1(common::hexLiteral(QByteArrayView(bytes, count)));
 }
 
+QString assignment(const QString& quotedName, const SqlValueLiteral& value)
+{
+    return quotedName + QLatin1Char('=') + value.text();
+}
+
+QString equalTo(const QString& expression, const SqlValueLiteral& value)
+{
+    return expression + QLatin1Char('=') + value.text();
+}
+
+QString equality(const QString& expression, const SqlValueLiteral& value)
+{
+    return QLatin1Char('(') + equalTo(expression, value) + QLatin1Char(')');
+}
+
+QString bytesEquality(const QString& expression, const SqlValueLiteral& value)
+{
+    return QStringLiteral("CAST(") + expression + QStringLiteral(" AS BINARY)=CAST(") + value.text()
+        + QStringLiteral(" AS BINARY)");
+}
+
 // --- TMySQLMacros -----------------------------------------------------------------
 
 TMySQLMacro* TMySQLMacros::FindMacro(const QString& name)
@@ -273,14 +294,15 @@ QString TMySQLDatasetBase::GetFilterCondition()
 // A stored value as an SQL literal, the one way every value of a dataset reaches the
 // server: bytes as hex, texts (TEXT kinds too) and other values quoted and escaped,
 // NULL as NULL (never confused with the empty text).
-QString TMySQLDatasetBase::literal(RowView row, int column, bool asShown)
+SqlValueLiteral TMySQLDatasetBase::literal(RowView row, int column, bool asShown)
 {
     const std::optional<QByteArrayView> value = row.valueOrNull(column);
     if (!value)
-        return kNoValue;
+        return SqlValueLiteral(kNoValue);
     TField* field = FindField(m_fieldInfoNames.at(column));
     if (asShown)
-        return QLatin1Char('\'') + DecodeValue(*m_fieldInfos[size_t(column)], m_server->EscapeBytes(*value)) + QLatin1Char('\'');
+        return SqlValueLiteral(QLatin1Char('\'') + DecodeValue(*m_fieldInfos[size_t(column)], m_server->EscapeBytes(*value))
+                               + QLatin1Char('\''));
     // Bytes go as hex (a BINARY or VARBINARY value too: as text its high bytes would
     // be re-encoded); an empty value stays '' and never becomes NULL. A text never
     // does: a bare hex literal is stored byte for byte, so the connection's UTF-8
@@ -288,21 +310,21 @@ QString TMySQLDatasetBase::literal(RowView row, int column, bool asShown)
     // read in the connection's character set and converted into the column's.
     if (field && IsBinaryField(field)) {
         if (value->isEmpty())
-            return QStringLiteral("''");
+            return SqlValueLiteral(QStringLiteral("''"));
         // A large value goes bound, once and as it is: as hex it doubles, and a
         // file of more than half the server's packet limit could not be stored.
         if (m_boundValues && value->size() >= kBoundFromBytes) {
             m_boundValues->push_back(value->toByteArray());
-            return QStringLiteral("?");
+            return SqlValueLiteral(QStringLiteral("?"));
         }
-        return BinaryToHex(value->data(), value->size());
+        return bytesLiteral(*value);
     }
     const TFieldInfo& info = *m_fieldInfos[size_t(column)];
     if (const std::optional<QString> number = numberLiteral(info, *value))
-        return *number;
+        return SqlValueLiteral(*number);
     // A FLOAT compares as a double: '0.1' would miss the float nearest 0.1.
     if (info.FieldType == mysqltype::kFloat)
-        return QLatin1Char('\'') + QString::fromLatin1(DoubleTextOfFloat(value->trimmed())) + QLatin1Char('\'');
+        return SqlValueLiteral(QLatin1Char('\'') + QString::fromLatin1(DoubleTextOfFloat(value->trimmed())) + QLatin1Char('\''));
     const QByteArray escaped = m_server->EscapeBytes(*value);
     const QString text = DecodeValue(info, escaped);
     // Bytes that are no text of the connection's character set (a file loaded into
@@ -310,7 +332,7 @@ QString TMySQLDatasetBase::literal(RowView row, int column, bool asShown)
     // characters: they go as they are, named as that set, and the server judges them.
     if (m_server->encode(text) != escaped)
         return textHexLiteral(*value);
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    return SqlValueLiteral(QLatin1Char('\'') + text + QLatin1Char('\''));
 }
 
 std::optional<QString> TMySQLDatasetBase::numberLiteral(const TFieldInfo& info, QByteArrayView value)
@@ -346,13 +368,18 @@ std::optional<QString> TMySQLDatasetBase::numberLiteral(const TFieldInfo& info, 
     return text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? text : text + QStringLiteral("e0");
 }
 
-QString TMySQLDatasetBase::textHexLiteral(QByteArrayView bytes, const QString& charset) const
+SqlValueLiteral TMySQLDatasetBase::textHexLiteral(QByteArrayView bytes, const QString& charset) const
 {
     static const QRegularExpression charsetName(QStringLiteral("^[A-Za-z0-9_]+$"));
     if (!charset.isEmpty() && !charsetName.match(charset).hasMatch())
         throw EDatabaseError(QStringLiteral("Invalid character set name: %1").arg(charset));
-    return QLatin1Char('_') + (charset.isEmpty() ? connectionCharset() : charset) + QLatin1Char(' ')
-        + BinaryToHex(bytes.data(), bytes.size());
+    return SqlValueLiteral(QLatin1Char('_') + (charset.isEmpty() ? connectionCharset() : charset) + QLatin1Char(' ')
+                           + BinaryToHex(bytes.data(), bytes.size()));
+}
+
+SqlValueLiteral TMySQLDatasetBase::bytesLiteral(QByteArrayView bytes)
+{
+    return SqlValueLiteral(BinaryToHex(bytes.data(), bytes.size()));
 }
 
 QString TMySQLDatasetBase::serverCharsetName(const QString& name)
@@ -385,9 +412,9 @@ QString TMySQLDatasetBase::columnList(bool modified, bool names, bool values)
             continue;
         const QString name = writtenName(info);
         if (names && values)
-            parts << name + QLatin1Char('=') + literal(row, i);
+            parts << assignment(name, literal(row, i));
         else
-            parts << (names ? name : literal(row, i));
+            parts << (names ? name : literal(row, i).text());
     }
     return parts.join(QLatin1Char(','));
 }
@@ -406,7 +433,7 @@ QString TMySQLDatasetBase::conditionOver(const QStringList& names, RowView old)
             continue;
         const QString quoted = writtenName(*m_fieldInfos[size_t(column)]);
         parts << (old.isNull(column) ? QLatin1Char('(') + quoted + QStringLiteral("<=>NULL)")
-                                     : QLatin1Char('(') + quoted + QLatin1Char('=') + literal(old, column) + QLatin1Char(')'));
+                                     : equality(quoted, literal(old, column)));
     }
     return parts.join(QStringLiteral(" AND "));
 }
@@ -476,13 +503,13 @@ QString TMySQLDatasetBase::GetMacroValue(const QString& name)
         QStringList parts;
         for (const QString& fieldName : namesOf(m_fieldName))
             if (TField* field = FindField(fieldName))
-                parts << writtenName(*m_fieldInfos[size_t(field->FieldNo() - 1)]) + QLatin1Char('=')
-                        + literal(current, field->FieldNo() - 1);
+                parts << assignment(writtenName(*m_fieldInfos[size_t(field->FieldNo() - 1)]),
+                                    literal(current, field->FieldNo() - 1));
         return parts.join(QLatin1Char(','));
     }
     if (name == QLatin1String("$FIELDNAME$VALUE")) {
         TField* field = FindField(namesOf(m_fieldName).value(0).toUpper());
-        return hasRecord && field && !field->IsCalculated() ? literal(current, field->FieldNo() - 1) : QString();
+        return hasRecord && field && !field->IsCalculated() ? literal(current, field->FieldNo() - 1).text() : QString();
     }
     if (name.split(QLatin1Char('$'), Qt::SkipEmptyParts).value(0) == QLatin1String("OLD")) {
         QString rest = name.mid(name.indexOf(QLatin1String("OLD")) + 3);
@@ -490,12 +517,12 @@ QString TMySQLDatasetBase::GetMacroValue(const QString& name)
             rest.remove(0, 1);
         TField* field = FindField(rest);
         if (field && !field->IsCalculated())
-            return hasRecord ? literal(old, field->FieldNo() - 1) : QString();
+            return hasRecord ? literal(old, field->FieldNo() - 1).text() : QString();
         const TMySQLMacro* macro = m_macros.FindMacro(name);
         return macro ? macro->Value : QString();
     }
     if (TField* field = FindField(name); field && !field->IsCalculated())
-        return hasRecord ? literal(current, field->FieldNo() - 1) : QString();
+        return hasRecord ? literal(current, field->FieldNo() - 1).text() : QString();
     if (const TMySQLMacro* macro = m_macros.FindMacro(name))
         return macro->Value;
     return {};

@@ -31,10 +31,9 @@ QString TMySQLDatasetBase::columnMatch(RowView row, int column, QString* inexact
     TField* field = FindField(m_fieldInfoNames.at(column));
     // Bytes compared as bytes: a BIT or a 0x literal alone would compare as numbers.
     if (field && IsBinaryField(field))
-        return QStringLiteral("CAST(") + name + QStringLiteral(" AS BINARY)=CAST(") + literal(row, column)
-            + QStringLiteral(" AS BINARY)");
+        return bytesEquality(name, literal(row, column));
     if (numberLiteral(info, *value))
-        return name + QLatin1Char('=') + literal(row, column);
+        return equalTo(name, literal(row, column));
 
     const QString charset = connectionCharset();
     const bool text = IsStringKind(info.FieldType);
@@ -55,8 +54,8 @@ QString TMySQLDatasetBase::columnMatch(RowView row, int column, QString* inexact
             : QStringLiteral("%1 is compared by its shown text").arg(info.FieldName);
     // A text goes as its literal (bytes no text of the connection's set as hex);
     // a number, date or time as the text it was shown as.
-    return QStringLiteral("CAST(CONVERT(") + name + QStringLiteral(" USING ") + charset + QStringLiteral(") AS BINARY)=CAST(")
-        + literal(row, column, !text) + QStringLiteral(" AS BINARY)");
+    return bytesEquality(QStringLiteral("CONVERT(") + name + QStringLiteral(" USING ") + charset + QLatin1Char(')'),
+                         literal(row, column, !text));
 }
 
 // The one condition every write-back to a row without a unique key goes through:

@@ -427,8 +427,7 @@ QString TMySQLDatasetBase::keyCondition(RowView old)
         }
         // A FLOAT the server wrote with six digits may stand for several values.
         if (info.FieldType == mysqltype::kFloat && !info.FloatAsDouble && info.WithoutDecimals()) {
-            parts << QStringLiteral("(CAST(") + name + QStringLiteral(" AS CHAR)=") + literal(old, column, true)
-                    + QLatin1Char(')');
+            parts << equality(QStringLiteral("CAST(") + name + QStringLiteral(" AS CHAR)"), literal(old, column, true));
             continue;
         }
         if (const QString charset
@@ -438,13 +437,13 @@ QString TMySQLDatasetBase::keyCondition(RowView old)
             parts << QLatin1Char('(') + shownTextMatch(name, old.value(column), charset) + QLatin1Char(')');
             continue;
         }
-        const QString value = literal(old, column);
+        const SqlValueLiteral value = literal(old, column);
         if (info.FieldType == mysqltype::kTimestamp)
-            parts << QLatin1Char('(') + name + QStringLiteral(" BETWEEN ") + value + QStringLiteral(" - INTERVAL 1 DAY AND ")
-                    + value + QStringLiteral(" + INTERVAL 1 DAY AND CAST(") + name + QStringLiteral(" AS CHAR)=") + value
-                    + QLatin1Char(')');
+            parts << QLatin1Char('(') + name + QStringLiteral(" BETWEEN ") + value.text()
+                    + QStringLiteral(" - INTERVAL 1 DAY AND ") + value.text() + QStringLiteral(" + INTERVAL 1 DAY AND ")
+                    + equalTo(QStringLiteral("CAST(") + name + QStringLiteral(" AS CHAR)"), value) + QLatin1Char(')');
         else
-            parts << QLatin1Char('(') + name + QLatin1Char('=') + value + QLatin1Char(')');
+            parts << equality(name, value);
     }
     if (!marked.empty())
         nameByStoredBytes(parts, marked);
@@ -482,7 +481,7 @@ void TMySQLDatasetBase::nameByStoredBytes(QStringList& parts, const std::vector<
         const QByteArrayView bytes(values[bytesAt], qsizetype(lengths[bytesAt]));
         const QString charset = QString::fromLatin1(QByteArrayView(values[bytesAt + 1], qsizetype(lengths[bytesAt + 1])));
         const QString name = writtenName(*m_fieldInfos[size_t(marked[i].column)]);
-        parts[marked[i].part] = QLatin1Char('(') + name + QLatin1Char('=') + textHexLiteral(bytes, charset) + QLatin1Char(')');
+        parts[marked[i].part] = equality(name, textHexLiteral(bytes, charset));
     }
 }
 
@@ -522,8 +521,9 @@ void TMySQLDatasetBase::requireOneRow(qint64 rows, bool written)
 // key's index up to the first of them.
 QString TMySQLDatasetBase::shownTextMatch(const QString& name, QByteArrayView shown, const QString& charset) const
 {
-    const QString exact = QStringLiteral("CAST(CONVERT(") + name + QStringLiteral(" USING ") + charset
-        + QStringLiteral(") AS BINARY)=") + BinaryToHex(shown.data(), shown.size());
+    const QString exact
+        = equalTo(QStringLiteral("CAST(CONVERT(") + name + QStringLiteral(" USING ") + charset + QStringLiteral(") AS BINARY)"),
+                  bytesLiteral(shown));
     if (!asciiAlwaysItself(charset))
         return exact;
     QByteArray pattern;
@@ -532,7 +532,7 @@ QString TMySQLDatasetBase::shownTextMatch(const QString& name, QByteArrayView sh
             pattern += '!';
         pattern += c == '?' ? '_' : c;
     }
-    return name + QStringLiteral(" LIKE ") + textHexLiteral(pattern, charset) + QStringLiteral(" ESCAPE '!' AND ") + exact;
+    return name + QStringLiteral(" LIKE ") + textHexLiteral(pattern, charset).text() + QStringLiteral(" ESCAPE '!' AND ") + exact;
 }
 
 bool TMySQLDatasetBase::ShownTextMayHideCharacters(const TField* field) const
@@ -570,7 +570,7 @@ std::optional<QString> TMySQLDatasetBase::StoredText(qint64 index, const TField*
         const std::optional<QByteArray> stored = serverValue(
             QStringLiteral("select if(cast(convert(%1 using %2) as binary) = %3, hex(convert(%1 using utf8mb4)), null) "
                            "from %4 where %5")
-                .arg(name, connectionCharset(), BinaryToHex(shown->data(), shown->size()), target.table, condition));
+                .arg(name, connectionCharset(), bytesLiteral(*shown).text(), target.table, condition));
         if (!stored) {
             reason = QStringLiteral("the row of %1 no longer holds what is shown").arg(target.plainName);
             return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/termination.h"
 
+#include "platform/processstate.h"
+
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -14,7 +16,7 @@
 namespace platform {
 namespace {
 
-int signalPipe[2] = {-1, -1};
+WINZELK_PROCESS_STATE("the signal handler reaches only a global") int signalPipe[2] = {-1, -1};
 // The one notifier that hands the signals to the loop, found again by its name.
 constexpr char kNotifierName[] = "winzelk-termination-signals";
 

@@ -1,5 +1,7 @@
 #include "platform/uithread.h"
 
+#include "platform/processstate.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -15,10 +17,10 @@ namespace {
 
 // One lock and one condition for every synchronised call: setting the stopping
 // flag must reach all waiting workers at once.
-std::mutex callMutex;
-std::condition_variable callDone;
-bool stopping = false;
-int waiting = 0;
+WINZELK_PROCESS_STATE("one UI thread per process, shared by every worker thread") std::mutex callMutex;
+WINZELK_PROCESS_STATE("as callMutex") std::condition_variable callDone;
+WINZELK_PROCESS_STATE("as callMutex") bool stopping = false;
+WINZELK_PROCESS_STATE("as callMutex") int waiting = 0;
 
 struct PendingCall {
     const std::function<void()>* function = nullptr;
@@ -32,7 +34,7 @@ struct PendingCall {
 // end of the loop counts as stopping.
 void watchApplication(QCoreApplication* app)
 {
-    static QPointer<QCoreApplication> watched;
+    WINZELK_PROCESS_STATE("as callMutex") static QPointer<QCoreApplication> watched;
     std::lock_guard lock(callMutex);
     if (watched == app)
         return;

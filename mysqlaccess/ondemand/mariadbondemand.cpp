@@ -4,6 +4,8 @@
 // the user logs in). Each function the programs call is defined here under its
 // own name, hidden to other libraries, and goes on to the library's own.
 
+#include "platform/processstate.h"
+
 #include <mysql.h>
 
 #include <dlfcn.h>
@@ -17,6 +19,7 @@ void* clientLibrary()
 {
     // Global, as when linked: the library's own plug-ins (authentication) look for
     // its functions there.
+    WINZELK_PROCESS_STATE("the client library, loaded once for the process as the linker would")
     static void* const handle = [] {
         void* opened = dlopen("libmariadb.so.3", RTLD_NOW | RTLD_GLOBAL);
         if (!opened) {
