@@ -139,6 +139,12 @@ void LateShiftAnswers::settleZ()
 
 void LateShiftAnswers::SettleAtStart()
 {
+    // A Z whose outcome the last run never heard is in doubt again: receipts wait,
+    // and it is settled as soon as the register can be asked.
+    if (m_close.RestoreDoubt()) {
+        ModulesChanged();
+        return;
+    }
     switch (m_close.SettlePrintedBefore()) {
     case LateOutcome::NothingAwaited:
     case LateOutcome::Refused:

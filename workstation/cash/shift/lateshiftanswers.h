@@ -31,7 +31,8 @@ public:
     // A module came or went: the register back after going with a Z settles it.
     void ModulesChanged();
     // The start found the shift open: a Z the register printed before the program
-    // ended closes it in the database now, before a receipt.
+    // ended closes it in the database now, before a receipt; a Z its row keeps in
+    // doubt is settled as the register is back, and receipts wait for it.
     void SettleAtStart();
 
 private:
