@@ -44,8 +44,10 @@ private:
     CWorksmenaClose3& m_close;
     ICash& m_cash;
     CashMenuHooks& m_hooks;
-    // Settles from the event loop, not inside the hub's hand-over of the change.
-    QTimer m_settle;
+    // Settles from the event loop, not inside the hub's hand-over of the change;
+    // started also by the receipts' check of a Z kept in doubt.
+    mutable QTimer m_settle;
+    bool m_atStart = false;
 };
 
 } // namespace workstation

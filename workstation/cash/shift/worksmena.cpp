@@ -53,6 +53,11 @@ const QString kOpenShiftRowSql
 // A Z in doubt kept with its shift, whether the row is open still or closed by then.
 const QString kDoubtSql = QStringLiteral("UPDATE winzelk.report_mc12 SET z_in_doubt=%1 WHERE cash_id=%2 and depart=%3 and "
                                          "number=%4 and smena_number=%5");
+const QString kOpenDoubtSql = QStringLiteral("SELECT smena_number, z_in_doubt FROM winzelk.report_mc12 WHERE cash_id=%1 and "
+                                             "depart=%2 and number=%3 and z_in_doubt is not null and restend_mrv is null and "
+                                             "restend_agents is null ORDER BY mc12_id DESC LIMIT 1");
+const QString kRowDoubtSql = QStringLiteral("SELECT mc12_id FROM winzelk.report_mc12 WHERE depart=%1 and number=%2 and "
+                                            "z_in_doubt is not null and restend_mrv is null and restend_agents is null LIMIT 1");
 const QString kKm6RowSql = QStringLiteral("SELECT smena_number FROM winzelk.report_km6 WHERE cash_id =%1 and depart=%2 and "
                                           "number=%3 and smena_number =%4");
 QString money(double value)
@@ -79,8 +84,6 @@ QString dayText(const QDate& date)
 struct OpenRow {
     ShiftNumbering numbering = ShiftNumbering::Unknown;
     QDate day;
-    // A Z sent for it whose outcome was never heard: the register's number before it.
-    std::optional<int> zInDoubt;
 };
 OpenRow readOpenRow(DbConnection* connection, int cashId, int depart, int number, int shiftNumber)
 {
@@ -95,9 +98,6 @@ OpenRow readOpenRow(DbConnection* connection, int cashId, int depart, int number
     if (numbered >= 0 && !query.isNull(numbered))
         row.numbering
             = DbGetInt(&query, QStringLiteral("numbered_by_kkm")) == 1 ? ShiftNumbering::Register : ShiftNumbering::Database;
-    const int doubt = query.fieldIndex(QStringLiteral("z_in_doubt"));
-    if (doubt >= 0 && !query.isNull(doubt))
-        row.zInDoubt = int(DbGetInt(&query, QStringLiteral("z_in_doubt")));
     return row;
 }
 
@@ -576,6 +576,10 @@ int CWorksmenaClose3::Close()
 {
     m_query.setConnection(m_theSmena->m_theConn);
     Log(QStringLiteral("CWorksmenaClose3::Close"));
+    // A Z its row keeps in doubt is in doubt now too, even where the start could not
+    // restore it (the register not identified then).
+    if (!m_doubt)
+        (void)RestoreDoubt();
     m_closing = true;
     const auto closingEnds = qScopeGuard([this] { m_closing = false; });
     // Asked before every Z: a Z printed as the register went, or as the program was
@@ -667,21 +671,43 @@ void CWorksmenaClose3::doubtSettled()
 
 bool CWorksmenaClose3::RestoreDoubt()
 {
-    if (m_closing || m_doubt || m_theSmena->SMENA_NUMBER == 0 || !m_theSmena->cash || m_theSmena->cash->m_ID == 0)
+    if (m_closing || m_doubt || !m_theSmena->m_theConn || !m_theSmena->cash || m_theSmena->cash->m_ID == 0)
         return false;
-    const OpenRow row = readOpenRow(m_theSmena->m_theConn, m_theSmena->cash->m_ID, m_theSmena->DEPART, m_theSmena->NUMBER,
-                                    m_theSmena->SMENA_NUMBER);
-    if (!row.zInDoubt)
+    const int cashId = m_theSmena->cash->m_ID;
+    DbQuery query(m_theSmena->m_theConn);
+    if (DbExecSQL(&query, kOpenDoubtSql.arg(cashId).arg(m_theSmena->DEPART).arg(m_theSmena->NUMBER), 1, 0) != 0
+        || query.isEmpty())
         return false;
+    query.first();
+    const int shiftNumber = DbGetInt(&query, QStringLiteral("smena_number"));
+    // A register identified only after the start has its open shift read here: the
+    // Z's doubt is that shift's.
+    if (m_theSmena->SMENA_NUMBER == 0) {
+        m_theSmena->SMENA_NUMBER = shiftNumber;
+        m_theSmena->numbering = readOpenRow(m_theSmena->m_theConn, cashId, m_theSmena->DEPART, m_theSmena->NUMBER, shiftNumber).numbering;
+    } else if (m_theSmena->SMENA_NUMBER != shiftNumber) {
+        return false;
+    }
     m_query.setConnection(m_theSmena->m_theConn);
-    m_asked = ClosingAsked{m_theSmena->cash->m_ID, m_theSmena->DEPART, m_theSmena->NUMBER, m_theSmena->SMENA_NUMBER, 0};
-    m_registerBefore = *row.zInDoubt;
+    m_asked = ClosingAsked{cashId, m_theSmena->DEPART, m_theSmena->NUMBER, shiftNumber, 0};
+    m_registerBefore = int(DbGetInt(&query, QStringLiteral("z_in_doubt")));
     m_counterKnown = false;
     m_doubt = InDoubt::Unknown;
     m_context.journal.Record(kRecordMessage, QStringLiteral("Z-отчет смены %1 был отправлен кассе до перезапуска программы, "
                                                             "его исход неизвестен: чеки не печатаются, пока он не выяснен")
-                                                 .arg(m_asked.shiftNumber));
+                                                 .arg(shiftNumber));
     return true;
+}
+
+bool CWorksmenaClose3::RowKeepsDoubt() const
+{
+    if (!m_theSmena || !m_theSmena->m_theConn)
+        return false;
+    DbQuery query(m_theSmena->m_theConn);
+    // Unreadable: no receipt goes on a guess either.
+    if (DbExecSQL(&query, kRowDoubtSql.arg(m_theSmena->DEPART).arg(m_theSmena->NUMBER), 1, 0) != 0)
+        return true;
+    return !query.isEmpty();
 }
 
 CWorksmenaClose3::RegisterSays CWorksmenaClose3::askRegister(int before)

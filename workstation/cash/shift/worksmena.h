@@ -267,6 +267,9 @@ public:
     // before the program ended, its outcome never heard) is in doubt again, to be
     // settled before a receipt. True when one was.
     bool RestoreDoubt();
+    // Whether an open shift of the workplace keeps a Z in doubt in its row, restored
+    // here or not (the register not identified yet): receipts wait for it either way.
+    bool RowKeepsDoubt() const;
     std::optional<InDoubt> Doubt() const { return m_doubt; }
 
 protected:

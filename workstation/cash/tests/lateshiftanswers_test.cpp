@@ -358,12 +358,13 @@ TEST_F(LateShiftTest, AZInDoubtOfADatabaseNumberedShiftIsSettledAfterARestart)
         int registerZ;                            // after the next Z
     } cases[] = {
         {"printed as it went", "203 gone\n", "", std::nullopt,
-         "Касса напечатала Z-отчет до отключения. Смена закрыта и в базе.", "closed|1000,1000|-", 42},
+         "Касса напечатала Z-отчет смены до перезапуска программы. Смена закрыта и в базе.", "closed|1000,1000|-", 42},
         {"left unprinted and unanswered", "203 silent\n", "", std::nullopt,
-         "Касса не напечатала Z-отчет до отключения. Смена остается открытой.", "open|1000,0|-", 42},
+         "Касса не напечатала Z-отчет смены до перезапуска программы. Смена остается открытой.", "open|1000,0|-", 42},
         {"the register cannot say, the operator says printed", "203 gone\n", "222 error Нет связи\n", platform::MsgYes,
-         "Касса напечатала Z-отчет до отключения. Смена закрыта и в базе.", "closed|1000,1000|-", 42},
-        // Its counter unread, it stays in doubt: the next Z asks the register again.
+         "Касса напечатала Z-отчет смены до перезапуска программы. Смена закрыта и в базе.", "closed|1000,1000|-", 42},
+        // Not even identified at the start: it stays in doubt, and the next Z, the
+        // register identified, asks it again.
         {"the register cannot say yet", "203 gone\n", "222 error Нет связи\n217 error Нет бумаги\n", std::nullopt,
          "", "open|1000,0|41", 42},
     };
@@ -402,20 +403,25 @@ TEST_F(LateShiftTest, AZInDoubtOfADatabaseNumberedShiftIsSettledAfterARestart)
         if (c.asked)
             m_ui.buttons.push_back(*c.asked);
         restart(c.back);
-        ASSERT_EQ(1, m_cash->Cash().m_ID);
-        if (!c.told.isEmpty()) {
+        const bool settled = !c.told.isEmpty();
+        if (settled) {
+            ASSERT_EQ(1, m_cash->Cash().m_ID);
             const QString told = QStringLiteral("information\tПоздний ответ кассы\t") + c.told;
             ASSERT_TRUE(testsupport::waitUntil([&] { return shown(told); })) << m_ui.lines.join(u'\n').toStdString();
-        } else {
-            ASSERT_TRUE(testsupport::waitUntil([&] { return journalled(QStringLiteral("Z-отчет смены 41 не выяснен")) > 0; }));
         }
         EXPECT_EQ(c.settled, shift41());
-        const bool settled = !c.told.isEmpty();
         EXPECT_EQ(settled, m_turn->Busy(RegisterTurn::Asker::Receipt).kind != RegisterTurn::Blocker::Kind::ShiftCloseInDoubt);
         EXPECT_EQ(42 - int(c.z.contains("silent")), registerShift());
 
         // The next Z: none on a shift closed, printed once on one left open.
         script("");
+        if (!settled) {
+            struct Cancel : CashlistChooser {
+                std::optional<CashlistRow> Choose(int, int) override { return std::nullopt; }
+            } cancel;
+            m_cash->Actions().CashAccessClick(cancel);
+            ASSERT_EQ(1, m_cash->Cash().m_ID);
+        }
         m_ui.lines.clear();
         m_ui.buttons = {platform::MsgYes};
         EXPECT_EQ(ShiftActions::Outcome::Done, run(cashcmd::kReport));
