@@ -532,7 +532,8 @@ TEST_F(TFormPaysTest, OtherShiftDialogKinds)
 TEST_F(TFormPaysTest, AnotherDaysShiftIsItsRegistersAcrossAnOffsetChange)
 {
     const QString rows = QStringLiteral("delete from report_mc12 where mc12_number = 'Тест списка'");
-    const QString offset = m_fake.main.execute(QStringLiteral("select time_offset from config")).rows.at(0).at(0).value_or(QString());
+    const QString offset
+        = m_fake.main.execute(QStringLiteral("select time_offset from config")).rows.at(0).at(0).value_or(QString());
     const auto restore = qScopeGuard([&] {
         m_fake.main.execute(rows);
         m_fake.main.execute(QStringLiteral("update config set time_offset = ") + offset);

@@ -653,13 +653,14 @@ bool CWorksmenaClose3::keepDoubt(std::optional<int> registerBefore)
 {
     DbQuery query(m_query.connection());
     const QString value = registerBefore ? QString::number(*registerBefore) : QStringLiteral("NULL");
-    if (DbExecSQL(&query, kDoubtSql.arg(value).arg(m_asked.cashId).arg(m_asked.depart).arg(m_asked.number).arg(m_asked.shiftNumber),
-                  0, 1)
+    if (DbExecSQL(&query,
+                  kDoubtSql.arg(value).arg(m_asked.cashId).arg(m_asked.depart).arg(m_asked.number).arg(m_asked.shiftNumber), 0, 1)
         == 0)
         return true;
-    m_context.journal.Record(kRecordError, QStringLiteral("CWorksmenaClose3: состояние Z-отчета смены %1 не записано: %2")
-                                               .arg(m_asked.shiftNumber)
-                                               .arg(DbLastError(&query)));
+    m_context.journal.Record(kRecordError,
+                             QStringLiteral("CWorksmenaClose3: состояние Z-отчета смены %1 не записано: %2")
+                                 .arg(m_asked.shiftNumber)
+                                 .arg(DbLastError(&query)));
     return false;
 }
 
@@ -684,7 +685,8 @@ bool CWorksmenaClose3::RestoreDoubt()
     // Z's doubt is that shift's.
     if (m_theSmena->SMENA_NUMBER == 0) {
         m_theSmena->SMENA_NUMBER = shiftNumber;
-        m_theSmena->numbering = readOpenRow(m_theSmena->m_theConn, cashId, m_theSmena->DEPART, m_theSmena->NUMBER, shiftNumber).numbering;
+        m_theSmena->numbering
+            = readOpenRow(m_theSmena->m_theConn, cashId, m_theSmena->DEPART, m_theSmena->NUMBER, shiftNumber).numbering;
     } else if (m_theSmena->SMENA_NUMBER != shiftNumber) {
         return false;
     }
@@ -693,9 +695,10 @@ bool CWorksmenaClose3::RestoreDoubt()
     m_registerBefore = int(DbGetInt(&query, QStringLiteral("z_in_doubt")));
     m_counterKnown = false;
     m_doubt = InDoubt::Unknown;
-    m_context.journal.Record(kRecordMessage, QStringLiteral("Z-отчет смены %1 был отправлен кассе до перезапуска программы, "
-                                                            "его исход неизвестен: чеки не печатаются, пока он не выяснен")
-                                                 .arg(shiftNumber));
+    m_context.journal.Record(kRecordMessage,
+                             QStringLiteral("Z-отчет смены %1 был отправлен кассе до перезапуска программы, "
+                                            "его исход неизвестен: чеки не печатаются, пока он не выяснен")
+                                 .arg(shiftNumber));
     return true;
 }
 
@@ -811,9 +814,9 @@ LateOutcome CWorksmenaClose3::SettleDoubt()
         // stays for the register's next return or the Z.
         const ElReport report = runElReport(m_context);
         if (report.run != 0 || report.code != 0) {
-            m_context.journal.Record(kRecordError,
-                                     QStringLiteral("Z-отчет смены %1 не выяснен: касса не сообщила показания счетчика")
-                                         .arg(shiftNumber));
+            m_context.journal.Record(
+                kRecordError,
+                QStringLiteral("Z-отчет смены %1 не выяснен: касса не сообщила показания счетчика").arg(shiftNumber));
             return LateOutcome::NothingAwaited;
         }
         m_asked.counterSum = report.sum;

@@ -365,8 +365,8 @@ TEST_F(LateShiftTest, AZInDoubtOfADatabaseNumberedShiftIsSettledAfterARestart)
          "Касса напечатала Z-отчет смены до перезапуска программы. Смена закрыта и в базе.", "closed|1000,1000|-", 42},
         // Not even identified at the start: it stays in doubt, and the next Z, the
         // register identified, asks it again.
-        {"the register cannot say yet", "203 gone\n", "222 error Нет связи\n217 error Нет бумаги\n", std::nullopt,
-         "", "open|1000,0|41", 42},
+        {"the register cannot say yet", "203 gone\n", "222 error Нет связи\n217 error Нет бумаги\n", std::nullopt, "",
+         "open|1000,0|41", 42},
     };
     const auto shift41 = [&] {
         return value("SELECT concat_ws('|', (SELECT if(max(restend_mrv) IS NULL, 'open', 'closed') FROM report_mc12"

@@ -125,7 +125,8 @@ TEST_F(OperatorReportTest, OneBlockPerRegisterWithTheShiftsTotalsInEach)
 // now; a shift of the same number another day (register 83) stays out of it.
 TEST_F(OperatorReportTest, TheShiftIsItsRowsAcrossAnOffsetChange)
 {
-    const QString offset = m_connection.execute(QStringLiteral("select time_offset from config")).rows.at(0).at(0).value_or(QString());
+    const QString offset
+        = m_connection.execute(QStringLiteral("select time_offset from config")).rows.at(0).at(0).value_or(QString());
     const auto restore = qScopeGuard([&] { s_db->exec("UPDATE config SET time_offset = " + offset.toUtf8(), "winzelk"); });
     ASSERT_TRUE(s_db->exec("UPDATE payments SET oper_dt = '2026-04-05 17:30:00' WHERE wp_depart = 8", "winzelk"));
     ASSERT_TRUE(s_db->exec("INSERT INTO payments (id, cash_id, wp_depart, wp_number, smena_number, oper_dt, pay_code, "

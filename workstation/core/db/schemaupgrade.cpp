@@ -185,7 +185,8 @@ std::vector<WantedColumn> WantedColumns(const QString& mainDatabase, const QStri
     // The office's day that named an outgoing telegram's file: its answers are found
     // by it after the office's offset changed.
     if (!tlgDatabase.isEmpty())
-        columns.push_back({tlgDatabase, QStringLiteral("tlg"), QStringLiteral("file_day"), QStringLiteral("char(4) NULL DEFAULT NULL")});
+        columns.push_back(
+            {tlgDatabase, QStringLiteral("tlg"), QStringLiteral("file_day"), QStringLiteral("char(4) NULL DEFAULT NULL")});
     return columns;
 }
 

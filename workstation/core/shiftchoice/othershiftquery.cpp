@@ -32,9 +32,10 @@ QString OtherShiftQuery::ListSql(const WorkstationSettings& s, int kind, const Q
         // The shift's operators come along: the caption of the shown shift names them.
         const QString operators = QStringLiteral("group_concat(DISTINCT p.oper_name ORDER BY p.oper_name SEPARATOR ', ')");
         QString sql = QStringLiteral(" select r.cash_id, r.smena_number, ifnull((select ") + operators
-            + QStringLiteral(" from payments as p where p.wp_depart = ") + depart + QStringLiteral(" and p.wp_number = ")
-            + number + QStringLiteral(" and p.smena_number = r.smena_number and p.cash_id = r.cash_id), r.oper_name) as oper_name from report_mc12 as r where r.depart = ") + depart
-            + QStringLiteral(" and r.number = ") + number + QStringLiteral(" and ")
+            + QStringLiteral(" from payments as p where p.wp_depart = ") + depart + QStringLiteral(" and p.wp_number = ") + number
+            + QStringLiteral(" and p.smena_number = r.smena_number and p.cash_id = r.cash_id), r.oper_name) as oper_name from "
+                             "report_mc12 as r where r.depart = ")
+            + depart + QStringLiteral(" and r.number = ") + number + QStringLiteral(" and ")
             + SqlDayRange(QStringLiteral("r.smena_date"), date);
         // Payments taken with no register belong to no shift row: the office's day of
         // their shift's start is all that places them.
@@ -48,8 +49,8 @@ QString OtherShiftQuery::ListSql(const WorkstationSettings& s, int kind, const Q
     }
     return QStringLiteral(" select DISTINCT oper_id, operators.name as oper_name   from ") + quoteIdentifier(s.tlgDatabaseName)
         + QStringLiteral(".tlg left join ") + quoteIdentifier(s.databaseName)
-        + QStringLiteral(".operators on operators.id = tlg.oper_id where os =") + depart + QStringLiteral(" and tws =")
-        + number + QStringLiteral(" and ") + OfficeDayRangeSql(QStringLiteral("tlg.oper_dt"), date, s.databaseName);
+        + QStringLiteral(".operators on operators.id = tlg.oper_id where os =") + depart + QStringLiteral(" and tws =") + number
+        + QStringLiteral(" and ") + OfficeDayRangeSql(QStringLiteral("tlg.oper_dt"), date, s.databaseName);
 }
 
 QStringList OtherShiftQuery::Fill(const QDate& date, bool autoSelect)

@@ -165,8 +165,9 @@ void TlgFileExchange::WriteTlgFile(int tlgId)
                       + QStringLiteral(", DATETIME = DATETIME where id = ") + id,
                   0, 1)
         != 0)
-        m_journal.Record(kRecordError, QStringLiteral("День файла ТЛГ с ID=") + id + QStringLiteral(" не записан: ")
-                                           + DbLastError(&m_tlgQuery));
+        m_journal.Record(kRecordError,
+                         QStringLiteral("День файла ТЛГ с ID=") + id + QStringLiteral(" не записан: ")
+                             + DbLastError(&m_tlgQuery));
     // Queued only once the file is there: a row at 0 always has its file.
     if (DbExecSQL(&m_tlgQuery, TlgQueueStatement(tlgId), 0, 1) != 0)
         journalAndMessage(QStringLiteral("Ошибка записи времени передачи в ТЛГ с ID=") + id);

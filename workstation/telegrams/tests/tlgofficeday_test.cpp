@@ -99,14 +99,13 @@ TEST_F(TlgOfficeDayTest, AnAnswerFindsItsTelegramAfterTheOffsetChanged)
         const char* file;
     };
     const Case cases[] = {
-        {7, -5, "2026-12-12 17:30:00", "1213U005"},
-        {-5, 7, "2026-12-13 04:30:00", "1212U005"},
-        {7, 12, "2026-12-12 16:59:00", "1212U005"},
-        {-12, 12, "2026-12-13 11:00:00", "1212U005"},
+        {7, -5, "2026-12-12 17:30:00", "1213U005"}, {-5, 7, "2026-12-13 04:30:00", "1212U005"},
+        {7, 12, "2026-12-12 16:59:00", "1212U005"}, {-12, 12, "2026-12-13 11:00:00", "1212U005"},
         {0, 0, "2026-12-12 23:59:00", "1212U005"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 -> %2, %3").arg(c.offsetThen).arg(c.offsetNow).arg(QLatin1String(c.stored)).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 -> %2, %3").arg(c.offsetThen).arg(c.offsetNow).arg(QLatin1String(c.stored)).toStdString());
         ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
         QDir(out(QString())).removeRecursively();
         setOffset(c.offsetThen);
@@ -122,8 +121,9 @@ TEST_F(TlgOfficeDayTest, AnAnswerFindsItsTelegramAfterTheOffsetChanged)
         EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select count(*) from tlg where file_day = '%1'").arg(file.left(4))));
         setOffset(c.offsetNow);
         // The day the list's cancel names the file by.
-        EXPECT_EQ(file.left(4), value(QStringLiteral("select file_date_send from (select ") + TlgListComputedColumnsSql()
-                                      + QStringLiteral(" from tlg where id=%1) as shown").arg(id)));
+        EXPECT_EQ(file.left(4),
+                  value(QStringLiteral("select file_date_send from (select ") + TlgListComputedColumnsSql()
+                        + QStringLiteral(" from tlg where id=%1) as shown").arg(id)));
         ASSERT_TRUE(testsupport::writeFile(out(file.left(4) + u'/' + file + QStringLiteral(".017")), "X"));
         m_exchange->ScanOutTlgFiles();
         EXPECT_EQ(QStringLiteral("17"), value(QStringLiteral("select DAY_NUMBER from tlg where id=%1").arg(id)));

@@ -185,8 +185,9 @@ TEST_F(SchemaUpgradeTest, AnOldShiftTableAndItsArchiveGetTheNumberingColumn)
                            QStringLiteral("Схема базы: добавлен столбец z_in_doubt таблицы ") + m_old->name()
                                + QStringLiteral(".report_mc12")}));
     EXPECT_EQ(rows(shifts), before);
-    EXPECT_EQ(rows(QStringLiteral("select count(*) from report_mc12 where numbered_by_kkm is not null or z_in_doubt is not null")),
-              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(
+        rows(QStringLiteral("select count(*) from report_mc12 where numbered_by_kkm is not null or z_in_doubt is not null")),
+        QStringList{QStringLiteral("0")});
     EXPECT_EQ(0, DbExecSQL(&m_query, QStringLiteral("insert into report_mc12_arch select * from report_mc12"), 0, 1))
         << DbLastError(&m_query).toStdString();
 
