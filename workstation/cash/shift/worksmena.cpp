@@ -56,8 +56,9 @@ const QString kDoubtSql = QStringLiteral("UPDATE winzelk.report_mc12 SET z_in_do
 const QString kOpenDoubtSql = QStringLiteral("SELECT smena_number, z_in_doubt FROM winzelk.report_mc12 WHERE cash_id=%1 and "
                                              "depart=%2 and number=%3 and z_in_doubt is not null and restend_mrv is null and "
                                              "restend_agents is null ORDER BY mc12_id DESC LIMIT 1");
-const QString kRowDoubtSql = QStringLiteral("SELECT mc12_id FROM winzelk.report_mc12 WHERE depart=%1 and number=%2 and "
-                                            "z_in_doubt is not null and restend_mrv is null and restend_agents is null LIMIT 1");
+const QString kRowDoubtSql
+    = QStringLiteral("SELECT mc12_id FROM winzelk.report_mc12 WHERE depart=%1 and number=%2 and "
+                     "z_in_doubt is not null and restend_mrv is null and restend_agents is null%3 LIMIT 1");
 const QString kKm6RowSql = QStringLiteral("SELECT smena_number FROM winzelk.report_km6 WHERE cash_id =%1 and depart=%2 and "
                                           "number=%3 and smena_number =%4");
 QString money(double value)
@@ -708,7 +709,11 @@ bool CWorksmenaClose3::RowKeepsDoubt() const
         return false;
     DbQuery query(m_theSmena->m_theConn);
     // Unreadable: no receipt goes on a guess either.
-    if (DbExecSQL(&query, kRowDoubtSql.arg(m_theSmena->DEPART).arg(m_theSmena->NUMBER), 1, 0) != 0)
+    // The identified register's shift only: another register's doubt is settled with
+    // that register and holds no receipt of this one. None identified: any of the workplace.
+    const int cashId = m_theSmena->CashId();
+    const QString ofRegister = cashId == 0 ? QString() : QStringLiteral(" and cash_id=%1").arg(cashId);
+    if (DbExecSQL(&query, kRowDoubtSql.arg(m_theSmena->DEPART).arg(m_theSmena->NUMBER).arg(ofRegister), 1, 0) != 0)
         return true;
     return !query.isEmpty();
 }
