@@ -146,6 +146,7 @@ bool PaymentsListCore::Start()
 void PaymentsListCore::SelectCurrentShift()
 {
     m_selection.number = CurrentShiftNumber();
+    m_selection.cashId = m_selection.number != 0 ? m_services.cashDesk.Register().cashId : 0;
     m_selection.dateKey = m_services.cashDesk.Oper().operD;
     m_selection.operName = m_services.cashDesk.Oper().operName;
     m_currentShift = true;

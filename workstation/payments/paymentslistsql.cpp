@@ -1,5 +1,6 @@
 #include "workstation/payments/paymentslistsql.h"
 #include "workstation/core/db/officetime.h"
+#include "workstation/core/db/shiftpayments.h"
 
 #include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/money/moneytext.h"
@@ -81,6 +82,8 @@ const char kTotalsHead[]
 
 QString shiftCondition(const ShiftSelection& shift, const WorkplaceKey& workplace, const QString& separator)
 {
+    if (shift.cashId != 0)
+        return ShiftPaymentsSql({}, shift.cashId, workplace.depart, workplace.number, shift.number);
     return QStringLiteral("smena_number = ") + QString::number(shift.number) + QStringLiteral(" and ") + separator
         + QStringLiteral("wp_depart = ") + QString::number(workplace.depart) + QStringLiteral(" and ") + separator
         + QStringLiteral("wp_number = ") + QString::number(workplace.number) + QStringLiteral(" and ")

@@ -14,6 +14,9 @@ struct ShiftSelection {
     QString dateKey;     // "yyyymmdd"
     QString displayDate; // "dd.mm.yyyy", set by the other-shift dialog only
     QString operName;
+    // The shift's register: its payments are the shift's own, whatever day their
+    // stored times read as now. 0 (no register): the shift's number on its day.
+    int cashId = 0;
 };
 
 // The workplace a list belongs to ([COMMON] WorkPlaceDepart / WorkPlaceNumber).

@@ -8,6 +8,7 @@
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/core/shiftchoice/othershiftquery.h"
+#include "workstation/core/shiftchoice/widgets/tfselectothersmena.h"
 #include "workstation/payments/payrowactions.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/tests/cashfakes.h"
@@ -30,6 +31,7 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QItemSelectionModel>
@@ -39,6 +41,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
@@ -519,6 +522,71 @@ TEST_F(TFormPaysTest, OtherShiftDialogKinds)
     EXPECT_TRUE(uiSaid(QStringLiteral("Ошибка выбора смены")));
     EXPECT_EQ(telegrams.displayDate, QStringLiteral("03.03.2030"));
     EXPECT_TRUE(telegrams.dateKey.isEmpty());
+}
+
+// Two registers of the workplace each ran a shift 78 that the office began just after
+// its midnight of 03.03 (stored 17:30 of 03.03 on a server in UTC). Chosen in the
+// dialog by its row's day, each shift shows its own register's payments and totals,
+// whatever offset the office has now: its payments are chosen by the shift, never by
+// a day re-derived from their stored times.
+TEST_F(TFormPaysTest, AnotherDaysShiftIsItsRegistersAcrossAnOffsetChange)
+{
+    const QString rows = QStringLiteral("delete from report_mc12 where mc12_number = 'Тест списка'");
+    const QString offset
+        = m_fake.main.execute(QStringLiteral("select time_offset from config")).rows.at(0).at(0).value_or(QString());
+    const auto restore = qScopeGuard([&] {
+        m_fake.main.execute(rows);
+        m_fake.main.execute(QStringLiteral("update config set time_offset = ") + offset);
+    });
+    m_fake.main.execute(rows);
+    m_fake.main.execute(QStringLiteral(
+        "insert into report_mc12 (mc12_number, cash_id, depart, number, smena_date, smena_number, oper_name) values "
+        "('Тест списка', 1, 1, 1, '2030-03-04', 78, 'Первая'), ('Тест списка', 2, 1, 1, '2030-03-04', 78, 'Вторая')"));
+    m_fake.main.execute(QStringLiteral(
+        "insert into payments (wp_depart, wp_number, oper_name, oper_dt, smena_number, cash_id, pay_code, pay_source, "
+        "pay_source_number, pay_dt, pay_cost, client_name) values "
+        "(1, 1, 'Первая', '2030-03-03 17:30:00', 78, 1, 20, 1, 21, '2030-03-03 17:40:00', 5000, 'Тест списка'),"
+        "(1, 1, 'Первая', '2030-03-03 17:30:00', 78, 1, 20, 1, 22, '2030-03-04 04:50:00', 10000, 'Тест списка'),"
+        "(1, 1, 'Вторая', '2030-03-03 17:30:00', 78, 2, 20, 1, 23, '2030-03-03 18:00:00', 2000, 'Тест списка')"));
+    TFormPays* form = m_list->ShowList(nullptr);
+    ASSERT_NE(nullptr, form);
+    const struct {
+        int cashId;
+        int payments;
+        QString totals; // the "Платежи" panel
+    } shifts[] = {
+        {1, 2, QStringLiteral("Платежи: нал. 2 = 150.00;  безнал. 0 = 0.00")},
+        {2, 1, QStringLiteral("Платежи: нал. 1 = 20.00;  безнал. 0 = 0.00")},
+    };
+    for (int hours : {7, -5, 12, -12, 0}) {
+        SCOPED_TRACE(hours);
+        m_fake.main.execute(QStringLiteral("update config set time_offset = %1").arg(hours));
+        OtherShiftChoice stored;
+        TF_SelectOtherSmena dialog(m_ui, m_fake.main, m_fake.settings, kOtherShiftOfPayments, true, stored);
+        auto* day = dialog.findChild<QDateEdit*>(QStringLiteral("CB_oper_d"));
+        auto* list = dialog.findChild<QComboBox*>(QStringLiteral("CB_Smena"));
+        ASSERT_TRUE(day && list);
+        day->setDate(QDate(2030, 3, 4));
+        ASSERT_EQ(2, list->count());
+        EXPECT_EQ(QStringLiteral("78 (касса 1)"), list->itemText(0));
+        EXPECT_EQ(QStringLiteral("78 (касса 2)"), list->itemText(1));
+        for (int row = 0; row < 2; ++row) {
+            list->setCurrentIndex(row);
+            EXPECT_EQ(shifts[row].cashId, stored.cashId);
+            EXPECT_EQ(78, stored.number);
+            // As the list's "Другая.." hands the choice over.
+            form->Core().SelectShift(
+                ShiftSelection{stored.number, stored.dateKey, stored.displayDate, stored.operName, stored.cashId});
+            EXPECT_EQ(shifts[row].payments, form->Grid()->model()->rowCount());
+            EXPECT_EQ(shifts[row].totals, form->PanelText(1));
+            EXPECT_EQ(row == 0 ? QStringLiteral("Первая") : QStringLiteral("Вторая"), stored.operName);
+        }
+        // The day before and after hold neither shift.
+        for (const QDate& other : {QDate(2030, 3, 3), QDate(2030, 3, 5)}) {
+            day->setDate(other);
+            EXPECT_EQ(-1, list->findText(QStringLiteral("78"), Qt::MatchStartsWith)) << other.toString(Qt::ISODate).toStdString();
+        }
+    }
 }
 
 TEST_F(TFormPaysTest, ServicesFollowTheShiftOpenedOrClosedWhileTheListIsOpen)

@@ -1,5 +1,4 @@
 #include "workstation/cash/report/operatorreport.h"
-#include "workstation/core/db/officetime.h"
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
@@ -158,12 +157,19 @@ private:
 
 QString OperatorReportWriter::shiftCondition(const QString& alias) const
 {
+    // The shift's payments are those of the registers whose shift of that number the
+    // day's rows keep: the office's day of their stored times moves with the offset.
     const QString column = alias + QLatin1Char('.');
-    return QStringLiteral(" where ") + OfficeDayRangeSql(column + QStringLiteral("oper_dt"), m_request.date)
-        + QStringLiteral(" and (") + column + QStringLiteral("wp_depart = ") + num(m_request.depart) + QStringLiteral(") and (")
-        + column + QStringLiteral("wp_number = ") + num(m_request.number) + QStringLiteral(") and (") + column
+    const QString depart = num(m_request.depart);
+    const QString number = num(m_request.number);
+    const QString shift = num(m_request.shiftNumber);
+    return QStringLiteral(" where (") + column + QStringLiteral("wp_depart = ") + depart + QStringLiteral(") and (") + column
+        + QStringLiteral("wp_number = ") + number + QStringLiteral(") and (") + column
         + QStringLiteral("pay_code > 0) and (pay_source_number>=0) and (pay_source < 3)") + QStringLiteral(" and (") + column
-        + QStringLiteral("smena_number = ") + num(m_request.shiftNumber) + QStringLiteral(")");
+        + QStringLiteral("smena_number = ") + shift + QStringLiteral(") and ") + column
+        + QStringLiteral("cash_id in (select cash_id from report_mc12 where depart = ") + depart
+        + QStringLiteral(" and number = ") + number + QStringLiteral(" and smena_number = ") + shift + QStringLiteral(" and ")
+        + SqlDayRange(QStringLiteral("smena_date"), m_request.date) + QLatin1Char(')');
 }
 
 bool OperatorReportWriter::prepareSource()
@@ -220,10 +226,11 @@ bool OperatorReportWriter::openResults()
                      "temp_payments.client_phone,temp_payments.pay_attribute,temp_payments.pay_cost/100 as "
                      "pay_cost,format(temp_payments.pay_cost/100,2) as pay_cost_,paytypes.name as pay_name, "
                      "paytypes.attr_field_name, workplace.name as wp_name, "
-                     "temp_payments.oper_name,date_format(")
-                 + OfficeTimeSql(QStringLiteral("temp_payments.oper_dt"))
+                     "temp_payments.oper_name,")
+                 // The shift's day, not one re-derived from a stored time.
+                 + SqlCp1251Literal(m_request.date.toString(QStringLiteral("dd.MM.yyyy")))
                  + QStringLiteral(
-                     ",'%d.%m.%Y') as oper_d, temp_payments.client_type,clienttypes.name as cl_name,refundtypes.name as "
+                     " as oper_d, temp_payments.client_type,clienttypes.name as cl_name,refundtypes.name as "
                      "ref_name,refundtypes.shortname as ref_shortname,paytypes.account_length,  paytypes.phone_length,  "
                      "paytypes.attr_length,detail_list.show_expand_nominal as show_expand,if(detail_list.show_expand_nominal>0, "
                      "temp_payments.nominal_id, 0) as nominal_id_v,if(detail_list.show_expand_nominal>0, if(nominals.id is not "

@@ -98,18 +98,31 @@ void LateShiftAnswers::LateRequestGone(int command)
 
 bool LateShiftAnswers::ShiftCloseInDoubt() const
 {
-    return m_close.Doubt() == InDoubt::Unknown;
+    if (m_close.Doubt() == InDoubt::Unknown)
+        return true;
+    if (!m_close.RowKeepsDoubt())
+        return false;
+    // Kept in the row but not restored (the register was not identified at start):
+    // settled once the register can be asked.
+    if (!m_settle.isActive() && m_context.sender.IsModuleConnected(common::hubmodule::kCash))
+        m_settle.start(kSettleRetryMs);
+    return true;
 }
 
 void LateShiftAnswers::ModulesChanged()
 {
-    if (ShiftCloseInDoubt() && m_context.sender.IsModuleConnected(common::hubmodule::kCash))
+    if (m_context.sender.IsModuleConnected(common::hubmodule::kCash)
+        && (m_close.Doubt() == InDoubt::Unknown || m_close.RowKeepsDoubt()))
         m_settle.start(0);
 }
 
 void LateShiftAnswers::settleZ()
 {
-    if (!ShiftCloseInDoubt() || !m_context.sender.IsModuleConnected(common::hubmodule::kCash))
+    if (!m_context.sender.IsModuleConnected(common::hubmodule::kCash))
+        return;
+    if (!m_close.Doubt())
+        (void)m_close.RestoreDoubt();
+    if (m_close.Doubt() != InDoubt::Unknown)
         return;
     // A request at the register now (the Z asked again settles the doubt itself, an X
     // report its own): its answer must not be taken for the shift number's.
@@ -118,20 +131,22 @@ void LateShiftAnswers::settleZ()
         m_settle.start(kSettleRetryMs);
         return;
     }
+    // A doubt kept from the last run is told as the restart's, one of this run as the register's going.
+    const QString before = m_atStart ? QStringLiteral("смены до перезапуска программы") : QStringLiteral("до отключения");
     switch (m_close.SettleDoubt()) {
     case LateOutcome::NothingAwaited:
         return;
     case LateOutcome::Refused:
         m_cash.ShowShiftChanged(true);
-        tell(QStringLiteral("Касса не напечатала Z-отчет до отключения. Смена остается открытой."), false);
+        tell(QStringLiteral("Касса не напечатала Z-отчет %1. Смена остается открытой.").arg(before), false);
         break;
     case LateOutcome::Recorded:
         m_cash.ShowShiftChanged(false);
-        tell(QStringLiteral("Касса напечатала Z-отчет до отключения. Смена закрыта и в базе."), false);
+        tell(QStringLiteral("Касса напечатала Z-отчет %1. Смена закрыта и в базе.").arg(before), false);
         break;
     case LateOutcome::NotRecorded:
         m_cash.ShowShiftChanged(false);
-        tell(QStringLiteral("Касса напечатала Z-отчет до отключения, но в базе смена закрыта не полностью: см. журнал."), true);
+        tell(QStringLiteral("Касса напечатала Z-отчет %1, но в базе смена закрыта не полностью: см. журнал.").arg(before), true);
         break;
     }
     m_hooks.ShiftChanged();
@@ -139,6 +154,14 @@ void LateShiftAnswers::settleZ()
 
 void LateShiftAnswers::SettleAtStart()
 {
+    // A Z whose outcome the last run never heard is in doubt again: receipts wait,
+    // and it is settled as soon as the register can be asked.
+    if (m_close.RestoreDoubt() || m_close.RowKeepsDoubt()) {
+        m_atStart = true;
+        settleZ();
+        m_atStart = false;
+        return;
+    }
     switch (m_close.SettlePrintedBefore()) {
     case LateOutcome::NothingAwaited:
     case LateOutcome::Refused:

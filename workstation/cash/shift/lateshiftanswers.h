@@ -31,7 +31,8 @@ public:
     // A module came or went: the register back after going with a Z settles it.
     void ModulesChanged();
     // The start found the shift open: a Z the register printed before the program
-    // ended closes it in the database now, before a receipt.
+    // ended closes it in the database now, before a receipt; a Z its row keeps in
+    // doubt is settled as the register is back, and receipts wait for it.
     void SettleAtStart();
 
 private:
@@ -43,8 +44,10 @@ private:
     CWorksmenaClose3& m_close;
     ICash& m_cash;
     CashMenuHooks& m_hooks;
-    // Settles from the event loop, not inside the hub's hand-over of the change.
-    QTimer m_settle;
+    // Settles from the event loop, not inside the hub's hand-over of the change;
+    // started also by the receipts' check of a Z kept in doubt.
+    mutable QTimer m_settle;
+    bool m_atStart = false;
 };
 
 } // namespace workstation

@@ -50,6 +50,15 @@ const QString kNumberingSql
 const QString kOpenShiftRowSql
     = QStringLiteral("SELECT * FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and number=%3 and "
                      "smena_number=%4 and restend_mrv is null and restend_agents is null ORDER BY mc12_id DESC LIMIT 1");
+// A Z in doubt kept with its shift, whether the row is open still or closed by then.
+const QString kDoubtSql = QStringLiteral("UPDATE winzelk.report_mc12 SET z_in_doubt=%1 WHERE cash_id=%2 and depart=%3 and "
+                                         "number=%4 and smena_number=%5");
+const QString kOpenDoubtSql = QStringLiteral("SELECT smena_number, z_in_doubt FROM winzelk.report_mc12 WHERE cash_id=%1 and "
+                                             "depart=%2 and number=%3 and z_in_doubt is not null and restend_mrv is null and "
+                                             "restend_agents is null ORDER BY mc12_id DESC LIMIT 1");
+const QString kRowDoubtSql
+    = QStringLiteral("SELECT mc12_id FROM winzelk.report_mc12 WHERE depart=%1 and number=%2 and "
+                     "z_in_doubt is not null and restend_mrv is null and restend_agents is null%3 LIMIT 1");
 const QString kKm6RowSql = QStringLiteral("SELECT smena_number FROM winzelk.report_km6 WHERE cash_id =%1 and depart=%2 and "
                                           "number=%3 and smena_number =%4");
 QString money(double value)
@@ -568,6 +577,10 @@ int CWorksmenaClose3::Close()
 {
     m_query.setConnection(m_theSmena->m_theConn);
     Log(QStringLiteral("CWorksmenaClose3::Close"));
+    // A Z its row keeps in doubt is in doubt now too, even where the start could not
+    // restore it (the register not identified then).
+    if (!m_doubt)
+        (void)RestoreDoubt();
     m_closing = true;
     const auto closingEnds = qScopeGuard([this] { m_closing = false; });
     // Asked before every Z: a Z printed as the register went, or as the program was
@@ -589,16 +602,27 @@ int CWorksmenaClose3::Close()
     // The Z report leaves the counter as it was read; its late answer closes this
     // shift of this register, whatever is identified or open by then.
     m_asked = ClosingAsked{m_theSmena->cash->m_ID, m_theSmena->DEPART, m_theSmena->NUMBER, m_theSmena->SMENA_NUMBER, report.sum};
-    m_doubt.reset();
+    m_counterKnown = true;
     if (printedBefore) {
+        m_doubt.reset();
         m_theSmena->cash->ShowShiftChanged(false);
-        return closed();
+        const int result = closed();
+        doubtSettled();
+        return result;
     }
+    // Kept before it goes: a restart while its outcome is unknown must still settle it.
+    if (!keepDoubt(m_registerNow)) {
+        errorBox(m_context.ui, QStringLiteral("Z-отчет не выполнен: не удалось записать в базу отправку Z-отчета кассе"));
+        return 1;
+    }
+    m_registerBefore = m_registerNow;
     // Awaited from the send on, as for the opening: the Z's late answer may come
     // while the box that says the wait ran out is still open.
     m_doubt = InDoubt::Awaited;
     const int result = CWorksmenaClose2::Close();
     settle(m_doubt, result);
+    if (!m_doubt)
+        doubtSettled();
     if (result != 0)
         Log(QStringLiteral("CWorksmenaClose3::Close: Ошибка при закрытии рабочей смены"));
     return result;
@@ -626,7 +650,75 @@ int CWorksmenaClose3::closed()
     return update_km6(m_asked);
 }
 
-CWorksmenaClose3::RegisterSays CWorksmenaClose3::askRegister()
+bool CWorksmenaClose3::keepDoubt(std::optional<int> registerBefore)
+{
+    DbQuery query(m_query.connection());
+    const QString value = registerBefore ? QString::number(*registerBefore) : QStringLiteral("NULL");
+    if (DbExecSQL(&query,
+                  kDoubtSql.arg(value).arg(m_asked.cashId).arg(m_asked.depart).arg(m_asked.number).arg(m_asked.shiftNumber), 0, 1)
+        == 0)
+        return true;
+    m_context.journal.Record(kRecordError,
+                             QStringLiteral("CWorksmenaClose3: состояние Z-отчета смены %1 не записано: %2")
+                                 .arg(m_asked.shiftNumber)
+                                 .arg(DbLastError(&query)));
+    return false;
+}
+
+void CWorksmenaClose3::doubtSettled()
+{
+    m_doubt.reset();
+    (void)keepDoubt(std::nullopt);
+}
+
+bool CWorksmenaClose3::RestoreDoubt()
+{
+    if (m_closing || m_doubt || !m_theSmena->m_theConn || !m_theSmena->cash || m_theSmena->cash->m_ID == 0)
+        return false;
+    const int cashId = m_theSmena->cash->m_ID;
+    DbQuery query(m_theSmena->m_theConn);
+    if (DbExecSQL(&query, kOpenDoubtSql.arg(cashId).arg(m_theSmena->DEPART).arg(m_theSmena->NUMBER), 1, 0) != 0
+        || query.isEmpty())
+        return false;
+    query.first();
+    const int shiftNumber = DbGetInt(&query, QStringLiteral("smena_number"));
+    // A register identified only after the start has its open shift read here: the
+    // Z's doubt is that shift's.
+    if (m_theSmena->SMENA_NUMBER == 0) {
+        m_theSmena->SMENA_NUMBER = shiftNumber;
+        m_theSmena->numbering
+            = readOpenRow(m_theSmena->m_theConn, cashId, m_theSmena->DEPART, m_theSmena->NUMBER, shiftNumber).numbering;
+    } else if (m_theSmena->SMENA_NUMBER != shiftNumber) {
+        return false;
+    }
+    m_query.setConnection(m_theSmena->m_theConn);
+    m_asked = ClosingAsked{cashId, m_theSmena->DEPART, m_theSmena->NUMBER, shiftNumber, 0};
+    m_registerBefore = int(DbGetInt(&query, QStringLiteral("z_in_doubt")));
+    m_counterKnown = false;
+    m_doubt = InDoubt::Unknown;
+    m_context.journal.Record(kRecordMessage,
+                             QStringLiteral("Z-отчет смены %1 был отправлен кассе до перезапуска программы, "
+                                            "его исход неизвестен: чеки не печатаются, пока он не выяснен")
+                                 .arg(shiftNumber));
+    return true;
+}
+
+bool CWorksmenaClose3::RowKeepsDoubt() const
+{
+    if (!m_theSmena || !m_theSmena->m_theConn)
+        return false;
+    DbQuery query(m_theSmena->m_theConn);
+    // Unreadable: no receipt goes on a guess either.
+    // The identified register's shift only: another register's doubt is settled with
+    // that register and holds no receipt of this one. None identified: any of the workplace.
+    const int cashId = m_theSmena->CashId();
+    const QString ofRegister = cashId == 0 ? QString() : QStringLiteral(" and cash_id=%1").arg(cashId);
+    if (DbExecSQL(&query, kRowDoubtSql.arg(m_theSmena->DEPART).arg(m_theSmena->NUMBER).arg(ofRegister), 1, 0) != 0)
+        return true;
+    return !query.isEmpty();
+}
+
+CWorksmenaClose3::RegisterSays CWorksmenaClose3::askRegister(int before)
 {
     const int shiftNumber = m_theSmena->SMENA_NUMBER;
     RegisterSays says;
@@ -642,6 +734,8 @@ CWorksmenaClose3::RegisterSays CWorksmenaClose3::askRegister()
             state.GetResult(code, text);
             says.number = state.shiftNumber;
             says.numberKnown = code == 0 && says.number > 0;
+            if (code == 0 && says.number >= 0)
+                says.read = says.number;
         }
     }
     // The register numbers its shifts by the Zs it printed: the shift it numbered N
@@ -651,6 +745,13 @@ CWorksmenaClose3::RegisterSays CWorksmenaClose3::askRegister()
         if (says.number == shiftNumber)
             says.z = ZOnRegister::Printed;
         else if (says.number == shiftNumber - 1)
+            says.z = ZOnRegister::NotPrinted;
+    }
+    // Whoever numbered the shift, a Z counts the register's shifts on by one.
+    if (says.z == ZOnRegister::CannotTell && before != kNotRead && says.read != kNotRead) {
+        if (says.read == before + 1)
+            says.z = ZOnRegister::Printed;
+        else if (says.read == before)
             says.z = ZOnRegister::NotPrinted;
     }
     return says;
@@ -665,7 +766,8 @@ QString CWorksmenaClose3::numberAnswerText(const RegisterSays& says)
 bool CWorksmenaClose3::zPrintedBefore(bool inDoubt)
 {
     const int shiftNumber = m_theSmena->SMENA_NUMBER;
-    const RegisterSays says = askRegister();
+    const RegisterSays says = askRegister(inDoubt ? m_registerBefore : kNotRead);
+    m_registerNow = says.read;
     if (says.z == ZOnRegister::Printed) {
         const QString text = QStringLiteral("Касса уже напечатала Z-отчет смены %1: повторное гашение не выполняется, смена "
                                             "закрывается в базе")
@@ -712,12 +814,25 @@ LateOutcome CWorksmenaClose3::SettleDoubt()
         return LateOutcome::NothingAwaited;
     m_query.setConnection(m_theSmena->m_theConn);
     const int shiftNumber = m_asked.shiftNumber;
-    const RegisterSays says = askRegister();
+    const RegisterSays says = askRegister(m_registerBefore);
     bool printed = says.z == ZOnRegister::Printed;
-    if (says.z == ZOnRegister::CannotTell) {
-        // Gone again: the doubt stays for its next return, or the Z.
-        if (!m_context.sender.IsModuleConnected(common::hubmodule::kCash))
+    // Gone again: the doubt stays for its next return, or the Z.
+    if (says.z == ZOnRegister::CannotTell && !m_context.sender.IsModuleConnected(common::hubmodule::kCash))
+        return LateOutcome::NothingAwaited;
+    if (says.z != ZOnRegister::NotPrinted && !m_counterKnown) {
+        // The counter as the Z left it, for the shift's KM-6 end; unread, the doubt
+        // stays for the register's next return or the Z.
+        const ElReport report = runElReport(m_context);
+        if (report.run != 0 || report.code != 0) {
+            m_context.journal.Record(
+                kRecordError,
+                QStringLiteral("Z-отчет смены %1 не выяснен: касса не сообщила показания счетчика").arg(shiftNumber));
             return LateOutcome::NothingAwaited;
+        }
+        m_asked.counterSum = report.sum;
+        m_counterKnown = true;
+    }
+    if (says.z == ZOnRegister::CannotTell) {
         const auto answer = m_context.ui.messageBox(
             QStringLiteral("Подтвердите"),
             QStringLiteral("Модуль кассы вернулся после отключения, не ответив на Z-отчет: касса могла напечатать Z-отчет "
@@ -728,7 +843,7 @@ LateOutcome CWorksmenaClose3::SettleDoubt()
             platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes);
         printed = answer == platform::MsgYes;
     }
-    m_doubt.reset();
+    doubtSettled();
     const QString whose = says.z == ZOnRegister::CannotTell ? QStringLiteral(" (со слов оператора)") : QString();
     if (!printed) {
         m_context.journal.Record(kRecordMessage,
@@ -767,7 +882,7 @@ LateOutcome CWorksmenaClose3::LateAnswer(int code, const QString& text)
 {
     if (m_doubt != InDoubt::Awaited)
         return LateOutcome::NothingAwaited;
-    m_doubt.reset();
+    doubtSettled();
     if (code == RegisterTurn::kRefused) {
         Log(QStringLiteral("CWorksmenaClose3::LateAnswer: Касса отказала в Z-отчете: ") + text);
         return LateOutcome::Refused;

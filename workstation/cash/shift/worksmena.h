@@ -263,6 +263,13 @@ public:
     // number saying the shift's Z was printed (the program ended before it heard),
     // the shift is closed in the database (Recorded/NotRecorded); else nothing.
     LateOutcome SettlePrintedBefore();
+    // At start, of the shift open in the database: a Z its row keeps in doubt (sent
+    // before the program ended, its outcome never heard) is in doubt again, to be
+    // settled before a receipt. True when one was.
+    bool RestoreDoubt();
+    // Whether an open shift of the workplace keeps a Z in doubt in its row, restored
+    // here or not (the register not identified yet): receipts wait for it either way.
+    bool RowKeepsDoubt() const;
     std::optional<InDoubt> Doubt() const { return m_doubt; }
 
 protected:
@@ -275,17 +282,30 @@ private:
         ZOnRegister z = ZOnRegister::CannotTell;
         bool numberKnown = false; // the register answered with its shift number
         int number = 0;
+        int read = kNotRead; // the number as answered (0: no Z yet), kNotRead when none was
     };
-    RegisterSays askRegister();
+    static constexpr int kNotRead = -1;
+    // `before`: the register's number read before a Z in doubt was sent; one more
+    // says that Z was printed, the same that it was not, whoever numbered the shift.
+    RegisterSays askRegister(int before = kNotRead);
     // What the register said of its shift number, for the operator's question.
     static QString numberAnswerText(const RegisterSays& says);
     // Whether the shift's Z was printed already: the register's shift number says, or,
     // for a Z in doubt or a shift whose numbering is not known, the operator.
     bool zPrintedBefore(bool inDoubt);
+    // The Z's doubt kept with the shift's row (the register's number before it), or
+    // cleared once its outcome is known; false (journalled) when it could not be written.
+    bool keepDoubt(std::optional<int> registerBefore);
+    void doubtSettled();
     CashContext m_context;
     DbQuery m_query;
     ClosingAsked m_asked;
     std::optional<InDoubt> m_doubt;
+    // The register's number read before the Z in doubt, and before the Z about to go.
+    int m_registerBefore = kNotRead;
+    int m_registerNow = kNotRead;
+    // Restored after a restart: the counter as the Z left it is read again.
+    bool m_counterKnown = true;
     // A Z asked for settles a doubt itself: no settlement runs inside its steps.
     bool m_closing = false;
 };

@@ -552,18 +552,19 @@ TEST_F(CashShiftTest, TheRegisterChoiceUpdatesPaymentsOnlyWhenOneIsChosen)
     ASSERT_EQ(0, m_cash->Cash().m_ID);
     ASSERT_TRUE(m_db->exec("DELETE FROM payments", "winzelk"));
     ASSERT_TRUE(m_db->exec("INSERT INTO payments (wp_depart, wp_number, oper_dt, cash_id) VALUES"
-                           " (1, 1, NOW(), 7), (1, 2, NOW(), 7)",
+                           " (1, 1, NOW(), 0), (1, 1, NOW(), 7), (1, 2, NOW(), 0), (1, 1, NOW() - INTERVAL 31 DAY, 0)",
                            "winzelk"));
     struct Cancel : CashlistChooser {
         std::optional<CashlistRow> Choose(int, int) override { return std::nullopt; }
     } cancel;
     m_cash->Actions().CashAccessClick(cancel);
     EXPECT_EQ(0, m_cash->Cash().m_ID);
-    EXPECT_EQ(QString(), value("SELECT cash_id FROM payments WHERE cash_id <> 7 LIMIT 1"));
+    EXPECT_EQ(QStringLiteral("0,7,0,0"), value("SELECT group_concat(cash_id ORDER BY id) FROM payments"));
     EXPECT_TRUE(journal().contains(
         QStringLiteral("5 cash_id='1' factory_num='106411' registr_num='0001234501' name='ККМ окна 1' status='0'")));
 
-    // What the chooser lists, and a choice that updates this workplace's payments.
+    // What the chooser lists, and a choice that gives this workplace's recent payments
+    // taken with no register the one chosen; another register's keep theirs.
     DbQuery query(&m_core->Services().connections.Main());
     const auto rows = LoadCashlist(query, 1, 1, nullptr);
     ASSERT_TRUE(rows);
@@ -576,7 +577,7 @@ TEST_F(CashShiftTest, TheRegisterChoiceUpdatesPaymentsOnlyWhenOneIsChosen)
     choose.row = rows->front();
     m_cash->Actions().CashAccessClick(choose);
     EXPECT_EQ(1, m_cash->Cash().m_ID);
-    EXPECT_EQ(QStringLiteral("1,7"), value("SELECT group_concat(cash_id ORDER BY wp_number) FROM payments"));
+    EXPECT_EQ(QStringLiteral("1,7,0,0"), value("SELECT group_concat(cash_id ORDER BY id) FROM payments"));
 }
 
 TEST_F(CashShiftTest, TheWorkplaceDialogSwitchesCashUseInTheSettingsFile)

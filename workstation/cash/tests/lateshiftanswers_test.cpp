@@ -358,6 +358,98 @@ TEST_F(LateShiftTest, AShiftTheDatabaseNumberedGetsItsZAfterARestart)
     }
 }
 
+// A shift the database numbered (the register did not say its number at the
+// opening) whose Z went unanswered, and the program restarted: the Z's doubt is kept
+// with the shift's row, so the new run waits with receipts until it is settled. The
+// register's number against the one read before the Z says whether it printed it;
+// where the register cannot say, the operator does, or the next Z asks it again.
+// Never a second Z, never a shift closed without its Z.
+TEST_F(LateShiftTest, AZInDoubtOfADatabaseNumberedShiftIsSettledAfterARestart)
+{
+    const struct {
+        const char* name;
+        QByteArray z;                             // the Z's script
+        QByteArray back;                          // the register's script after the restart
+        std::optional<platform::MsgButton> asked; // the operator's answer, when asked
+        QString told;                             // the settlement's box; empty: none comes
+        QString settled;                          // shift 41 after the restart
+        int registerZ;                            // after the next Z
+    } cases[] = {
+        {"printed as it went", "203 gone\n", "", std::nullopt,
+         "Касса напечатала Z-отчет смены до перезапуска программы. Смена закрыта и в базе.", "closed|1000,1000|-", 42},
+        {"left unprinted and unanswered", "203 silent\n", "", std::nullopt,
+         "Касса не напечатала Z-отчет смены до перезапуска программы. Смена остается открытой.", "open|1000,0|-", 42},
+        {"the register cannot say, the operator says printed", "203 gone\n", "222 error Нет связи\n", platform::MsgYes,
+         "Касса напечатала Z-отчет смены до перезапуска программы. Смена закрыта и в базе.", "closed|1000,1000|-", 42},
+        // Not even identified at the start: it stays in doubt, and the next Z, the
+        // register identified, asks it again.
+        {"the register cannot say yet", "203 gone\n", "222 error Нет связи\n217 error Нет бумаги\n", std::nullopt, "",
+         "open|1000,0|41", 42},
+    };
+    const auto shift41 = [&] {
+        return value("SELECT concat_ws('|', (SELECT if(max(restend_mrv) IS NULL, 'open', 'closed') FROM report_mc12"
+                     " WHERE smena_number = 41), (SELECT concat_ws(',', counter_sum_begin, ifnull(counter_sum_end, '-'))"
+                     " FROM report_km6 WHERE smena_number = 41), (SELECT ifnull(max(z_in_doubt), '-') FROM report_mc12"
+                     " WHERE smena_number = 41))");
+    };
+    const auto restart = [&](const QByteArray& registerScript) {
+        m_core.reset();
+        m_cash.reset();
+        m_ui.lines.clear();
+        script(registerScript);
+        start();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_db->exec("UPDATE report_mc12 SET smena_number = 40", "winzelk"));
+        script("222 error Нет связи\n");
+        openShift();
+        ASSERT_EQ(QStringLiteral("0"), value("SELECT numbered_by_kkm FROM report_mc12 WHERE smena_number = 41"));
+        ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+        restart("");
+        ASSERT_EQ(41, m_cash->ShiftNumber());
+        m_ui.buttons = {platform::MsgYes};
+        script(c.z);
+        run(cashcmd::kReport);
+        // The register's number before the Z stays with the shift.
+        EXPECT_EQ(QStringLiteral("open|1000,0|41"), shift41());
+
+        m_ui.buttons.clear();
+        if (c.asked)
+            m_ui.buttons.push_back(*c.asked);
+        restart(c.back);
+        const bool settled = !c.told.isEmpty();
+        if (settled) {
+            ASSERT_EQ(1, m_cash->Cash().m_ID);
+            const QString told = QStringLiteral("information\tПоздний ответ кассы\t") + c.told;
+            ASSERT_TRUE(testsupport::waitUntil([&] { return shown(told); })) << m_ui.lines.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(c.settled, shift41());
+        EXPECT_EQ(settled, m_turn->Busy(RegisterTurn::Asker::Receipt).kind != RegisterTurn::Blocker::Kind::ShiftCloseInDoubt);
+        EXPECT_EQ(42 - int(c.z.contains("silent")), registerShift());
+
+        // The next Z: none on a shift closed, printed once on one left open.
+        script("");
+        if (!settled) {
+            struct Cancel : CashlistChooser {
+                std::optional<CashlistRow> Choose(int, int) override { return std::nullopt; }
+            } cancel;
+            m_cash->Actions().CashAccessClick(cancel);
+            ASSERT_EQ(1, m_cash->Cash().m_ID);
+        }
+        m_ui.lines.clear();
+        m_ui.buttons = {platform::MsgYes};
+        EXPECT_EQ(ShiftActions::Outcome::Done, run(cashcmd::kReport));
+        EXPECT_EQ(c.registerZ, registerShift());
+        EXPECT_EQ(QStringLiteral("closed|1000,1000|-"), shift41());
+        EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("Проверьте чековую ленту кассы")).isEmpty())
+            << m_ui.lines.join(u'\n').toStdString();
+    }
+}
+
 // The register printed the Z and went, and the program was ended before the
 // register came back: nothing remembers the doubt, and the register's shift number
 // alone keeps the Z from being printed twice. The start asks it, and closes the shift

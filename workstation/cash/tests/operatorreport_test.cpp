@@ -8,6 +8,8 @@
 
 #include "testsupport/demodatabasetest.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 using namespace workstation;
@@ -40,7 +42,10 @@ protected:
               "(81, '811111', '0008111', 'ККМ 8a', 0, 8, 2), (82, '822222', '0008222', 'ККМ 8b', 0, 8, 2)",
               "INSERT IGNORE INTO detail_list (code, short_name, show_expand_nominal) VALUES (40, 'Сотовая', 1)",
               "UPDATE detail_list SET show_expand_nominal = 1 WHERE code = 40",
-              "REPLACE INTO workplace (depart, number, name) VALUES (8, 2, 'РМ 8/2')"})
+              "REPLACE INTO workplace (depart, number, name) VALUES (8, 2, 'РМ 8/2')", "DELETE FROM report_mc12 WHERE depart=8",
+              // Both registers' shift 3 of the day; another day's shift 3 of a third register.
+              "INSERT INTO report_mc12 (cash_id, depart, number, smena_date, smena_number) VALUES (81, 8, 2, '2026-04-06', 3),"
+              " (82, 8, 2, '2026-04-06', 3), (83, 8, 2, '2026-04-05', 3)"})
             ASSERT_TRUE(s_db->exec(sql, "winzelk")) << sql;
         QStringList rows;
         for (const char* row : kReportPayments)
@@ -70,6 +75,7 @@ protected:
         if (s_db) {
             s_db->exec("DELETE FROM payments WHERE wp_depart=8", "winzelk");
             s_db->exec("DELETE FROM workplace WHERE depart=8", "winzelk");
+            s_db->exec("DELETE FROM report_mc12 WHERE depart=8", "winzelk");
             s_db->exec("DELETE FROM cashlist WHERE WP_DEPART=8", "winzelk");
             s_db->exec("DROP TABLE IF EXISTS payments_arc1, payments_arc2", "winzelk");
         }
@@ -112,6 +118,32 @@ TEST_F(OperatorReportTest, OneBlockPerRegisterWithTheShiftsTotalsInEach)
                          "\r\n   Итого по кассе .......................       92.90\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
     EXPECT_EQ(expectedTotals, totals(blocks[0]));
     EXPECT_EQ(expectedTotals, totals(blocks[1]));
+}
+
+// The shift begun just after the office's midnight (stored 17:30 of the 5th, the
+// server in UTC) is reported whole on its row's day whatever the office's offset is
+// now; a shift of the same number another day (register 83) stays out of it.
+TEST_F(OperatorReportTest, TheShiftIsItsRowsAcrossAnOffsetChange)
+{
+    const QString offset
+        = m_connection.execute(QStringLiteral("select time_offset from config")).rows.at(0).at(0).value_or(QString());
+    const auto restore = qScopeGuard([&] { s_db->exec("UPDATE config SET time_offset = " + offset.toUtf8(), "winzelk"); });
+    ASSERT_TRUE(s_db->exec("UPDATE payments SET oper_dt = '2026-04-05 17:30:00' WHERE wp_depart = 8", "winzelk"));
+    ASSERT_TRUE(s_db->exec("INSERT INTO payments (id, cash_id, wp_depart, wp_number, smena_number, oper_dt, pay_code, "
+                           "pay_source, pay_source_number, pay_cost) VALUES (980007, 83, 8, 2, 3, '2026-04-05 17:00:00', 40, 1,"
+                           " 16, 99900)",
+                           "winzelk"));
+    const QString expected = QStringLiteral("   Всего ................................      142.90");
+    for (int hours : {7, -5, 12, -12, 0}) {
+        SCOPED_TRACE(hours);
+        ASSERT_TRUE(s_db->exec("UPDATE config SET time_offset = " + QByteArray::number(hours), "winzelk"));
+        ASSERT_TRUE(MakeOperatorReport(m_connection, m_request, m_text));
+        const QStringList blocks = m_text.Text().split(kHeading, Qt::SkipEmptyParts);
+        ASSERT_EQ(2, blocks.size());
+        EXPECT_TRUE(blocks[0].contains(QStringLiteral("\r\nДата приема .................... 06.04.2026")));
+        EXPECT_TRUE(blocks[1].contains(expected)) << blocks[1].toStdString();
+        EXPECT_FALSE(m_text.Text().contains(QStringLiteral("999.00")));
+    }
 }
 
 TEST_F(OperatorReportTest, ARefundIsMarkedAndCountsInTheBlockAndNominalTotals)

@@ -159,6 +159,9 @@ void TFormEncashments::SelectOtherShift()
     const OtherShiftChoice& choice = m_cash.OtherShift();
     m_selection.shiftNumber = choice.number;
     m_selection.dateKey = choice.dateKey;
+    // A shift listed with its register is that register's, not the one identified now.
+    if (choice.cashId != 0)
+        m_selection.cashId = choice.cashId;
     UpdateForm();
 }
 

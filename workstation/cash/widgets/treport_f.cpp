@@ -209,7 +209,12 @@ void TReport_f::Refresh()
         errorBox(Ui(), QStringLiteral("Ошибка выборки данных из таблицы 'WORKPLACE'"));
         return;
     }
-    const QDate day = QDate::fromString(query.value(QStringLiteral("oper_d")), QStringLiteral("dd.MM.yyyy"));
+    QDate day = QDate::fromString(query.value(QStringLiteral("oper_d")), QStringLiteral("dd.MM.yyyy"));
+    // The open shift's own day, as its row keeps it: the operator's day read from a
+    // stored time moves with the office's offset, and the shift would not be listed.
+    const ISmena& shift = m_cash.Shift().Smena();
+    if (shift.SMENA_NUMBER != 0 && shift.SMENA_DATE.isValid())
+        day = shift.SMENA_DATE;
     if (day.isValid() && day != m_date->date())
         m_date->setDate(day);
     else if (m_operByDay->isChecked())

@@ -23,8 +23,10 @@ namespace {
 
 const QString kCashlistSql = QStringLiteral(" SELECT * FROM winzelk.cashlist WHERE status=0 and WP_DEPART=%1 and WP_NUMBER=%2");
 const QString kAllCashlistSql = QStringLiteral(" SELECT * FROM winzelk.cashlist ");
+// Only payments taken with no register identified get the one chosen: a payment of
+// another register belongs to that register's shift, and its MC-12 would lose it.
 const QString kPaymentsCashSql = QStringLiteral("UPDATE winzelk.payments SET cash_id=%1 WHERE wp_depart=%2 and wp_number=%3 and "
-                                                "oper_dt>=DATE_SUB(CURDATE(),INTERVAL 30 DAY)");
+                                                "cash_id=0 and oper_dt>=NOW() - INTERVAL 30 DAY");
 
 } // namespace
 

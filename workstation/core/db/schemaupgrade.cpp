@@ -174,16 +174,28 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
     return result;
 }
 
-std::vector<WantedColumn> WantedColumns(const QString& mainDatabase)
+std::vector<WantedColumn> WantedColumns(const QString& mainDatabase, const QString& tlgDatabase)
 {
     // Who numbered a shift: only the register's own number tells whether the shift's
     // Z was printed, and a restart must not forget which shifts it numbered.
     const QString numbering = QStringLiteral("numbered_by_kkm");
     const QString flag = QStringLiteral("tinyint NULL DEFAULT NULL");
-    return {
+    // A Z the register may have printed as it went: kept with the shift, so a restart
+    // settles it before a receipt and neither drops nor repeats the Z.
+    const QString doubt = QStringLiteral("z_in_doubt");
+    const QString number = QStringLiteral("int NULL DEFAULT NULL");
+    std::vector<WantedColumn> columns{
         {mainDatabase, QStringLiteral("report_mc12_arch"), numbering, flag},
         {mainDatabase, QStringLiteral("report_mc12"), numbering, flag},
+        {mainDatabase, QStringLiteral("report_mc12_arch"), doubt, number},
+        {mainDatabase, QStringLiteral("report_mc12"), doubt, number},
     };
+    // The office's day that named an outgoing telegram's file: its answers are found
+    // by it after the office's offset changed.
+    if (!tlgDatabase.isEmpty())
+        columns.push_back(
+            {tlgDatabase, QStringLiteral("tlg"), QStringLiteral("file_day"), QStringLiteral("char(4) NULL DEFAULT NULL")});
+    return columns;
 }
 
 QString AddColumnSql(const WantedColumn& column)

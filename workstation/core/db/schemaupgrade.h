@@ -45,7 +45,7 @@ struct WantedColumn {
 
 // The columns added since: an archive table before its source, as the archive
 // copies rows column for column.
-std::vector<WantedColumn> WantedColumns(const QString& mainDatabase);
+std::vector<WantedColumn> WantedColumns(const QString& mainDatabase, const QString& tlgDatabase = {});
 
 // "ALTER TABLE `db`.`table` ADD COLUMN `name` definition".
 QString AddColumnSql(const WantedColumn& column);

@@ -449,7 +449,8 @@ void MainFormCore::upgradeSchema()
     status(QStringLiteral("Проверка индексов базы данных"));
     const SchemaUpgradeResult upgrade = AddMissingIndexes(
         m_main, WantedIndexes(m_settings.databaseName, m_settings.hasTlgDatabase ? m_settings.tlgDatabaseName : QString()));
-    const SchemaUpgradeResult columns = AddMissingColumns(m_main, WantedColumns(m_settings.databaseName));
+    const SchemaUpgradeResult columns = AddMissingColumns(
+        m_main, WantedColumns(m_settings.databaseName, m_settings.hasTlgDatabase ? m_settings.tlgDatabaseName : QString()));
     for (const SchemaUpgradeResult* result : {&upgrade, &columns}) {
         for (const QString& line : result->added)
             journal(kRecordMessage, line);

@@ -13,6 +13,7 @@ struct OtherShiftChoice {
     QString dateKey;
     QString displayDate;
     QString operName;
+    int cashId = 0; // the shift's register; 0: none (a shift of payments without a register)
 };
 
 } // namespace workstation

@@ -6,6 +6,8 @@
 #include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/settings/workstationsettings.h"
 
+#include <QSet>
+
 namespace workstation {
 
 OtherShiftQuery::OtherShiftQuery(platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings, int kind,
@@ -22,18 +24,33 @@ QString OtherShiftQuery::ListSql(const WorkstationSettings& s, int kind, const Q
 {
     if (!autoSelect)
         return QStringLiteral(" select operators.id as oper_id, operators.name as oper_name   from operators");
-    if (ListsShifts(kind))
+    const QString depart = QString::number(s.workPlaceDepart);
+    const QString number = QString::number(s.workPlaceNumber);
+    if (ListsShifts(kind)) {
+        // A day's shifts are those whose rows keep that day, each with its register: the
+        // office's day of their payments' stored times moves with the office's offset.
         // The shift's operators come along: the caption of the shown shift names them.
-        return QStringLiteral(" select smena_number, group_concat(DISTINCT oper_name ORDER BY oper_name SEPARATOR ', ') "
-                              "as oper_name from payments where wp_depart =")
-            + QString::number(s.workPlaceDepart) + QStringLiteral(" and wp_number =") + QString::number(s.workPlaceNumber)
-            + QStringLiteral(" and ") + OfficeDayRangeSql(QStringLiteral("oper_dt"), date, s.databaseName)
-            + QStringLiteral(" group by smena_number order by smena_number");
+        const QString operators = QStringLiteral("group_concat(DISTINCT p.oper_name ORDER BY p.oper_name SEPARATOR ', ')");
+        QString sql = QStringLiteral(" select r.cash_id, r.smena_number, ifnull((select ") + operators
+            + QStringLiteral(" from payments as p where p.wp_depart = ") + depart + QStringLiteral(" and p.wp_number = ") + number
+            + QStringLiteral(" and p.smena_number = r.smena_number and p.cash_id = r.cash_id), r.oper_name) as oper_name from "
+                             "report_mc12 as r where r.depart = ")
+            + depart + QStringLiteral(" and r.number = ") + number + QStringLiteral(" and ")
+            + SqlDayRange(QStringLiteral("r.smena_date"), date);
+        // Payments taken with no register belong to no shift row: the office's day of
+        // their shift's start is all that places them.
+        if (kind == kOtherShiftOfPayments)
+            sql += QStringLiteral(" union all select 0, p.smena_number, ") + operators
+                + QStringLiteral(" from payments as p where p.wp_depart = ") + depart + QStringLiteral(" and p.wp_number = ")
+                + number + QStringLiteral(" and p.cash_id = 0 and ")
+                + OfficeDayRangeSql(QStringLiteral("p.oper_dt"), date, s.databaseName)
+                + QStringLiteral(" group by p.smena_number");
+        return sql + QStringLiteral(" order by smena_number, cash_id");
+    }
     return QStringLiteral(" select DISTINCT oper_id, operators.name as oper_name   from ") + quoteIdentifier(s.tlgDatabaseName)
         + QStringLiteral(".tlg left join ") + quoteIdentifier(s.databaseName)
-        + QStringLiteral(".operators on operators.id = tlg.oper_id where os =") + QString::number(s.workPlaceDepart)
-        + QStringLiteral(" and tws =") + QString::number(s.workPlaceNumber) + QStringLiteral(" and ")
-        + OfficeDayRangeSql(QStringLiteral("tlg.oper_dt"), date, s.databaseName);
+        + QStringLiteral(".operators on operators.id = tlg.oper_id where os =") + depart + QStringLiteral(" and tws =") + number
+        + QStringLiteral(" and ") + OfficeDayRangeSql(QStringLiteral("tlg.oper_dt"), date, s.databaseName);
 }
 
 QStringList OtherShiftQuery::Fill(const QDate& date, bool autoSelect)
@@ -45,12 +62,25 @@ QStringList OtherShiftQuery::Fill(const QDate& date, bool autoSelect)
         return {};
     }
     m_stored.dateKey = date.toString(QStringLiteral("yyyyMMdd"));
+    const bool shifts = ListsShifts(m_kind);
     QStringList items;
+    QSet<int> registers;
     for (m_query.first(); !m_query.eof(); m_query.next()) {
-        if (ListsShifts(m_kind))
-            items << QString::number(DbGetInt(&m_query, QStringLiteral("smena_number")));
-        else
+        if (!shifts) {
             items << DbGetString(&m_query, QStringLiteral("oper_name"));
+            continue;
+        }
+        items << QString::number(DbGetInt(&m_query, QStringLiteral("smena_number")));
+        if (autoSelect)
+            registers.insert(int(DbGetInt(&m_query, QStringLiteral("cash_id"))));
+    }
+    // Two registers' shifts of one number are told apart by their register.
+    if (registers.size() > 1) {
+        int row = 0;
+        for (m_query.first(); !m_query.eof(); m_query.next(), ++row) {
+            const int cashId = int(DbGetInt(&m_query, QStringLiteral("cash_id")));
+            items[row] += cashId != 0 ? QStringLiteral(" (касса %1)").arg(cashId) : QStringLiteral(" (без кассы)");
+        }
     }
     if (!items.isEmpty())
         Select(0);
@@ -62,7 +92,10 @@ void OtherShiftQuery::Select(int index)
     if (!m_query.active() || index < 0 || index >= m_query.recordCount())
         return;
     m_query.setRecNo(index + 1);
-    m_stored.number = DbGetInt(&m_query, ListsShifts(m_kind) ? QStringLiteral("smena_number") : QStringLiteral("oper_id"));
+    const bool shifts = ListsShifts(m_kind);
+    m_stored.number = DbGetInt(&m_query, shifts ? QStringLiteral("smena_number") : QStringLiteral("oper_id"));
+    // 0 where the list has no register (an operators' list).
+    m_stored.cashId = shifts ? int(DbGetInt(&m_query, QStringLiteral("cash_id"))) : 0;
     m_stored.operName = DbGetString(&m_query, QStringLiteral("oper_name"));
 }
 

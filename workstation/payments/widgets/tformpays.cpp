@@ -449,7 +449,7 @@ void TFormPays::NOtherSmenaClick()
         || !SelectOtherSmena(this, Ui(), m_services.connection, m_services.settings.Settings(), kOtherShiftOfPayments, true,
                              m_services.otherShift, choice))
         return;
-    m_core.SelectShift(ShiftSelection{choice.number, choice.dateKey, choice.displayDate, choice.operName});
+    m_core.SelectShift(ShiftSelection{choice.number, choice.dateKey, choice.displayDate, choice.operName, choice.cashId});
 }
 
 void TFormPays::ServiceItemClick(int code)

@@ -124,9 +124,10 @@ QString TlgFileExchange::OutFileName(const QString& monthDay, int outNumber, con
 void TlgFileExchange::WriteTlgFile(int tlgId)
 {
     const QString id = idText(tlgId);
-    const QString sql = QStringLiteral("select out_number, SO_POS, SO_LEN, text, trans_type, ")
+    // A file written again keeps the day it was first named by.
+    const QString sql = QStringLiteral("select out_number, SO_POS, SO_LEN, text, trans_type, ifnull(file_day, ")
         + OfficeMonthDaySql(OfficeTimeSql(QStringLiteral("DATETIME"), MainDatabase()))
-        + QStringLiteral(" as month_day from tlg where id =") + id;
+        + QStringLiteral(") as month_day from tlg where id =") + id;
     if (DbExecSQL(&m_tlgQuery, sql, 1, 1) != 0) {
         journalAndMessage(QStringLiteral("Ошибка выборки ТЛГ с ID=") + id + QStringLiteral(" при сохранении файла ТЛГ"));
         return;
@@ -158,6 +159,15 @@ void TlgFileExchange::WriteTlgFile(int tlgId)
         journalAndMessage(QStringLiteral("Ошибка сохранения файла телеграммы"));
         return;
     }
+    // The file's day stays with the row: the answers come under the file's name.
+    if (DbExecSQL(&m_tlgQuery,
+                  QStringLiteral("update tlg set file_day = ") + SqlCp1251Literal(monthDay)
+                      + QStringLiteral(", DATETIME = DATETIME where id = ") + id,
+                  0, 1)
+        != 0)
+        m_journal.Record(kRecordError,
+                         QStringLiteral("День файла ТЛГ с ID=") + id + QStringLiteral(" не записан: ")
+                             + DbLastError(&m_tlgQuery));
     // Queued only once the file is there: a row at 0 always has its file.
     if (DbExecSQL(&m_tlgQuery, TlgQueueStatement(tlgId), 0, 1) != 0)
         journalAndMessage(QStringLiteral("Ошибка записи времени передачи в ТЛГ с ID=") + id);
@@ -240,12 +250,17 @@ int TlgFileExchange::ApplyOutTlgFileState(const QString& path)
     QString sql = QStringLiteral("update ") + *database + QStringLiteral(".tlg  set status = ") + QString::number(*status);
     if (*status == tlgstatus::kSent)
         sql += QStringLiteral(",DAY_NUMBER = '") + n.extension + QStringLiteral("',DATETIME_SEND = now()");
-    // Only this workplace's outgoing rows, and of several matches only the newest.
-    sql += QStringLiteral(",DATETIME = DATETIME where ") + OfficeMonthDaySql(OfficeTimeSql(QStringLiteral("DATETIME")))
-        + QStringLiteral(" = '") + n.date + QStringLiteral("' and OUT_NUMBER = ") + outNumber
+    // The row whose file had this name: its file's day as kept when the file was
+    // written, which a later change of the office's offset does not move; a row
+    // written before the day was kept, by the office's day of its stored time. Only
+    // this workplace's outgoing rows, and of several matches only the newest.
+    const QString day = QLatin1Char('\'') + n.date + QLatin1Char('\'');
+    sql += QStringLiteral(",DATETIME = DATETIME where (file_day = ") + day + QStringLiteral(" or (file_day is null and ")
+        + OfficeMonthDaySql(OfficeTimeSql(QStringLiteral("DATETIME"))) + QStringLiteral(" = ") + day
+        + QStringLiteral(")) and OUT_NUMBER = ") + outNumber
         + QStringLiteral(" and (DAY_NUMBER <= 0 or DAY_NUMBER is null) and os = ") + QString::number(m_config.depart)
         + QStringLiteral(" and tws = ") + QString::number(m_config.number)
-        + QStringLiteral(" and direct = 0 order by id desc limit 1");
+        + QStringLiteral(" and direct = 0 order by file_day is null, id desc limit 1");
     if (DbExecSQL(&m_mainQuery, sql, 0, 1) != 0) {
         message(QStringLiteral("!!! Ошибка обновления БД телеграмм !!!\nDATE       = ") + n.date
                 + QStringLiteral("\nOUT_NUMBER = ") + n.number + QStringLiteral("\n\nDAY_NUMBER = ") + n.extension);

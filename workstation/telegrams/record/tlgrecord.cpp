@@ -68,7 +68,8 @@ QString TlgListComputedColumnsSql(const QString& shownHours)
                           "if(addres_len>0,concat(' ',SUBSTRING(text,addres_pos,addres_len)),'')) as address,"
                           "if(DATETIME is null,'',date_format(")
         + stored + QStringLiteral(",'%d.%m')) as short_date_send,if(DATETIME is null,'',date_format(") + stored
-        + QStringLiteral(",'%H:%i')) as time_send,") + OfficeMonthDaySql(stored) + QStringLiteral(" as file_date_send");
+        + QStringLiteral(",'%H:%i')) as time_send,ifnull(file_day, ") + OfficeMonthDaySql(stored)
+        + QStringLiteral(") as file_date_send");
 }
 
 QString OperDtLiteral(const QString& operDt)

@@ -77,7 +77,10 @@ TEST_F(TlgCRSQueryTest, StoresTheRowAndQueuesAnUrgentFile)
               value(QStringLiteral("select concat_ws(' ', TEXT_POS, TEXT_LEN, OUT_NUMBER, trans_type, status, CATEGORY, "
                                    "T_VTLG, OPER_ID, OPERNAME, OPER_DT)")
                     + row));
-    const QString monthDay = value(QStringLiteral("select date_format(DATETIME, '%m%d')") + row);
+    // The office's day that named the file, kept with the row (the server's own day
+    // differs from it for hours of every day where the office stands apart from it).
+    const QString monthDay = value(QStringLiteral("select file_day") + row);
+    ASSERT_EQ(4, monthDay.size()) << monthDay.toStdString();
     QFile file(out(monthDay + QStringLiteral("Q005")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(platform::fromUnicode(QStringLiteral("С634000\r\nКОП ИСХ 101000/02 0015 05.03\r\nНННН  \r\n"),

@@ -4,11 +4,13 @@
 // outgoing telegram counts its number in the same day.
 #include "workstation/telegrams/crsquery/tlgcrsquery.h"
 #include "workstation/telegrams/headline/tlgheadline.h"
+#include "workstation/telegrams/record/tlgrecord.h"
 
 #include "platform/codepage.h"
 #include "workstation/telegrams/tests/tlgexchangefixture.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace workstation::test {
 namespace {
@@ -81,6 +83,52 @@ TEST_F(TlgOfficeDayTest, TheFirstTelegramsOfTwoOfficeDaysKeepTheirFiles)
                             platform::fromUnicode(QStringLiteral("ПЕРВАЯ"), platform::CodePage::Cp1251)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, contents);
+}
+
+// The link program answers under the name of a telegram's file, named by the office's
+// day it was written on: the answer finds its row after the office's offset changed
+// (a row written 00:30 of the 13th at +7 reads 12:30 of the 12th at -5), and the
+// list's cancel finds its file; number 5 of the day before, still unanswered, waits.
+TEST_F(TlgOfficeDayTest, AnAnswerFindsItsTelegramAfterTheOffsetChanged)
+{
+    configure(true);
+    struct Case {
+        int offsetThen;
+        int offsetNow;
+        const char* stored;
+        const char* file;
+    };
+    const Case cases[] = {
+        {7, -5, "2026-12-12 17:30:00", "1213U005"}, {-5, 7, "2026-12-13 04:30:00", "1212U005"},
+        {7, 12, "2026-12-12 16:59:00", "1212U005"}, {-12, 12, "2026-12-13 11:00:00", "1212U005"},
+        {0, 0, "2026-12-12 23:59:00", "1212U005"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 -> %2, %3").arg(c.offsetThen).arg(c.offsetNow).arg(QLatin1String(c.stored)).toStdString());
+        ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
+        QDir(out(QString())).removeRecursively();
+        setOffset(c.offsetThen);
+        const int before = addRow(QStringLiteral("os=1,tws=1,direct=0,status=-1,DATETIME='%1' - interval 1 day,OUT_NUMBER=5,"
+                                                 "trans_type=1,text='ВЧЕРА'")
+                                      .arg(QLatin1String(c.stored)));
+        const int id = addRow(QStringLiteral("os=1,tws=1,direct=0,status=-1,DATETIME='%1',OUT_NUMBER=5,trans_type=1,text='ТЕКСТ'")
+                                  .arg(QLatin1String(c.stored)));
+        m_exchange->WriteTlgFile(before);
+        m_exchange->WriteTlgFile(id);
+        const QString file = QString::fromLatin1(c.file);
+        ASSERT_TRUE(QFile::exists(out(file)));
+        EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select count(*) from tlg where file_day = '%1'").arg(file.left(4))));
+        setOffset(c.offsetNow);
+        // The day the list's cancel names the file by.
+        EXPECT_EQ(file.left(4),
+                  value(QStringLiteral("select file_date_send from (select ") + TlgListComputedColumnsSql()
+                        + QStringLiteral(" from tlg where id=%1) as shown").arg(id)));
+        ASSERT_TRUE(testsupport::writeFile(out(file.left(4) + u'/' + file + QStringLiteral(".017")), "X"));
+        m_exchange->ScanOutTlgFiles();
+        EXPECT_EQ(QStringLiteral("17"), value(QStringLiteral("select DAY_NUMBER from tlg where id=%1").arg(id)));
+        EXPECT_EQ(QStringLiteral("NULL"), value(QStringLiteral("select DAY_NUMBER from tlg where id=%1").arg(before)));
+    }
 }
 
 // A switching-centre query takes the next number of the office's day, as a telegram

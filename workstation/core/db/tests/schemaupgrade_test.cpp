@@ -172,7 +172,7 @@ TEST_F(SchemaUpgradeTest, AnIndexThatCannotBeMadeIsSaidAndTheOthersStillCome)
 // takes the rows column for column.
 TEST_F(SchemaUpgradeTest, AnOldShiftTableAndItsArchiveGetTheNumberingColumn)
 {
-    for (const QString& sql : {QStringLiteral("alter table report_mc12 drop column numbered_by_kkm"),
+    for (const QString& sql : {QStringLiteral("alter table report_mc12 drop column numbered_by_kkm, drop column z_in_doubt"),
                                QStringLiteral("create table report_mc12_arch like report_mc12")})
         ASSERT_EQ(0, DbExecSQL(&m_query, sql, 0, 1)) << DbLastError(&m_query).toStdString();
     const QString shifts = QStringLiteral("select mc12_id, depart, number, smena_date, smena_number, restend_mrv from "
@@ -184,10 +184,15 @@ TEST_F(SchemaUpgradeTest, AnOldShiftTableAndItsArchiveGetTheNumberingColumn)
               QStringList({QStringLiteral("Схема базы: добавлен столбец numbered_by_kkm таблицы ") + m_old->name()
                                + QStringLiteral(".report_mc12_arch"),
                            QStringLiteral("Схема базы: добавлен столбец numbered_by_kkm таблицы ") + m_old->name()
+                               + QStringLiteral(".report_mc12"),
+                           QStringLiteral("Схема базы: добавлен столбец z_in_doubt таблицы ") + m_old->name()
+                               + QStringLiteral(".report_mc12_arch"),
+                           QStringLiteral("Схема базы: добавлен столбец z_in_doubt таблицы ") + m_old->name()
                                + QStringLiteral(".report_mc12")}));
     EXPECT_EQ(rows(shifts), before);
-    EXPECT_EQ(rows(QStringLiteral("select count(*) from report_mc12 where numbered_by_kkm is not null")),
-              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(
+        rows(QStringLiteral("select count(*) from report_mc12 where numbered_by_kkm is not null or z_in_doubt is not null")),
+        QStringList{QStringLiteral("0")});
     EXPECT_EQ(0, DbExecSQL(&m_query, QStringLiteral("insert into report_mc12_arch select * from report_mc12"), 0, 1))
         << DbLastError(&m_query).toStdString();
 

@@ -250,6 +250,9 @@ CREATE TABLE IF NOT EXISTS cashlist (
 -- while both restend columns are NULL; an encashment is pending while both encash
 -- columns are NULL. numbered_by_kkm: 1 when the register gave the shift its number,
 -- 0 when the database did (the register did not say), NULL when not recorded.
+-- z_in_doubt: set while a Z sent for the shift has no known outcome (unanswered, or
+-- the register went with it): the register's shift number read before that Z, -1
+-- when it did not say; NULL when no Z is in doubt.
 CREATE TABLE IF NOT EXISTS report_mc12 (
   mc12_id int NOT NULL AUTO_INCREMENT,
   mc12_date datetime NULL DEFAULT NULL,
@@ -273,6 +276,7 @@ CREATE TABLE IF NOT EXISTS report_mc12 (
   restend_mrv double NULL DEFAULT NULL,
   restend_agents double NULL DEFAULT NULL,
   numbered_by_kkm tinyint NULL DEFAULT NULL,
+  z_in_doubt int NULL DEFAULT NULL,
   PRIMARY KEY (mc12_id),
   KEY report_mc12_shift (cash_id, depart, number, smena_number),
   KEY report_mc12_day (depart, number, smena_date)
@@ -331,3 +335,5 @@ CREATE TABLE IF NOT EXISTS report_km6_arch LIKE report_km6;
 -- the rows column for column.
 ALTER TABLE report_mc12_arch ADD COLUMN IF NOT EXISTS numbered_by_kkm tinyint NULL DEFAULT NULL;
 ALTER TABLE report_mc12 ADD COLUMN IF NOT EXISTS numbered_by_kkm tinyint NULL DEFAULT NULL;
+ALTER TABLE report_mc12_arch ADD COLUMN IF NOT EXISTS z_in_doubt int NULL DEFAULT NULL;
+ALTER TABLE report_mc12 ADD COLUMN IF NOT EXISTS z_in_doubt int NULL DEFAULT NULL;

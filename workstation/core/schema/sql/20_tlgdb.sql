@@ -64,6 +64,7 @@ CREATE TABLE IF NOT EXISTS tlg (
   UVED int NOT NULL DEFAULT 0,
   KOPI int NOT NULL DEFAULT 0,
   LUKS int NOT NULL DEFAULT 0,
+  file_day char(4) NULL DEFAULT NULL,
   PRIMARY KEY (id),
   KEY tlg_shift (os, tws, OPER_DT),
   KEY tlg_datetime (DATETIME),
@@ -73,6 +74,11 @@ CREATE TABLE IF NOT EXISTS tlg (
   KEY tlg_out_number (OUT_NUMBER),
   KEY tlg_payment (payment_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- file_day: the office's day ("MMDD") that named an outgoing telegram's file when it was
+-- written; the link program's answers come under that name, whatever the office's
+-- offset is by then. Databases made before get it here.
+ALTER TABLE tlg ADD COLUMN IF NOT EXISTS file_day char(4) NULL DEFAULT NULL;
 
 -- Stencils and telegram settings of each workplace.
 CREATE TABLE IF NOT EXISTS tlg_workplace (

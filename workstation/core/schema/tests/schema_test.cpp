@@ -217,7 +217,7 @@ const TableColumns kTables[] = {
     {"winzelk.report_mc12",
      "mc12_id, mc12_date, mc12_number, cash_id, depart, number, smena_date, smena_number,"
      " oper_id, oper_name, EXT_ID, restbgn_mrv, restbgn_agents, revenue_mrv, revenue_agents,"
-     " encash_mrv, encash_agents, refund_mrv, refund_agents, restend_mrv, restend_agents, numbered_by_kkm"},
+     " encash_mrv, encash_agents, refund_mrv, refund_agents, restend_mrv, restend_agents, numbered_by_kkm, z_in_doubt"},
     {"winzelk.report_mc12pay", "reg_id, vid, pay_count, summa, nds, client"},
     {"winzelk.report_km6",
      "oper, cash_registr, cash_factory, cash_id, smena_date, smena_number, time_begin, time_end,"
@@ -229,7 +229,7 @@ const TableColumns kTables[] = {
      " T_CLIENT, T_VTLG, CATEGORY, trans_type, D_INDEX, TO_OS, COUNTRY, MREGION, OPER_ID, OPER_DT,"
      " OPERNAME, text, payment_id, TEXT_POS, TEXT_LEN, SO_POS, SO_LEN, TITLE_POS, TITLE_LEN, CASH_POS,"
      " CASH_LEN, ADDRES_POS, ADDRES_LEN, TOWN_POS, TOWN_LEN, OS_POS, OS_LEN, PROV_POS, PROV_LEN,"
-     " DISTR_POS, DISTR_LEN, RES_POS, RES_LEN, SIGN_POS, SIGN_LEN"},
+     " DISTR_POS, DISTR_LEN, RES_POS, RES_LEN, SIGN_POS, SIGN_LEN, file_day"},
     {"tlgdb.tlg_workplace",
      "wp_depart, wp_number, headline_stencil, mtlg_head_stencil, tlg_file_stencil,"
      " perevod_file_stencil, mtlg_file_stencil, tlg_copy_stencil, from_town, from_index,"
