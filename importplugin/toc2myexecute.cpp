@@ -102,6 +102,36 @@ QString Toc2my::sourceTableText(const TmyTable& table) const
     return table.SourceSchema.isEmpty() ? name : quotedSourceName(quote, table.SourceSchema) + QLatin1Char('.') + name;
 }
 
+void Toc2my::renameAroundTargetTables(TMySQLServer& server)
+{
+    bool anyRenamed = false;
+    for (const TmyTable& table : Targets)
+        anyRenamed = anyRenamed || !table.Renamed.isEmpty();
+    if (!anyRenamed)
+        return;
+    QStringList existing;
+    try {
+        server.GetTableNames(QString(), existing);
+    } catch (const std::exception&) {
+        // Unread, each renamed table's create fails where its name is taken, and its rows are named.
+        return;
+    }
+    const auto taken = [&](const QString& name, const TmyTable* self) {
+        if (existing.contains(name, Qt::CaseInsensitive))
+            return true;
+        for (const TmyTable& other : Targets)
+            if (&other != self && other.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    for (TmyTable& table : Targets) {
+        if (table.Renamed.isEmpty() || !taken(table.Name, &table))
+            continue;
+        table.Name = freeName(table.SourceName, [&](const QString& name) { return taken(name, &table); });
+        table.Renamed = renamedNote(table);
+    }
+}
+
 QString Toc2my::LogFilePath()
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -603,6 +633,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                                           "differing only in case")
                                .arg(name));
             readSourceTraits(source);
+            renameAroundTargetTables(server);
             // Text goes as utf8mb4; a database of another default would store what its
             // set lacks as "?" on a server that does not refuse it.
             const QString databaseCharset = singleValue(server, QStringLiteral("select @@character_set_database"));
