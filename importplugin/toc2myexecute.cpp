@@ -52,11 +52,15 @@ QString bareTableText(const QString& name)
     return needsQuotes && !expression ? QLatin1Char('"') + name + QLatin1Char('"') : name;
 }
 
-// Runs one statement; a failure comes back as the text the log shows.
-bool runStatement(TMySQLServer& server, const QByteArray& statement, QString& error)
+// Runs one statement; a failure comes back as the text the log shows, and what the
+// server changed of the values as it stored them in changes (its count comes with
+// the server's answer; the first warning is asked only when there is one).
+bool runStatement(TMySQLServer& server, const QByteArray& statement, QString& error, ServerChanges* changes = nullptr)
 {
     try {
-        server.ExecSQL(statement);
+        const WriteOutcome outcome = server.ExecWrite(statement);
+        if (changes)
+            *changes = outcome.changes;
         return true;
     } catch (const mysqlaccess::Exception& e) {
         error = e.message();
@@ -507,8 +511,22 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
                           int overallPercent, ErrorLog& log)
 {
     QString error;
-    const auto run = [&](const QByteArray& statement) {
-        if (!m_targetLost.isEmpty() || runStatement(server, statement, error) || targetLost(server, error, log))
+    ServerChanges changes;
+    // A server out of strict mode stores a value it cannot hold otherwise than sent
+    // (a text into a latin1 column of a table that was there): named, never a success.
+    const auto tellChanges = [&] {
+        if (changes.any())
+            countError(log, QStringLiteral("Table %1: %2").arg(table.ShownName, changes.text()));
+    };
+    const auto run = [&](const QByteArray& statement, bool rows) {
+        if (!m_targetLost.isEmpty())
+            return;
+        if (runStatement(server, statement, error, &changes)) {
+            if (rows)
+                tellChanges();
+            return;
+        }
+        if (targetLost(server, error, log))
             return;
         countError(log,
                    error + QLatin1String(kStatementError) + QLatin1Char('"') + QString::fromUtf8(statement) + QLatin1Char('"'));
@@ -517,7 +535,7 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
         QByteArray single = plan.head;
         single += row;
         single += plan.end;
-        run(single);
+        run(single, true);
     };
 
     BatchQueue queue(kQueuedBatches);
@@ -529,7 +547,7 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
     bool batches = false;
     const auto create = [&] {
         created = true;
-        run(BuildCreateTable(table).toUtf8());
+        run(BuildCreateTable(table).toUtf8(), false);
         batches = targetIsTransactional(server, table);
     };
     qint64 thousandsTold = 0;
@@ -563,7 +581,8 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
             create();
         for (const QString& problem : std::as_const(batch.problems))
             countError(log, problem);
-        if (batches && batch.rows.size() > 1 && runStatement(server, batch.statement, error)) {
+        if (batches && batch.rows.size() > 1 && runStatement(server, batch.statement, error, &changes)) {
+            tellChanges();
             done += qint64(batch.rows.size());
             tellSent();
             continue;

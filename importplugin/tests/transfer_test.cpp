@@ -851,6 +851,24 @@ TEST_F(TransferTest, TextKeepsItsCharactersInALatin1Database)
                     {text("2"), QString::fromUtf8("Grüße").toUtf8().toHex().toUpper(), text("")}}));
 }
 
+// Out of strict mode the server stores what a column cannot hold otherwise than
+// sent: rows into a latin1 table that was there have each such statement named,
+// and the run does not end as a success.
+TEST_F(TransferTest, ValuesTheServerStoresOtherwiseAreNamed)
+{
+    m_config->resetSqlite({QStringLiteral("create table words (id integer primary key, w varchar(20))"),
+                           QString::fromUtf8("insert into words values (1, 'Grüße'), (2, 'Привет')")});
+    rows("create table words (id int primary key, w varchar(20)) character set latin1");
+    m_server.CheckConnected();
+    m_server.ExecSQL(QByteArray("set session sql_mode = ''"));
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("words")});
+    EXPECT_EQ(m_overall, finishedWithErrors(2)) << log().constData();
+    EXPECT_TRUE(errorLog().contains("Table words: The server changed a value as it stored it. The first warning: 1366 - "))
+        << log().constData();
+    EXPECT_EQ(dump(rows("select id, hex(w) from words order by id")),
+              dump({{text("1"), text("4772FCDF65")}, {text("2"), text("3F3F3F3F3F3F")}}));
+}
+
 // A column with a declared scale (float(M,D), double(M,D), decimal, numeric) keeps
 // the values the source shows, from the MariaDB driver and from SQLite alike: a
 // float's 12.34 is no 12.34000015258789 that a decimal(10,2) would not hold.
