@@ -52,6 +52,7 @@ const QList<CatalogTable>& Catalog::tables()
         }
     }
     m_currentSchema = currentSchema();
+    m_withSchemas = std::any_of(m_tables.cbegin(), m_tables.cend(), [](const CatalogTable& t) { return !t.schema.isEmpty(); });
     return m_tables;
 }
 
@@ -76,9 +77,14 @@ QString Catalog::currentSchema() const
 
 QString Catalog::shownName(const CatalogTable& table) const
 {
+    const auto part = [this](const QString& name) {
+        if (!m_withSchemas || (!name.contains(QLatin1Char('.')) && !name.contains(QLatin1Char('"'))))
+            return name;
+        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    };
     if (table.schema.isEmpty() || table.schema == m_currentSchema)
-        return table.name;
-    return table.schema + QLatin1Char('.') + table.name;
+        return part(table.name);
+    return part(table.schema) + QLatin1Char('.') + part(table.name);
 }
 
 QStringList Catalog::tableNames()
@@ -91,17 +97,24 @@ QStringList Catalog::tableNames()
 
 const CatalogTable* Catalog::find(const QString& name)
 {
+    const CatalogTable* exact = nullptr;
+    int exactCount = 0;
     const CatalogTable* folded = nullptr;
     int foldedCount = 0;
     for (const CatalogTable& table : tables()) {
         const QString shown = shownName(table);
-        if (shown == name)
-            return &table;
+        if (shown == name) {
+            exact = &table;
+            ++exactCount;
+        }
         if (shown.compare(name, Qt::CaseInsensitive) == 0) {
             folded = &table;
             ++foldedCount;
         }
     }
+    // A name two tables answer to reads neither: one must never be read for the other.
+    if (exactCount > 0)
+        return exactCount == 1 ? exact : nullptr;
     return foldedCount == 1 ? folded : nullptr;
 }
 

@@ -31,7 +31,10 @@ public:
     void invalidate() { m_valid = false; }
     const QList<CatalogTable>& tables();
     // Each table's shown name: "schema.name" for a table outside the connection's
-    // current schema, its name alone otherwise.
+    // current schema, its name alone otherwise. Where tables have schemas, a part
+    // holding a dot or a double quote is shown between double quotes (one inside
+    // doubled), so that no two tables share a shown name: schema "a.b" with table
+    // "c" is "a.b".c, schema "a" with table "b.c" is a."b.c".
     QStringList tableNames();
     QString shownName(const CatalogTable& table) const;
     // The table of that shown name; failing that, the one table whose shown name
@@ -55,6 +58,7 @@ private:
     QList<CatalogTable> m_tables;
     // The schema whose tables are shown by name alone.
     QString m_currentSchema;
+    bool m_withSchemas = false;
     bool m_valid = false;
 };
 

@@ -58,6 +58,8 @@ struct TmyTable {
     QString ShownName;
     // Why the table is not created under the source's name; empty when it is.
     QString Renamed;
+    // The shown name of the table that holds the source's name, when renamed.
+    QString NameHolder;
     QString Comment;
     TmyColumns Columns;
     TmyIndexes Indexes;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ilquent {
@@ -215,10 +216,20 @@ bool decodeSqliteValue(const QByteArray& tagged, ValueKind declared, SourceValue
         value.kind = ValueKind::CharsetText;
         value.bytes = QByteArray::fromHex(rest.toByteArray());
         return true;
-    case 's':
+    case 's': {
         value.kind = ValueKind::CharsetText;
-        value.bytes = rest.toByteArray();
+        // In place when tagged is value's own: a new array for every text would
+        // be grown again by the next row's read.
+        if (&tagged == &value.bytes) {
+            const qsizetype size = rest.size();
+            char* bytes = value.bytes.data();
+            std::memmove(bytes, bytes + 1, std::size_t(size));
+            value.bytes.resize(size);
+        } else {
+            value.bytes = rest.toByteArray();
+        }
         return true;
+    }
     case 'b':
         // A blob in a text column is that column's text in its bytes.
         value.kind = isTextKind(declared) ? ValueKind::CharsetText : ValueKind::Binary;

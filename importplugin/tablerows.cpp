@@ -13,8 +13,8 @@ BatchQueue::BatchQueue(std::size_t capacity)
 bool BatchQueue::push(RowBatch batch)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_cancelled || m_batches.size() < m_capacity; });
-    if (m_cancelled)
+    m_changed.wait(lock, [this] { return m_cancelled.load() || m_batches.size() < m_capacity; });
+    if (m_cancelled.load())
         return false;
     m_batches.push_back(std::move(batch));
     m_changed.notify_all();
@@ -31,8 +31,7 @@ void BatchQueue::finish(const QString& readError)
 
 bool BatchQueue::cancelled() const
 {
-    const std::lock_guard lock(m_mutex);
-    return m_cancelled;
+    return m_cancelled.load(std::memory_order_acquire);
 }
 
 BatchQueue::Next BatchQueue::take(RowBatch& batch, int waitMs)
@@ -51,7 +50,7 @@ BatchQueue::Next BatchQueue::take(RowBatch& batch, int waitMs)
 void BatchQueue::cancel()
 {
     const std::lock_guard lock(m_mutex);
-    m_cancelled = true;
+    m_cancelled.store(true, std::memory_order_release);
     m_changed.notify_all();
 }
 

@@ -59,7 +59,7 @@ private:
     std::deque<RowBatch> m_batches;
     std::size_t m_capacity;
     bool m_finished = false;
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false}; // asked before every row
     QString m_readError;
     std::atomic<qint64> m_rowsRead{0};
 };

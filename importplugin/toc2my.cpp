@@ -195,6 +195,21 @@ void Toc2my::ReadCatalog(Catalog& catalog, const QStringList& names)
     }
 }
 
+QString Toc2my::freeName(const QString& name, const std::function<bool(const QString&)>& taken)
+{
+    for (int n = 2;; ++n) {
+        const QString suffix = QStringLiteral("_%1").arg(n);
+        const QString candidate = leftCharacters(name, kMaxIdentifierLength - int(suffix.size())) + suffix;
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+QString Toc2my::renamedNote(const TmyTable& table)
+{
+    return QStringLiteral("created as %1, as the target may not tell its name from %2's").arg(table.Name, table.NameHolder);
+}
+
 void Toc2my::Convert()
 {
     Targets.Clear();
@@ -212,13 +227,9 @@ void Toc2my::Convert()
         const QString shown = source.ShownName.isEmpty() ? source.Name : source.ShownName;
         table.Name = leftCharacters(source.Name, kMaxIdentifierLength);
         if (const QString holder = holderOf(table.Name); !holder.isEmpty()) {
-            QString name;
-            for (int n = 2; name.isEmpty() || !holderOf(name).isEmpty(); ++n) {
-                const QString suffix = QStringLiteral("_%1").arg(n);
-                name = leftCharacters(source.Name, kMaxIdentifierLength - int(suffix.size())) + suffix;
-            }
-            table.Renamed = QStringLiteral("created as %1, as the target may not tell its name from %2's").arg(name, holder);
-            table.Name = name;
+            table.Name = freeName(source.Name, [&](const QString& name) { return !holderOf(name).isEmpty(); });
+            table.NameHolder = holder;
+            table.Renamed = renamedNote(table);
         }
         taken.emplace_back(table.Name, shown);
         table.SourceName = source.Name;

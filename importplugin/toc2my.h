@@ -90,6 +90,12 @@ public:
     static QString LogFilePath();
 
 private:
+    // The first of name_2, name_3… (cut to fit) that taken says is free.
+    static QString freeName(const QString& name, const std::function<bool(const QString&)>& taken);
+    static QString renamedNote(const TmyTable& table);
+    // A renamed table whose new name the target database already holds is named
+    // anew: its rows would go into that table.
+    void renameAroundTargetTables(mysqlaccess::TMySQLServer& server);
     bool isSqliteSource() const;
     bool isPostgresSource() const;
     // The sizes of numerics and bit strings as PostgreSQL declares them.

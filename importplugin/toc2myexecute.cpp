@@ -52,11 +52,15 @@ QString bareTableText(const QString& name)
     return needsQuotes && !expression ? QLatin1Char('"') + name + QLatin1Char('"') : name;
 }
 
-// Runs one statement; a failure comes back as the text the log shows.
-bool runStatement(TMySQLServer& server, const QByteArray& statement, QString& error)
+// Runs one statement; a failure comes back as the text the log shows, and what the
+// server changed of the values as it stored them in changes (its count comes with
+// the server's answer; the first warning is asked only when there is one).
+bool runStatement(TMySQLServer& server, const QByteArray& statement, QString& error, ServerChanges* changes = nullptr)
 {
     try {
-        server.ExecSQL(statement);
+        const WriteOutcome outcome = server.ExecWrite(statement);
+        if (changes)
+            *changes = outcome.changes;
         return true;
     } catch (const mysqlaccess::Exception& e) {
         error = e.message();
@@ -100,6 +104,36 @@ QString Toc2my::sourceTableText(const TmyTable& table) const
     // Qualified, so that no table of the same name in the current schema is read in its place.
     const QString name = quotedSourceName(quote, table.SourceName);
     return table.SourceSchema.isEmpty() ? name : quotedSourceName(quote, table.SourceSchema) + QLatin1Char('.') + name;
+}
+
+void Toc2my::renameAroundTargetTables(TMySQLServer& server)
+{
+    bool anyRenamed = false;
+    for (const TmyTable& table : Targets)
+        anyRenamed = anyRenamed || !table.Renamed.isEmpty();
+    if (!anyRenamed)
+        return;
+    QStringList existing;
+    try {
+        server.GetTableNames(QString(), existing);
+    } catch (const std::exception&) {
+        // Unread, each renamed table's create fails where its name is taken, and its rows are named.
+        return;
+    }
+    const auto taken = [&](const QString& name, const TmyTable* self) {
+        if (existing.contains(name, Qt::CaseInsensitive))
+            return true;
+        for (const TmyTable& other : Targets)
+            if (&other != self && other.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    for (TmyTable& table : Targets) {
+        if (table.Renamed.isEmpty() || !taken(table.Name, &table))
+            continue;
+        table.Name = freeName(table.SourceName, [&](const QString& name) { return taken(name, &table); });
+        table.Renamed = renamedNote(table);
+    }
 }
 
 QString Toc2my::LogFilePath()
@@ -477,8 +511,22 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
                           int overallPercent, ErrorLog& log)
 {
     QString error;
-    const auto run = [&](const QByteArray& statement) {
-        if (!m_targetLost.isEmpty() || runStatement(server, statement, error) || targetLost(server, error, log))
+    ServerChanges changes;
+    // A server out of strict mode stores a value it cannot hold otherwise than sent
+    // (a text into a latin1 column of a table that was there): named, never a success.
+    const auto tellChanges = [&] {
+        if (changes.any())
+            countError(log, QStringLiteral("Table %1: %2").arg(table.ShownName, changes.text()));
+    };
+    const auto run = [&](const QByteArray& statement, bool rows) {
+        if (!m_targetLost.isEmpty())
+            return;
+        if (runStatement(server, statement, error, &changes)) {
+            if (rows)
+                tellChanges();
+            return;
+        }
+        if (targetLost(server, error, log))
             return;
         countError(log,
                    error + QLatin1String(kStatementError) + QLatin1Char('"') + QString::fromUtf8(statement) + QLatin1Char('"'));
@@ -487,7 +535,7 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
         QByteArray single = plan.head;
         single += row;
         single += plan.end;
-        run(single);
+        run(single, true);
     };
 
     BatchQueue queue(kQueuedBatches);
@@ -499,7 +547,7 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
     bool batches = false;
     const auto create = [&] {
         created = true;
-        run(BuildCreateTable(table).toUtf8());
+        run(BuildCreateTable(table).toUtf8(), false);
         batches = targetIsTransactional(server, table);
     };
     qint64 thousandsTold = 0;
@@ -533,7 +581,8 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
             create();
         for (const QString& problem : std::as_const(batch.problems))
             countError(log, problem);
-        if (batches && batch.rows.size() > 1 && runStatement(server, batch.statement, error)) {
+        if (batches && batch.rows.size() > 1 && runStatement(server, batch.statement, error, &changes)) {
+            tellChanges();
             done += qint64(batch.rows.size());
             tellSent();
             continue;
@@ -603,6 +652,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                                           "differing only in case")
                                .arg(name));
             readSourceTraits(source);
+            renameAroundTargetTables(server);
             // Text goes as utf8mb4; a database of another default would store what its
             // set lacks as "?" on a server that does not refuse it.
             const QString databaseCharset = singleValue(server, QStringLiteral("select @@character_set_database"));

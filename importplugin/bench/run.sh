@@ -2,11 +2,14 @@
 # Transfer benchmark, side by side: 1,000,000 SQLite rows into MariaDB through the
 # engine (ODBC read, work file, multi-row INSERTs), in turn with LOAD DATA LOCAL
 # INFILE of a "sqlite3 -csv" export of the same rows (export and load timed together),
-# RUNS times each, alternated; prints the medians of the whole-process wall time and
-# peak memory (/usr/bin/time) and the ratio of the medians. With "pipe" also the same
+# RUNS times each, alternated; prints the command, the load average before and
+# after, the medians of the whole-process wall time and peak memory (/usr/bin/time),
+# their spread and the ratio of the medians. With "pipe" also the same
 # rows piped as INSERT statements from "sqlite3 .mode insert" into the mariadb client
 # in one transaction (slow: one run of each).
 #   importplugin/bench/run.sh [rows] [runs] [pipe]
+# ENGINE_BEFORE=<another build's ilquent_bench> runs that engine in the same turns
+# too, for a change measured side by side with what it changed.
 # Uses the server of tools/db (WINZELK_DB_PORT etc.); needs sqlite3 and the SQLite ODBC driver.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -49,8 +52,16 @@ yardstick() {
 load="sqlite3 -csv $work/bench.sqlite 'select * from t' > $work/t.csv &&
   mariadb --no-defaults -h $WINZELK_DB_HOST -P $WINZELK_DB_PORT -u $WINZELK_DB_USER \
   --local-infile=1 ilq_bench_load -e \"load data local infile '$work/t.csv' into table t fields terminated by ',' optionally enclosed by '\\\"'\""
-rm -f "$work/a" "$work/b"
+echo "command: $0 $rows $runs${with_pipe:+ $with_pipe}"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+before=${ENGINE_BEFORE:-}
+rm -f "$work/a" "$work/b" "$work/c"
 for _ in $(seq 1 "$runs"); do
+  if [ -n "$before" ]; then
+    fresh ilq_bench_engine
+    /usr/bin/time -o "$work/t" -f "%e %M" "$before" "Bench SQLite" ilq_bench_engine t "$rows" >/dev/null
+    tail -n 1 "$work/t" >>"$work/c"
+  fi
   fresh ilq_bench_engine
   /usr/bin/time -o "$work/t" -f "%e %M" "$bin/ilquent_bench" "Bench SQLite" ilq_bench_engine t "$rows" >/dev/null
   tail -n 1 "$work/t" >>"$work/a"
@@ -61,10 +72,16 @@ done
 et=$(cut -d' ' -f1 "$work/a" | median) em=$(cut -d' ' -f2 "$work/a" | median)
 lt=$(cut -d' ' -f1 "$work/b" | median)
 spread() { cut -d' ' -f1 "$1" | sort -g | sed -n '1p;$p' | paste -sd-; }
-echo "$runs alternated runs each, medians (spread min-max)"
+echo "$runs alternated runs each, medians (spread min-max); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'engine        %8.2f s (%s) %6d MiB %10.0f rows/s\n' "$et" "$(spread "$work/a")" $((em / 1024)) "$(echo "$rows / $et" | bc -l)"
 printf 'load data     %8.2f s (%s)            %10.0f rows/s\n' "$lt" "$(spread "$work/b")" "$(echo "$rows / $lt" | bc -l)"
 printf 'engine / load data = %.2f\n' "$(echo "$et / $lt" | bc -l)"
+if [ -n "$before" ]; then
+  bt=$(cut -d' ' -f1 "$work/c" | median)
+  printf 'engine before %8.2f s (%s)            %10.0f rows/s   (%s)\n' "$bt" "$(spread "$work/c")" \
+    "$(echo "$rows / $bt" | bc -l)" "$before"
+  printf 'engine before / load data = %.2f\n' "$(echo "$bt / $lt" | bc -l)"
+fi
 for db in ilq_bench_engine ilq_bench_load; do
   echo "$db: $(client -N -e "select count(*), sum(id), sum(score) from t" $db)"
 done

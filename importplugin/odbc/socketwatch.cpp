@@ -84,28 +84,28 @@ SocketWatch::~SocketWatch()
 }
 
 SocketWatch::Call::Call(SocketWatch* watch)
-    : m_watch(watch)
+    // Without sockets there is nothing to watch, and nothing to count.
+    : m_watch(watch && watch->m_thread.joinable() ? watch : nullptr)
 {
     if (!m_watch)
         return;
-    {
-        const std::lock_guard lock(m_watch->m_mutex);
-        if (m_watch->m_waiting++ == 0)
-            m_watch->m_since = Clock::now();
-        m_watch->m_waiter = ::gettid();
-        m_watch->m_waiterRan = -1;
+    m_watch->m_waiting.fetch_add(1, std::memory_order_acq_rel);
+    m_watch->m_calls.fetch_add(1, std::memory_order_acq_rel);
+    // The kernel's id is asked only when another thread calls.
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_watch->m_waiterThread.load(std::memory_order_relaxed) != self) {
+        m_watch->m_waiterThread.store(self, std::memory_order_relaxed);
+        m_watch->m_waiter.store(::gettid(), std::memory_order_release);
     }
-    m_watch->m_changed.notify_all();
 }
 
 SocketWatch::Call::~Call()
 {
     if (!m_watch)
         return;
-    const std::lock_guard lock(m_watch->m_mutex);
-    // Another call still waits: its silence is counted from here, never longer than it is.
-    if (--m_watch->m_waiting > 0)
-        m_watch->m_since = Clock::now();
+    // Another call still waiting has its silence counted from here, never longer than it is.
+    m_watch->m_calls.fetch_add(1, std::memory_order_acq_rel);
+    m_watch->m_waiting.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void SocketWatch::setSilence(std::chrono::milliseconds silence)
@@ -163,8 +163,8 @@ qint64 SocketWatch::waiterRunTime() const
     // The first of the thread's scheduler counters: nanoseconds it has run. A thread
     // blocked on a server that sends nothing does not run at all; one that receives
     // data wakes for each piece of it, however slowly it trickles.
-    const platform::SmallFileRead stat
-        = platform::readSmallFile(QStringLiteral("/proc/self/task/%1/schedstat").arg(m_waiter), kSchedStatBytes);
+    const platform::SmallFileRead stat = platform::readSmallFile(
+        QStringLiteral("/proc/self/task/%1/schedstat").arg(m_waiter.load(std::memory_order_acquire)), kSchedStatBytes);
     if (!stat.ok())
         return -1;
     bool ok = false;
@@ -186,8 +186,16 @@ void SocketWatch::run()
 {
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
-        if (m_waiting == 0) {
-            m_changed.wait(lock, [this] { return m_stop || m_waiting > 0; });
+        m_changed.wait_for(lock, kLookEvery, [this] { return m_stop; });
+        if (m_stop)
+            return;
+        // A call that began or ended since the last look starts the silence again:
+        // it is counted from the first look that sees a call, at most kLookEvery late.
+        const std::uint64_t calls = m_calls.load(std::memory_order_acquire);
+        if (m_waiting.load(std::memory_order_acquire) == 0 || calls != m_callsSeen) {
+            m_callsSeen = calls;
+            m_since = Clock::now();
+            m_waiterRan = -1;
             continue;
         }
         // A waiting thread that ran was woken by what the server sent: the silence starts again.
@@ -196,11 +204,8 @@ void SocketWatch::run()
                 m_since = Clock::now();
             m_waiterRan = ran;
         }
-        const Clock::duration waited = Clock::now() - m_since;
-        if (waited < m_silence || quietFor() < m_silence) {
-            m_changed.wait_for(lock, kLookEvery, [this] { return m_stop; });
+        if (Clock::now() - m_since < m_silence || quietFor() < m_silence)
             continue;
-        }
         if (m_probe) {
             lock.unlock();
             const bool answers = m_probe();
@@ -213,6 +218,9 @@ void SocketWatch::run()
                 continue;
             }
         }
+        // The call may have ended while the server was asked.
+        if (m_calls.load(std::memory_order_acquire) != m_callsSeen)
+            continue;
         m_silent = true;
         cut();
         return;

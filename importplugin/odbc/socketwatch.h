@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -77,10 +79,17 @@ private:
     std::condition_variable m_changed;
     std::chrono::milliseconds m_silence;
     const Probe m_probe;
-    int m_waiting = 0;
+    // A call's beginning and end touch only these, never a lock or the system: a
+    // driver makes several calls a row, and a read of a million rows was half
+    // spent here. The watch itself tells the calls apart by their count.
+    std::atomic<int> m_waiting{0};
+    std::atomic<std::uint64_t> m_calls{0}; // calls begun and ended
+    std::atomic<std::thread::id> m_waiterThread{};
+    std::atomic<pid_t> m_waiter{0}; // the kernel's id of the thread that called last
+    // The watch's own (under m_mutex): when the call it looks at began or was last
+    // heard from, the count it saw, and how long the waiting thread had run.
     Clock::time_point m_since;
-    // The thread of the call that began last, and how long it had run when last looked at.
-    pid_t m_waiter = 0;
+    std::uint64_t m_callsSeen = 0;
     qint64 m_waiterRan = -1;
     bool m_stop = false;
     bool m_silent = false;

@@ -90,6 +90,45 @@ TEST_F(PostgresTransferTest, EverySchemaAndCaseOfATableNameIsReadFromItsOwnTable
               dump({{text("public"), text("7.50"), text("15"), text("B,B"), text("s,s,s")}}));
 }
 
+// Schemas and tables whose names hold dots, quotes, backticks and blanks: no two
+// share a shown name (a part with a dot or a quote is shown quoted), and each is
+// read from its own table.
+TEST_F(PostgresTransferTest, NamesWithDotsAndQuotesNameOneTableEach)
+{
+    m_config->runPostgres(
+        {QStringLiteral("drop schema if exists \"a.b\" cascade"), QStringLiteral("drop schema if exists a cascade"),
+         QStringLiteral("drop schema if exists \"q\"\"`s p\" cascade"), QStringLiteral("create schema \"a.b\""),
+         QStringLiteral("create schema a"), QStringLiteral("create schema \"q\"\"`s p\""),
+         QStringLiteral("create table \"a.b\".c (v text)"), QStringLiteral("insert into \"a.b\".c values ('ab.c')"),
+         QStringLiteral("create table a.\"b.c\" (v text)"), QStringLiteral("insert into a.\"b.c\" values ('a.bc')"),
+         QStringLiteral("create table \"q\"\"`s p\".\"t `x y\" (v text)"),
+         QStringLiteral("insert into \"q\"\"`s p\".\"t `x y\" values ('quoted')")});
+    QStringList names;
+    {
+        odbc::Connection source;
+        source.connect(QLatin1String(OdbcConfig::kPostgresDsn));
+        Catalog catalog(source);
+        names = catalog.tableNames();
+    }
+    for (const char* name : {"\"a.b\".c", "a.\"b.c\"", "\"q\"\"`s p\".t `x y"})
+        EXPECT_EQ(names.count(QString::fromUtf8(name)), 1) << name << " " << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(names.filter(QStringLiteral("a.b.c")).isEmpty()) << names.join(QLatin1Char(',')).toStdString();
+    transfer(OdbcConfig::kPostgresDsn,
+             {QStringLiteral("\"a.b\".c"), QStringLiteral("a.\"b.c\""), QStringLiteral("\"q\"\"`s p\".t `x y")});
+    // Each is made and filled from its own table, or named where MySQL takes no such name.
+    const struct {
+        const char* shown;
+        const char* target;
+        const char* value;
+    } tables[] = {{"\"a.b\".c", "c", "ab.c"}, {"a.\"b.c\"", "b.c", "a.bc"}, {"\"q\"\"`s p\".t `x y", "t ``x y", "quoted"}};
+    for (const auto& table : tables) {
+        if (errorLog().contains(QByteArray("Table ") + table.shown + " is not imported"))
+            continue;
+        EXPECT_EQ(dump(rows(QByteArray("select v from `") + table.target + "`")), dump({{text(table.value)}}))
+            << table.shown << log().constData();
+    }
+}
+
 // A source that stops answering (SIGSTOP) during its first read of a table ends the
 // transfer once the silence has passed: the server is named, the tables read
 // before stay in the target.

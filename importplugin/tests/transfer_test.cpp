@@ -775,24 +775,63 @@ TEST_F(TransferTest, BinaryEnumAndSetValuesArriveAsTheirBytes)
 }
 
 // MariaDB tables whose names differ only in case each arrive with their own
-// columns and rows; the later one under a name of its own, named in the log.
+// columns and rows; each later one under a name of its own, named in the log: three
+// ways of one name, a source name that already ends "_2", and a name the target
+// database already holds (whose table is left as it was).
 TEST_F(TransferTest, MariaDbTablesDifferingInCaseArriveApart)
 {
     const QByteArray source = m_config->mariaDbSource().toUtf8();
-    query(m_config->db(), "drop table if exists Accounts, accounts", source);
+    query(m_config->db(), "drop table if exists Accounts, accounts, ACCOUNTS, accounts_2", source);
     query(m_config->db(), "create table Accounts (id int primary key, owner varchar(10))", source);
     query(m_config->db(), "insert into Accounts values (1, 'a'), (2, 'b')", source);
     query(m_config->db(), "create table accounts (id int primary key, mail varchar(20))", source);
     query(m_config->db(), "insert into accounts values (1, 'x'), (2, 'y'), (3, 'z')", source);
-    transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("Accounts"), QStringLiteral("accounts")});
+    query(m_config->db(), "create table ACCOUNTS (id int primary key, up varchar(5))", source);
+    query(m_config->db(), "insert into ACCOUNTS values (1, 'U')", source);
+    query(m_config->db(), "create table accounts_2 (id int primary key, two varchar(5))", source);
+    query(m_config->db(), "insert into accounts_2 values (1, '2a'), (2, '2b')", source);
+    rows("create table ACCOUNTS_3 (kept int)");
+    rows("insert into ACCOUNTS_3 values (42)");
+    transfer(OdbcConfig::kMariaDbDsn,
+             {QStringLiteral("Accounts"), QStringLiteral("accounts"), QStringLiteral("ACCOUNTS"), QStringLiteral("accounts_2")});
     EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
     EXPECT_EQ(m_overall, finishedWithNotes()) << log().constData();
-    EXPECT_TRUE(log().contains("Note: table accounts: created as accounts_2, as the target may not tell its name from "
-                               "Accounts's\r\n"))
-        << log().constData();
+    for (const char* note :
+         {"Note: table accounts: created as accounts_2, as the target may not tell its name from Accounts's\r\n",
+          "Note: table ACCOUNTS: created as ACCOUNTS_4, as the target may not tell its name from Accounts's\r\n",
+          "Note: table accounts_2: created as accounts_2_2, as the target may not tell its name from "
+          "accounts's\r\n"})
+        EXPECT_TRUE(log().contains(note)) << note << log().constData();
     EXPECT_EQ(dump(rows("select (select group_concat(owner order by id) from Accounts), "
-                        "(select group_concat(mail order by id) from accounts_2)")),
-              dump({{text("a,b"), text("x,y,z")}}));
+                        "(select group_concat(mail order by id) from accounts_2), (select group_concat(up) from ACCOUNTS_4), "
+                        "(select group_concat(two order by id) from accounts_2_2), (select group_concat(kept) from ACCOUNTS_3)")),
+              dump({{text("a,b"), text("x,y,z"), text("U"), text("2a,2b"), text("42")}}));
+}
+
+// A MariaDB source whose connection is killed mid-read ends the transfer there,
+// the source named, as a PostgreSQL one does; no later table is tried.
+TEST_F(TransferTest, AMariaDbSourceKilledMidReadStopsTheTransferNamed)
+{
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists cut, later", source);
+    query(m_config->db(), "create table cut (a int, b text)", source);
+    query(m_config->db(), "insert into cut select seq, repeat('x', 1000) from seq_1_to_25000", source);
+    query(m_config->db(), "create table later (id int primary key)", source);
+    query(m_config->db(), "insert into later values (1)", source);
+    int batches = 0;
+    m_onProgress = [&](const QString& text) {
+        if (!text.startsWith(QLatin1String("Retrieving table data (batch")) || ++batches != 3)
+            return;
+        for (const Row& row :
+             query(m_config->db(),
+                   "select id from information_schema.PROCESSLIST where db = '" + source + "' and id <> connection_id()", source))
+            query(m_config->db(), "kill connection " + *row.value(0), source);
+    };
+    transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("cut"), QStringLiteral("later")});
+    ASSERT_GE(batches, 3);
+    EXPECT_TRUE(m_overall.startsWith(QLatin1String("Stopped: the source server "))) << qPrintable(m_overall) << log().constData();
+    EXPECT_TRUE(m_overall.contains(QLatin1String("(data source Test MariaDB) closed the connection"))) << qPrintable(m_overall);
+    EXPECT_EQ(dump(rows("show tables")), dump({{text("cut")}}));
 }
 
 // Into a database of a narrower default character set, text keeps every character.
@@ -810,6 +849,24 @@ TEST_F(TransferTest, TextKeepsItsCharactersInALatin1Database)
               dump({{text("1"), QString::fromUtf8("Привет мир").toUtf8().toHex().toUpper(),
                      QString::fromUtf8("日本語😀").toUtf8().toHex().toUpper()},
                     {text("2"), QString::fromUtf8("Grüße").toUtf8().toHex().toUpper(), text("")}}));
+}
+
+// Out of strict mode the server stores what a column cannot hold otherwise than
+// sent: rows into a latin1 table that was there have each such statement named,
+// and the run does not end as a success.
+TEST_F(TransferTest, ValuesTheServerStoresOtherwiseAreNamed)
+{
+    m_config->resetSqlite({QStringLiteral("create table words (id integer primary key, w varchar(20))"),
+                           QString::fromUtf8("insert into words values (1, 'Grüße'), (2, 'Привет')")});
+    rows("create table words (id int primary key, w varchar(20)) character set latin1");
+    m_server.CheckConnected();
+    m_server.ExecSQL(QByteArray("set session sql_mode = ''"));
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("words")});
+    EXPECT_EQ(m_overall, finishedWithErrors(2)) << log().constData();
+    EXPECT_TRUE(errorLog().contains("Table words: The server changed a value as it stored it. The first warning: 1366 - "))
+        << log().constData();
+    EXPECT_EQ(dump(rows("select id, hex(w) from words order by id")),
+              dump({{text("1"), text("4772FCDF65")}, {text("2"), text("3F3F3F3F3F3F")}}));
 }
 
 // A column with a declared scale (float(M,D), double(M,D), decimal, numeric) keeps

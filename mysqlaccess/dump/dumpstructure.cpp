@@ -115,7 +115,7 @@ QStringList TMySQLDump::shownDefinition(const QString& table)
                                        "script cannot make it again.")
                             .arg(BackslashEscaped(table), QLatin1String(where), BackslashEscaped(QString::fromUtf8(line))));
     };
-    shown->columns = text(WithBytesDefaultsInHex(shown->columns), "columns");
+    shown->columns = text(withExactDefaults(table, shown->columns), "columns");
     shown->partitioning = text(shown->partitioning, "partitioning");
     QStringList options;
     for (const QString& option : shown->options)
@@ -124,7 +124,7 @@ QStringList TMySQLDump::shownDefinition(const QString& table)
     const QString optionText = options.isEmpty() ? QString() : QLatin1Char(' ') + options.join(QLatin1Char(' '));
     if (sequence)
         return {QStringLiteral("create sequence ") + quoted(table) + optionText};
-    const QString columns = withExactDefaults(table, withOwnSequencesAlone(shown->columns, false));
+    const QString columns = withOwnSequencesAlone(shown->columns, false);
     m_sequencesTaken.insert(table, sequencesNamed(columns));
     QStringList lines = CodeLines(columns);
     lines.first().prepend(QStringLiteral("create table ") + quoted(table) + QLatin1Char(' '));
@@ -134,44 +134,29 @@ QStringList TMySQLDump::shownDefinition(const QString& table)
     return lines;
 }
 
-// SHOW CREATE TABLE writes a default through the server's own character set: an
-// emoji comes as '?', a VARBINARY's byte 0xFF as no text at all. Each quoted
-// default is read again through DEFAULT() and, where the literal does not say it,
-// written as its bytes under its column's character set.
-QString TMySQLDump::withExactDefaults(const QString& table, QString columns)
+// Each quoted default of a column list (its bytes, one character each) read again
+// through DEFAULT(), in one statement, and written as WithExactDefaults says.
+QString TMySQLDump::withExactDefaults(const QString& table, const QString& columns)
 {
     const QList<QuotedDefault> defaults = QuotedColumnDefaults(columns);
-    if (defaults.isEmpty())
-        return columns;
+    // A server without DEFAULT() over a derived table (before 4.1) has its bytes
+    // defaults written as shown, in hex.
+    if (defaults.isEmpty() || m_source->IntVer() < kFirstWithDefaultsRead)
+        return WithExactDefaults(columns, defaults, {});
     QStringList reads;
     for (const QuotedDefault& quoted : defaults) {
-        const QString value = QStringLiteral("default(t.") + BacktickedName(quoted.Column) + QLatin1Char(')');
+        const QString value
+            = QStringLiteral("default(t.") + BacktickedName(QString::fromUtf8(quoted.Column.toLatin1())) + QLatin1Char(')');
         reads << QStringLiteral("hex(cast(%1 as binary)), charset(%1), hex(convert(%1 using utf8mb4))").arg(value);
     }
-    // A server without DEFAULT() over a derived table (before 4.1) keeps the
-    // definition as it showed it.
-    if (m_source->IntVer() < kFirstWithDefaultsRead)
-        return columns;
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
-    QList<std::pair<const QuotedDefault*, QString>> literals;
+    QList<std::optional<DefaultRead>> read(defaults.size());
     // The default of defaults[k], at column `at` of the reader's row.
     const auto take = [&](const TMySQLRowReader& reader, qsizetype k, int at) {
         if (reader.IsNull(at) || reader.IsNull(at + 1))
             return;
-        const QByteArray bytes = QByteArray::fromHex(reader.Raw(at).toByteArray());
-        const QString charset = QString::fromLatin1(reader.Raw(at + 1));
-        const std::optional<QString> written
-            = ServerLiteralValue(columns.mid(defaults[k].From, defaults[k].End - defaults[k].From));
-        // The script's texts are UTF-8, and a column's own set takes them as the text.
-        const bool whole = written
-            && (charset == QLatin1String("binary") ? written->toUtf8() == bytes
-                                                   : !reader.IsNull(at + 2)
-                        && *written == QString::fromUtf8(QByteArray::fromHex(reader.Raw(at + 2).toByteArray())));
-        if (whole || bytes.isEmpty() || !plainName.match(charset).hasMatch())
-            return;
-        const QString hex = QStringLiteral("0x") + QString::fromLatin1(reader.Raw(at));
-        literals.append(
-            {&defaults[k], charset == QLatin1String("binary") ? hex : QLatin1Char('_') + charset + QLatin1Char(' ') + hex});
+        read[k] = DefaultRead{QByteArray::fromHex(reader.Raw(at).toByteArray()), QString::fromLatin1(reader.Raw(at + 1)),
+                              reader.IsNull(at + 2) ? std::nullopt
+                                                    : std::optional(QByteArray::fromHex(reader.Raw(at + 2).toByteArray()))};
     };
     const auto select = [&](const QStringList& values) {
         return QStringLiteral("select ") + values.join(QLatin1Char(','))
@@ -211,9 +196,7 @@ QString TMySQLDump::withExactDefaults(const QString& table, QString columns)
             take(reader, k, 0);
         while (reader.Next()) {}
     }
-    for (auto it = literals.crbegin(); it != literals.crend(); ++it)
-        columns.replace(it->first->From, it->first->End - it->first->From, it->second);
-    return columns;
+    return WithExactDefaults(columns, defaults, read);
 }
 
 QStringList TMySQLDump::sequencesNamed(const QString& columns)

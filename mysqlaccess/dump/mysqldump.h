@@ -313,7 +313,7 @@ private:
     QStringList sequencesTaken(const QString& table);
     // bytes: the text is a definition's bytes, one character each.
     QString withOwnSequencesAlone(QString text, bool bytes) const;
-    QString withExactDefaults(const QString& table, QString columns);
+    QString withExactDefaults(const QString& table, const QString& columns);
     QString withOwnColumnsAlone(const QString& bytes) const;
     // A view's definition (its bytes, one character each) with the package routines
     // of the dumped database it calls named in the target database.

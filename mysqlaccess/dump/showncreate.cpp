@@ -168,99 +168,62 @@ std::optional<ShownCreate> SplitShownCreate(const QString& text)
 
 namespace {
 
-// Past the end of the column list's item that starts at `from`: its "," or the
-// list's closing ")".
-qsizetype itemEnd(const QString& columns, qsizetype from)
+// The column's type word, at `from` past its name, in lower case.
+QString declaredType(const QString& columns, qsizetype from)
 {
-    int depth = 0;
-    qsizetype i = from;
-    while (i < columns.size()) {
-        const QChar c = columns.at(i);
-        if (IsQuote(c)) {
-            i = SkipQuoted(columns, i);
-            continue;
-        }
-        if (startsComment(columns, i)) {
-            i = afterComment(columns, i);
-            continue;
-        }
-        if (c == u'(')
-            ++depth;
-        else if (c == u')' && depth-- == 0)
-            return i;
-        else if (c == u',' && depth == 0)
-            return i;
-        ++i;
-    }
-    return i;
+    while (from < columns.size() && columns.at(from).isSpace())
+        ++from;
+    qsizetype end = from;
+    while (end < columns.size() && columns.at(end).isLetter())
+        ++end;
+    return columns.mid(from, end - from).toLower();
 }
 
-bool isWordAt(const QString& text, qsizetype at, QLatin1String word)
+QString quotedHex(QByteArrayView bytes)
 {
-    const auto boundary = [&](qsizetype i) { return i < 0 || i >= text.size() || !isWordCharacter(text.at(i)); };
-    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0 && boundary(at - 1) && boundary(at + word.size());
+    QByteArray hex;
+    common::appendHexLiteral(hex, bytes, common::HexDigits::Upper, common::HexForm::Quoted);
+    return QString::fromLatin1(hex);
 }
 
-// The quoted default of one column's definition, [from, to), as a hex literal when
-// the column holds bytes; the definition as it was otherwise.
-QString columnWithBytesDefaultInHex(const QString& columns, qsizetype from, qsizetype to)
+// The literal that makes one default again; none where the one shown does.
+std::optional<QString> exactLiteral(const QString& shown, const std::optional<DefaultRead>& read, const QString& type)
 {
-    const QString column = columns.mid(from, to - from);
-    qsizetype i = SkipQuoted(column, 0);
-    while (i < column.size() && column.at(i).isSpace())
-        ++i;
-    qsizetype typeEnd = i;
-    while (typeEnd < column.size() && column.at(typeEnd).isLetter())
-        ++typeEnd;
-    const QString type = column.mid(i, typeEnd - i).toLower();
-    if (type != QLatin1String("binary") && type != QLatin1String("varbinary"))
-        return column;
-    for (i = typeEnd; i < column.size();) {
-        const QChar c = column.at(i);
-        if (IsQuote(c)) {
-            i = SkipQuoted(column, i);
-            continue;
-        }
-        if (!isWordAt(column, i, QLatin1String("DEFAULT"))) {
-            ++i;
-            continue;
-        }
-        qsizetype value = i + 7;
-        while (value < column.size() && column.at(value).isSpace())
-            ++value;
-        if (value >= column.size() || column.at(value) != u'\'')
-            return column; // NULL, or a value the server already writes as a literal of its own
-        const qsizetype end = SkipQuoted(column, value);
-        const std::optional<QString> bytes = ServerLiteralValue(column.mid(value, end - value));
-        if (!bytes || bytes->isEmpty())
-            return column;
-        QByteArray hex;
-        common::appendHexLiteral(hex, bytes->toLatin1(), common::HexDigits::Upper, common::HexForm::Quoted);
-        return column.left(value) + QString::fromLatin1(hex) + column.mid(end);
+    const std::optional<QString> written = ServerLiteralValue(shown);
+    if (!read) {
+        // Unread: a bytes column's default is the bytes shown, any other stays as shown.
+        if ((type != QLatin1String("binary") && type != QLatin1String("varbinary")) || !written || written->isEmpty())
+            return std::nullopt;
+        return quotedHex(written->toLatin1());
     }
-    return column;
+    if (read->bytes.isEmpty() || !IsPlainName(read->charset))
+        return std::nullopt;
+    if (read->charset == QLatin1String("binary")) {
+        // An ENUM or SET of bytes is shown with "?" for a member no text holds: its
+        // default stays as shown, and where that is no text the run fails by name.
+        if (type == QLatin1String("enum") || type == QLatin1String("set"))
+            return std::nullopt;
+        return quotedHex(read->bytes);
+    }
+    // The script's texts are UTF-8, and a column's own set takes them as the text.
+    if (written && read->utf8 && written->toLatin1() == *read->utf8)
+        return std::nullopt;
+    return QLatin1Char('_') + read->charset + QLatin1Char(' ') + quotedHex(read->bytes);
 }
 
 } // namespace
 
-QString WithBytesDefaultsInHex(const QString& columns)
+QString WithExactDefaults(const QString& columns, const QList<QuotedDefault>& defaults,
+                          const QList<std::optional<DefaultRead>>& reads)
 {
-    if (!columns.startsWith(u'('))
-        return columns;
-    QString out = QStringLiteral("(");
-    qsizetype i = 1;
-    while (i < columns.size()) {
-        qsizetype start = i;
-        while (start < columns.size() && columns.at(start).isSpace())
-            ++start;
-        const qsizetype end = itemEnd(columns, start);
-        out += columns.mid(i, start - i);
-        // A column's definition starts with its name; keys and checks with a word.
-        out += start < columns.size() && columns.at(start) == u'`' ? columnWithBytesDefaultInHex(columns, start, end)
-                                                                   : columns.mid(start, end - start);
-        if (end < columns.size())
-            out += columns.at(end);
-        i = end + 1;
+    QString out = columns;
+    for (qsizetype k = defaults.size() - 1; k >= 0; --k) {
+        const QuotedDefault& quoted = defaults[k];
+        const std::optional<QString> literal
+            = exactLiteral(columns.mid(quoted.From, quoted.End - quoted.From), k < reads.size() ? reads[k] : std::nullopt,
+                           declaredType(columns, quoted.TypeFrom));
+        if (literal)
+            out.replace(quoted.From, quoted.End - quoted.From, *literal);
     }
     return out;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "mysqlaccess/model/createtabletext.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,11 +31,26 @@ struct ShownCreate {
 // Empty when the text is no create statement with a quoted name.
 std::optional<ShownCreate> SplitShownCreate(const QString& text);
 
+// What DEFAULT() gives of a column's default: its bytes, its character set
+// ("binary" for bytes) and, for a text, the same text as UTF-8.
+struct DefaultRead {
+    QByteArray bytes;
+    QString charset;
+    std::optional<QByteArray> utf8;
+};
+
 // A table's column list as the server shows it, its bytes one character each, with
-// the quoted default of each BINARY and VARBINARY column written as a hex literal
-// (x'00FF'): the server shows that default's bytes as they are, and a byte such as
-// FF is no character of any text the script is read as.
-QString WithBytesDefaultsInHex(const QString& columns);
+// each quoted default of `defaults` (QuotedColumnDefaults of it) written so that a
+// script makes it again as the source keeps it. SHOW CREATE shows a default
+// through the connection's character set: a bytes column's as its raw bytes (FF
+// is no character of any text the script is read as), a text's with "?" for what
+// that set lacks. reads[k] is what DEFAULT() gave for defaults[k] (none: it could
+// not be read). A bytes default goes as hex, of the bytes read or else of the
+// bytes shown for a BINARY or VARBINARY column; a text default the literal does
+// not say goes as its bytes under its character set (_latin1 x'E9'); the rest as
+// shown.
+QString WithExactDefaults(const QString& columns, const QList<QuotedDefault>& defaults,
+                          const QList<std::optional<DefaultRead>>& reads);
 
 // Whether an option changes what the table holds or hands out, and so goes even
 // without the table's create options: its character set and collation (the

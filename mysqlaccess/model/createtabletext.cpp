@@ -183,6 +183,7 @@ QList<QuotedDefault> QuotedColumnDefaults(const QString& columns)
     int depth = 0;
     bool elementStart = false;
     QString column; // the current element's column, when it is one
+    qsizetype typeFrom = 0;
     for (; i < columns.size();) {
         const QChar c = columns[i];
         if (elementStart && !c.isSpace()) {
@@ -192,6 +193,7 @@ QList<QuotedDefault> QuotedColumnDefaults(const QString& columns)
                 const qsizetype end = SkipQuoted(columns, i);
                 column = UnquotedName(columns, i, end);
                 i = end;
+                typeFrom = end;
                 continue;
             }
         }
@@ -214,7 +216,7 @@ QList<QuotedDefault> QuotedColumnDefaults(const QString& columns)
                 ++from;
             if (from < columns.size() && columns[from] == u'\'') {
                 const qsizetype end = SkipQuoted(columns, from);
-                defaults << QuotedDefault{column, from, end};
+                defaults << QuotedDefault{column, from, end, typeFrom};
                 i = end;
                 continue;
             }

@@ -24,11 +24,13 @@ struct TableCheck {
 QList<TableCheck> TableChecks(const QString& createTable);
 
 // A column's default as SHOW CREATE TABLE writes it, when that is a quoted literal:
-// the column's name and where the literal stands in the text, its quotes included.
+// the column's name, where its type starts and where the literal stands in the
+// text, its quotes included.
 struct QuotedDefault {
     QString Column;
     qsizetype From = 0;
     qsizetype End = 0;
+    qsizetype TypeFrom = 0;
 };
 // Those of a table's column list (in its parentheses, as the server writes it).
 QList<QuotedDefault> QuotedColumnDefaults(const QString& columns);

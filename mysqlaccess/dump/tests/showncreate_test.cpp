@@ -68,9 +68,10 @@ TEST(ShownCreate, OnlyWhatChangesTheDataGoesWithoutTheCreateOptions)
 }
 
 // A bytes column's default is shown as its bytes in quotes (backslash escapes for
-// NUL, quotes and line breaks); it goes as hex. Text columns, defaults that are no
-// quoted bytes, and the same words in names and comments stay as they were.
-TEST(ShownCreate, BytesDefaultsGoAsHex)
+// NUL, quotes and line breaks); it goes as hex. Unread, a BINARY or VARBINARY
+// column's goes as the bytes shown; text columns, defaults that are no quoted
+// bytes, and the same words in names and comments stay as they were.
+TEST(ShownCreate, BytesDefaultsGoAsHexWhenUnread)
 {
     const struct {
         const char* columns;
@@ -90,8 +91,35 @@ TEST(ShownCreate, BytesDefaultsGoAsHex)
     };
     for (const auto& c : cases) {
         const QString columns = QString::fromLatin1(c.columns);
-        EXPECT_EQ(WithBytesDefaultsInHex(columns).toLatin1().toStdString(), c.expected ? c.expected : c.columns);
+        EXPECT_EQ(WithExactDefaults(columns, QuotedColumnDefaults(columns), {}).toLatin1().toStdString(),
+                  c.expected ? c.expected : c.columns);
     }
+}
+
+// Read through DEFAULT(), every bytes default (a BLOB's too) goes as hex of what
+// was read, a text default whose literal says its text stays, and one shown with
+// "?" for what the connection lacks goes as its bytes under its character set. An
+// ENUM of bytes keeps its default as shown: its members are shown with "?" too,
+// and a hex default would make a definition the source does not have.
+TEST(ShownCreate, ReadDefaultsGoAsTheSourceKeepsThem)
+{
+    const QString columns
+        = QString::fromLatin1("(\n  `bl` blob DEFAULT '\\0\xff',\n  `v` varchar(5) DEFAULT 'a\xc3\xa4',\n"
+                              "  `w` varchar(5) CHARACTER SET latin1 DEFAULT 'caf?',\n  `k` int(11) DEFAULT '7',\n"
+                              "  `e` enum('a','?') CHARACTER SET binary DEFAULT '\xff'\n)");
+    const QList<QuotedDefault> defaults = QuotedColumnDefaults(columns);
+    ASSERT_EQ(defaults.size(), 5);
+    const QList<std::optional<DefaultRead>> reads = {
+        DefaultRead{QByteArray("\0\xff", 2), QStringLiteral("binary"), std::nullopt},
+        DefaultRead{QByteArray("a\xc3\xa4"), QStringLiteral("utf8mb4"), QByteArray("a\xc3\xa4")},
+        DefaultRead{QByteArray("caf\xe9"), QStringLiteral("latin1"), QByteArray("caf\xc3\xa9")},
+        std::nullopt, // refused: as shown
+        DefaultRead{QByteArray("\xff"), QStringLiteral("binary"), std::nullopt},
+    };
+    EXPECT_EQ(WithExactDefaults(columns, defaults, reads).toLatin1().toStdString(),
+              "(\n  `bl` blob DEFAULT x'00FF',\n  `v` varchar(5) DEFAULT 'a\xc3\xa4',\n"
+              "  `w` varchar(5) CHARACTER SET latin1 DEFAULT _latin1 x'636166E9',\n  `k` int(11) DEFAULT '7',\n"
+              "  `e` enum('a','?') CHARACTER SET binary DEFAULT '\xff'\n)");
 }
 
 TEST(ShownCreate, LinesBreakOutsideQuotesOnly)
