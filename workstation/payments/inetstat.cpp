@@ -69,7 +69,7 @@ QString TempTablesSql()
         "        session_id int(10) unsigned,        pay_cost int(10),        oper_dt datetime,        PRIMARY KEY (`id`),"
         "        UNIQUE KEY (`id`)        ) ENGINE=MyISAM;drop table if exists usepc;create temporary table usepc("
         "        id int(10) unsigned NOT NULL auto_increment,        session_id int(10) unsigned,        pay_cost int(10),"
-        "        PRIMARY KEY (`id`),        UNIQUE KEY (`id`)        ) ENGINE=MyISAM;");
+        "        oper_dt datetime,        PRIMARY KEY (`id`),        UNIQUE KEY (`id`)        ) ENGINE=MyISAM;");
 }
 
 namespace {
@@ -101,11 +101,12 @@ QString InsertSql(const QString& sourceTable, int depart, int number, const QDat
 
 QString UsePcSql(const QString& sourceTable, int depart, int number, const QDate& beginMonth, const QDate& endMonth)
 {
-    // Computer use counts only with a session of the traffic (the report joins them on
-    // it): the sessions' own payments are read by their index, not the period's of the kind.
-    return QStringLiteral("insert into usepc (session_id,pay_cost)\n  select payments.client_session_id, "
-                          "sum(payments.pay_cost)  from (select distinct session_id from inet where session_id > 0) as "
-                          "sessions straight_join ")
+    // Computer use counts only with a session of the traffic, in the month of its
+    // first traffic: the sessions' own payments are read by their index, not the
+    // period's of the kind.
+    return QStringLiteral("insert into usepc (session_id,pay_cost,oper_dt)\n  select payments.client_session_id, "
+                          "sum(payments.pay_cost), min(sessions.oper_dt)  from (select session_id, min(oper_dt) as oper_dt"
+                          " from inet where session_id > 0 group by session_id) as sessions straight_join ")
         + quoteIdentifier(sourceTable)
         + QStringLiteral(" as payments on payments.client_session_id = sessions.session_id\n where\n payments.pay_code = ")
         + QString::number(kComputerUseCode) + QStringLiteral("\n   and payments.wp_depart = ") + QString::number(depart)
@@ -115,12 +116,18 @@ QString UsePcSql(const QString& sourceTable, int depart, int number, const QDate
 
 QString SelectSql()
 {
+    // Each month's traffic and computer use are summed apart: a session with rows
+    // in several tables on either side would otherwise count each row once for
+    // every row of the other side.
     return QStringLiteral(
-        " select date_format(inet.oper_dt,'%m.%Y') as pay_d ,count(*) as connections_count ,sum(inet.pay_cost)/100 as "
-        "sum_rub ,sum(inet.pay_cost)/inetType.cost as mb ,sum(inet.pay_cost)/inetType.cost*1024/20/3600 as min_time "
-        ",sum(usepc.pay_cost)/usepcType.cost as max_time  from inet  left join usepc on usepc.session_id = "
-        "inet.session_id and usepc.session_id > 0  left join paytypes as inetType on inetType.code = 61  left join "
-        "paytypes as usepcType on usepcType.code = 30  group by year(inet.oper_dt),month(inet.oper_dt)");
+        " select date_format(traffic.oper_dt,'%m.%Y') as pay_d ,traffic.connections as connections_count"
+        " ,traffic.cost/100 as sum_rub ,traffic.cost/inetType.cost as mb ,traffic.cost/inetType.cost*1024/20/3600 as"
+        " min_time ,pc.cost/usepcType.cost as max_time  from (select min(oper_dt) as oper_dt, count(*) as connections,"
+        " sum(pay_cost) as cost from inet group by year(oper_dt), month(oper_dt)) as traffic  left join (select"
+        " min(oper_dt) as oper_dt, sum(pay_cost) as cost from usepc group by year(oper_dt), month(oper_dt)) as pc on"
+        " year(pc.oper_dt) = year(traffic.oper_dt) and month(pc.oper_dt) = month(traffic.oper_dt)  left join paytypes"
+        " as inetType on inetType.code = 61  left join paytypes as usepcType on usepcType.code = 30  order by"
+        " traffic.oper_dt");
 }
 
 QString BackupTablesSql(const QString& databaseName)

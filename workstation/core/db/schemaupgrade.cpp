@@ -138,7 +138,8 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
         result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError(&query);
         return result;
     }
-    QSet<QString> existing;
+    // The indexes there by their keys, each with its columns as the server names them.
+    QHash<QString, QStringList> existing;
     // Each table's indexes by name, their columns in order; a column indexed by a
     // prefix, or an index that is no B-tree, matches no wanted column.
     QHash<QString, QMap<QString, QStringList>> columnsByTable;
@@ -146,7 +147,7 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
         const QString database = DbGetString(&query, QStringLiteral("table_schema"));
         const QString table = DbGetString(&query, QStringLiteral("table_name"));
         const QString name = DbGetString(&query, QStringLiteral("index_name"));
-        existing.insert(upgradeIndexKey(database, table, name));
+        existing[upgradeIndexKey(database, table, name)] << DbGetString(&query, QStringLiteral("column_name"));
         const bool whole = query.isNull(query.fieldIndex(QStringLiteral("sub_part")))
             && DbGetString(&query, QStringLiteral("index_type")).compare(QLatin1String("BTREE"), Qt::CaseInsensitive) == 0;
         columnsByTable[upgradeTableKey(database, table)][name.toLower()]
@@ -155,11 +156,18 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
     query.close();
     for (const WantedIndex& index : indexes) {
         const QString table = upgradeTableKey(index.database, index.table);
-        if (!present.contains(table) || existing.contains(upgradeIndexKey(index.database, index.table, index.name))
-            || upgradeServedBy(upgradeColumns(index.columns), columnsByTable.value(table).values()))
+        const QString key = upgradeIndexKey(index.database, index.table, index.name);
+        if (!present.contains(table) || upgradeServedBy(upgradeColumns(index.columns), columnsByTable.value(table).values()))
             continue;
         const QString what = QStringLiteral("индекс ") + index.name + QStringLiteral(" (") + index.columns
             + QStringLiteral(") таблицы ") + index.database + QLatin1Char('.') + index.table;
+        // The name on an index of other columns: that index is its owner's, left as
+        // it is, and the statements it should serve go without; said, not hidden.
+        if (existing.contains(key)) {
+            result.failed << QStringLiteral("Схема базы: не добавлен ") + what + QStringLiteral(": это имя носит индекс (")
+                    + existing.value(key).join(QStringLiteral(", ")) + QLatin1Char(')');
+            continue;
+        }
         QElapsedTimer timer;
         timer.start();
         // Only the index is built: the rows stay as they are, and others may read meanwhile.
@@ -169,7 +177,8 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
         }
         result.added << QStringLiteral("Схема базы: добавлен ") + what + QStringLiteral(" за ")
                 + QString::number(double(timer.elapsed()) / kMillisecondsPerSecond, 'f', 1) + QStringLiteral(" с");
-        existing.insert(upgradeIndexKey(index.database, index.table, index.name));
+        existing.insert(key, upgradeColumns(index.columns));
+        columnsByTable[table].insert(index.name.toLower(), upgradeColumns(index.columns));
     }
     return result;
 }

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,37 @@ TEST_F(TInetStatTest, CopiesOfThePaymentsCountASessionOncePerTable)
                + kBorder + kJanuary)
                   .toStdString(),
               memo(form));
+}
+
+// A session whose payments lie in two tables: each payment counts once, its
+// computer use in the month of its traffic, as the tables' sums in SQL say.
+TEST_F(TInetStatTest, ASessionSplitAcrossTablesCountsEachPaymentOnce)
+{
+    m_connection.execute(QStringLiteral(
+        "insert into payments_zz_inettest (id, wp_depart, wp_number, pay_code, pay_cost, client_session_id, oper_dt,"
+        " client_name) values (900309, 1, 1, 61, 6000, 12, '2006-01-05 12:00:00', 'Тест статистики'),"
+        "(900310, 1, 1, 30, 2000, 12, '2006-01-05 12:30:00', 'Тест статистики'),"
+        "(900311, 1, 1, 30, 900, 11, '2005-12-10 11:00:00', 'Тест статистики')"));
+    TInetStat* form = open(1);
+    form->CB_UseBackup()->setChecked(true);
+    select(form->LB_Backups(), {QStringLiteral("payments"), QStringLiteral("payments_zz_inettest")});
+    form->BitBtnOk()->click();
+    QTextDocument document;
+    document.setHtml(m_html);
+    const QString text = document.toPlainText();
+    // December: session 11 in both tables, its computer use in one; January: session
+    // 12's traffic of 150.00 and 60.00 with its use of 50.00 and 20.00, session 0's 30.00.
+    const DbResult costs = m_connection.execute(QStringLiteral("select code, cost from paytypes where code in (30, 61)"));
+    double useCost = 0;
+    for (const auto& row : costs.rows) {
+        if (row.at(0).value_or(QString()) == QStringLiteral("30"))
+            useCost = row.at(1).value_or(QString()).toDouble();
+    }
+    ASSERT_GT(useCost, 0);
+    const QString december = QStringLiteral("12.2005\n2\n630.00\n420.00\n[0-9.]+\n") + QString::asprintf("%.2f", 900 / useCost);
+    const QString january = QStringLiteral("01.2006\n3\n240.00\n160.00\n[0-9.]+\n") + QString::asprintf("%.2f", 7000 / useCost);
+    EXPECT_TRUE(text.contains(QRegularExpression(december))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(january))) << text.toStdString();
 }
 
 // A period's traffic is read among the workplace's payments of its kind, and

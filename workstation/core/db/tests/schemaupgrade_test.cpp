@@ -144,6 +144,26 @@ TEST_F(SchemaUpgradeTest, AnEqualIndexUnderAnotherNameGetsNoTwin)
     }
 }
 
+// The wanted name already on an index of other columns: that index stays as its
+// owner made it, and the start says the wanted one is missing.
+TEST_F(SchemaUpgradeTest, AnIndexNameTakenByOtherColumnsIsSaid)
+{
+    const QStringList before = contents();
+    ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("alter table payments add index payments_code (pay_code)"), 0, 1))
+        << DbLastError(&m_query).toStdString();
+    const SchemaUpgradeResult result
+        = AddMissingIndexes(m_connection,
+                            {{m_old->name(), QStringLiteral("payments"), QStringLiteral("payments_code"),
+                              QStringLiteral("wp_depart, wp_number, pay_code, oper_dt")}});
+    EXPECT_TRUE(result.added.isEmpty()) << result.added.join(u'\n').toStdString();
+    ASSERT_EQ(result.failed.size(), 1);
+    EXPECT_EQ(result.failed.at(0),
+              QStringLiteral("Схема базы: не добавлен индекс payments_code (wp_depart, wp_number, pay_code, oper_dt) таблицы ")
+                  + m_old->name() + QStringLiteral(".payments: это имя носит индекс (pay_code)"));
+    EXPECT_EQ(columnsOf(QStringLiteral("payments"), QStringLiteral("payments_code")), QStringLiteral("pay_code"));
+    EXPECT_EQ(contents(), before);
+}
+
 TEST_F(SchemaUpgradeTest, ANewDatabaseHasEveryIndexTheUpgradeAdds)
 {
     const SchemaUpgradeResult result = AddMissingIndexes(m_connection, WantedIndexes(QStringLiteral("winzelk")));
