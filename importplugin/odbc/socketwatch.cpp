@@ -168,7 +168,7 @@ qint64 SocketWatch::waiterRunTime() const
     if (!stat.ok())
         return -1;
     bool ok = false;
-    const qint64 nanoseconds = stat.content.split(' ').value(0).toLongLong(&ok);
+    const qint64 nanoseconds = stat.content.bytes().split(' ').value(0).toLongLong(&ok);
     return ok ? nanoseconds : -1;
 }
 
