@@ -571,7 +571,7 @@ mode_t newFileMode(mode_t cap)
     constexpr qint64 kMaxStatusBytes = 64 * 1024;
     constexpr mode_t kUsualUmask = 022;
     const SmallFileRead status = readSmallFile(QStringLiteral("/proc/self/status"), kMaxStatusBytes);
-    for (const QByteArray& line : status.content.split('\n'))
+    for (const QByteArray& line : status.content.bytes().split('\n'))
         if (line.startsWith("Umask:"))
             return cap & ~mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
     return cap & ~kUsualUmask;

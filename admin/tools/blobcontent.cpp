@@ -138,6 +138,7 @@ void BlobContent::LoadFromFile(const QString& fileName)
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, platform::systemErrorText(ENOENT)));
     if (!read.ok())
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, read.error));
+    // A BLOB holds the file's own bytes; they become text only as the view decodes them.
     Content = read.content.bytes();
 }
 
