@@ -97,8 +97,8 @@ void LineProtocol::keepOnlyWhatWentOut(const QString& path)
         return;
     }
     const QString rest = TelegramFiles::MakeUniqueName(outgoingFolder() + m_status.SendingFile + QStringLiteral(".brd"));
-    const platform::Outcome kept = platform::replaceFile(rest, QByteArrayView(now.content.bytes()).sliced(m_sendingRaw.size()), 0644,
-                                                         platform::FileReplace::Never);
+    const platform::Outcome kept = platform::replaceFile(rest, QByteArrayView(now.content.bytes()).sliced(m_sendingRaw.size()),
+                                                         0644, platform::FileReplace::Never);
     const platform::RegularFile file = kept ? platform::openRegularFileForWriting(path, 0, 0644) : platform::RegularFile{};
     if (!kept || !file.ok() || ::ftruncate(file.fd.get(), m_sendingRaw.size()) != 0) {
         error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПОСЛЕ ОТПРАВКИ: ") + path + QStringLiteral(" (")
