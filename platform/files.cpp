@@ -426,19 +426,46 @@ OpenedDevice openCharacterDevice(const QString& path, int access, const BetweenL
     return result;
 }
 
-bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, RegularFile& opened, Oversize oversize)
+FileReader::FileReader(const QString& path, qint64 maxBytes, Oversize oversize)
+    : m_file(openRegularFile(path, maxBytes, oversize))
 {
-    opened = openRegularFile(path, maxBytes, oversize);
-    if (!opened.ok())
-        return false;
-    if (!file.open(opened.fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        opened.fd = OwnedFd(-1);
-        opened.refusal = {FileRefusal::SystemError, EBADF};
-        return false;
+}
+
+FileBytes FileReader::read(qint64 count)
+{
+    FileBytes got = readAt(m_position, count);
+    m_position += got.size();
+    return got;
+}
+
+FileBytes FileReader::readAt(qint64 offset, qint64 count)
+{
+    if (!ok() || offset < 0 || count <= 0)
+        return {};
+    // Sized by what the file held when opened, so a count a file claims for itself
+    // costs no memory the file does not fill.
+    QByteArray bytes(qsizetype(std::clamp<qint64>(m_file.size - offset, std::min<qint64>(count, 4096), count)),
+                     Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done >= count)
+                break;
+            bytes.resize(qsizetype(std::min<qint64>(count, qint64(done) * 2)));
+        }
+        const ssize_t got = ::pread(m_file.fd.get(), bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            m_error = errno;
+            return {};
+        }
+        if (got == 0)
+            break;
+        done += got;
     }
-    // The QFile closes the descriptor from now on.
-    opened.fd.release();
-    return true;
+    bytes.truncate(done);
+    return FileBytes(std::move(bytes));
 }
 
 namespace {
@@ -453,37 +480,39 @@ SmallFileRead readOpened(const RegularFile& opened, qint64 maxBytes, Oversize ov
         return result;
     }
     const int fd = opened.fd.get();
+    QByteArray content;
     const auto tooLarge = [&] {
         result.refusal = {FileRefusal::TooLarge, 0, maxBytes};
         result.error = result.refusal.text();
-        result.content.clear();
+        content.clear();
     };
     // The file may still grow while it is read: never more than the limit.
     const qint64 readLimit = oversize == Oversize::ReadHead ? maxBytes : maxBytes + 1;
-    result.content.resize(qsizetype(std::min(opened.size, readLimit)));
+    content.resize(qsizetype(std::min(opened.size, readLimit)));
     qint64 done = 0;
     for (;;) {
-        if (done == result.content.size()) {
+        if (done == content.size()) {
             if (done >= readLimit)
                 break;
-            result.content.resize(qsizetype(std::min<qint64>(readLimit, std::max<qint64>(done * 2, 4096))));
+            content.resize(qsizetype(std::min<qint64>(readLimit, std::max<qint64>(done * 2, 4096))));
         }
-        const ssize_t got = ::read(fd, result.content.data() + done, size_t(result.content.size() - done));
+        const ssize_t got = ::read(fd, content.data() + done, size_t(content.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
             result.refusal = {FileRefusal::SystemError, errno};
             result.error = result.refusal.text();
-            result.content.clear();
+            content.clear();
             return result;
         }
         if (got == 0)
             break;
         done += got;
     }
-    result.content.truncate(qsizetype(done));
+    content.truncate(qsizetype(done));
     if (done > maxBytes)
         tooLarge();
+    result.content = FileBytes(std::move(content));
     return result;
 }
 
@@ -542,7 +571,7 @@ mode_t newFileMode(mode_t cap)
     constexpr qint64 kMaxStatusBytes = 64 * 1024;
     constexpr mode_t kUsualUmask = 022;
     const SmallFileRead status = readSmallFile(QStringLiteral("/proc/self/status"), kMaxStatusBytes);
-    for (const QByteArray& line : status.content.split('\n'))
+    for (const QByteArray& line : status.content.bytes().split('\n'))
         if (line.startsWith("Umask:"))
             return cap & ~mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
     return cap & ~kUsualUmask;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/filebytes.h"
 #include "platform/ownedfd.h"
 
 #include <QByteArray>
@@ -12,8 +13,6 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
-
-class QFile;
 
 namespace platform {
 
@@ -244,17 +243,37 @@ struct OpenedDevice {
 };
 [[nodiscard]] OpenedDevice openCharacterDevice(const QString& path, int access,
                                                const BetweenLookAndOpen& betweenLookAndOpen = {});
-// A regular file opened that way handed to a QFile (which then owns it) for a
-// reader that streams; false, with the refusal, when it was not opened.
-[[nodiscard]] bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, RegularFile& opened,
-                                   Oversize oversize = Oversize::Refuse);
+// A regular file opened as openRegularFile does, for a reader that streams or
+// seeks: what it reads is FileBytes, as readSmallFile's content is.
+class FileReader {
+public:
+    FileReader(const QString& path, qint64 maxBytes, Oversize oversize = Oversize::Refuse);
+
+    bool ok() const { return m_file.ok(); }
+    bool missing() const { return m_file.missing; }
+    const Refusal& refusal() const { return m_file.refusal; }
+    // The size when opened.
+    qint64 size() const { return m_file.size; }
+    // Up to count bytes from where the last read ended: fewer at the end, none past
+    // it or after a failed read (error() then holds the system's error number).
+    FileBytes read(qint64 count);
+    // Up to count bytes at offset, the same way; the next read() goes on from where
+    // the last one ended.
+    FileBytes readAt(qint64 offset, qint64 count);
+    int error() const { return m_error; }
+
+private:
+    RegularFile m_file;
+    qint64 m_position = 0;
+    int m_error = 0;
+};
 
 // A whole file read only when it is a regular file of at most maxBytes, opened as
 // openRegularFile does, so a hostile name can neither hang nor exhaust the program.
 // With Oversize::ReadHead a larger file gives its first maxBytes. A missing file is
 // no error: missing is set and content empty.
 struct SmallFileRead {
-    QByteArray content;
+    FileBytes content;
     QString error; // refusal.text(), or the system's reason
     Refusal refusal;
     bool missing = false;

@@ -78,10 +78,10 @@ bool isLeadingByteOrderMark(const std::vector<QByteArray>& lines, qsizetype at)
 SmallFileRead readSettingsBytes(const QString& path)
 {
     SmallFileRead read = readSmallFile(path, kMaxFileBytes);
-    if (read.ok() && (read.content.startsWith("\xFF\xFE") || read.content.startsWith("\xFE\xFF"))) {
+    if (read.ok() && (read.content.bytes().startsWith("\xFF\xFE") || read.content.bytes().startsWith("\xFE\xFF"))) {
         read.refusal = {FileRefusal::WideText};
         read.error = read.refusal.text();
-        read.content.clear();
+        read.content = {};
     }
     return read;
 }
@@ -359,7 +359,7 @@ std::optional<std::vector<QByteArray>> IniFile::readLines() const
         return std::nullopt;
     // Each line with its own end, so that the lines no write touches are stored
     // back byte for byte.
-    const QByteArray& all = read.content;
+    const QByteArray& all = read.content.bytes();
     for (const QByteArrayView line : linesWithEnds(all))
         lines.push_back(line.toByteArray());
     splitOffByteOrderMark(lines);

@@ -163,7 +163,7 @@ QString executableNameOf(const QByteArray& procEntry)
     // The kernel keeps a process's name to sixteen bytes.
     constexpr qint64 kMaxCommBytes = 4096;
     const SmallFileRead comm = readSmallFile(QFile::decodeName(base + "/comm"), kMaxCommBytes);
-    return QFile::decodeName(comm.content.trimmed());
+    return QFile::decodeName(comm.content.bytes().trimmed());
 }
 
 } // namespace

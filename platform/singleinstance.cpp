@@ -43,7 +43,7 @@ std::optional<std::vector<HoldingProcess>> holdersOf(const struct stat& file, st
     constexpr int kHex = 16;
     std::vector<HoldingProcess> holders;
     sameDevice.clear();
-    for (const QByteArray& line : list.content.split('\n')) {
+    for (const QByteArray& line : list.content.bytes().split('\n')) {
         // A waiter ("1: -> FLOCK …") holds nothing, and a POSIX or OFD lock (which
         // a reader can take on a file it may open) does not stand in a flock's way.
         const QList<QByteArray> fields = line.simplified().split(' ');

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filebytes.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -43,11 +45,20 @@ struct DecodedText {
     QString fault() const;
 };
 DecodedText decodeText(QByteArrayView bytes, TextEncoding chosen);
+// A file's bytes are text only through these (FileBytes converts to nothing else).
+inline DecodedText decodeText(const FileBytes& file, TextEncoding chosen)
+{
+    return decodeText(QByteArrayView(file.bytes()), chosen);
+}
 
 // A file the programs write themselves (settings, templates, saved queries): UTF-8,
 // its mark allowed. A file in another form, marked or not, is refused as a byte
 // that is no UTF-8 text: it could not go back to disk in the form it came in.
 DecodedText decodeUtf8File(QByteArrayView bytes);
+inline DecodedText decodeUtf8File(const FileBytes& file)
+{
+    return decodeUtf8File(QByteArrayView(file.bytes()));
+}
 
 // Text as the bytes of an encoding, with its byte order mark when asked (UTF-8 and
 // UTF-16 only). A character the encoding cannot hold leaves the bytes empty and
@@ -79,5 +90,10 @@ EncodedFileType encodedFileTypeAt(int filterIndex);
 // bytes are no text of the encoding answered, which an error box then says with the
 // line and byte offset.
 std::optional<DecodedText> decodeAsking(UiService& ui, const QString& caption, const QString& fileName, QByteArrayView bytes);
+inline std::optional<DecodedText> decodeAsking(UiService& ui, const QString& caption, const QString& fileName,
+                                               const FileBytes& file)
+{
+    return decodeAsking(ui, caption, fileName, QByteArrayView(file.bytes()));
+}
 
 } // namespace platform

@@ -42,7 +42,7 @@ std::optional<QByteArray> readSettingsText(const QString& path)
 {
     const platform::SmallFileRead read = platform::readSmallFile(path, kMaxSettingsBytes);
     if (read.ok() && !read.missing)
-        return read.content;
+        return read.content.bytes();
     return std::nullopt;
 }
 

@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         if (!read.ok())
             std::fprintf(stderr, "fake_tape: %s: %s\n", qPrintable(tapeFile), qPrintable(read.error));
         else if (!read.missing)
-            tapeText = read.content;
+            tapeText = read.content.bytes();
     }
     testsupport::FakeLineAdapter adapter;
     if (!adapter.isOpen()) {

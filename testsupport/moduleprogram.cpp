@@ -35,7 +35,7 @@ QStringList readScriptLines(const char* variable, const QString& fileName)
     const platform::SmallFileRead read = platform::readSmallFile(path, kMaxScriptBytes);
     if (!read.ok())
         std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(read.error));
-    return QString::fromUtf8(read.content).split(u'\n');
+    return QString::fromUtf8(read.content.bytes()).split(u'\n');
 }
 
 bool appendBesideProgram(const char* variable, const QString& fileName, const QByteArray& bytes)

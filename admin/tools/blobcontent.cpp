@@ -138,7 +138,8 @@ void BlobContent::LoadFromFile(const QString& fileName)
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, platform::systemErrorText(ENOENT)));
     if (!read.ok())
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, read.error));
-    Content = std::move(read.content);
+    // A BLOB holds the file's own bytes; they become text only as the view decodes them.
+    Content = read.content.bytes();
 }
 
 bool BlobContent::ReadToolResult()

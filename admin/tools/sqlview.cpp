@@ -195,7 +195,8 @@ QString AppendRecoveredSql(const QString& recoveryFile, const QString& window, c
     // The caption stays on its comment line whatever it holds.
     QString title = window;
     title.replace(QRegularExpression(QStringLiteral("[\\r\\n]")), QStringLiteral(" "));
-    const QByteArray bytes = kept.content
+    // What the file kept goes back as its own bytes, whatever its encoding.
+    const QByteArray bytes = kept.content.bytes()
         + QStringLiteral("-- %1, not saved, kept at %2\r\n")
               .arg(title, at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
               .toUtf8()

@@ -168,7 +168,8 @@ qint64 SocketWatch::waiterRunTime() const
     if (!stat.ok())
         return -1;
     bool ok = false;
-    const qint64 nanoseconds = stat.content.split(' ').value(0).toLongLong(&ok);
+    // Digits only: a byte that is not one makes it no number.
+    const qint64 nanoseconds = stat.content.bytes().split(' ').value(0).toLongLong(&ok);
     return ok ? nanoseconds : -1;
 }
 

@@ -385,10 +385,10 @@ void TProtocol::Load(const QString& path)
     const platform::FileRefusal refusal = read.refusal.kind;
     const bool foreign = refusal == platform::FileRefusal::OtherOwner || refusal == platform::FileRefusal::OthersMayWrite;
     if (read.ok() && !read.missing) {
-        m_currentLines = SplitLines(read.content);
+        m_currentLines = SplitLines(read.content.bytes());
         // A file in the form the journal writes is continued where it ends.
-        if (read.content == JoinLines(m_currentLines))
-            markSaved(placeOf(path), read.content.size());
+        if (read.content.bytes() == JoinLines(m_currentLines))
+            markSaved(placeOf(path), read.content.bytes().size());
     }
     m_changed = true;
     if (read.refusal && (!foreign || !moveToFreshFile(path, read.refusal))) {
@@ -443,7 +443,7 @@ void TProtocol::ShowFile(const QString& name)
         const platform::SmallFileRead read = platform::readOwnSmallFile(placeOf(m_folder + name), kMaxDayFile);
         if (!read.missing) {
             if (read.ok()) {
-                m_otherDayLines = SplitLines(read.content);
+                m_otherDayLines = SplitLines(read.content.bytes());
             } else {
                 QByteArray line(1, static_cast<char>(kJournalReceived));
                 line.append(toOem(QStringLiteral(" - Ошибка загрузки протокола- ") + read.refusal.russianText()));

@@ -90,15 +90,15 @@ void LineProtocol::keepOnlyWhatWentOut(const QString& path)
     // crash between keeps it twice, never loses it.
     const platform::SmallFileRead now = platform::readSmallFile(path, kQueuedReadLimit * 16);
     // Another look, the same bytes (a new inode number, a time touched): nothing was added.
-    if (now.ok() && !now.missing && now.content == m_sendingRaw)
+    if (now.ok() && !now.missing && now.content.bytes() == m_sendingRaw)
         return;
-    if (!now.ok() || !now.content.startsWith(m_sendingRaw)) {
+    if (!now.ok() || !now.content.bytes().startsWith(m_sendingRaw)) {
         error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПОСЛЕ ОТПРАВКИ: ") + path);
         return;
     }
     const QString rest = TelegramFiles::MakeUniqueName(outgoingFolder() + m_status.SendingFile + QStringLiteral(".brd"));
-    const platform::Outcome kept = platform::replaceFile(rest, QByteArrayView(now.content).sliced(m_sendingRaw.size()), 0644,
-                                                         platform::FileReplace::Never);
+    const platform::Outcome kept = platform::replaceFile(rest, QByteArrayView(now.content.bytes()).sliced(m_sendingRaw.size()),
+                                                         0644, platform::FileReplace::Never);
     const platform::RegularFile file = kept ? platform::openRegularFileForWriting(path, 0, 0644) : platform::RegularFile{};
     if (!kept || !file.ok() || ::ftruncate(file.fd.get(), m_sendingRaw.size()) != 0) {
         error(QStringLiteral("ФАЙЛ ТЛГ ИЗМЕНЕН ПОСЛЕ ОТПРАВКИ: ") + path + QStringLiteral(" (")
@@ -139,7 +139,7 @@ void LineProtocol::setTakenFileAside(const QString& name, const QString& path, c
         if (!now->onlyIdentityDiffersFrom(*read))
             return false;
         const platform::SmallFileRead bytes = platform::readSmallFile(aside, kQueuedReadLimit * 16);
-        return bytes.ok() && !bytes.missing && bytes.content == raw;
+        return bytes.ok() && !bytes.missing && bytes.content.bytes() == raw;
     };
     if (read && now && holdsWhatWasRead() && ::unlink(QFile::encodeName(aside).constData()) == 0)
         return;

@@ -6,7 +6,7 @@ namespace vorlink {
 
 QByteArray ReadTextFile(const QString& name)
 {
-    QByteArray content = platform::readSmallFile(name, kMaxTextFile, platform::Oversize::ReadHead).content;
+    QByteArray content = platform::readSmallFile(name, kMaxTextFile, platform::Oversize::ReadHead).content.bytes();
     const qsizetype zero = content.indexOf('\0');
     if (zero >= 0)
         content.truncate(zero);

@@ -54,7 +54,7 @@ bool readBytes(const QString& path, QByteArray& bytes, QString& failure)
         failure = read.refusal.russianText();
         return false;
     }
-    bytes = std::move(read.content);
+    bytes = read.content.bytes();
     return true;
 }
 
@@ -568,15 +568,15 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText, pla
         return false;
     // The size is told before any decoding: a head cut at the limit would be
     // refused for the character cut in half there.
-    if (read.content.size() > limit) {
+    if (read.content.bytes().size() > limit) {
         const platform::Refusal tooLarge{platform::FileRefusal::TooLarge, 0, limit};
         if (refused)
             *refused = tooLarge;
         return refuse(tooLarge.russianText());
     }
     if (raw)
-        *raw = read.content;
-    return DecodeQueuedTelegram(read.content, ansi, oemText, why);
+        *raw = read.content.bytes();
+    return DecodeQueuedTelegram(read.content.bytes(), ansi, oemText, why);
 }
 
 bool DecodeQueuedTelegram(QByteArray bytes, bool ansi, QByteArray& oemText, QString* why)

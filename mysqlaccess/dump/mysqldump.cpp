@@ -679,11 +679,10 @@ void TMySQLDump::DumpToServer()
     // The saved script, or the work file the script went to; read back only as the
     // regular file it is, whatever took its name since.
     const QString scriptName = has(toDumpToFile) ? m_scriptPath : m_script->temporaryPath();
-    QFile script;
-    platform::RegularFile opened;
-    if (!platform::openRegularFile(script, scriptName, std::numeric_limits<qint64>::max(), opened))
+    platform::FileReader script(scriptName, std::numeric_limits<qint64>::max());
+    if (!script.ok())
         throw Exception(QStringLiteral("Cannot read the dump script \"") + scriptName + QStringLiteral("\": ")
-                        + (opened.missing ? platform::systemErrorText(ENOENT) : opened.refusal.text()));
+                        + (script.missing() ? platform::systemErrorText(ENOENT) : script.refusal().text()));
     const qint64 total = script.size();
     qint64 position = 0;
     const QString progressText = FormatText(ServerProgress, {m_target->Host()});
@@ -691,21 +690,20 @@ void TMySQLDump::DumpToServer()
     refuseFoldedNameClashes();
     refuseTriggerClashes();
     ScriptSplitter splitter([this](const QByteArray& statement) { runOnTarget(statement); });
-    QByteArray chunk;
     for (;;) {
         if (m_pumpMessages)
             pump();
         if (Stop && CheckStop())
             return;
-        chunk.resize(kReplayChunk);
-        const qint64 got = script.read(chunk.data(), kReplayChunk);
-        if (got < 0)
+        // The script's statements go to the server as the script's own bytes.
+        const platform::FileBytes chunk = script.read(kReplayChunk);
+        if (script.error() != 0)
             throw Exception(QStringLiteral("Cannot read the dump script \"") + scriptName + QStringLiteral("\": ")
-                            + script.errorString());
-        if (got == 0)
+                            + platform::systemErrorText(script.error()));
+        if (chunk.isEmpty())
             break;
-        splitter.Feed(QByteArrayView(chunk.constData(), got));
-        position += got;
+        splitter.Feed(chunk.bytes());
+        position += chunk.size();
         Progress(progressText, total, position);
     }
     splitter.Finish();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mysqlaccess/utils/versionresource.h"
+#include "platform/filebytes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,8 +17,9 @@ public:
     explicit TGetVersionInfoFromFile(const QString& fileName);
 
     void LoadFromFile(const QString& fileName);
-    // The resource given as the bytes of the section.
-    void LoadFromResource(const QByteArray& resource);
+    // The resource given as the bytes of the section; its texts are UTF-8, and an
+    // entry that is not is taken as missing.
+    void LoadFromResource(const platform::FileBytes& resource);
 
     // Value of the first entry of that name, without regard to case; empty when none.
     QString GetValue(const QString& name) const;
@@ -34,4 +36,4 @@ private:
 
 // The bytes of a named section of an ELF file; empty when the file is not ELF or
 // has no such section.
-QByteArray ReadElfSection(const QString& fileName, const QByteArray& sectionName);
+platform::FileBytes ReadElfSection(const QString& fileName, const QByteArray& sectionName);

@@ -119,7 +119,7 @@ WaveRead readWaveFile(const QString& path)
         return failed(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxWaveFileBytes));
     if (!file.ok())
         return failed(QStringLiteral("cannot open %1: %2").arg(path, file.error));
-    WaveRead read = parseWave(file.content);
+    WaveRead read = parseWave(file.content.bytes());
     if (!read.ok())
         read.error = path + QStringLiteral(": ") + read.error;
     return read;

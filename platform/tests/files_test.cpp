@@ -321,12 +321,12 @@ TEST(Files, ASmallFileReadRefusesOtherKindsAndSizes)
         EXPECT_EQ(read.error, c.error) << qPrintable(c.path);
         EXPECT_EQ(read.refusal.text(), c.error) << qPrintable(c.path);
         EXPECT_EQ(read.missing, c.missing) << qPrintable(c.path);
-        EXPECT_EQ(read.content, c.content) << qPrintable(c.path);
+        EXPECT_EQ(read.content.bytes(), c.content) << qPrintable(c.path);
     }
 }
 
-// A streaming reader gets the same refusals, and its QFile reads the file itself.
-TEST(Files, ARegularFileOpenedForAQFileIsTheFileItself)
+// A streaming reader gets the same refusals, and reads the file itself.
+TEST(Files, ARegularFileOpenedForAReaderIsTheFileItself)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("telegram"));
@@ -334,19 +334,22 @@ TEST(Files, ARegularFileOpenedForAQFileIsTheFileItself)
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     ASSERT_TRUE(testsupport::makeHostileFile(fifo, testsupport::HostileFile::Fifo, {}));
 
-    QFile file;
-    RegularFile opened;
-    ASSERT_TRUE(openRegularFile(file, path, 4, opened));
-    EXPECT_EQ(opened.size, 4);
-    EXPECT_EQ(file.readAll(), "text");
-    file.close();
+    FileReader file(path, 4);
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file.size(), 4);
+    EXPECT_EQ(file.read(3).bytes(), "tex");
+    EXPECT_EQ(file.readAt(1, 2).bytes(), "ex") << "a read at an offset";
+    EXPECT_EQ(file.read(100).bytes(), "t") << "on from where the last read ended";
+    EXPECT_TRUE(file.read(1).isEmpty());
+    EXPECT_EQ(file.error(), 0);
 
-    QFile refused;
-    EXPECT_FALSE(openRegularFile(refused, fifo, 4, opened));
-    EXPECT_EQ(opened.refusal.kind, FileRefusal::Pipe);
-    EXPECT_FALSE(refused.isOpen());
-    EXPECT_FALSE(openRegularFile(refused, path, 3, opened));
-    EXPECT_EQ(opened.refusal.russianText(), QStringLiteral("файл больше 3 байт"));
+    const FileReader pipe(fifo, 4);
+    EXPECT_FALSE(pipe.ok());
+    EXPECT_EQ(pipe.refusal().kind, FileRefusal::Pipe);
+    const FileReader larger(path, 3);
+    EXPECT_EQ(larger.refusal().russianText(), QStringLiteral("файл больше 3 байт"));
+    FileReader head(path, 3, Oversize::ReadHead);
+    EXPECT_EQ(head.read(1 << 30).bytes(), "text") << "what the file holds, whatever count is asked";
 }
 
 // A scan names what it passed over, and a caller that scans again and again is
@@ -785,7 +788,7 @@ TEST(Files, AnInPlaceWriteTakesOnlyTheAccountsOwnFile)
         }
         const SmallFileRead read = readOwnSmallFile(path, 1024);
         EXPECT_EQ(read.refusal.kind, c.refusal);
-        EXPECT_EQ(read.content, c.refusal == FileRefusal::None ? QByteArray("forged\n") : QByteArray());
+        EXPECT_EQ(read.content.bytes(), c.refusal == FileRefusal::None ? QByteArray("forged\n") : QByteArray());
         for (const int flags : {O_APPEND, O_TRUNC}) {
             const RegularFile written = openRegularFileForWriting(path, flags, 0600);
             EXPECT_EQ(written.refusal.kind, c.refusal) << qPrintable(written.refusal.text());

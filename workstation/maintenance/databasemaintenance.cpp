@@ -110,7 +110,7 @@ QString RunUpdateFiles(DbQuery& query, const QString& folder, const QStringList&
                     + read.refusal.russianText();
             continue;
         }
-        const QByteArray& bytes = read.content;
+        const QByteArray& bytes = read.content.bytes();
         if (bytes.isEmpty())
             continue;
         if (DbExecSQL(&query, platform::toUnicode(bytes, platform::CodePage::Cp1251), 0, 1) != 0) {

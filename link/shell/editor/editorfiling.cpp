@@ -112,7 +112,7 @@ std::optional<QByteArray> ForwardAnsiContent(const QString& sourcePath, const QS
     const platform::SmallFileRead read = platform::readSmallFile(sourcePath, kQueuedReadLimit, platform::Oversize::ReadHead);
     if (!read.ok() || read.missing)
         return std::nullopt;
-    const QByteArray& bytes = read.content;
+    const QByteArray& bytes = read.content.bytes();
     if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText)
         return std::nullopt;
     const qsizetype parenthesis = bytes.indexOf('(');

@@ -18,7 +18,7 @@ EditorFile ReadEditorFile(const QString& path)
         return {Status::TooLarge, {}, read.refusal.russianText()};
     if (!read.ok() || read.missing)
         return {Status::Unreadable, {}, read.missing ? platform::systemErrorText(ENOENT) : read.refusal.russianText()};
-    const QByteArray& bytes = read.content;
+    const QByteArray& bytes = read.content.bytes();
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF")) {
         const auto encoding = QStringConverter::encodingForData(bytes);
         QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
@@ -59,7 +59,7 @@ std::optional<QByteArray> ReadCipherFile(const QString& path, QString& refusal)
         refusal = read.missing ? platform::systemErrorText(ENOENT) : read.refusal.russianText();
         return std::nullopt;
     }
-    const QByteArray& bytes = read.content;
+    const QByteArray& bytes = read.content.bytes();
     if (bytes.isEmpty() || bytes.size() >= kMaxCipherFile)
         return QByteArray();
     return bytes;

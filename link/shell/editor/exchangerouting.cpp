@@ -77,7 +77,7 @@ std::optional<QByteArray> ExchangeRouting::readRouteFile(QString& path)
                                    kJournalError);
         return std::nullopt;
     }
-    const QByteArray& bytes = read.content;
+    const QByteArray& bytes = read.content.bytes();
     if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText)
         return std::nullopt;
     return bytes;

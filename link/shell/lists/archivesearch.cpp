@@ -10,6 +10,8 @@
 #include <QFile>
 
 #include <limits>
+#include <optional>
+#include <tuple>
 
 namespace vorlink {
 namespace {
@@ -33,22 +35,22 @@ public:
     bool open()
     {
         // Streamed, so of any size; but only the regular file itself.
-        platform::RegularFile opened;
-        if (!platform::openRegularFile(m_file, m_path, std::numeric_limits<qint64>::max(), opened))
+        m_file.emplace(m_path, std::numeric_limits<qint64>::max());
+        if (!m_file->ok())
             return false;
         if (!m_ansi) {
-            const QByteArray mark = m_file.peek(2);
+            const QByteArray mark = m_file->readAt(0, 2).bytes();
             m_littleEndian = mark == QByteArray("\xFF\xFE", 2);
             m_bigEndian = mark == QByteArray("\xFE\xFF", 2);
             if (m_littleEndian || m_bigEndian)
-                m_file.read(2);
+                std::ignore = m_file->read(2);
         }
         return true;
     }
     // The next piece; nothing at the end of the file.
     std::optional<QString> next()
     {
-        QByteArray bytes = m_file.read(kPieceBytes);
+        QByteArray bytes = m_file->read(kPieceBytes).bytes();
         if (bytes.isEmpty())
             return std::nullopt;
         if (!m_littleEndian && !m_bigEndian)
@@ -67,7 +69,7 @@ public:
 
 private:
     QString m_path;
-    QFile m_file;
+    std::optional<platform::FileReader> m_file;
     bool m_ansi;
     bool m_littleEndian = false;
     bool m_bigEndian = false;

@@ -156,17 +156,16 @@ std::optional<QString> LoadTelegramText(const QString& path)
     const platform::SmallFileRead read = platform::readSmallFile(path, kMaxTelegramText);
     if (!read.ok() || read.missing)
         return std::nullopt;
-    return telegramText(read.content);
+    return telegramText(read.content.bytes());
 }
 
 std::optional<QString> LoadTelegramHead(const QString& path, qint64 byteLimit)
 {
-    QFile file;
-    platform::RegularFile opened;
-    if (!platform::openRegularFile(file, path, byteLimit, opened, platform::Oversize::ReadHead))
+    platform::FileReader file(path, byteLimit, platform::Oversize::ReadHead);
+    if (!file.ok())
         return std::nullopt;
-    const qint64 size = opened.size;
-    const QByteArray head = file.read(byteLimit);
+    const qint64 size = file.size();
+    const QByteArray head = file.read(byteLimit).bytes();
     if (head.size() >= size)
         return telegramText(head);
     return telegramText(head) + QStringLiteral("\n…\n[ПОКАЗАНЫ ПЕРВЫЕ %1 ИЗ %2 БАЙТ]").arg(head.size()).arg(size);

@@ -121,8 +121,8 @@ AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const Autorun
         error = QStringLiteral("The command line holds a control character: ") + path + QStringLiteral(" not written");
         return AutorunChange::Failed;
     }
-    if (!present.missing && presentValue(present.content, kExecKey) == exec
-        && presentValue(present.content, kPathKey) == workingFolder)
+    if (!present.missing && presentValue(present.content.bytes(), kExecKey) == exec
+        && presentValue(present.content.bytes(), kPathKey) == workingFolder)
         return AutorunChange::None;
     if (!QDir().mkpath(folder)) {
         error = QStringLiteral("Cannot create ") + folder;

@@ -27,7 +27,7 @@ std::optional<QString> readValue(const QString& path)
     const platform::SmallFileRead read = platform::readSmallFile(path, kMaxAttributeBytes);
     if (!read.ok() || read.missing)
         return std::nullopt;
-    return QString::fromUtf8(read.content).trimmed();
+    return QString::fromUtf8(read.content.bytes()).trimmed();
 }
 
 // ttyS2 before ttyS10: the trailing number compared as a number.

@@ -128,7 +128,7 @@ GlyphLoad loadPrinterGlyphs(const QString& path, PrinterGlyphs& glyphs)
     const platform::SmallFileRead read = platform::readSmallFile(path, kPrinterGlyphBytes, platform::Oversize::ReadHead);
     if (!read.ok() || read.missing)
         return GlyphLoad::CannotOpen;
-    const QByteArray& rows = read.content;
+    const QByteArray& rows = read.content.bytes();
     if (rows.size() < kPrinterGlyphBytes)
         return GlyphLoad::Short;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(rows.constData());

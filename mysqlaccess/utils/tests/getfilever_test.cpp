@@ -25,13 +25,13 @@ WINZELK_VERSION_RESOURCE(testVersionResource,
 
 namespace {
 
-QByteArray resource(const QStringList& pairs)
+platform::FileBytes resource(const QStringList& pairs, const QByteArray& tail = {})
 {
     QByteArray bytes = QByteArrayLiteral("Translation\0"
                                          "040904E4\0");
     for (const QString& text : pairs)
         bytes += text.toUtf8() + '\0';
-    return bytes;
+    return platform::FileBytes(bytes + tail);
 }
 
 } // namespace
@@ -63,8 +63,12 @@ TEST(GetFileVer, ReadingStopsAtTheFirstMissingEntry)
     EXPECT_EQ(info.Names().size(), 8);
     EXPECT_EQ(info.Values().last(), QStringLiteral("pv"));
 
-    info.LoadFromResource(QByteArrayLiteral("CompanyName\0c\0"));
+    info.LoadFromResource(platform::FileBytes(QByteArrayLiteral("CompanyName\0c\0")));
     EXPECT_TRUE(info.Names().isEmpty()) << "no translation";
+
+    // A value that is no UTF-8 is no entry: never shown with U+FFFD in its place.
+    info.LoadFromResource(resource({"CompanyName", "c"}, QByteArrayLiteral("FileDescription\0\xC3(\0FileVersion\0v\0")));
+    EXPECT_EQ(info.Names(), QStringList{QStringLiteral("CompanyName")});
 }
 
 TEST(GetFileVer, FilesWithoutAResource)

@@ -86,7 +86,7 @@ QStringList readLines(const QString& path, bool& ok)
     ok = read.ok() && !read.missing;
     if (!ok)
         return {};
-    QString text = platform::toUnicode(read.content, platform::CodePage::Cp1251);
+    QString text = platform::toUnicode(read.content.bytes(), platform::CodePage::Cp1251);
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     if (text.isEmpty())

@@ -149,7 +149,7 @@ bool LoadTlgFile(platform::UiService& ui, const QString& fileName, QByteArray& t
                       platform::MsgOk);
         return false;
     }
-    text = read.content;
+    text = read.content.bytes();
     return true;
 }
 
@@ -168,7 +168,7 @@ platform::Outcome AppendAsLine(const QString& fileName, const QByteArray& text)
     const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxAppendedFile);
     if (!read.ok() || read.missing)
         return platform::Outcome::failed(read.missing ? platform::systemErrorText(ENOENT) : read.refusal.russianText());
-    const QByteArray& existing = read.content;
+    const QByteArray& existing = read.content.bytes();
     // As a list of lines: CR, LF and CR LF end a line; each line is written back with CR LF.
     QByteArray out;
     QByteArray line;
