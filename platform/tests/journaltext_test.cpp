@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <cstdio>
+#include <string_view>
+
+#include <unistd.h>
 
 using platform::journalLineBytes;
 using platform::journalLineText;
@@ -99,14 +104,54 @@ TEST(JournalText, ANameThatIsNoUtf8KeepsItsBytes)
     EXPECT_EQ(journalLineBytes(platform::fileNameText("q\xff\xc3\xbf"), platform::CodePage::Cp1251), QByteArray("q\\xff\\u00ff"));
 }
 
-TEST(JournalText, ADiagnosticQuotingOutsideTextIsOneLine)
+namespace {
+
+// What the calls write to standard error (file descriptor 2) meanwhile.
+template<typename Writes>
+QByteArray standardErrorOf(Writes writes)
 {
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    platform::printDiagnosticLine(stream, QStringLiteral("quarim: cannot read \"a\nquarim: forged\r\x1b[2J\""));
-    std::rewind(stream);
-    char read[256] = {};
-    const size_t length = std::fread(read, 1, sizeof read - 1, stream);
-    std::fclose(stream);
-    EXPECT_EQ(QByteArray(read, qsizetype(length)), QByteArray("quarim: cannot read \"a\\nquarim: forged\\r\\x1b[2J\"\n"));
+    std::FILE* file = std::tmpfile();
+    const int kept = ::dup(STDERR_FILENO);
+    if (!file || kept < 0 || ::dup2(::fileno(file), STDERR_FILENO) < 0)
+        return "no standard error";
+    writes();
+    std::fflush(stderr);
+    ::dup2(kept, STDERR_FILENO);
+    ::close(kept);
+    std::rewind(file);
+    char read[1024] = {};
+    const size_t length = std::fread(read, 1, sizeof read - 1, file);
+    std::fclose(file);
+    return QByteArray(read, qsizetype(length));
+}
+
+} // namespace
+
+// The one writer of standard error, whether given a journal line or plain C text,
+// and Qt's messages at every level once the handler is in: whatever they quote
+// stays on their own line.
+TEST(JournalText, EveryWayToStandardErrorKeepsQuotedTextOnItsLine)
+{
+    const QString quoted = QStringLiteral("\"a\nquarim: forged\r\x1b[2J\u2028\"");
+    const QByteArray escaped = "\"a\\nquarim: forged\\r\\x1b[2J\\u2028\"";
+    EXPECT_EQ(standardErrorOf([&] {
+                  platform::writeStandardLine(platform::StandardStream::Error,
+                                              platform::JournalLine(QStringLiteral("quarim: cannot read ")) + quoted);
+              }),
+              "quarim: cannot read " + escaped + "\n");
+    EXPECT_EQ(standardErrorOf([] {
+                  platform::writeStandardLine(platform::StandardStream::Error, std::string_view("dl: a\nb\0c\x7f\xd0", 10));
+              }),
+              QByteArray("dl: a\\nb\\0c\\x7f\xd0\n"));
+    platform::installJournalMessageHandler();
+    const QByteArray messages = standardErrorOf([&] {
+        qDebug().noquote() << quoted;
+        qInfo().noquote() << quoted;
+        qWarning().noquote() << quoted;
+        qCritical("%s", qPrintable(quoted));
+        // Raised inside a lambda, as anywhere else.
+        [&] { qWarning().noquote() << quoted; }();
+    });
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(messages, (escaped + "\n").repeated(5));
 }

@@ -1,4 +1,4 @@
-# What the CI guards (tools/global-state, widget-limits, file-texts, journal-writes,
+# What the CI guards (tools/global-state, widget-limits, file-texts,
 # value-literals, file-writes) share: the tree they read, C++ text with comments and
 # literals blanked (every position and line kept), the function bodies, calls and
 # their arguments, the lists of allowed places with their reasons, and the scratch
