@@ -140,7 +140,7 @@ TEST(JournalText, EveryWayToStandardErrorKeepsQuotedTextOnItsLine)
               }),
               "quarim: cannot read " + escaped + "\n");
     EXPECT_EQ(standardErrorOf([] {
-                  platform::writeStandardLine(platform::StandardStream::Error, std::string_view("dl: a\nb\0c\x7f\xd0", 10));
+                  platform::writeStandardLine(platform::StandardStream::Error, std::string_view("dl: a\nb\0c\x7f\xd0", 11));
               }),
               QByteArray("dl: a\\nb\\0c\\x7f\xd0\n"));
     platform::installJournalMessageHandler();
