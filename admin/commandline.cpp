@@ -33,7 +33,8 @@ int runCommandLine(int argc, char** argv)
     platform::ProgramUi ui(platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null"))));
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());
     if (!store.load())
-        platform::writeStandardLine(platform::StandardStream::Error, platform::JournalLine(QStringLiteral("quarim: ") + store.errorText()));
+        platform::writeStandardLine(platform::StandardStream::Error,
+                                    platform::JournalLine(QStringLiteral("quarim: ") + store.errorText()));
     const quarim::SettingsWrittenAtEnd settings{
         std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     for (const QString& problem : settings.settings->LoadProblems())

@@ -119,7 +119,8 @@ extern "C" Q_DECL_EXPORT int quarimWindowsMain(int argc, char** argv)
 
     if (commandLine) {
         for (const QString& problem : std::as_const(notRead))
-            platform::writeStandardLine(platform::StandardStream::Error, platform::JournalLine(QStringLiteral("quarim: ") + problem));
+            platform::writeStandardLine(platform::StandardStream::Error,
+                                        platform::JournalLine(QStringLiteral("quarim: ") + problem));
         const int exitCode = services.commandLine->RunCommandLine(QCoreApplication::arguments().mid(1));
         progress.reset();
         return exitCode;

@@ -354,7 +354,7 @@ void Toc2my::logNarrowed(int tableIndex, ErrorLog& log)
             continue;
         ++m_noteCount;
         log.writeLine(platform::JournalLine(QStringLiteral("Note: table %1, column %2: %3")
-                          .arg(table.ShownName, column.SourceName, changes.join(QStringLiteral("; ")))));
+                                                .arg(table.ShownName, column.SourceName, changes.join(QStringLiteral("; ")))));
     }
 }
 

@@ -4,7 +4,6 @@
 #include "common/commatext/commatext.h"
 #include "platform/journaltext.h"
 
-
 namespace quarim {
 namespace {
 
@@ -24,7 +23,8 @@ void printUsage()
 void printProgress(mysqlaccess::TMySQLDump&, const QString& message, qint64 maximum, qint64 position)
 {
     if (maximum > 0)
-        platform::writeStandardLine(platform::StandardStream::Output, platform::JournalLine(QStringLiteral("%1 (%2/%3)").arg(message).arg(position).arg(maximum)));
+        platform::writeStandardLine(platform::StandardStream::Output,
+                                    platform::JournalLine(QStringLiteral("%1 (%2/%3)").arg(message).arg(position).arg(maximum)));
     else
         platform::writeStandardLine(platform::StandardStream::Output, platform::JournalLine(message));
 }

@@ -14,7 +14,11 @@ void writeStandardLine(StandardStream stream, std::string_view line)
             std::fputc(c, out);
             continue;
         }
-        const char* const named = byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : byte == '\t' ? "\\t" : byte == 0 ? "\\0" : nullptr;
+        const char* const named = byte == '\n' ? "\\n"
+            : byte == '\r'                     ? "\\r"
+            : byte == '\t'                     ? "\\t"
+            : byte == 0                        ? "\\0"
+                                               : nullptr;
         if (named) {
             std::fputs(named, out);
             continue;

@@ -103,7 +103,8 @@ QStringList readLines(const QString& path, bool& ok)
 // A line read back from a day file, as it goes there again.
 platform::JournalBytes lineReadBack(const QString& line)
 {
-    return platform::JournalBytes::readBack(platform::fromUnicode(line, platform::CodePage::Cp1251)).endLine(platform::LineEnd::Lf);
+    return platform::JournalBytes::readBack(platform::fromUnicode(line, platform::CodePage::Cp1251))
+        .endLine(platform::LineEnd::Lf);
 }
 
 platform::Outcome writeLines(const QString& path, const QStringList& lines)
