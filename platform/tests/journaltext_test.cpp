@@ -1,15 +1,13 @@
 #include "platform/journaltext.h"
 
 #include "platform/files.h"
+#include "testsupport/standarderror.h"
 
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
 
-#include <cstdio>
 #include <string_view>
-
-#include <unistd.h>
 
 using platform::journalLineBytes;
 using platform::journalLineText;
@@ -104,29 +102,6 @@ TEST(JournalText, ANameThatIsNoUtf8KeepsItsBytes)
     EXPECT_EQ(journalLineBytes(platform::fileNameText("q\xff\xc3\xbf"), platform::CodePage::Cp1251), QByteArray("q\\xff\\u00ff"));
 }
 
-namespace {
-
-// What the calls write to standard error (file descriptor 2) meanwhile.
-template<typename Writes>
-QByteArray standardErrorOf(Writes writes)
-{
-    std::FILE* file = std::tmpfile();
-    const int kept = ::dup(STDERR_FILENO);
-    if (!file || kept < 0 || ::dup2(::fileno(file), STDERR_FILENO) < 0)
-        return "no standard error";
-    writes();
-    std::fflush(stderr);
-    ::dup2(kept, STDERR_FILENO);
-    ::close(kept);
-    std::rewind(file);
-    char read[1024] = {};
-    const size_t length = std::fread(read, 1, sizeof read - 1, file);
-    std::fclose(file);
-    return QByteArray(read, qsizetype(length));
-}
-
-} // namespace
-
 // The one writer of standard error, whether given a journal line or plain C text,
 // and Qt's messages at every level once the handler is in: whatever they quote
 // stays on their own line.
@@ -134,17 +109,17 @@ TEST(JournalText, EveryWayToStandardErrorKeepsQuotedTextOnItsLine)
 {
     const QString quoted = QStringLiteral("\"a\nquarim: forged\r\x1b[2J\u2028\"");
     const QByteArray escaped = "\"a\\nquarim: forged\\r\\x1b[2J\\u2028\"";
-    EXPECT_EQ(standardErrorOf([&] {
+    EXPECT_EQ(testsupport::standardErrorOf([&] {
                   platform::writeStandardLine(platform::StandardStream::Error,
                                               platform::JournalLine(QStringLiteral("quarim: cannot read ")) + quoted);
               }),
               "quarim: cannot read " + escaped + "\n");
-    EXPECT_EQ(standardErrorOf([] {
+    EXPECT_EQ(testsupport::standardErrorOf([] {
                   platform::writeStandardLine(platform::StandardStream::Error, std::string_view("dl: a\nb\0c\x7f\xd0", 11));
               }),
               QByteArray("dl: a\\nb\\0c\\x7f\xd0\n"));
     platform::installJournalMessageHandler();
-    const QByteArray messages = standardErrorOf([&] {
+    const QByteArray messages = testsupport::standardErrorOf([&] {
         qDebug().noquote() << quoted;
         qInfo().noquote() << quoted;
         qWarning().noquote() << quoted;
