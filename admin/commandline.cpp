@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -34,11 +33,12 @@ int runCommandLine(int argc, char** argv)
     platform::ProgramUi ui(platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null"))));
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());
     if (!store.load())
-        platform::printDiagnosticLine(stderr, QStringLiteral("quarim: ") + store.errorText());
+        platform::writeStandardLine(platform::StandardStream::Error,
+                                    platform::JournalLine(QStringLiteral("quarim: ") + store.errorText()));
     const quarim::SettingsWrittenAtEnd settings{
         std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     for (const QString& problem : settings.settings->LoadProblems())
-        platform::printDiagnosticLine(stderr, QStringLiteral("quarim: ") + problem);
+        platform::writeStandardLine(platform::StandardStream::Error, platform::JournalLine(QStringLiteral("quarim: ") + problem));
     const std::unique_ptr<mysqlaccess::MySqlClient> client = mysqlaccess::makeMariaDbClient();
     mysqlaccess::AccessServices access(*client, ui);
     access.modelSettings = settings.settings;
@@ -50,6 +50,8 @@ int runCommandLine(int argc, char** argv)
 
 extern "C" Q_DECL_EXPORT int quarimCommandLineMain(int argc, char** argv, int printProgress)
 {
+    // Qt's messages keep what they quote on their own line, wherever they are raised.
+    platform::installJournalMessageHandler();
     if (!printProgress && quarim::TDumpCommandLine::ShowsProgressWindow(argc, argv))
         return kQuarimShowWindows;
     return runCommandLine(argc, argv);

@@ -25,7 +25,6 @@
 #include <QStringList>
 
 #include <csignal>
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -71,6 +70,8 @@ quarim::ShellServices shellServices(platform::UiService& ui, quarim::TAdminSetti
 // window, or for a dump's progress window ("/showprog" with a display).
 extern "C" Q_DECL_EXPORT int quarimWindowsMain(int argc, char** argv)
 {
+    // Qt's messages keep what they quote on their own line, wherever they are raised.
+    platform::installJournalMessageHandler();
     // A command line comes here only to show its progress.
     const bool commandLine = argc > 1;
     QApplication gui(argc, argv);
@@ -118,7 +119,8 @@ extern "C" Q_DECL_EXPORT int quarimWindowsMain(int argc, char** argv)
 
     if (commandLine) {
         for (const QString& problem : std::as_const(notRead))
-            platform::printDiagnosticLine(stderr, QStringLiteral("quarim: ") + problem);
+            platform::writeStandardLine(platform::StandardStream::Error,
+                                        platform::JournalLine(QStringLiteral("quarim: ") + problem));
         const int exitCode = services.commandLine->RunCommandLine(QCoreApplication::arguments().mid(1));
         progress.reset();
         return exitCode;

@@ -5,6 +5,7 @@
 // libraries, nor for looking up symbols among them.
 #include "admin/programentries.h"
 #include "mysqlaccess/utils/versionresource.h"
+#include "platform/standardstreams/standardstreams.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -31,6 +32,13 @@ WINZELK_VERSION_RESOURCE(quarimVersion,
 
 namespace {
 
+void tellNotLoaded(const char* what, const char* reason)
+{
+    char line[PATH_MAX + 128];
+    std::snprintf(line, sizeof line, "quarim: cannot load the %s: %s", what, reason);
+    platform::writeStandardLine(platform::StandardStream::Error, line);
+}
+
 // The entry of a library beside the program file, or null with the reason told.
 // Bound as each call is first made, as a program linked to its libraries is: bound
 // at once, the thousands of calls a run never makes were looked up before it
@@ -44,14 +52,14 @@ void* entryOf(const char* library, const char* entry, const char* what)
     const char* slash = whole ? static_cast<const char*>(::memrchr(file, '/', size_t(length))) : nullptr;
     const size_t folder = slash ? size_t(slash - file) : 0;
     if (!slash || folder + 1 + std::strlen(library) >= sizeof file) {
-        std::fprintf(stderr, "quarim: cannot load the %s: the program's folder is unknown\n", what);
+        tellNotLoaded(what, "the program's folder is unknown");
         return nullptr;
     }
     std::snprintf(file + folder, sizeof file - folder, "/%s", library);
     void* module = ::dlopen(file, RTLD_LAZY | RTLD_LOCAL);
     void* found = module ? ::dlsym(module, entry) : nullptr;
     if (!found)
-        std::fprintf(stderr, "quarim: cannot load the %s: %s\n", what, ::dlerror());
+        tellNotLoaded(what, ::dlerror());
     return found;
 }
 

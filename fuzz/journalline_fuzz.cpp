@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (type == 7)
         return 0;
     const QString text = platform::toUnicode(bytes, platform::CodePage::Cp1251);
-    const QByteArray written = formatJournalLine(type, utc, local, text);
+    const QByteArray written = formatJournalLine(type, utc, local, text).bytes();
     FUZZ_CHECK(written.endsWith('\n') && written.count('\n') == 1);
     const ParsedJournalLine back = parseJournalLine(platform::toUnicode(written.chopped(1), platform::CodePage::Cp1251));
     FUZZ_CHECK(back.uploadable());

@@ -63,11 +63,11 @@ bool ErrorLog::isOpen() const
     return m_file && m_file->isOpen();
 }
 
-void ErrorLog::writeLine(const QString& line)
+void ErrorLog::writeLine(const platform::JournalLine& line)
 {
     // A line that does not go stays the file's failure, which commit reports.
     if (m_file)
-        std::ignore = m_file->write((platform::journalLineText(line) + QLatin1String(kLineEnd)).toUtf8());
+        std::ignore = m_file->write((line.text() + QLatin1String(kLineEnd)).toUtf8());
 }
 
 bool ErrorLog::commit()

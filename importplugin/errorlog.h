@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/journaltext.h"
+
 #include <QString>
 
 #include <memory>
@@ -21,7 +23,8 @@ public:
     ErrorLog& operator=(const ErrorLog&) = delete;
 
     bool isOpen() const;
-    void writeLine(const QString& line);
+    // Only an escaped line: nothing an error quotes starts a line of its own.
+    void writeLine(const platform::JournalLine& line);
     // Puts the log in its place; false (and failureText) when it could not be written.
     [[nodiscard]] bool commit();
     QString failureText() const;

@@ -259,7 +259,7 @@ bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, 
 void Toc2my::countError(ErrorLog& log, const QString& line)
 {
     ++m_errorCount;
-    log.writeLine(line);
+    log.writeLine(platform::JournalLine(line));
 }
 
 bool Toc2my::targetLost(TMySQLServer& server, const QString& error, ErrorLog& log)
@@ -365,7 +365,7 @@ void Toc2my::logNarrowed(int tableIndex, ErrorLog& log)
     const TmyTable& table = Targets[tableIndex];
     if (!table.Renamed.isEmpty()) {
         ++m_noteCount;
-        log.writeLine(QStringLiteral("Note: table %1: %2").arg(table.ShownName, table.Renamed));
+        log.writeLine(platform::JournalLine(QStringLiteral("Note: table %1: %2").arg(table.ShownName, table.Renamed)));
     }
     for (const TmyColumn& column : table.Columns)
         if (!column.Narrowed.isEmpty())
@@ -374,7 +374,7 @@ void Toc2my::logNarrowed(int tableIndex, ErrorLog& log)
     if (tableIndex < Sources.Count())
         for (const QString& note : Sources[tableIndex].KeyNotes) {
             ++m_noteCount;
-            log.writeLine(note);
+            log.writeLine(platform::JournalLine(note));
         }
     for (int k = 0; k < table.Columns.Count(); ++k) {
         const TmyColumn& column = table.Columns[k];
@@ -387,8 +387,8 @@ void Toc2my::logNarrowed(int tableIndex, ErrorLog& log)
         if (changes.isEmpty())
             continue;
         ++m_noteCount;
-        log.writeLine(QStringLiteral("Note: table %1, column %2: %3")
-                          .arg(table.ShownName, column.SourceName, changes.join(QStringLiteral("; "))));
+        log.writeLine(platform::JournalLine(QStringLiteral("Note: table %1, column %2: %3")
+                                                .arg(table.ShownName, column.SourceName, changes.join(QStringLiteral("; ")))));
     }
 }
 

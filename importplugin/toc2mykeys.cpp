@@ -236,9 +236,10 @@ void Toc2my::fitKeysToServer(odbc::Connection& source, int tableIndex, ErrorLog&
             if ((bytes < 0 || bytes > keyColumn->SubPart) && unique)
                 why += QStringLiteral("; rows whose values agree in these are refused as duplicates");
             ++m_noteCount;
-            log.writeLine(QStringLiteral("Note: table %1, key %2: column %3 is keyed on its first %4 (%5)")
-                              .arg(table.ShownName, index.Name, column.SourceName,
-                                   counted(keyColumn->SubPart, isBlob(column) ? "byte" : "character"), why));
+            log.writeLine(
+                platform::JournalLine(QStringLiteral("Note: table %1, key %2: column %3 is keyed on its first %4 (%5)")
+                                          .arg(table.ShownName, index.Name, column.SourceName,
+                                               counted(keyColumn->SubPart, isBlob(column) ? "byte" : "character"), why)));
         }
     }
 }

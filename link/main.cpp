@@ -14,6 +14,7 @@
 #include "link/shell/widgets/wavesoundplayer.h"
 #include "link/shell/widgets/windowports.h"
 #include "platform/files.h"
+#include "platform/journaltext.h"
 #include "platform/singleinstance.h"
 #include "platform/termination.h"
 #include "platform/uiservice.h"
@@ -87,6 +88,8 @@ EngineServices buildServices(const QString& settingsPath, platform::IniFile::Sha
 
 int main(int argc, char** argv)
 {
+    // Qt's messages keep what they quote on their own line, wherever they are raised.
+    platform::installJournalMessageHandler();
     // The clock repaints the same few pixels every second. Through the X server's
     // shared memory each such repaint first waits for the server to have read the
     // last one (a round trip: two more wake-ups a second); sent with the request

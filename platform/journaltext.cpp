@@ -1,6 +1,9 @@
 #include "platform/journaltext.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -117,10 +120,32 @@ QByteArray journalLineBytes(QByteArrayView text, QByteArrayView kept)
     return escapedText<QByteArray>(text, [kept](char32_t c) { return (c < 0x20 || c == 0x7F) && !kept.contains(char(c)); });
 }
 
-void printDiagnosticLine(std::FILE* stream, QStringView text)
+JournalBytes JournalBytes::readBack(QByteArrayView line)
 {
-    std::fprintf(stream, "%s\n", journalLineText(text).toLocal8Bit().constData());
-    std::fflush(stream);
+    JournalBytes back;
+    const bool controls = std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7F; });
+    back.m_bytes = controls ? journalLineBytes(line) : line.toByteArray();
+    return back;
+}
+
+void writeStandardLine(StandardStream stream, const JournalLine& line)
+{
+    const QByteArray bytes = line.text().toLocal8Bit();
+    writeStandardLine(stream, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+namespace {
+
+void journalMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    writeStandardLine(StandardStream::Error, JournalLine(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+void installJournalMessageHandler()
+{
+    qInstallMessageHandler(journalMessage);
 }
 
 } // namespace platform

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/codepage.h"
+#include "platform/standardstreams/standardstreams.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-
-#include <cstdio>
 
 namespace platform {
 
@@ -32,8 +31,88 @@ QByteArray journalLineBytes(QByteArrayView text, QByteArrayView kept = {});
 // as its escape too, never as a '?' that reads like one the text holds.
 QByteArray journalLineBytes(QStringView text, CodePage codePage);
 
-// A program's own diagnostic on standard error or output: one line, what it
-// quotes escaped as journalLineText escapes it, flushed at once.
-void printDiagnosticLine(std::FILE* stream, QStringView text);
+// One line of a journal or of standard output or error, as text: made only by
+// escaping (journalLineText), so a journal whose write takes nothing else never
+// writes a line break, a control character or a bidirectional override that
+// something it quotes brought along.
+class JournalLine {
+public:
+    explicit JournalLine(QStringView text)
+        : m_text(journalLineText(text))
+    {
+    }
+    JournalLine& operator+=(const JournalLine& more)
+    {
+        m_text += more.m_text;
+        return *this;
+    }
+    JournalLine& operator+=(QStringView more) { return *this += JournalLine(more); }
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+inline JournalLine operator+(JournalLine line, const JournalLine& more)
+{
+    return line += more;
+}
+
+inline JournalLine operator+(JournalLine line, QStringView more)
+{
+    return line += more;
+}
+
+enum class LineEnd { Lf, CrLf };
+
+// The same in a journal's one-byte code page (journalLineBytes).
+class JournalBytes {
+public:
+    // Bytes of the code page; kept as journalLineBytes keeps them.
+    explicit JournalBytes(QByteArrayView bytes, QByteArrayView kept = {})
+        : m_bytes(journalLineBytes(bytes, kept))
+    {
+    }
+    JournalBytes(QStringView text, CodePage codePage)
+        : m_bytes(journalLineBytes(text, codePage))
+    {
+    }
+    JournalBytes& operator+=(const JournalBytes& more)
+    {
+        m_bytes += more.m_bytes;
+        return *this;
+    }
+    // A line read back from the journal's own file (without its line end), to be
+    // written again as it is: only a control byte in it (the file was edited or cut)
+    // is escaped, so the escapes it holds are not escaped a second time.
+    static JournalBytes readBack(QByteArrayView line);
+    // The journal's own line end, after the line's escaped text.
+    JournalBytes& endLine(LineEnd end)
+    {
+        m_bytes += end == LineEnd::CrLf ? QByteArrayView("\r\n") : QByteArrayView("\n");
+        return *this;
+    }
+    const QByteArray& bytes() const { return m_bytes; }
+    qsizetype size() const { return m_bytes.size(); }
+
+private:
+    JournalBytes() = default;
+
+    QByteArray m_bytes;
+};
+
+inline JournalBytes operator+(JournalBytes line, const JournalBytes& more)
+{
+    return line += more;
+}
+
+// A program's own diagnostic or output on standard error or output: one line,
+// in the locale's encoding, through the one writer of both streams.
+void writeStandardLine(StandardStream stream, const JournalLine& line);
+
+// Qt's messages (qDebug, qInfo, qWarning, qCritical, qFatal) from then on go to
+// standard error as journal lines, wherever they are raised: what they quote never
+// starts a line of its own. Each program calls it first thing.
+void installJournalMessageHandler();
 
 } // namespace platform

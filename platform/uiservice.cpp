@@ -1,6 +1,7 @@
 #include "platform/uiservice.h"
 
 #include "platform/files.h"
+#include "platform/journaltext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +72,13 @@ private:
     void append(const QString& kind, const QString& caption, const QString& text)
     {
         QMutexLocker lock(&m_mutex);
+        // No file: standard error, through its one writer, one line whatever the
+        // caption and text hold.
+        if (m_path.isEmpty()) {
+            writeStandardLine(StandardStream::Error,
+                              JournalLine(kind + QStringLiteral(": ") + caption + QStringLiteral(": ") + text));
+            return;
+        }
         // Appended only to a regular file of that name that is the account's own, as
         // every journal is written; another account's goes untouched for a fresh one.
         const OwnFileOpened file = openOwnFileForWriting(m_path, O_APPEND, 0666);
@@ -147,7 +155,7 @@ ProgramUi::~ProgramUi() = default;
 
 void ProgramUi::endInteraction()
 {
-    m_services.push_back(makeLogUiService(QStringLiteral("/dev/stderr")));
+    m_services.push_back(makeLogUiService(QString()));
     m_current = m_services.back().get();
 }
 

@@ -132,7 +132,8 @@ private:
 // An error box with only OK.
 void errorBox(UiService& ui, const QString& caption, const QString& text);
 
-// The UI_LOG stand-in: appends "kind\tcaption\ttext" lines, answers defaults.
+// The UI_LOG stand-in: appends "kind\tcaption\ttext" lines, answers defaults; with
+// no path, "kind: caption: text" lines on standard error.
 std::unique_ptr<UiService> makeLogUiService(const QString& logPath);
 // One line of the UI_LOG file for a request: kind, caption and text separated by
 // tabs; line breaks written as \n, tabs inside caption and text as blanks.

@@ -1,3 +1,4 @@
+#include "platform/journaltext.h"
 #include "platform/termination.h"
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
@@ -273,6 +274,8 @@ int run(QApplication& app, FormServices& forms)
 
 int main(int argc, char** argv)
 {
+    // Qt's messages keep what they quote on their own line, wherever they are raised.
+    platform::installJournalMessageHandler();
     // Before anything else runs: a second copy ends here, silently.
     const TOnlyOneProgram onlyOneProgram;
     // The one UI service of the program, handed down with the windows' services.

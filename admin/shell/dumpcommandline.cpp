@@ -4,30 +4,29 @@
 #include "common/commatext/commatext.h"
 #include "platform/journaltext.h"
 
-#include <cstdio>
-
 namespace quarim {
 namespace {
 
-// Every line of the run's output goes through printDiagnosticLine: the profile's
+// Every line of the run's output goes through the standard streams' one writer: the profile's
 // name, table names and the server's words in it stay on that line, whatever they hold.
 void printError(const QString& text)
 {
-    platform::printDiagnosticLine(stderr, text);
+    platform::writeStandardLine(platform::StandardStream::Error, platform::JournalLine(text));
 }
 
 void printUsage()
 {
     for (const QString& line : kDumpUsageText.split(QStringLiteral("\r\n")))
-        platform::printDiagnosticLine(stderr, line);
+        platform::writeStandardLine(platform::StandardStream::Error, platform::JournalLine(line));
 }
 
 void printProgress(mysqlaccess::TMySQLDump&, const QString& message, qint64 maximum, qint64 position)
 {
     if (maximum > 0)
-        platform::printDiagnosticLine(stdout, QStringLiteral("%1 (%2/%3)").arg(message).arg(position).arg(maximum));
+        platform::writeStandardLine(platform::StandardStream::Output,
+                                    platform::JournalLine(QStringLiteral("%1 (%2/%3)").arg(message).arg(position).arg(maximum)));
     else
-        platform::printDiagnosticLine(stdout, message);
+        platform::writeStandardLine(platform::StandardStream::Output, platform::JournalLine(message));
 }
 
 QString argument(const QStringList& arguments, int index)

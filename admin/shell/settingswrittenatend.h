@@ -3,7 +3,6 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "platform/journaltext.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace quarim {
@@ -14,7 +13,7 @@ struct SettingsWrittenAtEnd {
     ~SettingsWrittenAtEnd()
     {
         if (const platform::Outcome finished = settings->Finish(); !finished)
-            platform::printDiagnosticLine(stderr, finished.reason());
+            platform::writeStandardLine(platform::StandardStream::Error, platform::JournalLine(finished.reason()));
     }
 };
 

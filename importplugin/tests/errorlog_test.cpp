@@ -15,8 +15,8 @@ TEST(ErrorLog, EachErrorIsOneLine)
     const QString path = dir.filePath(QStringLiteral("odbc2mysql.log"));
     ilquent::ErrorLog log(path);
     ASSERT_TRUE(log.isOpen());
-    log.writeLine(QStringLiteral("Table a\r\nb, row 1: \x1b[2J\u2028forged"));
-    log.writeLine(QStringLiteral("Table C:\\data\\люди"));
+    log.writeLine(platform::JournalLine(QStringLiteral("Table a\r\nb, row 1: \x1b[2J\u2028forged")));
+    log.writeLine(platform::JournalLine(QStringLiteral("Table C:\\data\\люди")));
     ASSERT_TRUE(log.commit());
     EXPECT_EQ(testsupport::readFile(path),
               QStringLiteral("Table a\\r\\nb, row 1: \\x1b[2J\\u2028forged\r\n"

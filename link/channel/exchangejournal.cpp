@@ -90,7 +90,7 @@ void TProtocol::AddText(const QString& text, int kind)
 {
     // Escaped before it takes the journal's code page: a name holding a character
     // 866 has no place for shows that character's escape.
-    addEscaped(platform::journalLineBytes(QStringView(text).left(kMaxWindowText), platform::CodePage::Cp866), kind);
+    addEscaped(platform::JournalBytes(QStringView(text).left(kMaxWindowText), platform::CodePage::Cp866), kind);
 }
 
 void TProtocol::AppendSegment(QByteArray& line, QByteArrayView text, int kind)
@@ -104,12 +104,12 @@ void TProtocol::AppendSegment(QByteArray& line, QByteArrayView text, int kind)
     line.append(text.data(), text.size());
 }
 
-void TProtocol::AddEntry(QByteArrayView text, int kind)
+void TProtocol::AddEntry(const platform::JournalBytes& text, int kind)
 {
     QByteArray line;
     QByteArray body = toOem(m_timeStamp);
     body.append(' ');
-    body.append(text.data(), text.size());
+    body.append(text.bytes());
     AppendSegment(line, body, kind);
     if (m_currentLines.isEmpty() || !m_currentLines.last().isEmpty())
         m_currentLines.append(line);
@@ -170,15 +170,15 @@ bool TProtocol::wrapRunningLine(qsizetype from, int kind)
     return added;
 }
 
-bool TProtocol::AddLineText(QByteArrayView text, int kind)
+bool TProtocol::AddLineText(const platform::JournalBytes& text, int kind)
 {
     bool added = false;
-    if (!text.isEmpty() && m_currentLines.isEmpty()) {
+    if (text.size() > 0 && m_currentLines.isEmpty()) {
         m_currentLines.append(QByteArray());
         forgetRunningLine();
         added = true;
     }
-    QByteArray rest = text.toByteArray();
+    QByteArray rest = text.bytes();
     rest.replace('\r', kCrStandIn);
     qsizetype at = 0;
     while (at < rest.size()) {
@@ -208,12 +208,12 @@ void TProtocol::AddOem(QByteArrayView text, int kind)
     // telegraph line (the stand-ins below) and its call for the answer-back; an
     // entry is one line whatever it quotes.
     const bool lineText = kind != kJournalInfo && kind != kJournalError && kind != kJournalFatal;
-    addEscaped(lineText ? platform::journalLineBytes(text, QByteArrayView(kLineTextControls, sizeof kLineTextControls))
-                        : platform::journalLineBytes(text),
+    addEscaped(lineText ? platform::JournalBytes(text, QByteArrayView(kLineTextControls, sizeof kLineTextControls))
+                        : platform::JournalBytes(text),
                kind);
 }
 
-void TProtocol::addEscaped(QByteArrayView escaped, int kind)
+void TProtocol::addEscaped(const platform::JournalBytes& escaped, int kind)
 {
     // Every journal line is written here, from text AddText or AddOem escaped.
     bool added = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/channel/journalview.h"
+#include "platform/journaltext.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -95,10 +96,11 @@ public:
 
 private:
     static void AppendSegment(QByteArray& line, QByteArrayView text, int kind);
-    // Text escaped for the journal, as an entry or as line text of its kind.
-    void addEscaped(QByteArrayView escaped, int kind);
-    void AddEntry(QByteArrayView text, int kind);
-    bool AddLineText(QByteArrayView text, int kind);
+    // Text escaped for the journal, as an entry or as line text of its kind: the
+    // lines take nothing else.
+    void addEscaped(const platform::JournalBytes& escaped, int kind);
+    void AddEntry(const platform::JournalBytes& text, int kind);
+    bool AddLineText(const platform::JournalBytes& text, int kind);
     void appendToRunningLine(const QByteArray& text, int kind);
     bool wrapRunningLine(qsizetype from, int kind);
     void forgetRunningLine();

@@ -125,10 +125,10 @@ void TMySQLDump::Log(const QString& text, bool ok)
         return;
     // Every line of the log is made here; names, statements and the server's words
     // in the text may hold line breaks and control characters, and each entry stays one line.
-    const QString line = (ok ? QStringLiteral("OK ") : QStringLiteral("ER ")) + nowText(QStringLiteral("ddddd tt"))
-        + QStringLiteral(" -> ") + platform::journalLineText(text) + QStringLiteral("\r\n");
-    const QByteArray bytes = line.toUtf8();
-    if (m_logFile->write(bytes) != bytes.size()) {
+    const platform::JournalLine line
+        = platform::JournalLine((ok ? QStringLiteral("OK ") : QStringLiteral("ER ")) + nowText(QStringLiteral("ddddd tt")))
+        + QStringLiteral(" -> ") + text;
+    if (!m_logFile->write(line, platform::LineEnd::CrLf)) {
         const QString failure = logFailure();
         m_logFile->close();
         throw Exception(failure);
@@ -235,7 +235,7 @@ void TMySQLDump::openLog()
         || !log->open(opened.file.fd.release(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         throw Exception(QStringLiteral("Cannot create the log file \"") + opened.path + QStringLiteral("\": ")
                         + (opened.file.refusal ? opened.file.refusal.text() : log->errorString()));
-    m_logFile = std::move(log);
+    m_logFile = std::make_unique<platform::JournalFile>(std::move(log));
     m_logPath = opened.path;
     if (opened.replaced) {
         const QString notice = QStringLiteral("The log file \"%1\" is not used: %2. This run's log is \"%3\".")

@@ -4,6 +4,7 @@
 #include "mysqlaccess/dump/dumpoptions.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/formatdatetime.h"
+#include "platform/journalfile.h"
 #include "platform/outcome.h"
 
 #include <QByteArrayList>
@@ -446,7 +447,7 @@ private:
     QString m_scriptPath;
     // The new script was kept beside the script file and not put in its place.
     bool m_scriptKept = false;
-    std::unique_ptr<QFile> m_logFile;
+    std::unique_ptr<platform::JournalFile> m_logFile;
     // The file the log is written into: LogFileName, or the fresh file made beside it.
     QString m_logPath;
     DatabaseFacts m_facts;

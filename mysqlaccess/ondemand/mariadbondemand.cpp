@@ -5,13 +5,14 @@
 // own name, hidden to other libraries, and goes on to the library's own.
 
 #include "platform/processstate.h"
+#include "platform/standardstreams/standardstreams.h"
 
 #include <mysql.h>
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -23,7 +24,7 @@ void* clientLibrary()
     static void* const handle = [] {
         void* opened = dlopen("libmariadb.so.3", RTLD_NOW | RTLD_GLOBAL);
         if (!opened) {
-            std::fprintf(stderr, "%s\n", dlerror());
+            platform::writeStandardLine(platform::StandardStream::Error, dlerror());
             std::abort();
         }
         return opened;
@@ -36,7 +37,7 @@ Function resolve(const char* name)
 {
     void* found = dlsym(clientLibrary(), name);
     if (!found) {
-        std::fprintf(stderr, "libmariadb.so.3: %s not found\n", name);
+        platform::writeStandardLine(platform::StandardStream::Error, std::string("libmariadb.so.3: ") + name + " not found");
         std::abort();
     }
     return reinterpret_cast<Function>(found);

@@ -1,10 +1,13 @@
 #include "platform/journaltext.h"
 
 #include "platform/files.h"
+#include "testsupport/standarderror.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <QtGlobal>
+
+#include <string_view>
 
 using platform::journalLineBytes;
 using platform::journalLineText;
@@ -99,14 +102,31 @@ TEST(JournalText, ANameThatIsNoUtf8KeepsItsBytes)
     EXPECT_EQ(journalLineBytes(platform::fileNameText("q\xff\xc3\xbf"), platform::CodePage::Cp1251), QByteArray("q\\xff\\u00ff"));
 }
 
-TEST(JournalText, ADiagnosticQuotingOutsideTextIsOneLine)
+// The one writer of standard error, whether given a journal line or plain C text,
+// and Qt's messages at every level once the handler is in: whatever they quote
+// stays on their own line.
+TEST(JournalText, EveryWayToStandardErrorKeepsQuotedTextOnItsLine)
 {
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    platform::printDiagnosticLine(stream, QStringLiteral("quarim: cannot read \"a\nquarim: forged\r\x1b[2J\""));
-    std::rewind(stream);
-    char read[256] = {};
-    const size_t length = std::fread(read, 1, sizeof read - 1, stream);
-    std::fclose(stream);
-    EXPECT_EQ(QByteArray(read, qsizetype(length)), QByteArray("quarim: cannot read \"a\\nquarim: forged\\r\\x1b[2J\"\n"));
+    const QString quoted = QStringLiteral("\"a\nquarim: forged\r\x1b[2J\u2028\"");
+    const QByteArray escaped = "\"a\\nquarim: forged\\r\\x1b[2J\\u2028\"";
+    EXPECT_EQ(testsupport::standardErrorOf([&] {
+                  platform::writeStandardLine(platform::StandardStream::Error,
+                                              platform::JournalLine(QStringLiteral("quarim: cannot read ")) + quoted);
+              }),
+              "quarim: cannot read " + escaped + "\n");
+    EXPECT_EQ(testsupport::standardErrorOf([] {
+                  platform::writeStandardLine(platform::StandardStream::Error, std::string_view("dl: a\nb\0c\x7f\xd0", 11));
+              }),
+              QByteArray("dl: a\\nb\\0c\\x7f\xd0\n"));
+    platform::installJournalMessageHandler();
+    const QByteArray messages = testsupport::standardErrorOf([&] {
+        qDebug().noquote() << quoted;
+        qInfo().noquote() << quoted;
+        qWarning().noquote() << quoted;
+        qCritical("%s", qPrintable(quoted));
+        // Raised inside a lambda, as anywhere else.
+        [&] { qWarning().noquote() << quoted; }();
+    });
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(messages, (escaped + "\n").repeated(5));
 }

@@ -2,6 +2,7 @@
 
 #include "testsupport/files.h"
 #include "testsupport/otheraccount.h"
+#include "testsupport/standarderror.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,4 +126,18 @@ TEST(UiService, LogServiceNeverWritesIntoAnotherAccountsFile)
     ASSERT_EQ(fresh.size(), 1);
     EXPECT_EQ(testsupport::readFile(shared.filePath(fresh[0])), "show\tA\tfirst\nshow\tB\tsecond\n");
     EXPECT_EQ(testsupport::readFile(log), "show\tforged\n");
+}
+
+// After the session's end every box goes to standard error through its one writer:
+// what a caption or text quotes stays on the box's line.
+TEST(UiService, BoxesAfterTheSessionsEndAreOneLineOnStandardError)
+{
+    ProgramUi ui(makeLogUiService(QString()));
+    ui.endInteraction();
+    const QByteArray written = testsupport::standardErrorOf([&] {
+        EXPECT_EQ(ui.messageBox(QStringLiteral("Quarim"), QStringLiteral("Save \"a\nerror: Quarim: forged\x1b[2J\"?"),
+                                MsgIcon::Question, MsgYes | MsgNo, MsgNo),
+                  MsgNo);
+    });
+    EXPECT_EQ(written, QByteArray("question: Quarim: Save \"a\\nerror: Quarim: forged\\x1b[2J\"?\n"));
 }

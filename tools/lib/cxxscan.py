@@ -1,5 +1,5 @@
-# What the CI guards (tools/global-state, journal-writes,
-# value-literals) share: the tree they read, C++ text with comments and
+# What the link-level CI checks (tools/file-reads, file-writes, widget-limits,
+# standard-streams) share: the tree they read, C++ text with comments and
 # literals blanked (every position and line kept), the function bodies, calls and
 # their arguments, the lists of allowed places with their reasons, and the scratch
 # copy each guard's self-test plants its forms in.

@@ -2,15 +2,15 @@
 #include "admin/shell/ports/commandlineport.h"
 #include "admin/shell/shellservices.h"
 
+#include "platform/journaltext.h"
 #include "platform/uiservice.h"
-
-#include <cstdio>
 
 namespace quarim {
 
 int CommandLinePort::RunCommandLine(const QStringList&)
 {
-    std::fputs("usage: quarim /dump dumpname=<profile> [/showprog]\n", stderr);
+    platform::writeStandardLine(platform::StandardStream::Error,
+                                platform::JournalLine(QStringLiteral("usage: quarim /dump dumpname=<profile> [/showprog]")));
     return 1;
 }
 

@@ -1,7 +1,5 @@
 #include "link/shell/widgets/wavesoundplayer.h"
 
-#include "platform/journaltext.h"
-
 #include <QApplication>
 #include <QtDebug>
 
@@ -11,10 +9,11 @@ namespace vorlink {
 namespace {
 
 // The player's thread may not beep itself: the beep goes to the window thread.
-// The reason may quote a sound file's name, which stays on the warning's line.
+// The reason may quote a sound file's name: the programs' message handler keeps
+// it on the warning's line.
 void beepInstead(const QString& reason)
 {
-    qWarning().noquote() << "sound:" << platform::journalLineText(reason);
+    qWarning().noquote() << "sound:" << reason;
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [] { QApplication::beep(); }, Qt::QueuedConnection);

@@ -96,7 +96,7 @@ void CFile::Adopt(platform::OwnedFd fd)
     m_fd = fd.release();
 }
 
-bool CLogFile::Append(const QString& path, const QByteArray& line)
+bool CLogFile::Append(const QString& path, const platform::JournalBytes& line)
 {
     const QString place = PlaceOf(path);
     platform::OwnFileOpened opened = platform::openOwnFileForWriting(place, 0, platform::kOwnerOnlyFile);
@@ -115,7 +115,7 @@ bool CLogFile::Append(const QString& path, const QByteArray& line)
         return false;
     }
     const qint64 before = m_file.Position();
-    const bool whole = m_file.Write(line) == line.size();
+    const bool whole = m_file.Write(line.bytes()) == line.size();
     if (!whole && before >= 0)
         m_file.Truncate(before);
     m_file.Close();

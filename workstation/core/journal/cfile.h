@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files.h"
+#include "platform/journaltext.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -54,8 +55,9 @@ class CLogFile {
 public:
     virtual ~CLogFile() = default;
     // False when the line is not wholly in the file (a full disk, say): a part
-    // that got in is cut off again, so the file never holds half a line.
-    bool Append(const QString& path, const QByteArray& line);
+    // that got in is cut off again, so the file never holds half a line. Only an
+    // escaped line: nothing it quotes starts a line of its own.
+    bool Append(const QString& path, const platform::JournalBytes& line);
     const QString& LastError() const { return m_file.LastError(); }
     // The file the lines for path go to: path itself, or the fresh file made for it.
     QString PlaceOf(const QString& path) const { return m_places.value(path, path); }

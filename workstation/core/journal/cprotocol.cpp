@@ -100,11 +100,18 @@ QStringList readLines(const QString& path, bool& ok)
 }
 
 // Not done when the file could not be written; it is then left as it was.
+// A line read back from a day file, as it goes there again.
+platform::JournalBytes lineReadBack(const QString& line)
+{
+    return platform::JournalBytes::readBack(platform::fromUnicode(line, platform::CodePage::Cp1251))
+        .endLine(platform::LineEnd::Lf);
+}
+
 platform::Outcome writeLines(const QString& path, const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines)
-        bytes += platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n';
+        bytes += lineReadBack(line).bytes();
     return platform::replaceFile(path, bytes, platform::kOwnerOnlyFile);
 }
 
@@ -264,7 +271,7 @@ bool CProtocol::uploadDue()
 
 int CProtocol::AppendLine(const QString& text, const QString& fileName, int type)
 {
-    const QByteArray line = formatJournalLine(type, m_utcStamp, m_localStamp, text);
+    const platform::JournalBytes line = formatJournalLine(type, m_utcStamp, m_localStamp, text);
     if (m_cfg.logPath.isEmpty())
         return 0;
     // Held lines go first, so the file keeps the order they were written in.
@@ -299,12 +306,12 @@ bool CProtocol::WriteHeldLines()
     return true;
 }
 
-void CProtocol::hold(const QString& fileName, const QByteArray& bytes)
+void CProtocol::hold(const QString& fileName, const platform::JournalBytes& line)
 {
-    m_held.push_back({fileName, bytes});
-    m_heldBytes += bytes.size();
+    m_held.push_back({fileName, line});
+    m_heldBytes += line.size();
     while (m_heldBytes > kMostHeldBytes && !m_held.empty()) {
-        m_heldBytes -= m_held.front().bytes.size();
+        m_heldBytes -= m_held.front().line.size();
         m_held.pop_front();
         ++m_droppedLines;
     }
@@ -317,7 +324,7 @@ bool CProtocol::writeHeldLines()
     if (!QDir().mkpath(m_cfg.logPath))
         return false;
     if (m_droppedLines > 0) {
-        const QByteArray note = formatJournalLine(
+        const platform::JournalBytes note = formatJournalLine(
             kRecordError, m_utcStamp, m_localStamp,
             QStringLiteral("Строк журнала потеряно, пока файл протокола не записывался: %1").arg(m_droppedLines));
         if (!m_logFile.Append(m_cfg.logPath + m_held.front().fileName, note))
@@ -325,10 +332,10 @@ bool CProtocol::writeHeldLines()
         m_droppedLines = 0;
     }
     while (!m_held.empty()) {
-        const HeldLine& line = m_held.front();
-        if (!m_logFile.Append(m_cfg.logPath + line.fileName, line.bytes))
+        const HeldLine& held = m_held.front();
+        if (!m_logFile.Append(m_cfg.logPath + held.fileName, held.line))
             return false;
-        m_heldBytes -= line.bytes.size();
+        m_heldBytes -= held.line.size();
         m_held.pop_front();
     }
     return true;
@@ -376,7 +383,7 @@ void CProtocol::uploadHeldLines()
 {
     auto at = m_held.begin();
     while (at != m_held.end()) {
-        QByteArray bytes = at->bytes;
+        QByteArray bytes = at->line.bytes();
         if (bytes.endsWith('\n'))
             bytes.chop(1);
         QString line = platform::toUnicode(bytes, platform::CodePage::Cp1251);
@@ -384,13 +391,13 @@ void CProtocol::uploadHeldLines()
         if (result == LineUpload::Stopped)
             return;
         if (result == LineUpload::Stored) {
-            m_heldBytes -= at->bytes.size();
+            m_heldBytes -= at->line.size();
             at = m_held.erase(at);
             continue;
         }
-        m_heldBytes -= at->bytes.size();
-        at->bytes = platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n';
-        m_heldBytes += at->bytes.size();
+        m_heldBytes -= at->line.size();
+        at->line = lineReadBack(line);
+        m_heldBytes += at->line.size();
         ++at;
     }
 }
@@ -426,7 +433,7 @@ CProtocol::UploadEnd CProtocol::uploadFile(const QString& path)
         if (!writeLines(path, lines)) {
             const QString fileName = QFileInfo(path).fileName();
             for (const QString& line : lines)
-                hold(fileName, platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n');
+                hold(fileName, lineReadBack(line));
             QFile::remove(path);
         }
     } else {

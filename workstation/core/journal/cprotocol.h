@@ -122,7 +122,7 @@ private:
 
     struct HeldLine {
         QString fileName;
-        QByteArray bytes;
+        platform::JournalBytes line;
     };
 
     void readSettings(const platform::IniFile& settings);
@@ -140,7 +140,7 @@ private:
     // The lines held in memory into their files, oldest first; false when one
     // still does not fit.
     [[nodiscard]] bool writeHeldLines();
-    void hold(const QString& fileName, const QByteArray& bytes);
+    void hold(const QString& fileName, const platform::JournalBytes& line);
     void writeFailed(const QString& path);
     void writeWorks();
     // Tells, in the journal and to the operator, of each day file passed over for a fresh one.

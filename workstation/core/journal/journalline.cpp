@@ -17,15 +17,15 @@ const QString kMarkerReason = QStringLiteral("   (!!!)Ошибка в строк
 
 } // namespace
 
-QByteArray formatJournalLine(int type, const QString& utcStamp, const QString& localStamp, const QString& text)
+platform::JournalBytes formatJournalLine(int type, const QString& utcStamp, const QString& localStamp, const QString& text)
 {
     // Every line of the journal is made here; what it quotes (a peer's or module's
     // name, a field of a telegram) never ends it.
     // A character 1251 has no place for is written as its escape, not as a '?'.
     const QString head
         = QString::number(type) + QLatin1Char(' ') + utcStamp + QLatin1Char(' ') + localStamp + QStringLiteral("  ");
-    return platform::fromUnicode(head, platform::CodePage::Cp1251) + platform::journalLineBytes(text, platform::CodePage::Cp1251)
-        + '\n';
+    return (platform::JournalBytes(head, platform::CodePage::Cp1251) + platform::JournalBytes(text, platform::CodePage::Cp1251))
+        .endLine(platform::LineEnd::Lf);
 }
 
 bool isValidStamp(const QString& stamp)
@@ -75,7 +75,8 @@ ParsedJournalLine parseJournalLine(const QString& line)
 
 QString markJournalLine(const QString& line, const QString& reason)
 {
-    return kMarkerPrefix + line.mid(1) + kMarkerReason + reason;
+    // The reason may quote the server, whose words never end the line.
+    return kMarkerPrefix + line.mid(1) + kMarkerReason + platform::journalLineText(reason);
 }
 
 QString dayTableOfUtcTime(const QString& utcTime)

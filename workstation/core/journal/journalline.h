@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/journaltext.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,7 +23,7 @@ constexpr qsizetype kContentPiece = 255;
 
 // One line of the daily file in code page 1251: type, UTC and local stamps, the
 // text with its control characters as escapes, and a single LF.
-QByteArray formatJournalLine(int type, const QString& utcStamp, const QString& localStamp, const QString& text);
+platform::JournalBytes formatJournalLine(int type, const QString& utcStamp, const QString& localStamp, const QString& text);
 
 struct ParsedJournalLine {
     bool marker = false; // already marked as not uploadable

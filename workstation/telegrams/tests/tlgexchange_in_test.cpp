@@ -89,7 +89,8 @@ TEST_F(TlgExchangeTest, TheJournalGivesBackTheBytesOfAnIncomingNameThatIsNotUtf8
     QList<QByteArray> written;
     for (const QString& line : m_journal.lines)
         written << formatJournalLine(line.section(u' ', 0, 0).toInt(), QStringLiteral("2026-12-13 08:00:00.000"),
-                                     QStringLiteral("2026-12-13 08:00:00.000"), line.section(u' ', 1));
+                                     QStringLiteral("2026-12-13 08:00:00.000"), line.section(u' ', 1))
+                       .bytes();
     for (const QByteArray& shown : {QByteArray("1213q\\xff01.001' "), QByteArray("1213q\\xfe01.001' ")}) {
         SCOPED_TRACE(shown.toStdString());
         EXPECT_EQ(std::count_if(written.begin(), written.end(), [&](const QByteArray& line) { return line.contains(shown); }), 1)

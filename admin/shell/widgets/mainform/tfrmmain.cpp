@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace quarim {
@@ -237,8 +236,9 @@ void TfrmMain::EndSession(std::function<void()> ended, int mainLoopLevel)
                 ended();
         },
         [] {
-            std::fprintf(stderr, "quarim: a window is still waiting for its server; the session ends without it\n");
-            std::fflush(stderr);
+            platform::writeStandardLine(platform::StandardStream::Error,
+                                        platform::JournalLine(QStringLiteral(
+                                            "quarim: a window is still waiting for its server; the session ends without it")));
             std::_Exit(0);
         });
 }
@@ -252,7 +252,7 @@ void TfrmMain::finishSettings(Told told)
     if (told == Told::InABox)
         m_ui.messageBox(kProgramCaption, finished.reason(), platform::MsgIcon::Error);
     else
-        platform::printDiagnosticLine(stderr, finished.reason());
+        platform::writeStandardLine(platform::StandardStream::Error, platform::JournalLine(finished.reason()));
 }
 
 void TfrmMain::ExitProgram()
