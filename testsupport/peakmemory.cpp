@@ -46,8 +46,7 @@ MemoryGrowth::MemoryGrowth()
         while (!m_stop.load()) {
             const qint64 grown = qint64(__sanitizer_get_current_allocated_bytes()) - m_start;
             qint64 peak = m_peak.load();
-            while (grown > peak && !m_peak.compare_exchange_weak(peak, grown)) {
-            }
+            while (grown > peak && !m_peak.compare_exchange_weak(peak, grown)) {}
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
