@@ -75,16 +75,18 @@ FakeMySqlServer::~FakeMySqlServer()
         m_thread.join();
 }
 
+// Copies of their own: a shared buffer would be freed by whichever thread lets it
+// go last, inside Qt, where ThreadSanitizer sees no ordering with the server's appends.
 QByteArray FakeMySqlServer::received() const
 {
     std::lock_guard lock(m_mutex);
-    return m_received;
+    return QByteArray(m_received.constData(), m_received.size());
 }
 
 QByteArray FakeMySqlServer::fileSent() const
 {
     std::lock_guard lock(m_mutex);
-    return m_fileSent;
+    return QByteArray(m_fileSent.constData(), m_fileSent.size());
 }
 
 bool FakeMySqlServer::fileAnswered() const

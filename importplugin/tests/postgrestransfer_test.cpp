@@ -1,5 +1,6 @@
 #include "transferfixture.h"
 
+#include "testsupport/peakmemory.h"
 #include "testsupport/privatepostgres.h"
 
 #include <gtest/gtest.h>
@@ -334,17 +335,6 @@ TEST_F(PostgresTransferTest, EveryKeyPostgresHoldsIsCreatedAndRefusesNoRow)
     EXPECT_EQ(dump(rows("select count(*) from `p'a\\r`")), dump({{text("2")}}));
 }
 
-qint64 peakKibibytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // A table's rows go while they are read: a table of 200 MB from PostgreSQL does not
 // pass through memory whole (its driver would fetch the whole result at once).
 TEST_F(PostgresTransferTest, ALargePostgresTableIsReadInBoundedMemory)
@@ -352,20 +342,14 @@ TEST_F(PostgresTransferTest, ALargePostgresTableIsReadInBoundedMemory)
     m_config->runPostgres(
         {QStringLiteral("drop table if exists large"), QStringLiteral("create table large (id integer primary key, t text)"),
          QStringLiteral("insert into large select i, repeat(md5(i::text), 64) from generate_series(1, 100000) i")});
-    {
-        const char* dsn = OdbcConfig::kPostgresDsn;
-        rows("drop table if exists large");
-        // The peak counted from here.
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush());
-        clear.close();
-        const qint64 before = peakKibibytes();
-        ASSERT_GT(before, 0);
-        transfer(dsn, {QStringLiteral("large")});
-        EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
-        EXPECT_EQ(dump(rows("select count(*), sum(length(t)) from large")), dump({{text("100000"), text("204800000")}}));
-        EXPECT_LT(peakKibibytes() - before, 64 * 1024);
-    }
+    rows("drop table if exists large");
+    const testsupport::MemoryGrowth growth;
+    transfer(OdbcConfig::kPostgresDsn, {QStringLiteral("large")});
+    EXPECT_EQ(errorLog(), QByteArray()) << log().constData();
+    EXPECT_EQ(dump(rows("select count(*), sum(length(t)) from large")), dump({{text("100000"), text("204800000")}}));
+    const qint64 grown = growth.peakKibibytes();
+    ASSERT_GE(grown, 0);
+    EXPECT_LT(grown, 64 * 1024);
 }
 
 // A source that is busy rather than silent (its statement waits on a lock another
