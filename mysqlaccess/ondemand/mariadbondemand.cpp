@@ -16,7 +16,9 @@
 
 namespace {
 
-void* clientLibrary()
+// Not inlined, so the library's one load by name stays in this function wherever the
+// compiler would have folded it.
+[[gnu::noinline]] void* clientLibrary()
 {
     // Global, as when linked: the library's own plug-ins (authentication) look for
     // its functions there.

@@ -154,11 +154,40 @@ def _matching_open(text, close_paren):
     return 0
 
 
+def _returned_function_pointer(name):
+    """For a function returning a function pointer, demangled as
+    `R (*NAME(ARGS))(PARAMS)`, the `NAME(ARGS)` inside; else None."""
+    depth = 0
+    for i, c in enumerate(name):
+        if c == '<':
+            depth += 1
+        elif c == '>':
+            depth -= 1
+        elif c == '(' and depth == 0:
+            if name.startswith('(*', i) and name.endswith(')'):
+                close = i + 1
+                level = 0
+                for j in range(i, len(name)):
+                    if name[j] == '(':
+                        level += 1
+                    elif name[j] == ')':
+                        level -= 1
+                        if level == 0:
+                            close = j
+                            break
+                return name[i + 2:close]
+            return None
+    return None
+
+
 def function_of(demangled):
     """The function a demangled holder stands for, as the source names it: without
     its arguments, template arguments or clone suffix; a lambda, a local class or a
     local static as the function it is written in."""
     name = re.sub(r' \[clone [^\]]*\]', '', demangled).replace(_ANONYMOUS, _ANONYMOUS_WORD)
+    returned = _returned_function_pointer(name)
+    if returned:
+        return function_of(returned.replace(_ANONYMOUS_WORD, _ANONYMOUS))
     nested = re.search(r'\)(?: const)?(?: volatile)?(?: &{1,2})?::', name)
     if nested:
         head = _name_before(name, _matching_open(name, nested.start()))
