@@ -11,9 +11,10 @@ namespace mysqlaccess {
 
 namespace {
 
-// How far apart the two moments of one text may lie: every shift of the clocks
-// zones have had (half an hour, an hour, two hours), either way.
-constexpr int kClockShifts[] = {1800, 3600, 7200, -1800, -3600, -7200};
+// How far apart the two moments of one text may lie: every shift back of the clocks
+// zones have had since 1970 (half an hour, an hour, two hours; three at Casey
+// station, seven at Vostok in 1994), either way.
+constexpr int kClockShifts[] = {1800, 3600, 7200, 10800, 25200, -1800, -3600, -7200, -10800, -25200};
 // Texts asked about in one statement.
 constexpr qsizetype kTextsPerStatement = 100;
 constexpr quint32 kFirstWithCast = 40002;        // 4.0.2
@@ -111,6 +112,7 @@ QSet<QString> TMySQLDatasetBase::TimestampTextsOfTwoMoments(const QStringList& t
         if (m_streamZone.isNull() && m_server->IntVer() >= kFirstWithSessionZone)
             throw EDatabaseError(QStringLiteral("The time zone of the session whose rows are being read is not known."));
         zone = m_streamZone;
+        m_momentsCheckedOnStream = true;
         borrowed.emplace(*m_server);
         handle = borrowed->handle();
         if (!zone.isEmpty())
@@ -137,14 +139,49 @@ QSet<QString> TMySQLDatasetBase::TimestampTextsOfTwoMoments(const QStringList& t
     return twoMoments;
 }
 
+namespace {
+
+EConvertError twoMomentsRefusal(const QString& text, const QString& fieldName)
+{
+    return EConvertError(QStringLiteral("%1 for %2 is in the hour the clocks go back in the session's time zone and "
+                                        "stands for two moments: it cannot be written as a time, so the value is not "
+                                        "written.")
+                             .arg(text, fieldName));
+}
+
+} // namespace
+
 void TMySQLDatasetBase::refuseTimestampOfTwoMoments(const TFieldInfo& info, const QByteArray& text)
 {
     const QString asText = QString::fromLatin1(text);
     if (!TimestampTextsOfTwoMoments({asText}).isEmpty())
-        throw EConvertError(QStringLiteral("%1 for %2 is in the hour the clocks go back in the session's time zone and "
-                                           "stands for two moments: it cannot be written as a time, so the value is not "
-                                           "written.")
-                                .arg(asText, info.FieldName));
+        throw twoMomentsRefusal(asText, info.FieldName);
+}
+
+// The write gives the rows up anyway; once they are, the connection's own zone,
+// the one the write goes in, can be asked.
+void TMySQLDatasetBase::recheckMomentsCheckedOnStream(RowView row)
+{
+    if (!m_momentsCheckedOnStream)
+        return;
+    QStringList texts;
+    QStringList fieldNames;
+    for (int i = 0; i < FieldInfoCount(); ++i) {
+        const TFieldInfo& info = *m_fieldInfos[size_t(i)];
+        const std::optional<QByteArrayView> value = row.valueOrNull(i);
+        if (info.Modified && info.FieldType == mysqltype::kTimestamp && value) {
+            texts << QString::fromLatin1(*value);
+            fieldNames << info.FieldName;
+        }
+    }
+    if (texts.isEmpty())
+        return;
+    DrainResult();
+    m_momentsCheckedOnStream = false;
+    const QSet<QString> twoMoments = TimestampTextsOfTwoMoments(texts);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (twoMoments.contains(texts[i].trimmed()))
+            throw twoMomentsRefusal(texts[i], fieldNames[i]);
 }
 
 } // namespace mysqlaccess

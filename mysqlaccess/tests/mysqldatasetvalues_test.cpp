@@ -140,6 +140,31 @@ TEST_F(DatasetValues, ARepeatedHourIsRefusedForATimestampAlone)
     m_ds.Cancel();
 }
 
+// Clocks have gone back by half an hour up to seven hours: a text in any such fold is
+// two moments, one just past it is one.
+TEST_F(DatasetValues, EveryShiftBackOfTheClocksIsARepeatedTime)
+{
+    const struct {
+        const char* zone;
+        const char* text;
+        bool twoMoments;
+    } cases[] = {
+        {"America/Caracas", "2007-12-09 02:45:00", true}, // half an hour
+        {"Europe/Moscow", "2010-10-31 02:30:00.500000", true},
+        {"Europe/Moscow", "2010-10-31 03:00:00", false},
+        {"Antarctica/Troll", "2024-10-27 02:00:00", true}, // two hours
+        {"Antarctica/Casey", "2018-03-11 02:30:00", true}, // three hours
+        {"Antarctica/Casey", "2018-03-11 04:00:00", false},
+        {"Antarctica/Vostok", "1994-01-31 20:00:00", true}, // seven hours
+    };
+    for (const auto& c : cases) {
+        loadZone(db(), m_server, QString::fromLatin1(c.zone));
+        exec(QStringLiteral("set time_zone = '%1'").arg(QString::fromLatin1(c.zone)));
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(m_ds.TimestampTextsOfTwoMoments({text}).contains(text), c.twoMoments) << c.zone << " " << c.text;
+    }
+}
+
 // Rows still coming on the dataset's own connection are left to come while an edit
 // is checked, and the check keeps the session zone of those rows.
 TEST_F(DatasetValues, ARepeatedHourIsRefusedWhileRowsAreStillComing)
@@ -161,6 +186,38 @@ TEST_F(DatasetValues, ARepeatedHourIsRefusedWhileRowsAreStillComing)
     streamed.Cancel();
     streamed.Last();
     EXPECT_EQ(streamed.RecordCount(), 600);
+}
+
+// A statement that sets its session's zone itself (through a stored function here)
+// leaves the rows' session in a zone nobody could read while they came: the value
+// is written in that zone, so it is checked in it before it goes.
+TEST_F(DatasetValues, ARepeatedHourOfAZoneSetByTheStreamedStatementIsNotWritten)
+{
+    loadZone(db(), m_server, QStringLiteral("Europe/London"));
+    exec(QStringLiteral("create table many (n int primary key, ts timestamp null)"));
+    exec(QStringLiteral("insert into many select seq, null from seq_1_to_600"));
+    exec(QStringLiteral("create function to_london() returns int begin set time_zone = 'Europe/London'; return 1; end"));
+    TMySQLDataset streamed;
+    streamed.SetServer(&m_server);
+    streamed.SetResultType(rtIncremental);
+    streamed.SetTableName(QStringLiteral("many"));
+    streamed.SetSQL(QStringLiteral("set time_zone = '+00:00'; select n, ts from many where to_london() = 1 order by n"));
+    streamed.Open();
+    ASSERT_FALSE(streamed.EndOfRows());
+    streamed.Edit();
+    TField* ts = streamed.FieldByName(QStringLiteral("ts"));
+    try {
+        ts->SetAsString(QStringLiteral("2024-10-27 01:30:00"));
+        streamed.Post();
+        ADD_FAILURE() << "a text of two moments was taken";
+    } catch (const EConvertError&) {
+    }
+    streamed.Cancel();
+    TMySQLDataset written;
+    written.SetServer(&m_server);
+    written.SetSQL(QStringLiteral("select count(*) from many where ts is not null"));
+    written.Open();
+    EXPECT_EQ(written.Fields(0)->AsInteger(), 0);
 }
 
 // A check the server could not answer is no answer of "one moment".
