@@ -138,6 +138,15 @@ TEST_F(DatasetValues, ARepeatedHourIsRefusedForATimestampAlone)
     f("dtt")->SetAsString(repeated);
     EXPECT_EQ(f("dtt")->AsBytes(), repeated.toLatin1());
     m_ds.Cancel();
+    // No other spelling of that time goes through: refused as two moments, or as no time.
+    for (const char* form :
+         {"2024/10/27 01:30:00", "2024.10.27 01.30.00", "20241027013000", "2024-10-27T01:30", " 2024-10-27 01:30:00 ",
+          "24-10-27 01:30:00", "2024-10-27 01:30:00+00:00", "2024-10-27 1:30", "2024-10-27 01:30:00.000001"}) {
+        m_ds.Edit();
+        EXPECT_THROW(f("ts")->SetAsString(QString::fromLatin1(form)), EConvertError) << form;
+        EXPECT_EQ(f("ts")->AsBytes(), QByteArray("2001-12-31 23:59:59")) << form;
+        m_ds.Cancel();
+    }
 }
 
 // Clocks have gone back by half an hour up to seven hours: a text in any such fold is
@@ -150,12 +159,10 @@ TEST_F(DatasetValues, EveryShiftBackOfTheClocksIsARepeatedTime)
         bool twoMoments;
     } cases[] = {
         {"America/Caracas", "2007-12-09 02:45:00", true}, // half an hour
-        {"Europe/Moscow", "2010-10-31 02:30:00.500000", true},
-        {"Europe/Moscow", "2010-10-31 03:00:00", false},
-        {"Antarctica/Troll", "2024-10-27 02:00:00", true}, // two hours
-        {"Antarctica/Casey", "2018-03-11 02:30:00", true}, // three hours
-        {"Antarctica/Casey", "2018-03-11 04:00:00", false},
-        {"Antarctica/Vostok", "1994-01-31 20:00:00", true}, // seven hours
+        {"Europe/Moscow", "2010-10-31 02:30:00.500000", true}, {"Europe/Moscow", "2010-10-31 03:00:00", false},
+        {"Antarctica/Troll", "2024-10-27 02:00:00", true},                                                         // two hours
+        {"Antarctica/Casey", "2018-03-11 02:30:00", true},                                                         // three hours
+        {"Antarctica/Casey", "2018-03-11 04:00:00", false},    {"Antarctica/Vostok", "1994-01-31 20:00:00", true}, // seven hours
     };
     for (const auto& c : cases) {
         loadZone(db(), m_server, QString::fromLatin1(c.zone));

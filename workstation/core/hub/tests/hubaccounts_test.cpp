@@ -375,7 +375,8 @@ TEST(HubAccounts, PeerWithoutOwnerIsRefusedWhileTheMachinesUdpPortsAreHeld)
         ::_exit(registerAndCloseWhileUdpPortsAreHeld());
     int status = 0;
     pid_t done = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kWaitMs); // the trial's own waits are kWaitMs each
+    const auto giveUp
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kWaitMs); // the trial's own waits are kWaitMs each
     while (std::chrono::steady_clock::now() < giveUp && (done = ::waitpid(child, &status, WNOHANG)) == 0)
         ::usleep(10000);
     if (done == 0) {
