@@ -454,9 +454,9 @@ private:
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
     // Raises for a TIMESTAMP text that stands for two moments (mysqldatasetmoments.cpp).
     void refuseTimestampOfTwoMoments(const TFieldInfo& info, const QByteArray& text);
-    // Checks the row's changed TIMESTAMP values again in the zone they are written in,
-    // when they were checked while rows still came (mysqldatasetmoments.cpp).
-    void recheckMomentsCheckedOnStream(RowView row);
+    // Checks the row's changed TIMESTAMP values again when the zone they are written
+    // in is not the one they were checked in (mysqldatasetmoments.cpp).
+    void recheckMomentsInWrittenZone(RowView row);
     // The dataset connection's session time zone; empty for a server without one.
     QString sessionTimeZone();
     // Other stored rows showing the row just written: shown as `after`, or removed (null: deleted).
@@ -653,9 +653,11 @@ private:
     // The session time zone of the statement whose rows come as the cursor moves
     // (null: not read), for questions about its moments asked on another connection.
     QString m_streamZone;
-    // A value was checked in m_streamZone, which the streamed statement itself may
-    // have changed (a procedure's SET time_zone) before the value is written.
-    bool m_momentsCheckedOnStream = false;
+    // The zone TIMESTAMP values were last checked in (none: not checked since the
+    // open). The session may be in another by the write: the streamed statement set
+    // it itself (a stored function's SET time_zone), or another window sharing the
+    // connection did between the edit and its post.
+    std::optional<QString> m_momentsCheckedInZone;
     // Rows written but shown as typed, as the grid holds them: their key may name
     // another row of the table (a trigger moved it), so no write goes by it.
     std::vector<RowBlock> m_rowsShownAsTyped;

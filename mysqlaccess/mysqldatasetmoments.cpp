@@ -112,7 +112,6 @@ QSet<QString> TMySQLDatasetBase::TimestampTextsOfTwoMoments(const QStringList& t
         if (m_streamZone.isNull() && m_server->IntVer() >= kFirstWithSessionZone)
             throw EDatabaseError(QStringLiteral("The time zone of the session whose rows are being read is not known."));
         zone = m_streamZone;
-        m_momentsCheckedOnStream = true;
         borrowed.emplace(*m_server);
         handle = borrowed->handle();
         if (!zone.isEmpty())
@@ -120,6 +119,7 @@ QSet<QString> TMySQLDatasetBase::TimestampTextsOfTwoMoments(const QStringList& t
     } else {
         zone = sessionTimeZone();
     }
+    m_momentsCheckedInZone = zone;
     // A zone of a fixed offset shows every moment as a text of its own.
     static const QRegularExpression fixedOffset(QStringLiteral("^[+-][0-9]{1,2}:[0-9]{2}$"));
     if (fixedOffset.match(zone).hasMatch())
@@ -158,11 +158,11 @@ void TMySQLDatasetBase::refuseTimestampOfTwoMoments(const TFieldInfo& info, cons
         throw twoMomentsRefusal(asText, info.FieldName);
 }
 
-// The write gives the rows up anyway; once they are, the connection's own zone,
-// the one the write goes in, can be asked.
-void TMySQLDatasetBase::recheckMomentsCheckedOnStream(RowView row)
+// The write gives any rows still coming up anyway; once they are, the zone the
+// write goes in can be asked on the dataset's own connection.
+void TMySQLDatasetBase::recheckMomentsInWrittenZone(RowView row)
 {
-    if (!m_momentsCheckedOnStream)
+    if (!m_momentsCheckedInZone)
         return;
     QStringList texts;
     QStringList fieldNames;
@@ -177,7 +177,8 @@ void TMySQLDatasetBase::recheckMomentsCheckedOnStream(RowView row)
     if (texts.isEmpty())
         return;
     DrainResult();
-    m_momentsCheckedOnStream = false;
+    if (sessionTimeZone() == *m_momentsCheckedInZone)
+        return;
     const QSet<QString> twoMoments = TimestampTextsOfTwoMoments(texts);
     for (qsizetype i = 0; i < texts.size(); ++i)
         if (twoMoments.contains(texts[i].trimmed()))

@@ -342,7 +342,7 @@ void TMySQLDatasetBase::InternalPost()
         const QString keyNotKnown
             = anyModified && buffer && m_oldRecord ? rowKeyNotKnown(buffer->row(), m_oldRecord->view()) : QString();
         if (anyModified && buffer)
-            recheckMomentsCheckedOnStream(buffer->row());
+            recheckMomentsInWrittenZone(buffer->row());
         // No statement: nothing was written, so the stored row stays as it was.
         if (anyModified && execRecordStep(m_sqlUpdate)) {
             if (m_resultType == rtIncremental) {
@@ -374,7 +374,7 @@ void TMySQLDatasetBase::InternalAddRecord(TRecInfo& buffer)
                 info->Modified = true;
     }
     const QString keyNotKnown = rowKeyNotKnown(buffer.row(), std::nullopt);
-    recheckMomentsCheckedOnStream(buffer.row());
+    recheckMomentsInWrittenZone(buffer.row());
     if (!execRecordStep(m_sqlInsert))
         return;
     if (m_resultType == rtIncremental) {

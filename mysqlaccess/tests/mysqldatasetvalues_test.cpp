@@ -149,6 +149,29 @@ TEST_F(DatasetValues, ARepeatedHourIsRefusedForATimestampAlone)
     }
 }
 
+// Another window on the same connection may set another zone between an edit and
+// its post: the value goes in the zone of the write.
+TEST_F(DatasetValues, ARepeatedHourOfAZoneSetAfterTheEditIsNotWritten)
+{
+    loadZone(db(), m_server, QStringLiteral("Europe/London"));
+    exec(QStringLiteral("set time_zone = '+00:00'"));
+    TMySQLDataset edited;
+    edited.SetServer(&m_server);
+    edited.SetTableName(QStringLiteral("t"));
+    edited.SetSQL(QStringLiteral("select n, ts from t order by n"));
+    edited.Open();
+    edited.Edit();
+    edited.FieldByName(QStringLiteral("ts"))->SetAsString(QStringLiteral("2024-10-27 01:30:00")); // one moment at +00:00
+    exec(QStringLiteral("set time_zone = 'Europe/London'"));
+    EXPECT_THROW(edited.Post(), EConvertError);
+    edited.Cancel();
+    TMySQLDataset written;
+    written.SetServer(&m_server);
+    written.SetSQL(QStringLiteral("select count(*) from t where ts = '2024-10-27 01:30:00'"));
+    written.Open();
+    EXPECT_EQ(written.Fields(0)->AsInteger(), 0);
+}
+
 // Clocks have gone back by half an hour up to seven hours: a text in any such fold is
 // two moments, one just past it is one.
 TEST_F(DatasetValues, EveryShiftBackOfTheClocksIsARepeatedTime)
