@@ -429,6 +429,7 @@ void TMySQLDatasetBase::runStatements(const QStringList& statements)
         // Rows that come as the cursor moves keep the connection busy: its zone is
         // read while it is free.
         m_streamZone = QString();
+        m_momentsCheckedInZone.reset();
         if (number == statements.size() && m_resultType != rtLocal)
             m_streamZone = sessionTimeZone();
         const QByteArray encoded = m_server->encode(sql);

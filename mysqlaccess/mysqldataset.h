@@ -454,6 +454,9 @@ private:
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
     // Raises for a TIMESTAMP text that stands for two moments (mysqldatasetmoments.cpp).
     void refuseTimestampOfTwoMoments(const TFieldInfo& info, const QByteArray& text);
+    // Checks the row's changed TIMESTAMP values again when the zone they are written
+    // in is not the one they were checked in (mysqldatasetmoments.cpp).
+    void recheckMomentsInWrittenZone(RowView row);
     // The dataset connection's session time zone; empty for a server without one.
     QString sessionTimeZone();
     // Other stored rows showing the row just written: shown as `after`, or removed (null: deleted).
@@ -652,6 +655,11 @@ private:
     // The session time zone of the statement whose rows come as the cursor moves
     // (null: not read), for questions about its moments asked on another connection.
     QString m_streamZone;
+    // The zone TIMESTAMP values were last checked in (none: not checked since the
+    // open). The session may be in another by the write: the streamed statement set
+    // it itself (a stored function's SET time_zone), or another window sharing the
+    // connection did between the edit and its post.
+    std::optional<QString> m_momentsCheckedInZone;
     // Rows written but shown as typed, as the grid holds them: their key may name
     // another row of the table (a trigger moved it), so no write goes by it.
     std::vector<RowBlock> m_rowsShownAsTyped;

@@ -11,9 +11,10 @@ namespace mysqlaccess {
 
 namespace {
 
-// How far apart the two moments of one text may lie: every shift of the clocks
-// zones have had (half an hour, an hour, two hours), either way.
-constexpr int kClockShifts[] = {1800, 3600, 7200, -1800, -3600, -7200};
+// How far apart the two moments of one text may lie: every shift back of the clocks
+// zones have had since 1970 (half an hour, an hour, two hours; three at Casey
+// station, seven at Vostok in 1994), either way.
+constexpr int kClockShifts[] = {1800, 3600, 7200, 10800, 25200, -1800, -3600, -7200, -10800, -25200};
 // Texts asked about in one statement.
 constexpr qsizetype kTextsPerStatement = 100;
 constexpr quint32 kFirstWithCast = 40002;        // 4.0.2
@@ -118,6 +119,7 @@ QSet<QString> TMySQLDatasetBase::TimestampTextsOfTwoMoments(const QStringList& t
     } else {
         zone = sessionTimeZone();
     }
+    m_momentsCheckedInZone = zone;
     // A zone of a fixed offset shows every moment as a text of its own.
     static const QRegularExpression fixedOffset(QStringLiteral("^[+-][0-9]{1,2}:[0-9]{2}$"));
     if (fixedOffset.match(zone).hasMatch())
@@ -137,14 +139,50 @@ QSet<QString> TMySQLDatasetBase::TimestampTextsOfTwoMoments(const QStringList& t
     return twoMoments;
 }
 
+namespace {
+
+EConvertError twoMomentsRefusal(const QString& text, const QString& fieldName)
+{
+    return EConvertError(QStringLiteral("%1 for %2 is in the hour the clocks go back in the session's time zone and "
+                                        "stands for two moments: it cannot be written as a time, so the value is not "
+                                        "written.")
+                             .arg(text, fieldName));
+}
+
+} // namespace
+
 void TMySQLDatasetBase::refuseTimestampOfTwoMoments(const TFieldInfo& info, const QByteArray& text)
 {
     const QString asText = QString::fromLatin1(text);
     if (!TimestampTextsOfTwoMoments({asText}).isEmpty())
-        throw EConvertError(QStringLiteral("%1 for %2 is in the hour the clocks go back in the session's time zone and "
-                                           "stands for two moments: it cannot be written as a time, so the value is not "
-                                           "written.")
-                                .arg(asText, info.FieldName));
+        throw twoMomentsRefusal(asText, info.FieldName);
+}
+
+// The write gives any rows still coming up anyway; once they are, the zone the
+// write goes in can be asked on the dataset's own connection.
+void TMySQLDatasetBase::recheckMomentsInWrittenZone(RowView row)
+{
+    if (!m_momentsCheckedInZone)
+        return;
+    QStringList texts;
+    QStringList fieldNames;
+    for (int i = 0; i < FieldInfoCount(); ++i) {
+        const TFieldInfo& info = *m_fieldInfos[size_t(i)];
+        const std::optional<QByteArrayView> value = row.valueOrNull(i);
+        if (info.Modified && info.FieldType == mysqltype::kTimestamp && value) {
+            texts << QString::fromLatin1(*value);
+            fieldNames << info.FieldName;
+        }
+    }
+    if (texts.isEmpty())
+        return;
+    DrainResult();
+    if (sessionTimeZone() == *m_momentsCheckedInZone)
+        return;
+    const QSet<QString> twoMoments = TimestampTextsOfTwoMoments(texts);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (twoMoments.contains(texts[i].trimmed()))
+            throw twoMomentsRefusal(texts[i], fieldNames[i]);
 }
 
 } // namespace mysqlaccess

@@ -341,6 +341,8 @@ void TMySQLDatasetBase::InternalPost()
         auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
         const QString keyNotKnown
             = anyModified && buffer && m_oldRecord ? rowKeyNotKnown(buffer->row(), m_oldRecord->view()) : QString();
+        if (anyModified && buffer)
+            recheckMomentsInWrittenZone(buffer->row());
         // No statement: nothing was written, so the stored row stays as it was.
         if (anyModified && execRecordStep(m_sqlUpdate)) {
             if (m_resultType == rtIncremental) {
@@ -372,6 +374,7 @@ void TMySQLDatasetBase::InternalAddRecord(TRecInfo& buffer)
                 info->Modified = true;
     }
     const QString keyNotKnown = rowKeyNotKnown(buffer.row(), std::nullopt);
+    recheckMomentsInWrittenZone(buffer.row());
     if (!execRecordStep(m_sqlInsert))
         return;
     if (m_resultType == rtIncremental) {

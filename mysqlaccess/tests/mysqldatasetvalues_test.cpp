@@ -138,6 +138,61 @@ TEST_F(DatasetValues, ARepeatedHourIsRefusedForATimestampAlone)
     f("dtt")->SetAsString(repeated);
     EXPECT_EQ(f("dtt")->AsBytes(), repeated.toLatin1());
     m_ds.Cancel();
+    // No other spelling of that time goes through: refused as two moments, or as no time.
+    for (const char* form :
+         {"2024/10/27 01:30:00", "2024.10.27 01.30.00", "20241027013000", "2024-10-27T01:30", " 2024-10-27 01:30:00 ",
+          "24-10-27 01:30:00", "2024-10-27 01:30:00+00:00", "2024-10-27 1:30", "2024-10-27 01:30:00.000001"}) {
+        m_ds.Edit();
+        EXPECT_THROW(f("ts")->SetAsString(QString::fromLatin1(form)), EConvertError) << form;
+        EXPECT_EQ(f("ts")->AsBytes(), QByteArray("2001-12-31 23:59:59")) << form;
+        m_ds.Cancel();
+    }
+}
+
+// Another window on the same connection may set another zone between an edit and
+// its post: the value goes in the zone of the write.
+TEST_F(DatasetValues, ARepeatedHourOfAZoneSetAfterTheEditIsNotWritten)
+{
+    loadZone(db(), m_server, QStringLiteral("Europe/London"));
+    exec(QStringLiteral("set time_zone = '+00:00'"));
+    TMySQLDataset edited;
+    edited.SetServer(&m_server);
+    edited.SetTableName(QStringLiteral("t"));
+    edited.SetSQL(QStringLiteral("select n, ts from t order by n"));
+    edited.Open();
+    edited.Edit();
+    edited.FieldByName(QStringLiteral("ts"))->SetAsString(QStringLiteral("2024-10-27 01:30:00")); // one moment at +00:00
+    exec(QStringLiteral("set time_zone = 'Europe/London'"));
+    EXPECT_THROW(edited.Post(), EConvertError);
+    edited.Cancel();
+    TMySQLDataset written;
+    written.SetServer(&m_server);
+    written.SetSQL(QStringLiteral("select count(*) from t where ts = '2024-10-27 01:30:00'"));
+    written.Open();
+    EXPECT_EQ(written.Fields(0)->AsInteger(), 0);
+}
+
+// Clocks have gone back by half an hour up to seven hours: a text in any such fold is
+// two moments, one just past it is one.
+TEST_F(DatasetValues, EveryShiftBackOfTheClocksIsARepeatedTime)
+{
+    const struct {
+        const char* zone;
+        const char* text;
+        bool twoMoments;
+    } cases[] = {
+        {"America/Caracas", "2007-12-09 02:45:00", true}, // half an hour
+        {"Europe/Moscow", "2010-10-31 02:30:00.500000", true}, {"Europe/Moscow", "2010-10-31 03:00:00", false},
+        {"Antarctica/Troll", "2024-10-27 02:00:00", true},                                                         // two hours
+        {"Antarctica/Casey", "2018-03-11 02:30:00", true},                                                         // three hours
+        {"Antarctica/Casey", "2018-03-11 04:00:00", false},    {"Antarctica/Vostok", "1994-01-31 20:00:00", true}, // seven hours
+    };
+    for (const auto& c : cases) {
+        loadZone(db(), m_server, QString::fromLatin1(c.zone));
+        exec(QStringLiteral("set time_zone = '%1'").arg(QString::fromLatin1(c.zone)));
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(m_ds.TimestampTextsOfTwoMoments({text}).contains(text), c.twoMoments) << c.zone << " " << c.text;
+    }
 }
 
 // Rows still coming on the dataset's own connection are left to come while an edit
@@ -161,6 +216,38 @@ TEST_F(DatasetValues, ARepeatedHourIsRefusedWhileRowsAreStillComing)
     streamed.Cancel();
     streamed.Last();
     EXPECT_EQ(streamed.RecordCount(), 600);
+}
+
+// A statement that sets its session's zone itself (through a stored function here)
+// leaves the rows' session in a zone nobody could read while they came: the value
+// is written in that zone, so it is checked in it before it goes.
+TEST_F(DatasetValues, ARepeatedHourOfAZoneSetByTheStreamedStatementIsNotWritten)
+{
+    loadZone(db(), m_server, QStringLiteral("Europe/London"));
+    exec(QStringLiteral("create table many (n int primary key, ts timestamp null)"));
+    exec(QStringLiteral("insert into many select seq, null from seq_1_to_600"));
+    exec(QStringLiteral("create function to_london() returns int begin set time_zone = 'Europe/London'; return 1; end"));
+    TMySQLDataset streamed;
+    streamed.SetServer(&m_server);
+    streamed.SetResultType(rtIncremental);
+    streamed.SetTableName(QStringLiteral("many"));
+    streamed.SetSQL(QStringLiteral("set time_zone = '+00:00'; select n, ts from many where to_london() = 1 order by n"));
+    streamed.Open();
+    ASSERT_FALSE(streamed.EndOfRows());
+    streamed.Edit();
+    TField* ts = streamed.FieldByName(QStringLiteral("ts"));
+    try {
+        ts->SetAsString(QStringLiteral("2024-10-27 01:30:00"));
+        streamed.Post();
+        ADD_FAILURE() << "a text of two moments was taken";
+    } catch (const EConvertError&) {
+    }
+    streamed.Cancel();
+    TMySQLDataset written;
+    written.SetServer(&m_server);
+    written.SetSQL(QStringLiteral("select count(*) from many where ts is not null"));
+    written.Open();
+    EXPECT_EQ(written.Fields(0)->AsInteger(), 0);
 }
 
 // A check the server could not answer is no answer of "one moment".

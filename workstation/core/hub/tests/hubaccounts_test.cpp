@@ -23,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -316,7 +317,8 @@ int registerAndCloseWhileUdpPortsAreHeld()
         hub.sin_family = AF_INET;
         hub.sin_port = htons(static_cast<std::uint16_t>(port));
         hub.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        for (int done = 0, waited = 0; done < kAttempts && waited < 10000;) {
+        int done = 0;
+        for (int waited = 0; done < kAttempts && waited < 10000;) {
             const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (::connect(s, reinterpret_cast<sockaddr*>(&hub), sizeof hub) == 0) {
                 (void)!::send(s, frame.data(), frame.size(), MSG_NOSIGNAL);
@@ -327,19 +329,30 @@ int registerAndCloseWhileUdpPortsAreHeld()
             }
             ::close(s);
         }
-        return 0;
+        return done == kAttempts ? 0 : 1;
     });
     if (!foreign.started())
         return 6;
     RouterOnServer hub;
     hub.router.SetModuleIds(kInstalledModules);
     hub.router.SetAllowedAddresses({QStringLiteral("127.0.0.1")}); // as the demo has it
+    // The verdict is read once the hub has decided on every connection the peer made.
+    std::atomic<int> decided{0};
+    hub.server.setOnAccept([&hub, &decided](const std::string& address, const platform::TcpPeer& peer) {
+        const bool taken = hub.router.OnClientAccept(address, peer);
+        ++decided;
+        return taken;
+    });
     if (!hub.server.Start(ModuleRouter::kModuleSlotCount, port, INADDR_LOOPBACK))
         return 7;
     if (foreign.waitExit(kWaitMs) != 0)
         return 8;
-    ::usleep(200 * 1000); // the hub takes the last ones
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (decided < kAttempts && std::chrono::steady_clock::now() < giveUp)
+        ::usleep(1000);
     hub.server.Stop();
+    if (decided < kAttempts)
+        return 9;
     for (const Line& line : hub.journal.lines()) {
         if (line.text.startsWith(QStringLiteral("Connect ")) || line.text.startsWith(QStringLiteral("Подключился клиент")))
             return 10;
@@ -362,12 +375,14 @@ TEST(HubAccounts, PeerWithoutOwnerIsRefusedWhileTheMachinesUdpPortsAreHeld)
         ::_exit(registerAndCloseWhileUdpPortsAreHeld());
     int status = 0;
     pid_t done = 0;
-    for (int waited = 0; waited < 30000 && (done = ::waitpid(child, &status, WNOHANG)) == 0; waited += 10)
+    const auto giveUp
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kWaitMs); // the trial's own waits are kWaitMs each
+    while (std::chrono::steady_clock::now() < giveUp && (done = ::waitpid(child, &status, WNOHANG)) == 0)
         ::usleep(10000);
     if (done == 0) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
-        FAIL() << "the trial did not end within 30 s";
+        FAIL() << "the trial did not end in time";
     }
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 6)
