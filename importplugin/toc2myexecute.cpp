@@ -19,7 +19,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace ilquent {
@@ -470,27 +469,6 @@ bool Toc2my::targetIsTransactional(TMySQLServer& server, const TmyTable& table)
 
 namespace {
 
-// The thread that reads a table's rows, stopped and waited for however the sending ends.
-class RowReadingThread {
-public:
-    RowReadingThread(odbc::Statement& reader, const RowPlan& plan, const ValueLiterals& literals, BatchQueue& queue)
-        : m_queue(queue)
-        , m_thread([&reader, &plan, literals, &queue] { readRows(reader, plan, literals, queue); })
-    {
-    }
-    ~RowReadingThread()
-    {
-        m_queue.cancel();
-        m_thread.join();
-    }
-    RowReadingThread(const RowReadingThread&) = delete;
-    RowReadingThread& operator=(const RowReadingThread&) = delete;
-
-private:
-    BatchQueue& m_queue;
-    std::thread m_thread;
-};
-
 // The reading's progress as every 1000th row told it: the table percent runs from 10
 // to 100 per 10000 rows and the batch number grows every 10000 rows.
 struct RetrievalStep {
@@ -539,7 +517,7 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
     };
 
     BatchQueue queue(kQueuedBatches);
-    const RowReadingThread reading(reader, plan, ValueLiterals(m_textIntroducer), queue);
+    const RowPipeline pipeline(statementRows(reader, plan), plan, ValueLiterals(m_textIntroducer), queue);
     // The table is made when its first rows are there, so a stop before leaves nothing.
     bool created = false;
     // A failed multi-row INSERT leaves a transactional table as it was, so its rows
