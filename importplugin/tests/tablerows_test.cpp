@@ -81,8 +81,8 @@ Taken takeAll(BatchQueue& queue)
             return taken;
         if (next == BatchQueue::Next::Waiting)
             continue;
-        taken.statementsWhole = taken.statementsWhole && batch.statement.startsWith("insert into t values (")
-            && batch.statement.endsWith(") ;");
+        taken.statementsWhole
+            = taken.statementsWhole && batch.statement.startsWith("insert into t values (") && batch.statement.endsWith(") ;");
         for (const auto& [offset, length] : batch.rows)
             taken.rows.append(batch.statement.mid(offset, length));
         taken.problems += batch.problems;
@@ -152,8 +152,9 @@ TEST(RowPipelineTest, AStopEndsBothThreadsPromptly)
         // Full: the reading waits for the building, which waits for the sending.
         ASSERT_TRUE(testsupport::waitUntil([&] { return endless.given.load() >= qint64(RowPipeline::kRowsPerChunk); }));
         auto stopped = std::async(std::launch::async, [&] { pipeline.reset(); });
-        testsupport::waitOrEnd([&](int ms) { return stopped.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready; },
-                               "the pipeline's threads to end");
+        testsupport::waitOrEnd(
+            [&](int ms) { return stopped.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready; },
+            "the pipeline's threads to end");
         const qint64 given = endless.given.load();
         // At most the rows of the chunks and batches in flight when it stopped.
         EXPECT_LE(given, qint64(taken + 3) * 20 + qint64(RowPipeline::kChunks + 1) * qint64(RowPipeline::kRowsPerChunk));
