@@ -135,7 +135,7 @@ QByteArray shortest(Number value)
 
 } // namespace
 
-void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, SourceValue& value, ValueKind declared)
+void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, SourceValue& value)
 {
     value.kind = kind;
     value.approximate = false;
@@ -145,9 +145,12 @@ void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, Source
         // A value the driver cannot convert (a malformed date in a text store) keeps its text.
         value.kind = ValueKind::Text;
         value.isNull = !reader.getWide(column, value.text);
-        return;
     }
-    if (kind == ValueKind::SqliteTagged && !value.isNull && !decodeSqliteValue(value.bytes, declared, value)) {
+}
+
+void decodeSourceValue(SourceValue& value, ValueKind declared)
+{
+    if (value.kind == ValueKind::SqliteTagged && !value.isNull && !decodeSqliteValue(value.bytes, declared, value)) {
         // Not what the expression gives (a driver that rewrote it): shown as it came.
         value.kind = ValueKind::Text;
         value.text = QString::fromLatin1(value.bytes);

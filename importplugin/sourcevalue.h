@@ -48,10 +48,13 @@ struct SourceValue {
 };
 
 // Reads column of the current row as a value of the given kind; a value the driver
-// cannot convert to that kind is read as text. A SqliteTagged value is decoded for a
-// column of the declared kind.
-void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, SourceValue& value,
-                     ValueKind declared = ValueKind::Text);
+// cannot convert to that kind is read as text. A SqliteTagged value stays as it came,
+// for decodeSourceValue.
+void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, SourceValue& value);
+
+// A SqliteTagged value decoded for a column of the declared kind (one that is no
+// tagged value as the text it is); any other value stays as it is.
+void decodeSourceValue(SourceValue& value, ValueKind declared);
 
 // The SQLite expression that gives column (quoted) as a SqliteTagged value: an
 // integer as it is; "r" and a real as <integer>p<e>, that integer times 2^(e - 60)

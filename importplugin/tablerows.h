@@ -12,7 +12,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,8 +85,76 @@ struct RowPlan {
     QStringList columnNames;
 };
 
-// Reads the rows of reader into batches for queue until the rows end, the reading
-// fails (readError) or the queue is cancelled; the thread that reads a table runs it.
-void readRows(odbc::Statement& reader, const RowPlan& plan, const ValueLiterals& literals, BatchQueue& queue);
+// Reads the next row's values, one per source column, into values; false when the
+// rows end. A failed read throws.
+using RowSource = std::function<bool(std::span<SourceValue> values)>;
+
+// The rows of reader as plan reads them (a column no target takes is left unread).
+RowSource statementRows(odbc::Statement& reader, const RowPlan& plan);
+
+// Rows read and not yet made into statements. A fixed number of chunks go round
+// between the thread that reads and the one that builds, so no more rows than they
+// hold ever wait, and their values' buffers are used again.
+class RowChunks {
+public:
+    struct Chunk {
+        std::vector<SourceValue> values; // rows x columns
+        std::size_t rows = 0;
+    };
+
+    RowChunks(std::size_t chunks, std::size_t rowsPerChunk, std::size_t columns);
+
+    std::size_t rowsPerChunk() const { return m_rowsPerChunk; }
+    std::size_t columns() const { return m_columns; }
+
+    // The reading side: an empty chunk (waits for one; null once cancelled), the
+    // chunk filled, and the end of the rows (readError: why early, empty when all came).
+    Chunk* empty();
+    void filled(Chunk* chunk);
+    void finish(const QString& readError);
+
+    // The building side: the next filled chunk, in the order they were filled (waits
+    // for one; null when the rows have ended or the chunks were cancelled), and the
+    // chunk given back once built.
+    Chunk* next();
+    void built(Chunk* chunk);
+    QString readError() const;
+
+    void cancel();
+    bool cancelled() const { return m_cancelled.load(std::memory_order_acquire); }
+
+private:
+    std::vector<Chunk> m_chunks;
+    std::size_t m_rowsPerChunk;
+    std::size_t m_columns;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Chunk*> m_empty;
+    std::deque<Chunk*> m_filled;
+    bool m_finished = false;
+    std::atomic<bool> m_cancelled{false}; // asked before every row
+    QString m_readError;
+};
+
+// A table's rows on their way to queue: one thread reads them from source, another
+// makes them into statements, so the source's reading does not wait for the text of
+// the values. The rows come in order; a failure of either ends the batches with its
+// reason after the rows before it. Destroyed, it stops both threads and waits for them.
+class RowPipeline {
+public:
+    RowPipeline(RowSource source, const RowPlan& plan, const ValueLiterals& literals, BatchQueue& queue);
+    ~RowPipeline();
+    RowPipeline(const RowPipeline&) = delete;
+    RowPipeline& operator=(const RowPipeline&) = delete;
+
+    static constexpr std::size_t kChunks = 4;
+    static constexpr std::size_t kRowsPerChunk = 256;
+
+private:
+    BatchQueue& m_queue;
+    RowChunks m_chunks;
+    std::thread m_reading;
+    std::thread m_building;
+};
 
 } // namespace ilquent

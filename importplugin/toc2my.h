@@ -173,6 +173,10 @@ private:
     QString m_silentServer;
     // The errors counted when the source's connection was last looked at.
     int m_errorsSeen = 0;
+    // The last failure of a source table's opening or reading, for sourceLost.
+    QString m_sourceFailure;
+    // A SQLite source: a file, whose loss no connection tells.
+    bool m_sqliteSource = false;
     // The target's watch while Execute runs.
     mysqlaccess::ServerWatch* m_targetWatch = nullptr;
     // SQLite's values are read through sqliteTaggedExpression, its reals exactly

@@ -19,7 +19,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace ilquent {
@@ -84,6 +83,19 @@ QString singleValue(TMySQLServer& server, const QString& sql)
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// The SQLite driver ends its message with SQLite's result code: "… malformed (11)".
+// Those of a file that cannot be read as the database it was: busy, locked, I/O
+// error, corrupt, cannot open, not a database (their extended codes too).
+bool sqliteFileLost(const QString& failure)
+{
+    static const QRegularExpression code(QStringLiteral("\\((\\d{1,6})\\)\\s*$"));
+    const QRegularExpressionMatch match = code.match(failure);
+    if (!match.hasMatch())
+        return false;
+    const int primary = match.captured(1).toInt() & 0xff;
+    return primary == 5 || primary == 6 || primary == 10 || primary == 11 || primary == 14 || primary == 26;
 }
 
 QString countedErrors(int count)
@@ -156,6 +168,7 @@ void Toc2my::DoProgress(const QString& overall, const QString& table, int overal
 void Toc2my::readSourceTraits(odbc::Connection& source)
 {
     m_sqliteTagged = false;
+    m_sqliteSource = false;
     m_sqliteExactReals = false;
     m_textAsBytes = false;
     m_textIntroducer = "_utf8mb4";
@@ -185,6 +198,7 @@ void Toc2my::readSourceTraits(odbc::Connection& source)
     // a text in a numeric column as NULL: the engine reads every value itself.
     if (dbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
         return;
+    m_sqliteSource = true;
     QString encoding;
     try {
         odbc::Statement pragma(source);
@@ -251,6 +265,7 @@ bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, 
         reader.execDirect(QStringLiteral("SELECT * FROM ") + bareTableText(table.SourceName));
         return true;
     } catch (const odbc::OdbcError& e) {
+        m_sourceFailure = e.message();
         countError(log, e.message() + QLatin1String(kOpenTableError) + table.ShownName);
     }
     return false;
@@ -308,6 +323,12 @@ bool Toc2my::sourceLost(odbc::Connection& source, ErrorLog& log)
     if (m_errorCount == m_errorsSeen)
         return false;
     m_errorsSeen = m_errorCount;
+    // A SQLite file overwritten, cut, unreadable or held locked by another process
+    // fails every table after it alike.
+    if (m_sqliteSource && sqliteFileLost(m_sourceFailure)) {
+        stopFor(QStringLiteral("%1 cannot be read (%2)").arg(sourceName(source), m_sourceFailure), log);
+        return true;
+    }
     if (!source.connectionDead())
         return false;
     stopFor(QStringLiteral("%1 closed the connection").arg(sourceName(source)), log);
@@ -470,27 +491,6 @@ bool Toc2my::targetIsTransactional(TMySQLServer& server, const TmyTable& table)
 
 namespace {
 
-// The thread that reads a table's rows, stopped and waited for however the sending ends.
-class RowReadingThread {
-public:
-    RowReadingThread(odbc::Statement& reader, const RowPlan& plan, const ValueLiterals& literals, BatchQueue& queue)
-        : m_queue(queue)
-        , m_thread([&reader, &plan, literals, &queue] { readRows(reader, plan, literals, queue); })
-    {
-    }
-    ~RowReadingThread()
-    {
-        m_queue.cancel();
-        m_thread.join();
-    }
-    RowReadingThread(const RowReadingThread&) = delete;
-    RowReadingThread& operator=(const RowReadingThread&) = delete;
-
-private:
-    BatchQueue& m_queue;
-    std::thread m_thread;
-};
-
 // The reading's progress as every 1000th row told it: the table percent runs from 10
 // to 100 per 10000 rows and the batch number grows every 10000 rows.
 struct RetrievalStep {
@@ -539,7 +539,7 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
     };
 
     BatchQueue queue(kQueuedBatches);
-    const RowReadingThread reading(reader, plan, ValueLiterals(m_textIntroducer), queue);
+    const RowPipeline pipeline(statementRows(reader, plan), plan, ValueLiterals(m_textIntroducer), queue);
     // The table is made when its first rows are there, so a stop before leaves nothing.
     bool created = false;
     // A failed multi-row INSERT leaves a transactional table as it was, so its rows
@@ -604,8 +604,10 @@ void Toc2my::transferRows(TMySQLServer& server, const TmyTable& table, odbc::Sta
     if (!created)
         create();
     const QString readError = queue.readError();
-    if (!readError.isEmpty())
+    if (!readError.isEmpty()) {
+        m_sourceFailure = readError;
         countError(log, readError + QLatin1String(kReadTableError) + table.ShownName);
+    }
     tellSent();
 }
 
@@ -617,6 +619,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
     m_targetLost.clear();
     m_silentServer.clear();
     m_errorsSeen = 0;
+    m_sourceFailure.clear();
     source.setSilenceSeconds(SilenceSeconds);
     QString logFailure;
     {
@@ -688,6 +691,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                 try {
                     plan = planRows(table, reader, tagged, log);
                 } catch (const odbc::OdbcError& e) {
+                    m_sourceFailure = e.message();
                     countError(log, e.message() + QLatin1String(kReadTableError) + table.ShownName);
                     continue;
                 }

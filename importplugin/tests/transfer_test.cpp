@@ -834,6 +834,64 @@ TEST_F(TransferTest, AMariaDbSourceKilledMidReadStopsTheTransferNamed)
     EXPECT_EQ(dump(rows("show tables")), dump({{text("cut")}}));
 }
 
+// A SQLite file overwritten in place while a table is read stops the transfer named,
+// as a lost server does, whether the table's reading or the next table's opening
+// meets it; removed or replaced by another file, it is read on from the file opened,
+// whole.
+TEST_F(TransferTest, ASqliteFileOverwrittenMidReadStopsTheTransferNamed)
+{
+    const QStringList tables
+        = {QStringLiteral("create table cut (a integer, b text)"),
+           QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 80000) "
+                          "insert into cut select i, printf('%.200c', 'x') from n"),
+           QStringLiteral("create table later (id integer primary key)"), QStringLiteral("insert into later values (1)")};
+    struct Case {
+        const char* change;
+        bool stops;
+    };
+    for (const Case& c : {Case{"overwrite", true}, Case{"remove", false}, Case{"replace", false}}) {
+        SCOPED_TRACE(c.change);
+        m_config->resetSqlite({QStringLiteral("create table other (x integer)"), QStringLiteral("insert into other values (7)")});
+        QFile otherFile(m_config->sqlitePath());
+        ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+        const QByteArray other = otherFile.readAll();
+        otherFile.close();
+        m_config->resetSqlite(tables);
+        rows("drop table if exists cut, later");
+        int batches = 0;
+        m_onProgress = [&](const QString& text) {
+            if (!text.startsWith(QLatin1String("Retrieving table data (batch")) || ++batches != 3)
+                return;
+            const QString path = m_config->sqlitePath();
+            if (c.change == std::string("overwrite")) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                const QByteArray garbage(1 << 16, 'x');
+                ASSERT_EQ(file.write(garbage), garbage.size());
+            } else if (c.change == std::string("remove")) {
+                ASSERT_TRUE(QFile::remove(path));
+            } else {
+                QFile file(path + QStringLiteral(".new"));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                ASSERT_EQ(file.write(other), other.size());
+                file.close();
+                ASSERT_EQ(::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+            }
+        };
+        transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("cut"), QStringLiteral("later")});
+        ASSERT_GE(batches, 3);
+        if (c.stops) {
+            EXPECT_TRUE(m_overall.startsWith(QLatin1String("Stopped: the source (data source Test SQLite) cannot be read (")))
+                << qPrintable(m_overall) << log().constData();
+            EXPECT_EQ(dump(rows("show tables")), dump({{text("cut")}}));
+        } else {
+            EXPECT_FALSE(m_overall.startsWith(QLatin1String("Stopped"))) << qPrintable(m_overall) << log().constData();
+            EXPECT_EQ(dump(rows("select count(*), count(distinct a) from cut")), dump({{text("80000"), text("80000")}}));
+            EXPECT_EQ(dump(rows("select count(*) from later")), dump({{text("1")}}));
+        }
+    }
+}
+
 // Into a database of a narrower default character set, text keeps every character.
 TEST_F(TransferTest, TextKeepsItsCharactersInALatin1Database)
 {

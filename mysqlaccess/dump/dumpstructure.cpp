@@ -116,6 +116,11 @@ QStringList TMySQLDump::shownDefinition(const QString& table)
                             .arg(BackslashEscaped(table), QLatin1String(where), BackslashEscaped(QString::fromUtf8(line))));
     };
     shown->columns = text(withExactDefaults(table, shown->columns), "columns");
+    const QString unreadMember = BytesMemberShownAsQuestionMark(shown->columns);
+    if (!unreadMember.isEmpty())
+        throw Exception(QStringLiteral("The definition of %1 shows a member of an ENUM or SET of bytes as \"?\" (%2): the "
+                                       "script cannot make it again.")
+                            .arg(BackslashEscaped(table), BackslashEscaped(unreadMember.left(200))));
     shown->partitioning = text(shown->partitioning, "partitioning");
     QStringList options;
     for (const QString& option : shown->options)

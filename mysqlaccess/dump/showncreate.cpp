@@ -213,6 +213,22 @@ std::optional<QString> exactLiteral(const QString& shown, const std::optional<De
 
 } // namespace
 
+QString BytesMemberShownAsQuestionMark(const QString& columns)
+{
+    // A name in backticks, then the members' quoted literals (a quote doubled or
+    // escaped inside), then the character set the server names for bytes.
+    static const QRegularExpression bytesMembers(
+        QStringLiteral("^\\s*`(?:[^`]|``)*`\\s+(?:enum|set)\\(((?:'(?:[^'\\\\]|''|\\\\.)*'|,)*)\\)\\s+CHARACTER SET binary\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression questionMember(QStringLiteral("(?:^|,)'\\?'(?=,|$)"));
+    for (const QString& line : CodeLines(columns)) {
+        const QRegularExpressionMatch match = bytesMembers.match(line);
+        if (match.hasMatch() && questionMember.match(match.captured(1)).hasMatch())
+            return line.trimmed();
+    }
+    return {};
+}
+
 QString WithExactDefaults(const QString& columns, const QList<QuotedDefault>& defaults,
                           const QList<std::optional<DefaultRead>>& reads)
 {

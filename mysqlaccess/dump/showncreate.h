@@ -52,6 +52,11 @@ struct DefaultRead {
 QString WithExactDefaults(const QString& columns, const QList<QuotedDefault>& defaults,
                           const QList<std::optional<DefaultRead>>& reads);
 
+// The first line of a column list (as the server shows it) that declares an ENUM or
+// SET of bytes with a member shown as "?": the server shows a member no text holds
+// so, and a member that is "?" cannot be told from it. Empty where there is none.
+QString BytesMemberShownAsQuestionMark(const QString& columns);
+
 // Whether an option changes what the table holds or hands out, and so goes even
 // without the table's create options: its character set and collation (the
 // columns name theirs only where they differ), its counter, its system

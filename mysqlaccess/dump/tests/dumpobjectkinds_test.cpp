@@ -563,25 +563,41 @@ TEST_F(DumpBytesDefaults, BytesDefaultsArriveByteForByte)
 }
 
 // The server shows an ENUM of bytes with "?" for a member and its default as a byte
-// no text holds: the run fails naming the table, and writes no script.
+// no text holds; beside a plain default the member alone would become "?". Either
+// way the run fails naming the table, and writes no script.
 TEST_F(DumpBytesDefaults, ADefinitionNoScriptCanMakeAgainFailsTheRun)
 {
-    run({QStringLiteral("create table enum_bytes (e enum('a', 0xFF) character set binary default 0xFF)")});
-    ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), "last night"));
-    auto dump = makeDump(allOptions() | optionBit(toDumpToFile) | optionBit(toLogToFile),
-                         {QStringLiteral("bin_defaults"), QStringLiteral("enum_bytes")});
-    try {
-        std::ignore = dump->Execute(false);
-        ADD_FAILURE() << "the run succeeded";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The definition of enum_bytes holds bytes that are no UTF-8 text in "
-                                                          "its columns (`e` enum('a','?') CHARACTER SET binary DEFAULT '")))
-            << qPrintable(e.message());
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("'): the script cannot make it again."))) << qPrintable(e.message());
+    struct Case {
+        const char* create;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"create table enum_bytes (e enum('a', 0xFF) character set binary default 0xFF)",
+         "The definition of enum_bytes holds bytes that are no UTF-8 text in its columns (`e` enum('a','?') CHARACTER SET "
+         "binary DEFAULT '"},
+        {"create table enum_bytes (e set(0xFF, 'a') character set binary not null default 'a')",
+         "The definition of enum_bytes shows a member of an ENUM or SET of bytes as \"?\" (`e` set('?','a') CHARACTER SET "
+         "binary NOT NULL DEFAULT 'a'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.create);
+        run({QStringLiteral("drop table if exists enum_bytes"), QString::fromLatin1(c.create)});
+        ASSERT_TRUE(m_folder.write(QStringLiteral("dump.sql"), "last night"));
+        ASSERT_TRUE(m_folder.write(QStringLiteral("dump.log"), ""));
+        auto dump = makeDump(allOptions() | optionBit(toDumpToFile) | optionBit(toLogToFile),
+                             {QStringLiteral("bin_defaults"), QStringLiteral("enum_bytes")});
+        try {
+            std::ignore = dump->Execute(false);
+            ADD_FAILURE() << "the run succeeded";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(c.failure))) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("): the script cannot make it again."))) << qPrintable(e.message());
+        }
+        EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")), "last night");
+        const QStringList log = mysqlaccess::test::logEntries(m_folder.read(QStringLiteral("dump.log")));
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("ER -> Dump failed. With message: The definition of enum_bytes")))
+            << qPrintable(log.join(u'\n'));
+        EXPECT_TRUE(log.filter(QStringLiteral("completed")).isEmpty());
     }
-    EXPECT_EQ(m_folder.read(QStringLiteral("dump.sql")), "last night");
-    const QStringList log = mysqlaccess::test::logEntries(m_folder.read(QStringLiteral("dump.log")));
-    EXPECT_TRUE(log.last().startsWith(QStringLiteral("ER -> Dump failed. With message: The definition of enum_bytes")))
-        << qPrintable(log.join(u'\n'));
-    EXPECT_TRUE(log.filter(QStringLiteral("completed")).isEmpty());
 }

@@ -122,6 +122,29 @@ TEST(ShownCreate, ReadDefaultsGoAsTheSourceKeepsThem)
               "  `e` enum('a','?') CHARACTER SET binary DEFAULT '\xff'\n)");
 }
 
+// A member of bytes no text holds is shown as "?", which a script would make the
+// member "?": the line is found however the member stands, and only there.
+TEST(ShownCreate, ABytesEnumMemberShownAsQuestionMarkIsFound)
+{
+    struct Case {
+        const char* columns;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"(\n  `e` enum('a','?') CHARACTER SET binary DEFAULT 'a'\n)", "`e` enum('a','?') CHARACTER SET binary DEFAULT 'a'"},
+        {"(\n  `id` int(11),\n  `s` set('?','b') CHARACTER SET binary NOT NULL\n)",
+         "`s` set('?','b') CHARACTER SET binary NOT NULL"},
+        {"(\n  `a``b` ENUM('x,''?','?') CHARACTER SET binary\n)", "`a``b` ENUM('x,''?','?') CHARACTER SET binary"},
+        // Text members, "?" only inside a member, or a bytes ENUM without one.
+        {"(\n  `e` enum('a','?') DEFAULT 'a'\n)", ""},
+        {"(\n  `e` enum('a?','b','?x') CHARACTER SET binary\n)", ""},
+        {"(\n  `e` enum('a','b') CHARACTER SET binary DEFAULT 'a',\n  `c` varchar(3) COMMENT '''?'' CHARACTER SET binary'\n)",
+         ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BytesMemberShownAsQuestionMark(QString::fromLatin1(c.columns)).toStdString(), c.found) << c.columns;
+}
+
 TEST(ShownCreate, LinesBreakOutsideQuotesOnly)
 {
     EXPECT_EQ(joined(CodeLines(QStringLiteral("(\n  `a\nb` int COMMENT 'x\ny' /* c\nd */,\n  \"q\n\" int\n)"))),
