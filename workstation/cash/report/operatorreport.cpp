@@ -1,4 +1,5 @@
 #include "workstation/cash/report/operatorreport.h"
+#include "workstation/core/db/officetime.h"
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
@@ -158,18 +159,24 @@ private:
 QString OperatorReportWriter::shiftCondition(const QString& alias) const
 {
     // The shift's payments are those of the registers whose shift of that number the
-    // day's rows keep: the office's day of their stored times moves with the offset.
+    // day's rows keep (the office's day of their stored times moves with the offset),
+    // in the live rows or, once archived, in the archive's; payments taken with no
+    // register have no row and are placed by the office's day of their time.
     const QString column = alias + QLatin1Char('.');
     const QString depart = num(m_request.depart);
     const QString number = num(m_request.number);
     const QString shift = num(m_request.shiftNumber);
+    const QString rows = QStringLiteral(" where depart = ") + depart + QStringLiteral(" and number = ") + number
+        + QStringLiteral(" and smena_number = ") + shift + QStringLiteral(" and ")
+        + SqlDayRange(QStringLiteral("smena_date"), m_request.date);
     return QStringLiteral(" where (") + column + QStringLiteral("wp_depart = ") + depart + QStringLiteral(") and (") + column
         + QStringLiteral("wp_number = ") + number + QStringLiteral(") and (") + column
         + QStringLiteral("pay_code > 0) and (pay_source_number>=0) and (pay_source < 3)") + QStringLiteral(" and (") + column
-        + QStringLiteral("smena_number = ") + shift + QStringLiteral(") and ") + column
-        + QStringLiteral("cash_id in (select cash_id from report_mc12 where depart = ") + depart
-        + QStringLiteral(" and number = ") + number + QStringLiteral(" and smena_number = ") + shift + QStringLiteral(" and ")
-        + SqlDayRange(QStringLiteral("smena_date"), m_request.date) + QLatin1Char(')');
+        + QStringLiteral("smena_number = ") + shift + QStringLiteral(") and (") + column
+        + QStringLiteral("cash_id in (select cash_id from report_mc12") + rows
+        + QStringLiteral(" union select cash_id from report_mc12_arch") + rows + QStringLiteral(") or (") + column
+        + QStringLiteral("cash_id = 0 and ") + OfficeDayRangeSql(column + QStringLiteral("oper_dt"), m_request.date)
+        + QStringLiteral("))");
 }
 
 bool OperatorReportWriter::prepareSource()

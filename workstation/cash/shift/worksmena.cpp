@@ -53,6 +53,10 @@ const QString kOpenShiftRowSql
 // A Z in doubt kept with its shift, whether the row is open still or closed by then.
 const QString kDoubtSql = QStringLiteral("UPDATE winzelk.report_mc12 SET z_in_doubt=%1 WHERE cash_id=%2 and depart=%3 and "
                                          "number=%4 and smena_number=%5");
+// Cleared once the outcome is in the database: a printed Z's row must be closed by
+// then, else the doubt stays and the Z is recorded at its next settlement.
+const QString kClearDoubtSql = QStringLiteral("UPDATE winzelk.report_mc12 SET z_in_doubt=NULL WHERE cash_id=%1 and depart=%2 and "
+                                              "number=%3 and smena_number=%4%5");
 const QString kOpenDoubtSql = QStringLiteral("SELECT smena_number, z_in_doubt FROM winzelk.report_mc12 WHERE cash_id=%1 and "
                                              "depart=%2 and number=%3 and z_in_doubt is not null and restend_mrv is null and "
                                              "restend_agents is null ORDER BY mc12_id DESC LIMIT 1");
@@ -607,7 +611,7 @@ int CWorksmenaClose3::Close()
         m_doubt.reset();
         m_theSmena->cash->ShowShiftChanged(false);
         const int result = closed();
-        doubtSettled();
+        doubtSettled(true);
         return result;
     }
     // Kept before it goes: a restart while its outcome is unknown must still settle it.
@@ -619,10 +623,11 @@ int CWorksmenaClose3::Close()
     // Awaited from the send on, as for the opening: the Z's late answer may come
     // while the box that says the wait ran out is still open.
     m_doubt = InDoubt::Awaited;
+    m_recorded = false;
     const int result = CWorksmenaClose2::Close();
     settle(m_doubt, result);
     if (!m_doubt)
-        doubtSettled();
+        doubtSettled(m_recorded);
     if (result != 0)
         Log(QStringLiteral("CWorksmenaClose3::Close: Ошибка при закрытии рабочей смены"));
     return result;
@@ -630,6 +635,7 @@ int CWorksmenaClose3::Close()
 
 int CWorksmenaClose3::closed()
 {
+    m_recorded = true;
     // The shift figures and MC-12 results are those of the shift now identified: when
     // that is no longer the one the Z was sent for, they are not written (told).
     const bool sameShift = m_theSmena->cash->m_ID == m_asked.cashId && m_theSmena->DEPART == m_asked.depart
@@ -665,10 +671,20 @@ bool CWorksmenaClose3::keepDoubt(std::optional<int> registerBefore)
     return false;
 }
 
-void CWorksmenaClose3::doubtSettled()
+void CWorksmenaClose3::doubtSettled(bool printed)
 {
     m_doubt.reset();
-    (void)keepDoubt(std::nullopt);
+    DbQuery query(m_query.connection());
+    const QString closedOnly = printed ? QStringLiteral(" and not (restend_mrv is null and restend_agents is null)") : QString();
+    if (DbExecSQL(
+            &query,
+            kClearDoubtSql.arg(m_asked.cashId).arg(m_asked.depart).arg(m_asked.number).arg(m_asked.shiftNumber).arg(closedOnly),
+            0, 1)
+        != 0)
+        m_context.journal.Record(kRecordError,
+                                 QStringLiteral("CWorksmenaClose3: состояние Z-отчета смены %1 не записано: %2")
+                                     .arg(m_asked.shiftNumber)
+                                     .arg(DbLastError(&query)));
 }
 
 bool CWorksmenaClose3::RestoreDoubt()
@@ -843,9 +859,10 @@ LateOutcome CWorksmenaClose3::SettleDoubt()
             platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes);
         printed = answer == platform::MsgYes;
     }
-    doubtSettled();
+    m_doubt.reset();
     const QString whose = says.z == ZOnRegister::CannotTell ? QStringLiteral(" (со слов оператора)") : QString();
     if (!printed) {
+        doubtSettled(false);
         m_context.journal.Record(kRecordMessage,
                                  QStringLiteral("Z-отчет смены %1 не напечатан до отключения кассы%2: смена остается открытой")
                                      .arg(shiftNumber)
@@ -855,7 +872,9 @@ LateOutcome CWorksmenaClose3::SettleDoubt()
     m_context.journal.Record(
         kRecordMessage,
         QStringLiteral("Z-отчет смены %1 напечатан до отключения кассы%2: смена закрывается в базе").arg(shiftNumber).arg(whose));
-    return closed() == 0 ? LateOutcome::Recorded : LateOutcome::NotRecorded;
+    const int result = closed();
+    doubtSettled(true);
+    return result == 0 ? LateOutcome::Recorded : LateOutcome::NotRecorded;
 }
 
 LateOutcome CWorksmenaClose3::SettlePrintedBefore()
@@ -882,13 +901,16 @@ LateOutcome CWorksmenaClose3::LateAnswer(int code, const QString& text)
 {
     if (m_doubt != InDoubt::Awaited)
         return LateOutcome::NothingAwaited;
-    doubtSettled();
+    m_doubt.reset();
     if (code == RegisterTurn::kRefused) {
+        doubtSettled(false);
         Log(QStringLiteral("CWorksmenaClose3::LateAnswer: Касса отказала в Z-отчете: ") + text);
         return LateOutcome::Refused;
     }
     Log(QStringLiteral("CWorksmenaClose3::LateAnswer: Касса напечатала Z-отчет после истечения ожидания"));
-    return closed() == 0 ? LateOutcome::Recorded : LateOutcome::NotRecorded;
+    const int result = closed();
+    doubtSettled(true);
+    return result == 0 ? LateOutcome::Recorded : LateOutcome::NotRecorded;
 }
 
 void CWorksmenaClose3::LateAnswerGone()

@@ -296,7 +296,9 @@ private:
     // The Z's doubt kept with the shift's row (the register's number before it), or
     // cleared once its outcome is known; false (journalled) when it could not be written.
     bool keepDoubt(std::optional<int> registerBefore);
-    void doubtSettled();
+    // The doubt ended: cleared from the row, for a printed Z only once the row is
+    // closed (a close the database did not take is recorded at the next settlement).
+    void doubtSettled(bool printed);
     CashContext m_context;
     DbQuery m_query;
     ClosingAsked m_asked;
@@ -306,6 +308,8 @@ private:
     int m_registerNow = kNotRead;
     // Restored after a restart: the counter as the Z left it is read again.
     bool m_counterKnown = true;
+    // The register did the Z sent last: its closing was recorded (or tried).
+    bool m_recorded = false;
     // A Z asked for settles a doubt itself: no settlement runs inside its steps.
     bool m_closing = false;
 };

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -448,6 +450,49 @@ TEST_F(LateShiftTest, AZInDoubtOfADatabaseNumberedShiftIsSettledAfterARestart)
         EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("Проверьте чековую ленту кассы")).isEmpty())
             << m_ui.lines.join(u'\n').toStdString();
     }
+}
+
+// The register printed the Z but the database did not take the shift's close: the
+// Z stays in doubt with the shift's row, receipts wait, and the close is recorded at
+// the next settlement (here after a restart), not taken for a Z still to print.
+TEST_F(LateShiftTest, AZWhoseCloseTheDatabaseRefusedStaysInDoubtUntilRecorded)
+{
+    const auto shift41 = [&] {
+        return value("SELECT concat_ws('|', if(restend_mrv IS NULL, 'open', 'closed'), ifnull(z_in_doubt, '-'))"
+                     " FROM report_mc12 WHERE smena_number = 41");
+    };
+    fresh();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_db->exec("UPDATE report_mc12 SET smena_number = 40", "winzelk"));
+    script("222 error Нет связи\n");
+    openShift();
+    ASSERT_EQ(QStringLiteral("0"), value("SELECT numbered_by_kkm FROM report_mc12 WHERE smena_number = 41"));
+    ASSERT_TRUE(m_db->exec("CREATE TRIGGER refuse_close BEFORE UPDATE ON report_mc12 FOR EACH ROW BEGIN IF OLD.restend_mrv"
+                           " IS NULL AND NEW.restend_mrv IS NOT NULL THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT ="
+                           " 'refused'; END IF; END",
+                           "winzelk"));
+    const auto dropTrigger = qScopeGuard([&] { m_db->exec("DROP TRIGGER IF EXISTS refuse_close", "winzelk"); });
+    script("");
+    m_ui.buttons = {platform::MsgYes};
+    run(cashcmd::kReport);
+    ASSERT_EQ(42, registerShift());
+    EXPECT_EQ(QStringLiteral("open|41"), shift41());
+    EXPECT_EQ(RegisterTurn::Blocker::Kind::ShiftCloseInDoubt, m_turn->Busy(RegisterTurn::Asker::Receipt).kind);
+
+    ASSERT_TRUE(m_db->exec("DROP TRIGGER refuse_close", "winzelk"));
+    m_core.reset();
+    m_cash.reset();
+    m_ui.lines.clear();
+    m_ui.buttons.clear();
+    script("");
+    start();
+    const QString told = QStringLiteral("information\tПоздний ответ кассы\tКасса напечатала Z-отчет смены до перезапуска "
+                                        "программы. Смена закрыта и в базе.");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown(told); })) << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_EQ(QStringLiteral("closed|-"), shift41());
+    EXPECT_EQ(42, registerShift());
+    EXPECT_NE(RegisterTurn::Blocker::Kind::ShiftCloseInDoubt, m_turn->Busy(RegisterTurn::Asker::Receipt).kind);
 }
 
 // The register printed the Z and went, and the program was ended before the

@@ -43,6 +43,7 @@ protected:
               "INSERT IGNORE INTO detail_list (code, short_name, show_expand_nominal) VALUES (40, 'Сотовая', 1)",
               "UPDATE detail_list SET show_expand_nominal = 1 WHERE code = 40",
               "REPLACE INTO workplace (depart, number, name) VALUES (8, 2, 'РМ 8/2')", "DELETE FROM report_mc12 WHERE depart=8",
+              "DELETE FROM report_mc12_arch WHERE depart=8",
               // Both registers' shift 3 of the day; another day's shift 3 of a third register.
               "INSERT INTO report_mc12 (cash_id, depart, number, smena_date, smena_number) VALUES (81, 8, 2, '2026-04-06', 3),"
               " (82, 8, 2, '2026-04-06', 3), (83, 8, 2, '2026-04-05', 3)"})
@@ -76,6 +77,7 @@ protected:
             s_db->exec("DELETE FROM payments WHERE wp_depart=8", "winzelk");
             s_db->exec("DELETE FROM workplace WHERE depart=8", "winzelk");
             s_db->exec("DELETE FROM report_mc12 WHERE depart=8", "winzelk");
+            s_db->exec("DELETE FROM report_mc12_arch WHERE depart=8", "winzelk");
             s_db->exec("DELETE FROM cashlist WHERE WP_DEPART=8", "winzelk");
             s_db->exec("DROP TABLE IF EXISTS payments_arc1, payments_arc2", "winzelk");
         }
@@ -144,6 +146,40 @@ TEST_F(OperatorReportTest, TheShiftIsItsRowsAcrossAnOffsetChange)
         EXPECT_TRUE(blocks[1].contains(expected)) << blocks[1].toStdString();
         EXPECT_FALSE(m_text.Text().contains(QStringLiteral("999.00")));
     }
+}
+
+// A shift whose rows went to the archive is reported from the archived payments, and
+// a payment taken while no register was identified (it has no shift row) is reported
+// by the office's day of its time, live or archived.
+TEST_F(OperatorReportTest, AnArchivedShiftAndAPaymentWithoutARegisterAreReported)
+{
+    ASSERT_TRUE(s_db->exec("INSERT INTO payments (id, cash_id, wp_depart, wp_number, smena_number, oper_dt, pay_code, "
+                           "pay_source, pay_source_number, pay_cost, oper_id, client_type) VALUES (980008, 0, 8, 2, 3, "
+                           "'2026-04-06 11:00:00', 40, 1, 17, 4400, 1, 1), (980009, 0, 8, 2, 3, '2026-04-07 11:00:00', 40, 1,"
+                           " 18, 99900, 1, 1)",
+                           "winzelk"));
+    const auto reported = [&](const char* where) {
+        SCOPED_TRACE(where);
+        m_text.Clear();
+        ASSERT_TRUE(MakeOperatorReport(m_connection, m_request, m_text));
+        const QString text = m_text.Text();
+        EXPECT_EQ(3, text.count(kHeading));
+        for (const char* serial : {"Сер.№ 811111", "Сер.№ 822222"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(serial))) << serial;
+        // 142.90 of the registers and 44.00 without one; not the next day's 999.00.
+        EXPECT_TRUE(text.contains(QStringLiteral("   Всего ................................      186.90"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("999.00")));
+    };
+    reported("live");
+
+    for (const char* sql :
+         {"INSERT INTO report_mc12_arch SELECT * FROM report_mc12 WHERE depart=8", "DELETE FROM report_mc12 WHERE depart=8",
+          "CREATE TABLE payments_arc1 LIKE payments", "INSERT INTO payments_arc1 SELECT * FROM payments WHERE wp_depart = 8",
+          "DELETE FROM payments WHERE wp_depart = 8"})
+        ASSERT_TRUE(s_db->exec(sql, "winzelk")) << sql;
+    m_request.useArchive = true;
+    m_request.archiveTables = QStringList{QStringLiteral("payments_arc1")};
+    reported("archived");
 }
 
 TEST_F(OperatorReportTest, ARefundIsMarkedAndCountsInTheBlockAndNominalTotals)

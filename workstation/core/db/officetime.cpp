@@ -1,5 +1,8 @@
 #include "workstation/core/db/officetime.h"
 
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/sqlliterals.h"
 
 namespace workstation {
@@ -68,6 +71,19 @@ QString OfficeTodayRangeSql(const QString& storedTime, const QString& mainDataba
 QString OfficeNowSql(const QString& mainDatabase)
 {
     return OfficeTimeSql(QStringLiteral("now()"), mainDatabase);
+}
+
+QDate ReadOfficeToday(DbConnection& connection, const QString& mainDatabase)
+{
+    if (!connection.connected())
+        return {};
+    DbQuery query(&connection);
+    const QString sql
+        = QStringLiteral("SELECT date_format(") + OfficeNowSql(mainDatabase) + QStringLiteral(",'%Y-%m-%d') as today");
+    if (DbExecSQL(&query, sql, 1, 0) != 0 || query.isEmpty())
+        return {};
+    query.first();
+    return QDate::fromString(DbGetString(&query, QStringLiteral("today")), Qt::ISODate);
 }
 
 QString OfficeMonthDaySql(const QString& officeTime)

@@ -5,6 +5,8 @@
 
 namespace workstation {
 
+class DbConnection;
+
 // Every stored time is the server's NOW() in the server's own zone, the zone an
 // installation's older rows were written in; config.time_offset is how many hours
 // the office's clock stands ahead of it. Every time a window shows and every day it
@@ -28,6 +30,9 @@ QString OfficeBeforeDaySql(const QString& storedTime, const QDate& day, const QS
 QString OfficeTodayRangeSql(const QString& storedTime, const QString& mainDatabase = {});
 // The server's present moment on the office's clock.
 QString OfficeNowSql(const QString& mainDatabase = {});
+// The office's present day as the server says it; invalid when it cannot be read
+// (not connected, or the statement failed).
+QDate ReadOfficeToday(DbConnection& connection, const QString& mainDatabase = {});
 // "MMDD" of a time on the office's clock: the day that names an outgoing telegram's
 // file, so that the file's name and the day its number is counted in are one day.
 QString OfficeMonthDaySql(const QString& officeTime);

@@ -36,7 +36,10 @@ void CheckTimerLogic::FirstCheckTick()
 {
     m_firstTickDone = true;
     const QString shiftDay = m_host.ShiftDay();
-    const QString today = DayText(m_clock.now().date());
+    // The shift's day is the office's: the computer's own date may stand on another
+    // day (its zone, or a clock stepped back across midnight).
+    const QDate officeToday = m_host.OfficeToday();
+    const QString today = DayText(officeToday.isValid() ? officeToday : m_clock.now().date());
     if (!shiftDay.isEmpty() && today != shiftDay) {
         if (m_host.AskOpenShift(ShiftQuestion(m_host.ShiftDateForDisplay())) && m_host.FirstActivationFinished())
             m_host.OpenWorkplaceDialog();

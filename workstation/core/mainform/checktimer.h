@@ -26,6 +26,9 @@ public:
         virtual void ScanTlgFolders() = 0;
         virtual QString ShiftDay() const = 0; // "YYYYMMDD"; empty: unknown
         virtual QString ShiftDateForDisplay() const = 0;
+        // The office's day now (the server's clock on the office's offset), the day
+        // every shift and report counts by; invalid when the database cannot say.
+        virtual QDate OfficeToday() = 0;
         // Yes/No with the application title; true on Yes.
         virtual bool AskOpenShift(const QString& question) = 0;
         virtual void OpenWorkplaceDialog() = 0;
@@ -33,7 +36,8 @@ public:
         virtual void RestoreMainMenu() = 0;
     };
 
-    // clock says the day the first tick compares with the shift's.
+    // clock says the day the first tick compares with the shift's where the office's
+    // day cannot be read.
     CheckTimerLogic(Host& host, const platform::Clock& clock, int checkPeriodMs);
 
     // Timer_CheckTimer: one tick; the timer is stopped while it works.

@@ -11,6 +11,7 @@
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/officetime.h"
 #include "workstation/core/db/schemaupgrade.h"
 #include "workstation/core/forms/formservices.h"
 #include "workstation/core/hub/cpacketserver.h"
@@ -466,6 +467,11 @@ int MainFormCore::ReadServerVersion()
     if (DbExecSQL(&query, kServerVersionSql, 1, 1) != 0)
         return -1;
     return DbGetInt(&query, QStringLiteral("version"));
+}
+
+QDate MainFormCore::OfficeToday()
+{
+    return ReadOfficeToday(m_main, m_settings.databaseName);
 }
 
 bool MainFormCore::OpenDataSet(DbQuery& dataset, const QString& caption)

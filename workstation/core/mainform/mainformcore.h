@@ -178,6 +178,7 @@ private:
     void ScanTlgFolders() override;
     QString ShiftDay() const override { return m_ports.workplace->ShiftDay(); }
     QString ShiftDateForDisplay() const override { return m_ports.workplace->ShiftDateForDisplay(); }
+    QDate OfficeToday() override;
     bool AskOpenShift(const QString& question) override;
     void OpenWorkplaceDialog() override { m_view.OpenWorkplaceDialog(); }
     void AllowScanIn() override { m_ports.telegrams->AllowScanIn(); }

@@ -150,5 +150,25 @@ TEST(OfficeTime, HoursOfANamedDatabaseAndOfNoConfigRow)
                    QStringLiteral("select ") + OfficeTimeSql(QStringLiteral("timestamp'2026-12-16 23:59:52'"), main.name())));
 }
 
+// The day the start compares the shift's with: the server's day moved by the
+// office's offset, a whole day either way at +24 and -24; none without a connection.
+TEST(OfficeTime, TheOfficesTodayIsTheServersDayOnTheOfficesClock)
+{
+    REQUIRE_PRIVATE_DB(db);
+    testsupport::TempDatabase main(db);
+    DbConnection connection;
+    EXPECT_FALSE(ReadOfficeToday(connection, main.name()).isValid());
+    test::pointAtPrivateDb(connection, db, main.name());
+    connection.execute(QStringLiteral("create table config (time_offset int)"));
+    connection.execute(QStringLiteral("insert into config values (0)"));
+    for (int hours : {24, -24, 0}) {
+        SCOPED_TRACE(hours);
+        connection.execute(QStringLiteral("update config set time_offset = %1").arg(hours));
+        const QDate server = QDate::fromString(firstValue(connection, QStringLiteral("select curdate()")), Qt::ISODate);
+        ASSERT_TRUE(server.isValid());
+        EXPECT_EQ(server.addDays(hours / 24), ReadOfficeToday(connection, main.name()));
+    }
+}
+
 } // namespace
 } // namespace workstation

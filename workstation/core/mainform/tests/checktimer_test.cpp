@@ -19,6 +19,7 @@ public:
     void ScanTlgFolders() override { calls << "scan"; }
     QString ShiftDay() const override { return shiftDay; }
     QString ShiftDateForDisplay() const override { return shiftDisplay; }
+    QDate OfficeToday() override { return officeToday; }
     bool AskOpenShift(const QString& question) override
     {
         calls << "ask " + question;
@@ -33,6 +34,7 @@ public:
     bool answerYes = true;
     QString shiftDay = "20260305";
     QString shiftDisplay = "05.03.2026";
+    QDate officeToday; // invalid: the database cannot say
     QStringList calls;
 };
 
@@ -92,6 +94,32 @@ TEST(CheckTimer, FirstTickAsksForANewShiftOnAnotherDayOnly)
         timer.Tick();
         const QStringList later = c.finished ? QStringList{"stop", "scan", "start 4000"} : QStringList{"stop", "start 4000"};
         EXPECT_EQ(later, host.calls);
+    }
+}
+
+TEST(CheckTimer, FirstTickComparesTheShiftWithTheOfficesDayNotTheComputersDate)
+{
+    const QString ask = "ask Текущая смена открыта 05.03.2026\r\nОткрыть смену?";
+    const struct {
+        const char* name;
+        QDate computer;
+        QDate office;
+        bool asks;
+    } cases[] = {
+        // The office's offset puts it on the shift's day still while the computer's
+        // date is the next one (or the computer's clock stepped back across midnight).
+        {"office on the shift's day, computer on the next", QDate(2026, 3, 6), QDate(2026, 3, 5), false},
+        {"office on the next day, computer on the shift's", QDate(2026, 3, 5), QDate(2026, 3, 6), true},
+        {"office's day unknown: the computer's date", QDate(2026, 3, 6), QDate(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ManualClock clock(QDateTime(c.computer, QTime(0, 30)));
+        RecordingHost host;
+        host.officeToday = c.office;
+        CheckTimerLogic timer(host, clock, 4000);
+        timer.Tick();
+        EXPECT_EQ(c.asks, host.calls.contains(ask));
     }
 }
 
