@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     main.setHostName(qEnvironmentVariable("WINZELK_DB_HOST", QStringLiteral("127.0.0.1")));
     main.setPort(args.at(0).toInt());
     main.setUser(qEnvironmentVariable("WINZELK_DB_USER", QStringLiteral("winzelk")));
-    main.setPassword(qEnvironmentVariable("WINZELK_DB_PASSWORD", QStringLiteral("winzelk")));
+    main.setPassword(qEnvironmentVariable("WINZELK_DB_PASSWORD"));
     main.setDatabase(QStringLiteral("winzelk"));
     main.connect();
     JournalViewer viewer(main, QStringLiteral("winzelk"), args.value(2, QStringLiteral("winzelk_log")));

@@ -31,6 +31,9 @@ client() { # name port
     mariadb --no-defaults -h 127.0.0.1 -P "$2" -u winzelk --default-character-set=utf8mb4
 }
 trap 'server year $((base + 2)) stop; server demo $((base + 3)) stop' EXIT
+# The benchmarks' own connections take the installation's password from the environment.
+WINZELK_DB_PASSWORD=$(server year $((base + 2)) env | sed -n 's/.* WINZELK_DB_PASSWORD=\([^ ]*\).*/\1/p')
+export WINZELK_DB_PASSWORD
 
 for pair in "year $((base + 2))" "demo $((base + 3))"; do
   set -- $pair

@@ -68,7 +68,7 @@ void connectTo(DbConnection& connection, int port, const QString& database)
     connection.setHostName(qEnvironmentVariable("WINZELK_DB_HOST", QStringLiteral("127.0.0.1")));
     connection.setPort(port);
     connection.setUser(qEnvironmentVariable("WINZELK_DB_USER", QStringLiteral("winzelk")));
-    connection.setPassword(qEnvironmentVariable("WINZELK_DB_PASSWORD", QStringLiteral("winzelk")));
+    connection.setPassword(qEnvironmentVariable("WINZELK_DB_PASSWORD"));
     connection.setDatabase(database);
     connection.connect();
 }

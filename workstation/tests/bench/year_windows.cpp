@@ -115,7 +115,7 @@ struct Office {
             c->setHostName(qEnvironmentVariable("WINZELK_DB_HOST", QStringLiteral("127.0.0.1")));
             c->setPort(port);
             c->setUser(qEnvironmentVariable("WINZELK_DB_USER", QStringLiteral("winzelk")));
-            c->setPassword(qEnvironmentVariable("WINZELK_DB_PASSWORD", QStringLiteral("winzelk")));
+            c->setPassword(qEnvironmentVariable("WINZELK_DB_PASSWORD"));
         }
         fake.main.setDatabase(QStringLiteral("winzelk"));
         fake.main.connect();
