@@ -43,6 +43,8 @@ for pair in "year $((base + 2))" "demo $((base + 3))"; do
   server "$name" "$port" start
   if [ $fresh -eq 0 ]; then
     client "$name" "$port" < "$here/current_shift.sql"
+    # Data kept from an earlier run gets what the program's start adds since.
+    "$bench" upgrade "$port"
     continue
   fi
   start=$(date +%s)
