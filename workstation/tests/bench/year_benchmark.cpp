@@ -2,7 +2,7 @@
 // through the statements and classes the program runs them with (run.sh builds the
 // two servers and calls this). Commands:
 //   journal <port> <days> <rows>  a year of journal day tables, as the journal makes them
-//   upgrade <port>                 the start-up's index upgrade, with the tables' row counts
+//   upgrade <port>                 the start-up's schema upgrade, with the tables' row counts
 //                                  and CHECKSUM TABLE before and after
 //   run <year port> <demo port> <runs>  times each action, the two servers alternated,
 //                                  and EXPLAINs every statement it sent on the year's data
@@ -144,15 +144,19 @@ int upgrade(int port)
     const QStringList before = countsAndChecksums(connection);
     QElapsedTimer timer;
     timer.start();
-    const SchemaUpgradeResult result = AddMissingIndexes(connection, WantedIndexes(kMain, kTlg));
+    const SchemaUpgradeResult indexes = AddMissingIndexes(connection, WantedIndexes(kMain, kTlg));
     const qint64 ms = timer.elapsed();
     const QStringList after = countsAndChecksums(connection);
-    for (const QString& line : result.added + result.failed)
-        say(QStringLiteral("journal line: ") + line);
+    // Then, as the program's start does, the columns added since (after the checksums:
+    // a new column changes them).
+    const SchemaUpgradeResult columns = AddMissingColumns(connection, WantedColumns(kMain, kTlg));
+    for (const SchemaUpgradeResult* result : {&indexes, &columns})
+        for (const QString& line : result->added + result->failed)
+            say(QStringLiteral("journal line: ") + line);
     say(QStringLiteral("upgrade took %1 s").arg(double(ms) / 1000.0, 0, 'f', 1));
     for (qsizetype i = 0; i < before.size(); ++i)
         say(QStringLiteral("before: ") + before.at(i) + QStringLiteral("\nafter:  ") + after.at(i));
-    const bool same = before == after && result.failed.isEmpty();
+    const bool same = before == after && indexes.failed.isEmpty() && columns.failed.isEmpty();
     say(same ? QStringLiteral("upgrade: row counts and checksums equal") : QStringLiteral("upgrade: DIFFERENT or failed"));
     return same ? 0 : 1;
 }
