@@ -119,6 +119,10 @@ _ANONYMOUS = '(anonymous namespace)'
 _ANONYMOUS_WORD = 'anonymous_namespace_'
 
 
+_OPERATOR = re.compile(r'\boperator(?:\(\)|\[\]|<=>|<<=|>>=|->\*|->|<<|>>|&&|\|\||\+\+|--|[-+*/%^&|~!=<>,]=?'
+                       r'|""\s*\w+| (?:new|delete)(?:\[\])?| [A-Za-z_][^()]*?(?=\())')
+
+
 def _without_templates(name):
     while re.search(r'<[^<>]*>', name):
         name = re.sub(r'<[^<>]*>', '', name)
@@ -154,9 +158,10 @@ def _matching_open(text, close_paren):
     return 0
 
 
-def _returned_function_pointer(name):
-    """For a function returning a function pointer, demangled as
-    `R (*NAME(ARGS))(PARAMS)`, the `NAME(ARGS)` inside; else None."""
+def _without_pointer_return(name):
+    """A function's name with a returned function pointer or reference unwrapped: a
+    template's demangled name holds its return type, and one returning a pointer to
+    a function reads `R (*ns::f<T>(args))(its args)`: ns::f<T>(args)."""
     depth = 0
     for i, c in enumerate(name):
         if c == '<':
@@ -164,20 +169,25 @@ def _returned_function_pointer(name):
         elif c == '>':
             depth -= 1
         elif c == '(' and depth == 0:
-            if name.startswith('(*', i) and name.endswith(')'):
-                close = i + 1
+            if name[i + 1:i + 2] not in ('*', '&'):
+                return name
+            close, inner = i, 0
+            for close in range(i, len(name)):
+                inner += {'(': 1, ')': -1}.get(name[close], 0)
+                if inner == 0:
+                    break
+            rest = name[close + 1:]
+            if rest.startswith('('):
+                # The returned function's own arguments: what follows them is the
+                # holder's (a lambda, a local static) within this function.
                 level = 0
-                for j in range(i, len(name)):
-                    if name[j] == '(':
-                        level += 1
-                    elif name[j] == ')':
-                        level -= 1
-                        if level == 0:
-                            close = j
-                            break
-                return name[i + 2:close]
-            return None
-    return None
+                for k, d in enumerate(rest):
+                    level += {'(': 1, ')': -1}.get(d, 0)
+                    if level == 0:
+                        rest = rest[k + 1:]
+                        break
+            return _without_pointer_return(name[i + 2:close] + rest)
+    return name
 
 
 def function_of(demangled):
@@ -185,9 +195,16 @@ def function_of(demangled):
     its arguments, template arguments or clone suffix; a lambda, a local class or a
     local static as the function it is written in."""
     name = re.sub(r' \[clone [^\]]*\]', '', demangled).replace(_ANONYMOUS, _ANONYMOUS_WORD)
-    returned = _returned_function_pointer(name)
-    if returned:
-        return function_of(returned.replace(_ANONYMOUS_WORD, _ANONYMOUS))
+    # An operator's own brackets and signs read as a name's word while it is taken apart.
+    spelled = {}
+
+    def as_word(m):
+        word = f'operator_{len(spelled)}_'
+        spelled[word] = m.group(0)
+        return word
+
+    name = _OPERATOR.sub(as_word, name)
+    name = _without_pointer_return(name)
     nested = re.search(r'\)(?: const)?(?: volatile)?(?: &{1,2})?::', name)
     if nested:
         head = _name_before(name, _matching_open(name, nested.start()))
@@ -204,7 +221,10 @@ def function_of(demangled):
                 open_paren = i
                 break
         head = _name_before(name, open_paren) if open_paren > 0 else name
-    return _without_templates(head).strip(':').replace(_ANONYMOUS_WORD, _ANONYMOUS)
+    head = _without_templates(head).strip(':').replace(_ANONYMOUS_WORD, _ANONYMOUS)
+    for word, operator in spelled.items():
+        head = head.replace(word, operator)
+    return head
 
 
 def symbol_of(demangled):
